@@ -1,0 +1,72 @@
+#include "Bench.h"
+
+#include "support/Files.h"
+#include "support/ZvavClip.h"
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace Zarvo::Bench {
+
+using namespace Test;
+
+namespace {
+
+const VideoOptions kTenSeconds = {.width = 1920,
+                                  .height = 1080,
+                                  .frames = 250,
+                                  .keyInterval = 50,
+                                  .encoderArguments = "-b:v 4M -maxrate 4M -bufsize 4M"};
+constexpr int kLoops = 60;
+
+const char* verdict(bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
+} // namespace
+
+std::string longZvavFile()
+{
+    const std::string path = buildPath("fixtures/ten-minutes.zvav");
+    if (!std::filesystem::exists(path)) {
+        writeFile(path + ".draft", joined(zvavFrames({.video = kTenSeconds, .loops = kLoops})));
+        std::filesystem::rename(path + ".draft", path);
+        // A child's peak memory starts from ours.
+        malloc_trim(0);
+    }
+    return path;
+}
+
+std::string longTsFile()
+{
+    const std::string once = fixture("-r 25 -i " + videoFixture(kTenSeconds) + " -c copy", "mp4");
+    return fixture("-stream_loop " + std::to_string(kLoops - 1) + " -i " + once + " -c copy", "ts");
+}
+
+ProcessResult measure(const std::string& command)
+{
+    std::vector<ProcessResult> results;
+    for (int round = 0; round < 3; ++round) {
+        results.push_back(run(command));
+        if (results.back().exitCode != 0)
+            throw std::runtime_error(command + " failed: " + results.back().err);
+    }
+    return std::ranges::min(results, {}, &ProcessResult::cpuSeconds);
+}
+
+void reportRatio(const std::string& what, double ours, double peer, const std::string& unit, double targetRatio)
+{
+    std::printf("%-44s %9.3f %-4s peer %9.3f  ratio %5.2f  at most %6.2f  %s\n", what.c_str(), ours, unit.c_str(), peer,
+                ours / peer, targetRatio, verdict(ours <= peer * targetRatio));
+}
+
+void reportLimit(const std::string& what, double ours, const std::string& unit, double limit)
+{
+    std::printf("%-44s %9.3f %-33s at most %6.2f  %s\n", what.c_str(), ours, unit.c_str(), limit,
+                verdict(ours <= limit));
+}
+
+} // namespace Zarvo::Bench

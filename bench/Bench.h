@@ -1,0 +1,21 @@
+#pragma once
+
+#include "support/Process.h"
+
+/// What the benchmarks share: their input, measuring a program, and the rows that they print.
+namespace Zarvo::Bench {
+
+/// Ten minutes of 1080p H.264 at 4 Mbit/s, the same pictures in both files. Made once for each build folder.
+std::string longZvavFile();
+std::string longTsFile();
+
+/// The cheapest of three runs of a command that has to succeed.
+Test::ProcessResult measure(const std::string& command);
+
+/// A row for a cost beside a peer's cost for the same work.
+void reportRatio(const std::string& what, double ours, double peer, const std::string& unit, double targetRatio);
+
+/// A row for a figure that has a limit of its own.
+void reportLimit(const std::string& what, double ours, const std::string& unit, double limit);
+
+} // namespace Zarvo::Bench

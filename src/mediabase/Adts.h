@@ -1,0 +1,44 @@
+#pragma once
+
+#include "mediabase/Bytes.h"
+
+#include <array>
+#include <optional>
+
+/// The two ways in which AAC describes itself (ISO/IEC 14496-3): ADTS headers and the AudioSpecificConfig.
+namespace Zarvo::MediaBase {
+
+inline constexpr size_t kAdtsHeaderSize = 7;
+inline constexpr size_t kMaxAdtsFrameSize = 0x1FFF;
+inline constexpr int kAacSamplesPerFrame = 1024;
+inline constexpr uint8_t kAacLowComplexity = 2;
+
+struct AacConfig {
+    uint8_t objectType = kAacLowComplexity;
+    uint8_t samplingFrequencyIndex = 0;
+    uint8_t channelConfiguration = 1;
+
+    bool operator==(const AacConfig&) const = default;
+};
+
+struct AdtsHeader {
+    AacConfig config;
+    size_t headerSize = kAdtsHeaderSize; ///< Two more when a CRC follows.
+    size_t frameSize = 0;                ///< With the header.
+};
+
+/// In Hz; 0 for a reserved index.
+int aacSampleRate(unsigned samplingFrequencyIndex);
+std::optional<uint8_t> aacSamplingFrequencyIndex(int sampleRate);
+
+/// The header at the start of `data`. The frame that it announces may be longer than `data`.
+std::optional<AdtsHeader> parseAdtsHeader(ByteView data);
+
+/// An MPEG-4 header without a CRC (FF F1). Header and payload together must not exceed kMaxAdtsFrameSize.
+std::array<uint8_t, kAdtsHeaderSize> makeAdtsHeader(const AacConfig& config, size_t payloadSize);
+
+/// Reads the first two bytes, which hold all of AacConfig.
+std::optional<AacConfig> parseAudioSpecificConfig(ByteView data);
+std::array<uint8_t, 2> makeAudioSpecificConfig(const AacConfig& config);
+
+} // namespace Zarvo::MediaBase

@@ -1,0 +1,27 @@
+#include "platform/Random.h"
+
+#include <openssl/rand.h>
+
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Zarvo::Platform {
+
+void fillRandom(std::span<uint8_t> bytes)
+{
+    if (RAND_bytes_ex(nullptr, bytes.data(), bytes.size(), 0) != 1) {
+        std::fputs("zavirezer: the system's random source failed\n", stderr);
+        std::abort();
+    }
+}
+
+uint32_t random32()
+{
+    std::array<uint8_t, sizeof(uint32_t)> bytes;
+    fillRandom(bytes);
+    return std::bit_cast<uint32_t>(bytes);
+}
+
+} // namespace Zarvo::Platform

@@ -1,0 +1,72 @@
+#include "mediabase/Adts.h"
+#include "mediabase/ByteReader.h"
+#include "mediabase/G711.h"
+#include "support/Files.h"
+#include "support/Media.h"
+#include "support/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace Zarvo::MediaBase {
+namespace {
+
+using namespace Zarvo::Test;
+
+TEST(G711, EveryCodeExpandsAsInFfmpegAndCompressesBack)
+{
+    const struct {
+        std::string format;
+        int16_t (*expand)(uint8_t);
+        uint8_t (*compress)(int16_t);
+    } laws[] = {{"alaw", alawToLinear, linearToAlaw}, {"mulaw", ulawToLinear, linearToUlaw}};
+
+    Bytes codes(256);
+    std::iota(codes.begin(), codes.end(), 0);
+    const TempDir folder;
+    const std::string path = folder.write("codes", codes);
+
+    for (const auto& law : laws) {
+        SCOPED_TRACE(law.format);
+        const std::string pcm = outputOf(kFfmpeg + "-f " + law.format + " -i " + path + " -f s16le -");
+        ByteReader expected(asBytes(pcm));
+        for (const uint8_t code : codes) {
+            const auto sample = static_cast<int16_t>(expected.le16());
+            EXPECT_EQ(law.expand(code), sample);
+            EXPECT_EQ(law.expand(law.compress(sample)), sample);
+        }
+        EXPECT_EQ(law.compress(INT16_MAX) ^ law.compress(INT16_MIN), 0x80);
+        EXPECT_GT(law.expand(law.compress(INT16_MAX)), 32000);
+    }
+}
+
+TEST(Adts, ReadsAndRebuildsFfmpegsHeaders)
+{
+    const auto packets = packetsOf(toneFixture("adts", 22050, 0.5));
+    ASSERT_FALSE(packets.empty());
+    for (const MediaPacket& packet : packets) {
+        const auto header = parseAdtsHeader(packet.data);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->frameSize, packet.data.size());
+        EXPECT_EQ(aacSampleRate(header->config.samplingFrequencyIndex), 22050);
+        EXPECT_EQ(copyOf(makeAdtsHeader(header->config, packet.data.size() - kAdtsHeaderSize)),
+                  copyOf(ByteView(packet.data).first(kAdtsHeaderSize)));
+    }
+}
+
+TEST(Adts, RefusesWhatIsNoHeader)
+{
+    for (const char* hex : {"fff15080 01", "ffe15080 011ffc", "fffb5080 011ffc", "fff15080 00dffc", "fff05080 011ffc"})
+        EXPECT_FALSE(parseAdtsHeader(fromHex(hex))) << hex;
+}
+
+TEST(AudioSpecificConfig, DescribesLowComplexityStereoAt44100)
+{
+    const AacConfig config = {kAacLowComplexity, *aacSamplingFrequencyIndex(44100), 2};
+    EXPECT_EQ(copyOf(makeAudioSpecificConfig(config)), fromHex("1210"));
+    EXPECT_EQ(parseAudioSpecificConfig(fromHex("121056e500")), config);
+}
+
+} // namespace
+} // namespace Zarvo::MediaBase

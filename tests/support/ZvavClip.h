@@ -1,0 +1,22 @@
+#pragma once
+
+#include "mediabase/Zvav.h"
+#include "support/Media.h"
+
+/// ZVAV streams as a camera would send them, wrapped around ffmpeg's video.
+namespace Zarvo::Test {
+
+struct ClipOptions {
+    VideoOptions video;
+    Bytes alaw; ///< 8 kHz mono G.711 A-law, spread evenly between the pictures. None when empty.
+    Bytes key;  ///< When given, the bodies of key pictures are encrypted with it.
+    int loops = 1;
+    MediaBase::ZVAVDateTime start = {2024, 5, 17, 10, 0, 0};
+};
+
+/// Whole frames in the order of their times. The pictures are those of `videoFixture(options.video)`.
+std::vector<Bytes> zvavFrames(const ClipOptions& options = {});
+
+Bytes joined(const std::vector<Bytes>& pieces);
+
+} // namespace Zarvo::Test
