@@ -1,0 +1,30 @@
+#pragma once
+
+#include "mediabase/Bytes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Zarvo::Memory {
+
+/// A growable run of bytes that reports lack of memory instead of throwing. For one thread at a time.
+class CBuffer {
+public:
+    /// Appends, and answers the count appended: all, or 0 when memory runs out.
+    size_t putbuffer(ByteView bytes);
+    /// Keeps the bytes held. Fails, changing nothing, when memory runs out.
+    bool resize(size_t size);
+    /// Frees the memory too.
+    void clear() { m_bytes = Bytes(); }
+
+    /// Null while the buffer is empty.
+    uint8_t* data() { return m_bytes.empty() ? nullptr : m_bytes.data(); }
+    const uint8_t* data() const { return m_bytes.empty() ? nullptr : m_bytes.data(); }
+    size_t size() const { return m_bytes.size(); }
+    ByteView view() const { return m_bytes; }
+
+private:
+    Bytes m_bytes;
+};
+
+} // namespace Zarvo::Memory

@@ -1,0 +1,219 @@
+#include "infra/File.h"
+
+#include "infra/Assert.h"
+#include "infra/Print.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace Zarvo::Infra {
+namespace {
+
+constexpr uint32_t kAccessMask = 0xF;
+constexpr size_t kMaxPiece = std::numeric_limits<int32_t>::max();
+
+/// Null for an unknown kind of access.
+const char* modeText(uint32_t flags)
+{
+    const bool append = flags & CFile::kAppend;
+    switch (flags & kAccessMask) {
+    case CFile::kRead:
+        return "rb";
+    case CFile::kWrite:
+        return append ? "ab" : "wb";
+    case CFile::kReadWrite:
+        if (!(flags & CFile::kCreate))
+            return "rb+";
+        return append ? "ab+" : "wb+";
+    default:
+        return nullptr;
+    }
+}
+
+/// Moves the bytes piece by piece, and answers how many went before a piece made no progress.
+template <class Bytes, class Move, class Report>
+int64_t moveInPieces(Bytes bytes, const Move& move, const Report& reportStall)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const Bytes piece = bytes.subspan(done, std::min(kMaxPiece, bytes.size() - done));
+        const int64_t count = move(piece);
+        if (count <= 0) {
+            reportStall(static_cast<intmax_t>(bytes.size()), static_cast<intmax_t>(done), piece.size(),
+                        static_cast<size_t>(count));
+            break;
+        }
+        done += static_cast<size_t>(count);
+    }
+    return static_cast<int64_t>(done);
+}
+
+} // namespace
+
+CFile::~CFile()
+{
+    close();
+}
+
+bool CFile::open(const std::string& path, uint32_t flags)
+{
+    close();
+    const char* mode = modeText(flags);
+    if (!mode)
+        return false;
+    m_stream = m_fileSystem.fopen(path.c_str(), (std::string(mode) + ((flags & kNoInherit) ? "e" : "")).c_str());
+    if (!m_stream)
+        return false;
+    readPositionBack();
+    if (FileStatus status; m_fileSystem.stat(path.c_str(), status) == 0)
+        m_length = status.size;
+    return true;
+}
+
+bool CFile::close()
+{
+    m_buffer.clear();
+    m_length = m_position = 0;
+    return !m_stream || m_fileSystem.fclose(std::exchange(m_stream, nullptr)) == 0;
+}
+
+ByteView CFile::load(const std::string& path)
+{
+    INFRA_ASSERT(!m_buffer.data());
+    if (!open(path, kRead | kNoInherit))
+        return {};
+    const int64_t length = getLength();
+    if (length == 0 || !m_buffer.resize(static_cast<size_t>(length)))
+        return {};
+    if (const int64_t count = read({m_buffer.data(), m_buffer.size()}); count != length) {
+        reportShortLoad(path, length, count);
+        unload();
+    }
+    return m_buffer.view();
+}
+
+int64_t CFile::read(MutableByteView buffer)
+{
+    if (!m_stream)
+        return -1;
+    const auto count =
+        static_cast<int64_t>(buffer.empty() ? 0 : m_fileSystem.fread(buffer.data(), 1, buffer.size(), m_stream));
+    m_position += count;
+    return count;
+}
+
+int64_t CFile::write(ByteView bytes)
+{
+    if (!m_stream)
+        return -1;
+    const size_t count = bytes.empty() ? 0 : m_fileSystem.fwrite(bytes.data(), 1, bytes.size(), m_stream);
+    noteWritten();
+    return static_cast<int64_t>(count);
+}
+
+bool CFile::flush()
+{
+    if (!m_stream)
+        return false;
+    const bool flushed = m_fileSystem.fflush(m_stream) == 0;
+    noteWritten();
+    return flushed;
+}
+
+int64_t CFile::seek(int64_t offset, Origin origin)
+{
+    if (!m_stream)
+        return 0;
+    const int64_t base = origin == Origin::Begin ? 0 : origin == Origin::Current ? m_position : getLength();
+    int64_t target = 0;
+    if (__builtin_add_overflow(base, offset, &target))
+        return 0;
+    if (target == m_position && origin != Origin::End)
+        return m_position;
+    if (m_fileSystem.fseek(m_stream, target, SEEK_SET) != 0)
+        return 0;
+    readPositionBack();
+    return m_position;
+}
+
+int64_t CFile::getLength()
+{
+    if (m_stream && m_length == 0 && m_fileSystem.fseek(m_stream, 0, SEEK_END) == 0) {
+        m_length = std::max<int64_t>(0, m_fileSystem.ftell(m_stream));
+        m_fileSystem.fseek(m_stream, m_position, SEEK_SET);
+    }
+    return m_length;
+}
+
+char* CFile::gets(std::span<char> buffer)
+{
+    if (buffer.size() > kMaxPiece) {
+        INFRA_ERROR("Bytes need to be seeked has been over the ZARVO_MAX_INT_VALUE.\n");
+        return nullptr;
+    }
+    if (!m_stream)
+        return nullptr;
+    char* line = m_fileSystem.fgets(buffer.data(), static_cast<int>(buffer.size()), m_stream);
+    // The text's length would miscount a line that holds a zero byte.
+    readPositionBack();
+    return line;
+}
+
+int CFile::puts(const std::string& text)
+{
+    if (!m_stream)
+        return 0;
+    const int result = m_fileSystem.fputs(text.c_str(), m_stream);
+    noteWritten();
+    return result;
+}
+
+void CFile::reportShortLoad(const std::string& path, int64_t length, int64_t count) const
+{
+    INFRA_ERROR("CFile::load(): filename(%s), length(%jd), ret(%jd), %s\n", path.c_str(), length, count,
+                std::strerror(errno));
+}
+
+void CFile::readPositionBack()
+{
+    m_position = std::max<int64_t>(0, m_fileSystem.ftell(m_stream));
+}
+
+void CFile::noteWritten()
+{
+    readPositionBack();
+    m_length = std::max(m_length, m_position);
+}
+
+int64_t CLfsFile::read(MutableByteView buffer)
+{
+    if (!isOpen())
+        return -1;
+    return moveInPieces(
+        buffer, [this](MutableByteView piece) { return CFile::read(piece); },
+        [this](auto... counts) {
+            INFRA_ERROR("fread get error,total %jd has read %jd,expected %zu return %zu\n", counts...);
+        });
+}
+
+int64_t CLfsFile::write(ByteView bytes)
+{
+    if (!isOpen())
+        return -1;
+    return moveInPieces(
+        bytes, [this](ByteView piece) { return CFile::write(piece); },
+        [this](auto... counts) {
+            INFRA_ERROR("fwrite get error,total %jd has write %jd,expected %zu return %zu\n", counts...);
+        });
+}
+
+void CLfsFile::reportShortLoad(const std::string& path, int64_t length, int64_t count) const
+{
+    INFRA_ERROR("CLfsFile::load(): filename(%s), length(%jd), ret(%jd), %s\n", path.c_str(), length, count,
+                std::strerror(errno));
+}
+
+} // namespace Zarvo::Infra
