@@ -33,20 +33,20 @@ const char* modeText(uint32_t flags)
     }
 }
 
-/// Moves the bytes piece by piece, and answers how many went before a piece made no progress.
+/// Moves the bytes piece by piece, and answers how many went. A short piece is not tried again: on a full disk
+/// its rest would fit into the stream's buffer and pass for written.
 template <class Bytes, class Move, class Report>
-int64_t moveInPieces(Bytes bytes, const Move& move, const Report& reportStall)
+int64_t moveInPieces(Bytes bytes, const Move& move, const Report& reportShort)
 {
     size_t done = 0;
     while (done < bytes.size()) {
         const Bytes piece = bytes.subspan(done, std::min(kMaxPiece, bytes.size() - done));
-        const int64_t count = move(piece);
-        if (count <= 0) {
-            reportStall(static_cast<intmax_t>(bytes.size()), static_cast<intmax_t>(done), piece.size(),
-                        static_cast<size_t>(count));
+        const auto count = static_cast<size_t>(move(piece));
+        done += count;
+        if (count < piece.size()) {
+            reportShort(static_cast<intmax_t>(bytes.size()), static_cast<intmax_t>(done), piece.size(), count);
             break;
         }
-        done += static_cast<size_t>(count);
     }
     return static_cast<int64_t>(done);
 }

@@ -49,10 +49,14 @@ bool attachPrintCallback(const PrintProc& proc);
 #define INFRA_STATIC_DEBUG(...) INFRA_PRINT_STATIC(Debug, __VA_ARGS__)
 
 #define INFRA_PRINT_OBJECT(level, format, ...)                                                                         \
-    ::Zarvo::Infra::print##level("[%s:%d] this:%p tid:%d, " format, __FILE_NAME__, __LINE__,                           \
-                                 static_cast<const void*>(this),                                                       \
-                                 ::Zarvo::Platform::currentThreadId() __VA_OPT__(, ) __VA_ARGS__)
+    INFRA_PRINT_AT(level, "this:%p tid:%d, " format, static_cast<const void*>(this),                                   \
+                   ::Zarvo::Platform::currentThreadId() __VA_OPT__(, ) __VA_ARGS__)
 
 #define INFRA_PRINT_STATIC(level, format, ...)                                                                         \
-    ::Zarvo::Infra::print##level("[%s:%d] tid:%d, " format, __FILE_NAME__, __LINE__,                                   \
-                                 ::Zarvo::Platform::currentThreadId() __VA_OPT__(, ) __VA_ARGS__)
+    INFRA_PRINT_AT(level, "tid:%d, " format, ::Zarvo::Platform::currentThreadId() __VA_OPT__(, ) __VA_ARGS__)
+
+// The arguments of a hidden line are not evaluated.
+#define INFRA_PRINT_AT(level, format, ...)                                                                             \
+    (::Zarvo::Infra::isPrinted(::Zarvo::Infra::PrintLevel::level)                                                      \
+         ? void(::Zarvo::Infra::print##level("[%s:%d] " format, __FILE_NAME__, __LINE__, __VA_ARGS__))                 \
+         : void())

@@ -25,6 +25,8 @@ struct CThread::State : std::enable_shared_from_this<State> {
     {
         if (!onOwnThread())
             ended.wait(lock, [this, run = runs] { return !running || runs != run; });
+        if (!running)
+            closeHandle();
     }
 
     /// The body takes the lock no more once it has cleared `running`, so it can be joined under the lock.
