@@ -149,6 +149,8 @@ void* CThread::threadBody(void* argument)
     lock.unlock();
 
     Platform::setCurrentThreadPriority(state->level);
+    // A thread starts out bound like its creator, which may be a receive loop tied to one processor.
+    Platform::clearCurrentThreadAffinity();
     ThreadManagerInternal::instance().add({id, name});
     printDebug("ThreadBody Enter name = %s, id = %d, prior = %s%d, stack = %p \n", name.c_str(), id,
                state->policy == Policy::RealTime ? "R" : "N", state->priority, static_cast<const void*>(&id));

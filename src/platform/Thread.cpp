@@ -52,4 +52,11 @@ bool setCurrentThreadAffinity(int processor)
     return false;
 }
 
+bool clearCurrentThreadAffinity()
+{
+    cpu_set_t allowed;
+    return sched_getaffinity(getpid(), sizeof allowed, &allowed) == 0 &&
+           sched_setaffinity(0, sizeof allowed, &allowed) == 0;
+}
+
 } // namespace Zarvo::Platform

@@ -18,5 +18,7 @@ bool setCurrentThreadPriority(ThreadPriority priority);
 
 /// Binds the calling thread to one processor, counted from 0 among those that the process may use.
 bool setCurrentThreadAffinity(int processor);
+/// Lets the calling thread run on all of those again.
+bool clearCurrentThreadAffinity();
 
 } // namespace Zarvo::Platform

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "netframework/TickList.h"
+
+namespace Zarvo::NetFramework {
+
+/// Something that reads media every 20 ms while it is started, always on the same reactor thread. Any thread may
+/// start, stop or close it.
+class CMediaStreamReceiver : public CTickedHandler {
+public:
+    /// Reads what has arrived. The result is not used.
+    virtual int handle_receive() { return -1; }
+    virtual int64_t handle_read_frame() { return -1; }
+    virtual int handle_receive_file() { return -1; }
+
+    // In the wrong state these log, change nothing and return -1.
+    int StartReceive(int64_t startTime = 0, float speed = 1.0F);
+    int StopReceive();
+
+protected:
+    /// As given to StartReceive; 0 at any speed but 1.
+    int64_t startTime() const { return m_startTime; }
+    float speed() const { return m_speed; }
+
+private:
+    void onTick() final { handle_receive(); }
+
+    std::atomic<int64_t> m_startTime = 0;
+    std::atomic<float> m_speed = 1.0F;
+};
+
+} // namespace Zarvo::NetFramework
