@@ -33,6 +33,15 @@ std::optional<ByteView> NalReader::next()
     return std::nullopt;
 }
 
+std::optional<StartCode> nextStartCode(ByteView data, size_t from)
+{
+    const size_t position = findStartCode(data, from);
+    const size_t codeAt = position + kShortStartCode.size();
+    if (codeAt >= data.size())
+        return std::nullopt;
+    return StartCode{position, data[codeAt], data.subspan(codeAt + 1)};
+}
+
 Bytes removeEmulationPrevention(ByteView nal)
 {
     constexpr uint8_t kEmulationPreventionByte = 3;

@@ -27,6 +27,19 @@ private:
     size_t m_startCode;
 };
 
+/// A start code and what follows it, for readers that have no use for the end of the unit.
+struct StartCode {
+    size_t position = 0; ///< Of its first zero.
+    uint8_t code = 0;    ///< The byte behind 00 00 01.
+    ByteView body;       ///< Everything behind that byte, to the end of the data.
+
+    /// Where to look for the next one: a code byte of 0 may already be its first zero.
+    size_t codePosition() const { return position + kShortStartCode.size(); }
+};
+
+/// The first start code that begins at or after `from` and whose code byte is there too.
+std::optional<StartCode> nextStartCode(ByteView data, size_t from = 0);
+
 /// The unit's bytes without the 03 of each 00 00 03, ready for a BitReader.
 Bytes removeEmulationPrevention(ByteView nal);
 

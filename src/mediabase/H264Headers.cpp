@@ -1,0 +1,129 @@
+#include "mediabase/H264Headers.h"
+
+#include "mediabase/SpsSyntax.h"
+
+namespace Zarvo::MediaBase {
+
+namespace {
+
+constexpr size_t kNalHeaderSize = 1;
+constexpr int kMacroblockSide = 16;
+constexpr int kChroma444 = 3;
+
+bool hasChromaFields(int profileIdc)
+{
+    constexpr int kScalableBaseline = 83;
+    constexpr int kScalableHigh = 86;
+    constexpr int kCavlc444 = 44;
+    constexpr int kHigh = 100;
+    return profileIdc >= kHigh || profileIdc == kScalableBaseline || profileIdc == kScalableHigh ||
+           profileIdc == kCavlc444;
+}
+
+void skipScalingList(BitReader& in, int size)
+{
+    uint8_t scale = 8;
+    for (int i = 0; i < size && scale != 0; ++i)
+        scale += static_cast<uint8_t>(in.se());
+}
+
+void readChromaFields(BitReader& in, H264Sps& sps)
+{
+    constexpr int kSmallListCount = 6;
+
+    sps.chromaFormatIdc = readBoundedUe(in, kChroma444);
+    sps.separateColourPlanes = sps.chromaFormatIdc == kChroma444 && in.flag();
+    skipUes(in, 2); // bit depths
+    in.skip(1);     // qpprime_y_zero_transform_bypass_flag
+    if (!in.flag())
+        return;
+    const int listCount = sps.chromaFormatIdc == kChroma444 ? 12 : 8;
+    for (int i = 0; i < listCount; ++i) {
+        if (in.flag())
+            skipScalingList(in, i < kSmallListCount ? 16 : 64);
+    }
+}
+
+void skipPictureOrderCount(BitReader& in)
+{
+    const int type = readBoundedUe(in, 2);
+    if (type == 0) {
+        in.ue(); // log2_max_pic_order_cnt_lsb_minus4
+    } else if (type == 1) {
+        in.skip(1);     // delta_pic_order_always_zero_flag
+        skipUes(in, 2); // offsets for non-reference pictures and bottom fields
+        skipUes(in, readBoundedUe(in, 255));
+    }
+}
+
+void readPictureSize(BitReader& in, H264Sps& sps)
+{
+    constexpr uint32_t kMaxMacroblocksMinus1 = kMaxPictureSide / kMacroblockSide - 1;
+
+    const int widthInMbs = readBoundedUe(in, kMaxMacroblocksMinus1) + 1;
+    const int heightInMapUnits = readBoundedUe(in, kMaxMacroblocksMinus1) + 1;
+    sps.frameMbsOnly = in.flag();
+    sps.width = sps.codedWidth = widthInMbs * kMacroblockSide;
+    sps.height = sps.codedHeight = heightInMapUnits * kMacroblockSide * (sps.frameMbsOnly ? 1 : 2);
+}
+
+PictureKind kindOfSlice(uint32_t sliceType)
+{
+    constexpr PictureKind kKinds[] = {PictureKind::P, PictureKind::B, PictureKind::I, PictureKind::Unknown,
+                                      PictureKind::Unknown};
+    // The second five say that all slices of the picture are alike.
+    return sliceType < 2 * std::size(kKinds) ? kKinds[sliceType % std::size(kKinds)] : PictureKind::Unknown;
+}
+
+} // namespace
+
+std::optional<H264Sps> parseH264Sps(ByteView nalUnit)
+{
+    const Bytes payload = nalPayload(nalUnit, kNalHeaderSize);
+    BitReader in(payload);
+    H264Sps sps;
+    sps.profileIdc = static_cast<int>(in.bits(8));
+    in.skip(8); // constraint flags
+    sps.levelIdc = static_cast<int>(in.bits(8));
+    in.ue(); // seq_parameter_set_id
+    if (hasChromaFields(sps.profileIdc))
+        readChromaFields(in, sps);
+    sps.log2MaxFrameNum = readBoundedUe(in, 12) + 4;
+    skipPictureOrderCount(in);
+    in.ue();    // max_num_ref_frames
+    in.skip(1); // gaps_in_frame_num_value_allowed_flag
+    readPictureSize(in, sps);
+    if (!in.ok())
+        return std::nullopt;
+
+    in.skip(sps.frameMbsOnly ? 1 : 2); // mb_adaptive_frame_field_flag, direct_8x8_inference_flag
+    applyCropping(in, sps.chromaFormatIdc, sps.frameMbsOnly ? 1 : 2, sps.width, sps.height);
+    if (in.flag()) {
+        skipVuiPictureFormat(in);
+        if (in.flag())
+            sps.frameRate = readFrameRate(in, 2);
+    }
+    return sps;
+}
+
+std::optional<H264SliceHeader> parseH264SliceHeader(ByteView nalUnit, const H264Sps& sps)
+{
+    const Bytes payload = nalPayload(nalUnit, kNalHeaderSize, kSliceHeaderBytes);
+    BitReader in(payload);
+    H264SliceHeader slice;
+    slice.firstMbInSlice = in.ue();
+    slice.sliceType = in.ue();
+    if (!in.ok())
+        return std::nullopt;
+
+    slice.kind = kindOfSlice(slice.sliceType);
+    in.ue(); // pic_parameter_set_id
+    if (sps.separateColourPlanes)
+        in.skip(2); // colour_plane_id
+    slice.frameNum = in.bits(sps.log2MaxFrameNum);
+    if (!sps.frameMbsOnly && in.flag())
+        slice.structure = in.flag() ? PictureStructure::BottomField : PictureStructure::TopField;
+    return slice;
+}
+
+} // namespace Zarvo::MediaBase

@@ -1,0 +1,55 @@
+// Readers of the H.264 sequence parameter set and slice header (ITU-T H.264, 7.3.2.1 and 7.3.3).
+// Each takes one NAL unit from its header byte on, still escaped. They keep no state: any thread may call them.
+#pragma once
+
+#include "mediabase/Bytes.h"
+#include "mediabase/PictureKind.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace Zarvo::MediaBase {
+
+namespace H264Nal {
+constexpr int kSlice = 1;
+constexpr int kIdrSlice = 5;
+constexpr int kSei = 6;
+constexpr int kSps = 7;
+constexpr int kPps = 8;
+constexpr int kAccessUnitDelimiter = 9;
+
+constexpr bool isSlice(int type)
+{
+    return type == kSlice || type == kIdrSlice;
+}
+} // namespace H264Nal
+
+struct H264Sps {
+    int profileIdc = 0;
+    int levelIdc = 0;
+    int chromaFormatIdc = 1;
+    bool separateColourPlanes = false;
+    int log2MaxFrameNum = 4;
+    bool frameMbsOnly = true;
+    int codedWidth = 0; ///< Whole macroblocks, both fields: 1920 x 1088.
+    int codedHeight = 0;
+    int width = 0; ///< After cropping: 1920 x 1080.
+    int height = 0;
+    int frameRate = 0; ///< Rounded down; 0 without timing information.
+};
+
+struct H264SliceHeader {
+    uint32_t firstMbInSlice = 0;
+    uint32_t sliceType = 0;
+    PictureKind kind = PictureKind::Unknown; ///< Unknown for the switching types SP and SI.
+    uint32_t frameNum = 0;
+    PictureStructure structure = PictureStructure::Frame;
+};
+
+/// Nothing if the unit ends before the picture size or breaks the standard's limits. A cut VUI only costs the rate.
+std::optional<H264Sps> parseH264Sps(ByteView nalUnit);
+
+/// Nothing if the unit ends before the slice type. Only `frameNum` and `structure` depend on `sps`.
+std::optional<H264SliceHeader> parseH264SliceHeader(ByteView nalUnit, const H264Sps& sps = {});
+
+} // namespace Zarvo::MediaBase

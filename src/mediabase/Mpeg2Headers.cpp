@@ -1,0 +1,33 @@
+#include "mediabase/Mpeg2Headers.h"
+
+#include "mediabase/BitReader.h"
+
+#include <array>
+
+namespace Zarvo::MediaBase {
+
+Mpeg2SequenceHeader parseMpeg2SequenceHeader(ByteView body)
+{
+    constexpr std::array<int, 16> kFrameRates = {0, 24, 24, 25, 30, 30, 50, 60, 60};
+
+    BitReader in(body);
+    Mpeg2SequenceHeader header;
+    header.width = static_cast<int>(in.bits(12));
+    header.height = static_cast<int>(in.bits(12));
+    header.aspectRatioCode = static_cast<int>(in.bits(4));
+    header.frameRateCode = static_cast<int>(in.bits(4));
+    header.frameRate = kFrameRates[header.frameRateCode];
+    return header;
+}
+
+PictureKind parseMpeg2PictureKind(ByteView body)
+{
+    constexpr std::array kKinds = {PictureKind::Unknown, PictureKind::I, PictureKind::P, PictureKind::B};
+
+    BitReader in(body);
+    in.skip(10); // temporal_reference
+    const uint32_t codingType = in.bits(3);
+    return codingType < kKinds.size() ? kKinds[codingType] : PictureKind::Unknown;
+}
+
+} // namespace Zarvo::MediaBase

@@ -1,0 +1,42 @@
+// Readers of the MPEG-1 and MPEG-2 video headers (ISO/IEC 13818-2, 6.2). Each takes the bytes that follow the four of
+// the start code; missing bytes read as zero. They keep no state: any thread may call them.
+#pragma once
+
+#include "mediabase/Bytes.h"
+#include "mediabase/PictureKind.h"
+
+#include <cstdint>
+
+namespace Zarvo::MediaBase {
+
+/// The byte that follows 00 00 01.
+namespace Mpeg2Code {
+constexpr uint8_t kPicture = 0x00;
+constexpr uint8_t kFirstSlice = 0x01;
+constexpr uint8_t kLastSlice = 0xAF;
+constexpr uint8_t kUserData = 0xB2;
+constexpr uint8_t kSequenceHeader = 0xB3;
+constexpr uint8_t kExtension = 0xB5;
+constexpr uint8_t kSequenceEnd = 0xB7;
+constexpr uint8_t kGroup = 0xB8;
+
+constexpr bool isSlice(uint8_t code)
+{
+    return code >= kFirstSlice && code <= kLastSlice;
+}
+} // namespace Mpeg2Code
+
+struct Mpeg2SequenceHeader {
+    int width = 0;
+    int height = 0;
+    int aspectRatioCode = 0;
+    int frameRateCode = 0;
+    int frameRate = 0; ///< Rounded to the nearest for the standard's codes 1 to 8, else 0.
+};
+
+Mpeg2SequenceHeader parseMpeg2SequenceHeader(ByteView body);
+
+/// The picture_coding_type of a picture header.
+PictureKind parseMpeg2PictureKind(ByteView body);
+
+} // namespace Zarvo::MediaBase

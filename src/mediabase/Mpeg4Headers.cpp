@@ -1,0 +1,90 @@
+#include "mediabase/Mpeg4Headers.h"
+
+#include "mediabase/BitReader.h"
+#include "mediabase/NalUnits.h"
+
+#include <bit>
+
+namespace Zarvo::MediaBase {
+
+namespace {
+
+enum class Shape : uint32_t { Rectangular, Binary, BinaryOnly, Grayscale };
+
+constexpr size_t kIdentifierBits = 7; // verid, priority
+constexpr size_t kMarkerBits = 1;
+
+bool isVideoObject(ByteView body)
+{
+    constexpr uint32_t kVideoId = 1;
+
+    BitReader in(body);
+    if (in.flag())
+        in.skip(kIdentifierBits);
+    return in.bits(4) == kVideoId;
+}
+
+Shape readLayerShape(BitReader& in)
+{
+    constexpr uint32_t kExtendedPar = 15;
+
+    in.skip(9); // random_accessible_vol, video_object_type_indication
+    if (in.flag())
+        in.skip(kIdentifierBits);
+    if (in.bits(4) == kExtendedPar)
+        in.skip(16); // par_width, par_height
+    if (in.flag()) {
+        in.skip(3); // chroma_format, low_delay
+        if (in.flag())
+            in.skip(79); // VBV parameters
+    }
+    return Shape{in.bits(2)};
+}
+
+std::optional<Mpeg4Vol> readRectangularLayer(BitReader& in)
+{
+    Mpeg4Vol layer;
+    in.skip(kMarkerBits);
+    const uint32_t resolution = in.bits(16);
+    layer.timeIncrementResolution = static_cast<int>(resolution);
+    in.skip(kMarkerBits);
+    if (in.flag()) {
+        const uint32_t increment = in.bits(resolution > 1 ? std::bit_width(resolution - 1) : 1);
+        layer.frameRate = increment ? static_cast<int>(resolution / increment) : 0;
+    }
+    in.skip(kMarkerBits);
+    layer.width = static_cast<int>(in.bits(13));
+    in.skip(kMarkerBits);
+    layer.height = static_cast<int>(in.bits(13));
+    return in.ok() ? std::optional(layer) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<Mpeg4Vol> findMpeg4Vol(ByteView data)
+{
+    for (auto start = nextStartCode(data); start; start = nextStartCode(data, start->codePosition())) {
+        if (start->code == Mpeg4Code::kVop || (start->code == Mpeg4Code::kVisualObject && !isVideoObject(start->body)))
+            break;
+        if (start->code < Mpeg4Code::kFirstLayer || start->code > Mpeg4Code::kLastLayer)
+            continue;
+        BitReader in(start->body);
+        const Shape shape = readLayerShape(in);
+        if (shape == Shape::Rectangular)
+            return readRectangularLayer(in);
+        if (shape != Shape::BinaryOnly)
+            break;
+    }
+    return std::nullopt;
+}
+
+std::optional<Mpeg4VopType> findMpeg4VopType(ByteView data)
+{
+    for (auto start = nextStartCode(data); start; start = nextStartCode(data, start->codePosition())) {
+        if (start->code == Mpeg4Code::kVop && !start->body.empty())
+            return Mpeg4VopType{start->body[0] >> 6};
+    }
+    return std::nullopt;
+}
+
+} // namespace Zarvo::MediaBase

@@ -1,0 +1,40 @@
+// Readers of the MPEG-4 Visual headers (ISO/IEC 14496-2, 6.2). They keep no state: any thread may call them.
+#pragma once
+
+#include "mediabase/Bytes.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace Zarvo::MediaBase {
+
+/// The byte that follows 00 00 01.
+namespace Mpeg4Code {
+constexpr uint8_t kFirstVideoObject = 0x00;
+constexpr uint8_t kFirstLayer = 0x20;
+constexpr uint8_t kLastLayer = 0x2F;
+constexpr uint8_t kSequence = 0xB0;
+constexpr uint8_t kUserData = 0xB2;
+constexpr uint8_t kGroupOfVop = 0xB3;
+constexpr uint8_t kVisualObject = 0xB5;
+constexpr uint8_t kVop = 0xB6;
+} // namespace Mpeg4Code
+
+/// A rectangular video object layer.
+struct Mpeg4Vol {
+    int width = 0;
+    int height = 0;
+    int timeIncrementResolution = 0;
+    int frameRate = 0; ///< Rounded down; 0 unless the layer has a fixed VOP rate.
+};
+
+enum class Mpeg4VopType { I = 0, P = 1, B = 2, Sprite = 3 };
+
+/// Walks the start codes of `data` up to the first rectangular layer. Nothing if a VOP or the end comes first, or if
+/// the object is not video or has an arbitrary shape.
+std::optional<Mpeg4Vol> findMpeg4Vol(ByteView data);
+
+/// The coding type of the first VOP in `data`.
+std::optional<Mpeg4VopType> findMpeg4VopType(ByteView data);
+
+} // namespace Zarvo::MediaBase

@@ -1,0 +1,74 @@
+#include "mediabase/SpsSyntax.h"
+
+#include "mediabase/NalUnits.h"
+
+#include <climits>
+
+namespace Zarvo::MediaBase {
+
+Bytes nalPayload(ByteView nalUnit, size_t headerSize, size_t limit)
+{
+    const ByteView payload = nalUnit.subspan(std::min(headerSize, nalUnit.size()));
+    return removeEmulationPrevention(payload.first(std::min(limit, payload.size())));
+}
+
+int readBoundedUe(BitReader& in, uint32_t max)
+{
+    const uint32_t value = in.ue();
+    if (value <= max)
+        return static_cast<int>(value);
+    in.fail();
+    return 0;
+}
+
+void skipUes(BitReader& in, int count)
+{
+    for (int i = 0; i < count; ++i)
+        in.ue();
+}
+
+void applyCropping(BitReader& in, int chromaFormatIdc, int linesPerRow, int& width, int& height)
+{
+    constexpr int kChroma420 = 1;
+    constexpr int kChroma422 = 2;
+
+    if (!in.flag())
+        return;
+    const auto bothSides = [&in] {
+        const int64_t first = in.ue();
+        return first + in.ue();
+    };
+    const int64_t columns = bothSides() * (chromaFormatIdc == kChroma420 || chromaFormatIdc == kChroma422 ? 2 : 1);
+    const int64_t rows = bothSides() * (chromaFormatIdc == kChroma420 ? 2 : 1) * linesPerRow;
+    if (columns < width && rows < height) {
+        width -= static_cast<int>(columns);
+        height -= static_cast<int>(rows);
+    }
+}
+
+void skipVuiPictureFormat(BitReader& in)
+{
+    constexpr uint32_t kExtendedSar = 255;
+
+    if (in.flag() && in.bits(8) == kExtendedSar)
+        in.skip(32); // sar_width, sar_height
+    if (in.flag())
+        in.skip(1); // overscan_appropriate_flag
+    if (in.flag()) {
+        in.skip(4); // video_format, video_full_range_flag
+        if (in.flag())
+            in.skip(24); // colour description
+    }
+    if (in.flag())
+        skipUes(in, 2); // chroma sample locations
+}
+
+int readFrameRate(BitReader& in, unsigned ticksPerFrame)
+{
+    const uint64_t unitsInTick = in.bits(32);
+    const uint64_t timeScale = in.bits(32);
+    const uint64_t rate = unitsInTick ? timeScale / (unitsInTick * ticksPerFrame) : 0;
+    return rate <= INT_MAX ? static_cast<int>(rate) : 0;
+}
+
+} // namespace Zarvo::MediaBase
