@@ -24,4 +24,8 @@ endif()
 # g++ 12 reports overlaps and overflows inside std::string and std::vector that are not there (GCC bugs 105329, 107852).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     add_compile_options(-Wno-restrict -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+    # Under a sanitizer it also sees uninitialised values inside <regex> (GCC bug 105562).
+    if(ZV_SANITIZE)
+        add_compile_options(-Wno-maybe-uninitialized)
+    endif()
 endif()

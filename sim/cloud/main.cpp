@@ -1,0 +1,65 @@
+// zv-cloud: a local stand-in for the cloud service, to try the kit against.
+
+#include "cloud/Cloud.h"
+
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+Zarvo::Bytes readRecording(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    Zarvo::Bytes bytes{std::istreambuf_iterator<char>(file), {}};
+    if (bytes.empty())
+        throw std::runtime_error(path + " is empty or cannot be read");
+    return bytes;
+}
+
+// Called before any thread exists, so that all inherit the mask and only sigwait sees the signals.
+sigset_t blockStopSignals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    return signals;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+try {
+    Zarvo::Sim::CloudOptions options;
+    std::string caFile;
+    std::string recordingFile;
+
+    CLI::App app("Serves the open API and one cloud recording over HTTPS on 127.0.0.1, until interrupted.", "zv-cloud");
+    app.add_option("--port", options.port, "Port to listen on; 0 takes a free one")
+        ->required()
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--ca-out", caFile, "Where to write the certificate that clients must trust")->required();
+    app.add_option("--stream", options.streamUrl, "The camera, as rtsp://HOST:PORT, or the address of a single stream");
+    app.add_option("--recording", recordingFile, "ZVAV file to serve, as it is, under every record id")
+        ->check(CLI::ExistingFile);
+    app.add_flag("--encrypted", options.encrypted, "Report that the device encrypts its streams and recordings");
+    CLI11_PARSE(app, argc, argv);
+
+    if (!recordingFile.empty())
+        options.recording = readRecording(recordingFile);
+    const sigset_t stopSignals = blockStopSignals();
+    const Zarvo::Sim::CCloud cloud(std::move(options));
+    cloud.writeCaFile(caFile);
+    std::cout << "listening on " << cloud.url("") << std::endl;
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    return 0;
+} catch (const std::exception& error) {
+    std::cerr << "zv-cloud: " << error.what() << '\n';
+    return 1;
+}

@@ -1,0 +1,114 @@
+#include "hls/HLSClient.h"
+#include "hls/Log.h"
+#include "infra/Text.h"
+
+namespace Zarvo::HLS {
+
+namespace {
+
+// Far more than a day's recording needs; it stops an endless body from filling the memory.
+constexpr size_t kMaxPlaylistSize = size_t{64} << 20;
+constexpr long kMaxRedirects = 30;
+
+} // namespace
+
+Http::CurlHandle CHLSClient::makeCurl() const
+{
+    Http::CurlHandle curl = Http::makeHandle(m_config.timeout);
+    if (!curl) {
+        HLS_TRACE(ERROR, "curl_easy_init fail!\n");
+        return nullptr;
+    }
+    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, wirteDate);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, progressCallback);
+    return curl;
+}
+
+CHLSClient::Outcome CHLSClient::fetchPlaylist(CURL* curl, CHttpStream& store)
+{
+    std::string text;
+    const Outcome outcome = do_download(curl, m_m3u, {}, &text);
+    if (outcome == Outcome::Failed || outcome == Outcome::TimedOut)
+        HLS_TRACE(ERROR, "downloadIndex failed,m_m3u=%s,error=%s!\r\n", Infra::maskCredentialsAndQuery(m_m3u).c_str(),
+                  copyOfErrorText().c_str());
+    if (outcome != Outcome::Done)
+        return outcome;
+
+    if (!store.AddIndex(text, m_config.beginTime)) {
+        setErrorText("AddIndex fail");
+        return Outcome::Refused;
+    }
+    m_duration = store.totalDuration();
+    return Outcome::Done;
+}
+
+CHLSClient::Outcome CHLSClient::fetchSegment(const HlsSegment& segment, const ByteRange& range)
+{
+    if (!waitOutPause())
+        return Outcome::Interrupted;
+    return do_download(m_curl.get(), segmentUrl(m_urlPrefix, segment.uri), range, nullptr);
+}
+
+CHLSClient::Outcome CHLSClient::do_download(CURL* curl, const std::string& url, const ByteRange& range,
+                                            std::string* indexText)
+{
+    Transfer transfer{*this, indexText};
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_RANGE, range.text().c_str());
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    const CURLcode code = Http::perform(curl, url);
+    // libcurl may report progress while it closes a kept connection, when `transfer` is gone.
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+
+    if (transfer.interrupted)
+        return Outcome::Interrupted;
+    if (code == CURLE_OK)
+        return Outcome::Done;
+
+    const std::string error = "download[" + Infra::maskCredentialsAndQuery(url) + "]: " + curl_easy_strerror(code);
+    setErrorText(error);
+    // A file may be shorter than announced; what follows it is still worth having.
+    if (code == CURLE_PARTIAL_FILE)
+        return Outcome::Done;
+    HLS_TRACE(ERROR, "do_download error[%s]!\r\n", error.c_str());
+    return code == CURLE_OPERATION_TIMEDOUT ? Outcome::TimedOut : Outcome::Failed;
+}
+
+// A pause simply holds the thread inside libcurl's callback: no byte is dropped or repeated, TCP slows the server
+// down, and a resume takes effect at once.
+bool CHLSClient::Transfer::proceed()
+{
+    if (!interrupted)
+        interrupted = indexText ? client.m_state.get() == State::DownloadAbort : !client.waitOutPause();
+    return !interrupted;
+}
+
+size_t CHLSClient::wirteDate(char* data, size_t size, size_t count, void* transfer)
+{
+    Transfer& current = *static_cast<Transfer*>(transfer);
+    const size_t length = size * count;
+    if (!current.proceed()) {
+        HLS_TRACE(INFO, "CHLSCLient::wirteDate ABORT_CURL\r\n");
+        return CURL_WRITEFUNC_ERROR;
+    }
+
+    if (current.indexText) {
+        current.indexText->append(data, length);
+        return current.indexText->size() <= kMaxPlaylistSize ? length : CURL_WRITEFUNC_ERROR;
+    }
+    const HlsClientConfig& config = current.client.m_config;
+    config.dataCallback(reinterpret_cast<const uint8_t*>(data), length, config.userValue, config.owner);
+    return length;
+}
+
+// Called about once a second while nothing arrives, so a stalled transfer can be interrupted too.
+int CHLSClient::progressCallback(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<Transfer*>(transfer)->proceed() ? 0 : 1;
+}
+
+} // namespace Zarvo::HLS
