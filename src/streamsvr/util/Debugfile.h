@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The process-wide filter with which the server's console selects optional debug lines. Any thread may use it.
+
+namespace Zarvo::StreamSvr::Debugfile {
+
+constexpr size_t kMaxLength = 63;
+
+/// Sets the filter, cut to kMaxLength. An empty text turns it off.
+void set(std::string_view text);
+std::string get();
+/// Whether the filter is on and is part of this source file's name (pass __FILE__).
+bool selects(std::string_view sourceFile);
+
+} // namespace Zarvo::StreamSvr::Debugfile
