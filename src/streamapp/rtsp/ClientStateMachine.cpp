@@ -1,0 +1,81 @@
+#include "streamapp/rtsp/ClientStateMachine.h"
+
+#include "streamapp/rtsp/RtspStatus.h"
+
+namespace Zarvo::StreamApp {
+
+bool CClientStateMachine::pushRequest(uint32_t cseq, RtspMethod method)
+{
+    const std::lock_guard lock(m_mutex);
+    const bool accepted = m_requestState.tryTransit(method);
+    if (accepted)
+        m_waiting.push({.cseq = cseq, .method = method});
+    pump();
+    return accepted;
+}
+
+bool CClientStateMachine::onReply(uint32_t cseq, int status, std::string_view reply)
+{
+    std::unique_lock lock(m_mutex);
+    const auto method = sentMethod(cseq);
+    if (!method)
+        return false;
+    for (auto older = m_sent.popFront(); older && older->cseq != cseq; older = m_sent.popFront())
+        m_replyState.apply(older->method);
+
+    const unsigned resetCount = m_resetCount;
+    lock.unlock();
+    m_session.handleReply(cseq, status, *method, reply);
+    lock.lock();
+
+    // After a reset the reply belongs to a dialogue that is over.
+    if (status > 0 && status < RtspStatus::kMultipleChoices && resetCount == m_resetCount) {
+        m_replyState.apply(*method);
+        pump();
+    }
+    return true;
+}
+
+std::optional<RtspMethod> CClientStateMachine::sentMethod(uint32_t cseq) const
+{
+    const auto request = m_sent.find(cseq);
+    return request ? std::optional(request->method) : std::nullopt;
+}
+
+bool CClientStateMachine::repeatRequest(uint32_t cseq, uint32_t newCSeq)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto method = sentMethod(cseq);
+    if (!method)
+        return false;
+    m_sent.erase(cseq);
+    send({.cseq = newCSeq, .method = *method});
+    return true;
+}
+
+RtspState CClientStateMachine::reset()
+{
+    const std::lock_guard lock(m_mutex);
+    ++m_resetCount;
+    m_waiting.clear();
+    m_sent.clear();
+    m_replyState.reset();
+    return m_requestState.reset();
+}
+
+void CClientStateMachine::pump()
+{
+    const auto request = m_waiting.front();
+    if (!request || !m_replyState.isAllowed(request->method))
+        return;
+    m_waiting.popFront();
+    send(*request);
+}
+
+void CClientStateMachine::send(const RtspMessage& request)
+{
+    m_sent.push(request);
+    m_session.SendRequest(request.cseq, request.method);
+}
+
+} // namespace Zarvo::StreamApp
