@@ -1,0 +1,47 @@
+#include "streamparser/ParserFactory.h"
+
+#include "streamparser/elementary/RawH264Stream.h"
+#include "streamparser/elementary/RawH265Stream.h"
+#include "streamparser/elementary/RawMPEG2Stream.h"
+#include "streamparser/elementary/RawMPEG4Stream.h"
+#include "streamparser/elementary/RawSvacStream.h"
+#include "streamparser/vendors/IfvStream.h"
+#include "streamparser/zvav/ZVAVStream.h"
+
+namespace Zarvo::StreamParser {
+
+namespace {
+
+template <typename Parser>
+std::unique_ptr<IStreamAnalzyer> make()
+{
+    return std::make_unique<Parser>();
+}
+
+struct Format {
+    StreamType type;
+    std::unique_ptr<IStreamAnalzyer> (*make)();
+};
+
+constexpr Format kFormats[] = {
+    {StreamType::ZVAV, make<CZVAVStream>},
+
+    {StreamType::Mpeg4, make<CRawMPEG4Stream>},    {StreamType::RawMpeg4, make<CRawMPEG4Stream>},
+    {StreamType::RawH264, make<CRawH264Stream>},   {StreamType::RawH265, make<CRawH265Stream>},
+    {StreamType::RawMpeg2, make<CRawMPEG2Stream>}, {StreamType::RawSvac, make<CRawSvacStream>},
+
+    {StreamType::Ifv, make<CIfvStream>},
+};
+
+} // namespace
+
+std::unique_ptr<IStreamAnalzyer> createFormatParser(StreamType type)
+{
+    for (const Format& format : kFormats) {
+        if (format.type == type)
+            return format.make();
+    }
+    return nullptr;
+}
+
+} // namespace Zarvo::StreamParser

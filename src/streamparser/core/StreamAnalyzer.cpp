@@ -1,0 +1,110 @@
+#include "streamparser/core/StreamAnalyzer.h"
+
+#include "streamparser/ParserFactory.h"
+
+#include <utility>
+
+namespace Zarvo::StreamParser {
+
+namespace {
+
+/// So much of a stream is kept while its type is unknown, to be parsed from its beginning afterwards.
+constexpr size_t kMaxUndetectedBytes = size_t{1} << 20;
+
+/// Far more than any frame: a stream that never ends one must not take all memory.
+constexpr size_t kMaxUnfinishedBytes = size_t{64} << 20;
+
+} // namespace
+
+CStreamAnalyzer::CStreamAnalyzer(StreamType type) : m_streamType(type) {}
+
+Result CStreamAnalyzer::inputData(ByteView data)
+{
+    m_frames.clear();
+    m_framesTaken = 0;
+    return remember(data.data() ? parseInput(data) : kUnavailable);
+}
+
+Result CStreamAnalyzer::parseInput(ByteView data)
+{
+    m_mainWindow.input(data);
+    if (m_streamType == StreamType::Unknown)
+        detectType(data);
+    if (const Result result = createParser(); result != kOk || !m_parser)
+        return result;
+
+    if (std::exchange(m_keyChanged, false))
+        m_parser->setDecryptKey(m_keyType, m_key);
+    const Result result = m_parser->parse(m_mainWindow, *this);
+    if (m_mainWindow.kept() <= kMaxUnfinishedBytes)
+        return result;
+    m_mainWindow.keepFrom(m_mainWindow.total());
+    return kBufferTooSmall;
+}
+
+void CStreamAnalyzer::detectType(ByteView data)
+{
+    m_probeWindow.input(data);
+    m_streamType = m_detector.detect(m_probeWindow);
+    if (m_streamType != StreamType::Unknown) {
+        m_probeWindow.reset();
+    } else if (m_mainWindow.total() <= kMaxUndetectedBytes) {
+        m_mainWindow.keepFrom(0);
+    } else {
+        m_mainWindow.keepFrom(m_mainWindow.total() - sizeof(uint32_t));
+        m_probeWindow.reset();
+    }
+}
+
+Result CStreamAnalyzer::createParser()
+{
+    if (m_parserCreated)
+        return kOk;
+    if (m_streamType == StreamType::Unknown)
+        return kTypeNotYetKnown;
+    auto parser = createFormatParser(m_streamType);
+    if (parser && parser->init() != kOk)
+        return kUnavailable;
+    m_parser = std::move(parser);
+    m_parserCreated = true;
+    return kOk;
+}
+
+Result CStreamAnalyzer::getFrame(ParserFrameInfo& out)
+{
+    if (m_framesTaken == m_frames.size())
+        return kNoFrame;
+    out = m_frames[m_framesTaken++];
+    return kOk;
+}
+
+void CStreamAnalyzer::setDecryptKey(KeyType type, ByteView key)
+{
+    m_keyType = type;
+    m_key = copyOf(key);
+    m_keyChanged = true;
+}
+
+bool CStreamAnalyzer::setParam(std::string_view name, int64_t value)
+{
+    return remember(createParser()) == kOk && m_parser && m_parser->setParam(name, value);
+}
+
+bool CStreamAnalyzer::getParam(std::string_view name, int64_t& value)
+{
+    return remember(createParser()) == kOk && m_parser && m_parser->getParam(name, value);
+}
+
+void CStreamAnalyzer::onFrame(const ParserFrameInfo& frame)
+{
+    m_frames.push_back(frame);
+}
+
+Result CStreamAnalyzer::remember(Result result)
+{
+    if (result != kOk)
+        m_lastError = result;
+    return result;
+}
+
+} // namespace Zarvo::StreamParser

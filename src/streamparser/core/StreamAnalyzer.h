@@ -1,0 +1,55 @@
+#pragma once
+
+#include "streamparser/core/FormatParser.h"
+#include "streamparser/core/StreamTypeDetector.h"
+
+#include <memory>
+#include <vector>
+
+namespace Zarvo::StreamParser {
+
+/// What stands behind a handle: it finds the stream's type, runs that type's parser over the inputs and queues the
+/// records. One thread at a time.
+class CStreamAnalyzer final : private IFrameCallBack {
+public:
+    /// Detects the type if it is given as Unknown.
+    explicit CStreamAnalyzer(StreamType type = StreamType::Unknown);
+
+    /// Drops the records not yet taken.
+    Result inputData(ByteView data);
+
+    Result getFrame(ParserFrameInfo& out);
+    void setDecryptKey(KeyType type, ByteView key);
+
+    /// False while the type is unknown, and for a type without a parser.
+    bool setParam(std::string_view name, int64_t value);
+    bool getParam(std::string_view name, int64_t& value);
+
+    /// The last result of an input or of setting up the parser that was not kOk.
+    Result getLastError() const { return m_lastError; }
+
+private:
+    void onFrame(const ParserFrameInfo& frame) override;
+    Result parseInput(ByteView data);
+    void detectType(ByteView data);
+    Result createParser();
+    Result remember(Result result);
+
+    StreamType m_streamType;
+    StreamTypeDetector m_detector;
+    CLogicData m_probeWindow;
+    CLogicData m_mainWindow;
+
+    bool m_parserCreated = false; ///< Also set for a type that has no parser.
+    std::unique_ptr<IStreamAnalzyer> m_parser;
+
+    KeyType m_keyType = KeyType::None;
+    Bytes m_key;
+    bool m_keyChanged = false;
+
+    std::vector<ParserFrameInfo> m_frames;
+    size_t m_framesTaken = 0;
+    Result m_lastError = kOk;
+};
+
+} // namespace Zarvo::StreamParser

@@ -1,0 +1,53 @@
+#include "streamparser/elementary/PesPacket.h"
+
+#include "mediabase/BitReader.h"
+#include "mediabase/ByteReader.h"
+
+#include <utility>
+
+namespace Zarvo::StreamParser {
+
+using namespace MediaBase;
+
+PesPayload pesPayload(ByteView packet)
+{
+    constexpr size_t kPrefixSize = 6;
+
+    ByteReader in(packet);
+    in.skip(4); // start code, stream id
+    const size_t length = in.be16();
+    ByteReader body = in.sub(std::min(length, in.remaining()));
+    body.skip(2); // flags
+    body.skip(body.u8());
+    return {kPrefixSize + length, body.rest()};
+}
+
+std::optional<uint32_t> pesPts(ByteView packet)
+{
+    BitReader in(packet);
+    in.skip(56); // up to PTS_DTS_flags
+    const bool present = in.flag();
+    in.skip(7 + 8 + 4); // the other flags, PES_header_data_length, the PTS's prefix
+    uint32_t pts = 0;
+    for (const unsigned partBits : {3, 15, 15}) {
+        const uint32_t part = in.bits(partBits);
+        pts = pts << partBits | (in.flag() ? part : 0);
+    }
+    return present && in.ok() ? std::optional(pts) : std::nullopt;
+}
+
+std::optional<int32_t> pesFrameRate(ByteView packet, uint32_t& previousPts)
+{
+    constexpr int32_t kTicksPerSecond = 90000;
+
+    const auto pts = pesPts(packet);
+    if (!pts)
+        return std::nullopt;
+    const uint32_t previous = std::exchange(previousPts, *pts);
+    if (previous == 0 || previous == *pts)
+        return std::nullopt;
+    const auto step = int32_t(*pts - previous);
+    return step > 0 ? kTicksPerSecond / step : 0;
+}
+
+} // namespace Zarvo::StreamParser

@@ -1,0 +1,27 @@
+#include "streamparser/elementary/RawH265Stream.h"
+
+#include <utility>
+
+namespace Zarvo::StreamParser {
+
+using namespace MediaBase;
+
+void CRawH265Stream::onUnitBoundary(ByteView previous, const StartCode& start)
+{
+    if (previous.empty())
+        m_pictureSeen = false;
+
+    const int type = h265NalType(start.code);
+    const bool newPicture = H265Nal::isSlice(type) && CH265ESParser::isFirstSegment(start);
+    if (!newPicture && !H265Nal::isParameterSet(type))
+        return;
+    if (!std::exchange(m_pictureSeen, newPicture))
+        return;
+
+    ParserFrameInfo frame = cutAccessUnit(Cut::BeforeNewUnit, EncodeType::H265);
+    m_codec.fill(frame.payloadBytes(), frame);
+    frameHelper().applyKeyFrameProperties(frame);
+    deliverFrame(frame);
+}
+
+} // namespace Zarvo::StreamParser

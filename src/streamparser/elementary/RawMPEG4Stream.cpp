@@ -1,0 +1,94 @@
+#include "streamparser/elementary/RawMPEG4Stream.h"
+
+#include "mediabase/Mpeg4Headers.h"
+#include "mediabase/NalUnits.h"
+
+namespace Zarvo::StreamParser {
+
+using namespace MediaBase;
+using namespace MediaBase::Mpeg4Code;
+
+namespace {
+
+/// Devices state their rate in the user data.
+void readUserDataRate(ByteView userData, ParserFrameInfo& frame)
+{
+    constexpr size_t kRateOffset = 6;
+    constexpr int32_t kHighestRate = 100;
+    constexpr int32_t kOneOrFewer = 255;
+
+    if (userData.size() <= kRateOffset)
+        return;
+    const int32_t rate = userData[kRateOffset];
+    if (rate == kOneOrFewer)
+        frame.frameRate = 1;
+    else
+        frame.frameRate = rate <= kHighestRate ? rateOrDefault(rate) : kDefaultFrameRate;
+}
+
+void readRateAndTime(ByteView data, ParserFrameInfo& frame)
+{
+    bool rateIsFinal = false;
+    for (auto start = nextStartCode(data); start && start->code != kVop;
+         start = nextStartCode(data, start->codePosition())) {
+        if (const auto pattern = start->code == kFirstLayer ? matchVolPattern(start->body) : std::nullopt) {
+            frame.frameRate = pattern->frameRate;
+            rateIsFinal |= pattern->isFinal;
+        } else if (start->code == kUserData && !rateIsFinal) {
+            readUserDataRate(start->body, frame);
+        } else if (start->code == kGroupOfVop) {
+            readGroupOfVopTime(start->body, frame);
+        }
+    }
+}
+
+} // namespace
+
+bool CRawMPEG4Stream::isFrameStart(uint32_t word)
+{
+    return word == startCodeWord(kFirstVideoObject) || word == startCodeWord(kFirstVideoObject + 1) ||
+           word == startCodeWord(kSequence) || word == startCodeWord(kVop) || word == kOldAudioWord;
+}
+
+bool CRawMPEG4Stream::parseFrameHeader(CLogicData& window, size_t pos, ParserFrameInfo& frame)
+{
+    return startWord() == kOldAudioWord ? parseAudio(window, pos, frame) : parseVideo(window, pos, frame);
+}
+
+bool CRawMPEG4Stream::parseAudio(const CLogicData& window, size_t pos, ParserFrameInfo& frame)
+{
+    if (!readOldAudioFrame(window, pos, m_audioHeaderSize, frame))
+        return false;
+    frame.streamType = StreamType::Mpeg4Audio;
+    frame.sequence = nextAudioSequence();
+    return true;
+}
+
+bool CRawMPEG4Stream::parseVideo(const CLogicData& window, size_t pos, ParserFrameInfo& frame)
+{
+    if (!cutVideoFrame(window, pos, kVop, kHeadSize, frame))
+        return false;
+    const ByteView data = frame.payloadBytes();
+    if (m_codec.fill(data.first(std::min(data.size(), kHeadSize)), frame) == 0) {
+        m_width = frame.width;
+        m_height = frame.height;
+    }
+    readRateAndTime(data, frame);
+
+    // Headers without a picture open a key frame.
+    const FrameSubType type = m_codec.frameType(data);
+    frame.frameSubType = type == FrameSubType::Unclassified ? FrameSubType::I : type;
+    frame.encodeType = EncodeType::Mpeg4;
+    frame.width = m_width;
+    frame.height = m_height;
+    applyKeyFrameProperties(frame);
+    return true;
+}
+
+void CRawMPEG4Stream::checkFrame(CLogicData& window, size_t pos, ParserFrameInfo& frame)
+{
+    if (!isFrameStart(window.readU32BE(pos + size_t(frame.frameLength)).value_or(0)))
+        frame.frameStatus = FrameStatus::NoFrame;
+}
+
+} // namespace Zarvo::StreamParser
