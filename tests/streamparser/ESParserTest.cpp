@@ -1,0 +1,117 @@
+#include "streamparser/elementary/H264ESParser.h"
+#include "streamparser/elementary/MPEG4ESParser.h"
+#include "streamparser/elementary/PesPacket.h"
+#include "support/Files.h"
+#include "support/Media.h"
+
+#include <gtest/gtest.h>
+
+using namespace Zarvo;
+using namespace Zarvo::StreamParser;
+using namespace Zarvo::Test;
+
+TEST(ESParsers, TellTheKindAndSizeOfEachOfFfmpegsPackets)
+{
+    const auto clip = [](VideoCodec codec, const std::string& arguments) {
+        return videoFixture({.codec = codec, .width = 160, .height = 120, .frames = 3, .encoderArguments = arguments});
+    };
+    const std::pair<EncodeType, std::string> cases[] = {
+        {EncodeType::H264, clip(VideoCodec::H264, "-bf 1 -b_strategy 0 -pix_fmt yuv444p")},
+        {EncodeType::H265, clip(VideoCodec::H265, "-x265-params log-level=none:bframes=1:b-adapt=0")},
+        {EncodeType::Mpeg4, clip(VideoCodec::Mpeg4, "-bf 1")},
+        {EncodeType::Mpeg2, clip(VideoCodec::Mpeg2, "-bf 1")},
+    };
+    for (const auto& [codec, path] : cases) {
+        SCOPED_TRACE(path);
+        const auto packets = packetsOf(path);
+        ASSERT_EQ(guessCodec(packets[0].data), codec);
+        const auto parser = createESParser(codec);
+        ParserFrameInfo frame;
+        EXPECT_EQ(parser->fill(packets[0].data, frame), 0);
+        EXPECT_EQ(std::tuple(frame.width, frame.height, frame.frameRate), std::tuple(160, 120, 25));
+        EXPECT_FALSE(parser->hasPicture(ByteView(packets[1].data).last(8)));
+
+        std::vector<FrameSubType> kinds;
+        for (const MediaPacket& packet : packets) {
+            EXPECT_TRUE(parser->hasPicture(packet.data) && parser->startsPicture(packet.data));
+            parser->fill(packet.data, frame);
+            kinds.push_back(parser->frameType(packet.data));
+        }
+        EXPECT_EQ(kinds, std::vector({FrameSubType::I, FrameSubType::P, FrameSubType::B}));
+    }
+}
+
+TEST(ESParsers, Flv1GivesFixedAndStatedSizes)
+{
+    for (const auto& [width, height] : {std::pair{320, 240}, {48, 32}, {400, 32}}) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        const auto packets = packetsOf(fixture("-f lavfi -i testsrc2=s=" + size + " -frames:v 2 -c:v flv1", "flv"));
+        const auto parser = createESParser(EncodeType::SorensonH263);
+        ParserFrameInfo frame;
+        parser->fill(packets.at(1).data, frame);
+        EXPECT_TRUE(parser->hasPicture(packets[1].data));
+        EXPECT_EQ(std::tuple(frame.width, frame.height, frame.frameSubType),
+                  std::tuple(width, height, FrameSubType::P));
+    }
+}
+
+TEST(ESParsers, H264TellsWhichFieldsTheDataHolds)
+{
+    CH264ESParser parser;
+    ParserFrameInfo frame;
+    EXPECT_LT(parser.fill(fromHex("00000001 67 4d001e f4 b2 48"), frame), 0);
+    EXPECT_EQ(frame.frameSubType, FrameSubType::Unclassified);
+
+    const Bytes bothFields = fromHex("000001 41 9a 14  000001 41 9a 1c");
+    parser.fill(ByteView(bothFields).first(6), frame);
+    EXPECT_EQ(frame.esParserValue, 1);
+    parser.fill(bothFields, frame);
+    EXPECT_EQ(frame.esParserValue, 3);
+    EXPECT_EQ(parser.pictureStructure(bothFields), MediaBase::PictureStructure::BottomField);
+    EXPECT_FALSE(parser.startsPicture(fromHex("000001 41 46 85"))) << "a slice further down the picture";
+}
+
+TEST(ESParsers, SvacCorrectsTheHeightOf1080Lines)
+{
+    ParserFrameInfo frame;
+    createESParser(EncodeType::Svac)->fill(fromHex("000001 dd 00 1120 b81e0087 00  000001 c8 806e"), frame);
+    EXPECT_EQ(std::tuple(frame.frameSubType, frame.width, frame.height, frame.frameRate),
+              std::tuple(FrameSubType::I, 1920, 1080, 25));
+}
+
+TEST(VolPatterns, GiveTheRatesOfKnownEncoders)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"00 c8 88 ba 98 00 fa 40", 29}, // 30000 / 1001
+        {"00 c8 88 ba 98 00 00 00", -1}, {"00 86 00 00 3c 00 00 00", 15}, {"00 86 00 01 00 00 00 00", 25},
+        {"00 c8 08 80 06 80 00 00", 13}, {"00 ca 00 00 00 a0 00 00", 20}, {"00 c4 8d 88 00 00 00 00", -1},
+    };
+    for (const auto& [layer, rate] : cases)
+        EXPECT_EQ(matchVolPattern(fromHex(layer)).value_or(VolPatternRate{-1}).frameRate, rate) << layer;
+}
+
+TEST(PesPacket, GivesItsPayloadCutToWhatIsThere)
+{
+    const std::pair<const char*, const char*> cases[] = {{"000001e0 0006 8000 01 ff aabb cc", "aabb"},
+                                                         {"000001e0 ffff 8000 00 aa", "aa"},
+                                                         {"000001e0 0004 8000 09 aabbccdd", ""},
+                                                         {"000001e0 00", ""}};
+    for (const auto& [packet, payload] : cases)
+        EXPECT_EQ(copyOf(pesPayload(fromHex(packet)).data), fromHex(payload)) << packet;
+    EXPECT_EQ(pesPayload(fromHex(cases[1].first)).packetLength, 65541u);
+}
+
+TEST(PesPacket, GivesItsPtsAndARateFromTheSecondOneOn)
+{
+    EXPECT_EQ(pesPts(fromHex("000001e0 0000 8080 05 2f ffff ffff")), 0xFFFFFFFF);
+    EXPECT_EQ(pesPts(fromHex("000001e0 0000 8080 05 21 fffe 0003")), 1u);
+    EXPECT_EQ(pesPts(fromHex("000001e0 0000 8040 05 21 0001 0003")), std::nullopt);
+
+    const Bytes at3600 = fromHex("000001e0 0000 8080 05 21 0001 1c21");
+    const Bytes at7200 = fromHex("000001e0 0000 8080 05 21 0001 3841");
+    uint32_t previous = 0;
+    EXPECT_EQ(pesFrameRate(at3600, previous), std::nullopt);
+    EXPECT_EQ(pesFrameRate(at7200, previous), 25);
+    EXPECT_EQ(pesFrameRate(at7200, previous), std::nullopt);
+    EXPECT_EQ(pesFrameRate(at3600, previous), 0);
+}

@@ -1,0 +1,134 @@
+#include "Parsing.h"
+#include "support/ZvavClip.h"
+
+#include <gtest/gtest.h>
+
+using namespace Zarvo;
+using namespace Zarvo::StreamParser;
+using namespace Zarvo::Test;
+using enum FrameStatus;
+
+namespace {
+
+struct RawCase {
+    const char* name;
+    VideoOptions video;
+    StreamType type;
+    EncodeType codec;
+    int height;
+};
+
+class RawStream : public testing::TestWithParam<RawCase> {};
+
+VideoOptions small(VideoCodec codec, const std::string& arguments = "")
+{
+    return {codec, 160, 120, 30, 30, 10, arguments};
+}
+
+std::vector<Record> parseHex(const std::string& hex, StreamType type)
+{
+    return parseInAnyPieces(fromHex(hex), type);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    , RawStream,
+    testing::Values(RawCase{"H264", small(VideoCodec::H264, "-slices 2"), StreamType::RawH264, EncodeType::H264, 128},
+                    RawCase{"H265", small(VideoCodec::H265), StreamType::RawH265, EncodeType::H265, 120},
+                    RawCase{"Mpeg4", small(VideoCodec::Mpeg4, "-flags +bitexact"), StreamType::RawMpeg4,
+                            EncodeType::Mpeg4, 120},
+                    RawCase{"Mpeg2", small(VideoCodec::Mpeg2), StreamType::RawMpeg2, EncodeType::Mpeg2, 120}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_P(RawStream, IsDetectedAndCutIntoTheSourcesPictures)
+{
+    const RawCase& test = GetParam();
+    const std::string path = videoFixture(test.video);
+    const auto records = parseInAnyPieces(readFile(path));
+    ASSERT_GE(records.size(), 28u);
+
+    std::vector<std::string> md5s = pictureMd5s(path);
+    md5s.resize(records.size());
+    EXPECT_EQ(pictureMd5s(payloadsOf(records, FrameType::Video), test.video.codec), md5s);
+
+    // MPEG-4 states no rate unless it is fixed, which ffmpeg never claims.
+    const int rate = test.codec == EncodeType::Mpeg4 ? 25 : 30;
+    for (int i = 0; const Record& record : records) {
+        const ParserFrameInfo& info = record.info;
+        EXPECT_EQ(std::tuple(info.sequence, info.frameSubType, info.frameStatus),
+                  std::tuple(i + 1, i % 10 ? FrameSubType::P : FrameSubType::I, Good));
+        EXPECT_EQ(std::tuple(info.streamType, info.encodeType, info.width, info.height, info.frameRate),
+                  std::tuple(test.type, test.codec, 160, test.height, rate));
+        ++i;
+    }
+}
+
+TEST(RawH264Stream, JoinsTheFieldsOfAFrameAndFlagsALoneOne)
+{
+    const std::string sps = "00000001 67 4d001e f4 b2 48"; // interlaced, 2 x 1 macroblocks in a field
+    const std::string top = "000001 41 9a 14";
+    const std::string bottom = "000001 41 9a 1c";
+    const std::string frame = "00000001 65 88 82";
+    const auto records =
+        parseHex("ee" + sps + top + bottom + top + top + bottom + bottom + frame + frame + frame, StreamType::RawH264);
+
+    const std::pair<std::string, FrameStatus> expected[] = {
+        {sps + top + bottom, Good}, {top, Incomplete}, {top + bottom, Good}, {bottom, Incomplete}, {frame, Good}};
+    ASSERT_EQ(records.size(), std::size(expected));
+    for (size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(std::pair(records[i].payload, records[i].info.frameStatus),
+                  std::pair(fromHex(expected[i].first), expected[i].second));
+}
+
+TEST(RawSvacStream, IsCutByItsOwnUnitTypesAndHeaders)
+{
+    // 2 x 3 macroblocks, frames only, 1 unit in a tick of a 15 Hz clock.
+    const std::string sps = "00000001 dc 1120 ba73 00000300 01 00000300 0f 80";
+    const std::string idr = "00000001 c8 806e";
+    const std::string p = "00000001 c4 80f0";
+    const std::string sei = "000001 d8 80";
+    const auto records = parseHex(sps + idr + p + sei + p + p + p, StreamType::RawSvac);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(std::tuple(records[0].payload, records[2].payload), std::tuple(fromHex(sps + idr), fromHex(sei + p)));
+    EXPECT_EQ(fieldOf(records, &ParserFrameInfo::frameSubType),
+              std::vector({FrameSubType::I, FrameSubType::P, FrameSubType::P}));
+    const ParserFrameInfo& info = records[1].info;
+    EXPECT_EQ(std::tuple(info.encodeType, info.width, info.height, info.frameRate),
+              std::tuple(EncodeType::Svac, 32, 48, 15));
+}
+
+TEST(RawH265Stream, KeepsAnSeiAndFurtherSlicesWithTheEarlierPicture)
+{
+    const std::string picture = "00000001 0201 d0  000001 0201 50  000001 4e01 80";
+    const auto records = parseHex(picture + picture, StreamType::RawH265);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].payload, fromHex(picture));
+}
+
+TEST(RawMpeg2Stream, DeliversAFrameWithABadHeaderAsSuch)
+{
+    Bytes stream = readFile(videoFixture(small(VideoCodec::Mpeg2)));
+    stream[7] |= 0x0F; // frame_rate_code
+    const auto records = parseInAnyPieces(stream);
+    EXPECT_EQ(std::pair(records.at(0).info.frameStatus, records.at(1).info.frameStatus),
+              std::pair(BadPictureHeader, Good));
+}
+
+TEST(RawMpeg4Stream, ReadsADevicesAudioFramesRateAndClock)
+{
+    const Bytes key =
+        joined({fromHex("000001b0 01  000001b2 646576696365 0c  000001b3 53d780  000001b6 10"), Bytes(100, 0xEE)});
+    const Bytes audio = fromHex("000001f0 07 02 0500 000001b6ff");
+    const Bytes badAudio = fromHex("000001f0 0e 04 0100 eeeeee");
+    const Bytes p = joined({fromHex("000001b6 50"), Bytes(100, 0xEE)});
+    const auto records = parseInAnyPieces(joined({key, audio, badAudio, p, p}), StreamType::Mpeg4);
+    ASSERT_EQ(fieldOf(records, &ParserFrameInfo::frameStatus), std::vector({Good, Good, NoFrame, Good}));
+
+    EXPECT_EQ(std::tuple(records[0].info.dateTime, records[0].info.timestamp, records[3].info.frameRate),
+              std::tuple(ParserDateTime{.hour = 10, .minute = 30, .second = 30}, -1, 12));
+    const ParserFrameInfo& info = records[1].info;
+    EXPECT_EQ(std::tuple(info.streamType, info.sampleRate, info.bitsPerSample, records[1].payload),
+              std::tuple(StreamType::Mpeg4Audio, 8000, 8, fromHex("000001b6ff")));
+    EXPECT_EQ(records[2].frame, badAudio);
+}

@@ -1,0 +1,47 @@
+#include "support/Files.h"
+#include "support/Process.h"
+#include "support/ZvavClip.h"
+
+#include <gmock/gmock.h>
+
+using namespace Zarvo;
+using namespace Zarvo::Test;
+
+namespace {
+
+ProcessResult zvFrames(const std::string& arguments)
+{
+    return run(buildPath("bin/zv-frames") + " " + arguments);
+}
+
+} // namespace
+
+TEST(ZvFrames, ListsARecordingAndSavesItsVideo)
+{
+    const TempDir folder;
+    const std::string clip = folder.write("clip", joined(zvavFrames({.alaw = readFile(toneFixture("alaw"))})));
+    const ProcessResult result = zvFrames(clip + " --video " + folder.file("video"));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(std::ranges::count(result.out, '\n'), 100);
+    EXPECT_THAT(result.out, testing::HasSubstr("\naudio subtype=0 codec=14 stream=8 status=0 seq=1 ts=40 bytes=320 "
+                                               "rate=8000 bits=16 channels=1 time=2024-05-17T10:00:00\n"));
+    EXPECT_EQ(readFile(folder.file("video")), readFile(videoFixture()));
+    EXPECT_EQ(zvFrames(clip + " --chunk 188").out, result.out);
+}
+
+TEST(ZvFrames, SaysInOneLineWhyItFailed)
+{
+    const TempDir folder;
+    const std::pair<std::string, const char*> cases[] = {
+        {folder.file("missing"), "No such file"},
+        {folder.path(), "Is a directory"},
+        {folder.write("noise", noise(20000)), "no frame"},
+        {videoFixture() + " --video /dev/full", "No space"},
+    };
+    for (const auto& [arguments, reason] : cases) {
+        const ProcessResult result = zvFrames(arguments);
+        EXPECT_EQ(result.exitCode, 1) << arguments;
+        EXPECT_THAT(result.err, testing::HasSubstr(reason));
+        EXPECT_EQ(std::ranges::count(result.err, '\n'), 1);
+    }
+}
