@@ -45,7 +45,7 @@ int CMikey::SetMikeyConfig(KeyExchangeType type, std::string_view psk)
         MIKEY_ERROR("%s:%d Unsupport Key Exchange Type\n");
         return -1;
     }
-    if (psk.size() > kMaxKeyLength) {
+    if (!psk.data() || psk.size() > kMaxKeyLength) {
         // Going on with the old key, at first the empty one, would accept anybody's message.
         m_exchangeType = KeyExchangeType::NotConfigured;
         MIKEY_ERROR("%s:%d SetMikeyConfig fail.\n");
