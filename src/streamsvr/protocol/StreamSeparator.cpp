@@ -1,0 +1,187 @@
+#include "streamsvr/protocol/StreamSeparator.h"
+
+#include "netframework/StrParser.h"
+#include "streamsvr/util/LogPrinter.h"
+
+#include <strings.h>
+
+#include <charconv>
+#include <cstring>
+#include <new>
+#include <optional>
+
+namespace Zarvo::StreamSvr {
+
+namespace {
+
+constexpr std::string_view kKeywords[] = {"RTSP/", "OPTIONS", "GET_PARAMETER", "DESCRIBE",      "SETUP",
+                                          "PLAY",  "PAUSE",   "TEARDOWN",      "SET_PARAMETER", "ANNOUNCE"};
+constexpr std::string_view kEndOfHead = "\r\n\r\n";
+
+/// A block that packets point into is filled until less than this is left.
+constexpr size_t kLeastRoom = 2048;
+
+/// 0 when the head names none; empty when it is negative or no number that fits.
+std::optional<uint32_t> contentLength(std::string_view head)
+{
+    const char* name = NetFramework::StrParser::SearchBytesNoCase(head, "Content-Length");
+    if (!name)
+        return 0;
+    std::string_view line = head.substr(static_cast<size_t>(name - head.data()));
+    line = line.substr(0, line.find('\n'));
+    const size_t digit = line.find_first_of("0123456789");
+    if (digit == std::string_view::npos)
+        return 0;
+    uint32_t length = 0;
+    if (line[digit - 1] == '-' || std::from_chars(&line[digit], line.data() + line.size(), length).ec != std::errc())
+        return std::nullopt;
+    return length;
+}
+
+/// Brings the held bytes to the front of the block or, where that would spoil packets, of a new one.
+void makeRoom(SeparatorStatus& status)
+{
+    const size_t room = status.block.usedSize() - status.receivedLength;
+    if (status.parsePosition == 0 || (status.blockIsViewed && room >= kLeastRoom))
+        return;
+    Memory::CPacket target = status.blockIsViewed ? SeparatorStatus::newBlock() : status.block;
+    if (!target.valid()) {
+        STREAMSVR_LOG_STATIC(Error, "not enough buffer for using \n");
+        return;
+    }
+    const ByteView held = status.held();
+    std::memmove(target.data(), held.data(), held.size());
+    status.block = std::move(target);
+    status.blockIsViewed = false;
+    status.parsePosition = 0;
+    status.receivedLength = held.size();
+}
+
+} // namespace
+
+Memory::CPacket SeparatorStatus::newBlock()
+{
+    Memory::CPacket block(kBlockSize, sizeof(BlockMarks));
+    if (block.valid())
+        new (block.extData()) BlockMarks;
+    return block;
+}
+
+SeparatorStatus::BlockMarks& SeparatorStatus::marks() const
+{
+    return *std::launder(reinterpret_cast<BlockMarks*>(block.extData()));
+}
+
+IStreamSeparator::IStreamSeparator() : m_status(std::make_shared<SeparatorStatus>()) {}
+
+MutableByteView IStreamSeparator::getBuffer()
+{
+    makeRoom(*m_status);
+    const MutableByteView block(m_status->block.data(), m_status->block.usedSize());
+    if (m_status->receivedLength >= block.size()) {
+        STREAMSVR_LOG(Error, "StreamSeparator have not enough buffer(%zu) to recv(%zu)\n", m_status->receivedLength,
+                      block.size());
+        return {};
+    }
+    return block.subspan(m_status->receivedLength);
+}
+
+std::span<const IStreamSeparator::PacketSlot> IStreamSeparator::getPackets() const
+{
+    return m_status->packets;
+}
+
+int IStreamSeparator::setSeparatorStatus(std::shared_ptr<SeparatorStatus> status)
+{
+    if (!status) {
+        STREAMSVR_LOG(Error, "invalid parameter. \n");
+        return -1;
+    }
+    m_status = std::move(status);
+    return 0;
+}
+
+bool IStreamSeparator::beginInput(size_t length, size_t heldLimit)
+{
+    m_status->packets.clear();
+    const size_t held = m_status->held().size() + length;
+    if (length > m_status->block.usedSize() - m_status->receivedLength || held > heldLimit) {
+        STREAMSVR_LOG(Error, "m_recv_len:%zu is larger than %zu. \n", held, heldLimit);
+        return false;
+    }
+    m_status->receivedLength += length;
+    return true;
+}
+
+IStreamSeparator::Step IStreamSeparator::beginPacket(int channel, size_t length)
+{
+    CMediaFrame frame(length);
+    if (!frame.valid()) {
+        STREAMSVR_LOG(Error, "get packet failed, size:%zu\n", length);
+        return Step::Failed;
+    }
+    frame.setSize(0);
+    m_status->current = {std::move(frame), channel, length};
+    return Step::Advanced;
+}
+
+bool IStreamSeparator::finishPacket()
+{
+    PacketSlot& current = m_status->current;
+    if (!current.frame.valid())
+        return true;
+    const ByteView held = m_status->held();
+    m_status->consume(
+        current.frame.putBuffer(held.first(std::min(held.size(), current.length - current.frame.size()))));
+    if (current.frame.size() < current.length)
+        return false;
+    m_status->packets.push_back(std::exchange(current, {}));
+    return true;
+}
+
+IStreamSeparator::Step IStreamSeparator::takeText(size_t length)
+{
+    CMediaFrame frame(length + 1);
+    if (!frame.valid())
+        return Step::Failed;
+    frame.getBuffer()[length] = '\0';
+    frame.setSize(0);
+    m_status->consume(frame.putBuffer(m_status->held().first(length)));
+    m_status->packets.push_back({std::move(frame), kTextChannel, length});
+    return Step::Advanced;
+}
+
+bool IStreamSeparator::mayBeRtspMessage() const
+{
+    const std::string_view held = asText(m_status->held());
+    return std::ranges::any_of(kKeywords, [&](std::string_view keyword) {
+        return ::strncasecmp(held.data(), keyword.data(), std::min(held.size(), keyword.size())) == 0;
+    });
+}
+
+IStreamSeparator::Step IStreamSeparator::takeRtspMessage(size_t limit)
+{
+    const std::string_view held = asText(m_status->held());
+    const size_t blankLine = held.find(kEndOfHead);
+    if (blankLine == std::string_view::npos)
+        return Step::NeedMore;
+    const std::string_view head = held.substr(0, blankLine + kEndOfHead.size());
+    const std::optional<uint32_t> bodyLength = contentLength(head);
+    if (!bodyLength || head.size() + *bodyLength > limit) {
+        STREAMSVR_LOG(Error, "stream error, Content-Length is negative or the message is over %zu bytes\n", limit);
+        return Step::Failed;
+    }
+    const size_t length = head.size() + *bodyLength;
+    return length <= held.size() ? takeText(length) : Step::NeedMore;
+}
+
+std::string IStreamSeparator::heldExcerpt() const
+{
+    constexpr size_t kLength = 12;
+    std::string excerpt(asText(m_status->held()).substr(0, kLength));
+    std::ranges::replace_if(
+        excerpt, [](char c) { return c < ' ' || c > '~'; }, '.');
+    return excerpt;
+}
+
+} // namespace Zarvo::StreamSvr

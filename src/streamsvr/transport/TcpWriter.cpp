@@ -1,0 +1,110 @@
+#include "streamsvr/transport/TcpWriter.h"
+
+#include "infra/Time.h"
+#include "streamsvr/util/LogPrinter.h"
+
+namespace Zarvo::StreamSvr {
+
+namespace {
+
+constexpr uint64_t kStallWarningMs = 10'000;
+
+std::atomic<TcpWriter::Clock> stallClock = &Infra::CTime::elapsedMs;
+
+} // namespace
+
+TcpWriter::Clock TcpWriter::setClock(Clock clock)
+{
+    return stallClock.exchange(clock);
+}
+
+int TcpWriter::send(ByteView data, SendKind kind)
+{
+    flush();
+    if (m_failed)
+        return -1;
+    if (data.empty())
+        return 0;
+    return kind == SendKind::Command ? sendCommand(data) : sendMedia(data, kind);
+}
+
+int TcpWriter::sendCommand(ByteView command)
+{
+    const bool mustQueue = m_inMediaPacket || !m_commands.empty();
+    const int written = mustQueue ? 0 : write(command);
+    if (written < 0)
+        return -1;
+
+    const ByteView rest = command.subspan(static_cast<size_t>(written));
+    if (m_commands.size() + rest.size() <= kMaxWaitingCommandBytes) {
+        append(m_commands, rest);
+        return static_cast<int>(command.size());
+    }
+    if (mustQueue)
+        STREAMSVR_LOG(Error, "send data error, dataLen=%zu, m_cmd_buf_len=%zu \n", command.size(), m_commands.size());
+    else
+        STREAMSVR_LOG(Error, "send data error, dataLen=%zu, ret=%d \n", command.size(), written);
+    // After half a message the peer could make no sense of anything more.
+    m_failed = written > 0;
+    return -1;
+}
+
+int TcpWriter::sendMedia(ByteView data, SendKind kind)
+{
+    if (needsFlush())
+        return 0;
+    const int written = write(data);
+    if (written > 0) {
+        m_inMediaPacket = kind == SendKind::MediaStart || static_cast<size_t>(written) < data.size();
+        flush();
+    }
+    return written;
+}
+
+void TcpWriter::flush()
+{
+    while (needsFlush()) {
+        const int written = write(m_commands);
+        if (written <= 0)
+            return;
+        m_commands.erase(m_commands.begin(), m_commands.begin() + written);
+    }
+}
+
+int TcpWriter::sendDirect(ByteView data)
+{
+    auto* tls = dynamic_cast<NetFramework::CSslStream*>(&m_sock);
+    return tls ? tls->Send(data, kTlsTimeoutMs) : m_sock.Send(data);
+}
+
+int TcpWriter::write(ByteView data)
+{
+    const int written = sendDirect(data);
+    if (written > 0) {
+        m_stalledSince.reset();
+        m_stallWarnings = 0;
+    } else if (written == 0) {
+        checkStall();
+    } else {
+        STREAMSVR_LOG(Error, "send data error \n");
+        m_failed = true;
+    }
+    return m_failed ? -1 : written;
+}
+
+void TcpWriter::checkStall()
+{
+    const uint64_t now = stallClock.load()();
+    m_stalledSince = m_stalledSince.value_or(now);
+    const uint64_t elapsed = now - *m_stalledSince;
+    if (elapsed >= kStallLimitMs) {
+        STREAMSVR_LOG(Error, "socket exception for timeout! \n");
+        STREAMSVR_LOG(Error, "send data time out error \n");
+        m_failed = true;
+    } else if (elapsed / kStallWarningMs > m_stallWarnings) {
+        m_stallWarnings = elapsed / kStallWarningMs;
+        STREAMSVR_LOG(Warn, "net warnning %llu!\n", static_cast<unsigned long long>(elapsed));
+    }
+}
+
+} // namespace Zarvo::StreamSvr

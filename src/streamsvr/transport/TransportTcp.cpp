@@ -1,0 +1,218 @@
+#include "streamsvr/transport/TransportTcp.h"
+
+#include "infra/Time.h"
+#include "streamsvr/protocol/StreamSeparator.h"
+#include "streamsvr/util/LogPrinter.h"
+
+#include <sys/socket.h>
+
+namespace Zarvo::StreamSvr {
+
+using Infra::CTime;
+
+namespace {
+
+constexpr int64_t kFlushPeriodUs = 10'000;
+
+} // namespace
+
+CTransportTcp::CTransportTcp(std::shared_ptr<NetFramework::CSockStream> sock, bool endsConnection)
+    : m_endsConnection(endsConnection), m_sock(std::move(sock)), m_writer(std::in_place, *m_sock)
+{
+}
+
+void CTransportTcp::releaseSocket()
+{
+    const std::scoped_lock lock(m_sendMutex, m_receiveMutex);
+    m_writer->flush();
+    m_writer.reset();
+    // Closing the handle is left to its last holder: under the others its number could go to another file.
+    if (m_endsConnection && m_sock->IsValid())
+        ::shutdown(m_sock->GetHandle(), SHUT_RDWR);
+    m_sock.reset();
+}
+
+int CTransportTcp::setOption(TransportOption option, const OptionValue& value)
+{
+    const int* number = std::get_if<int>(&value);
+    if (!number) {
+        STREAMSVR_LOG(Error, "optValue == NULL, invalid parameter.\n");
+        return -1;
+    }
+    const std::lock_guard lock(m_receiveMutex);
+    const bool plain = m_sock->GetType() == NetFramework::SockType::Stream;
+    switch (option) {
+    case transportOptSndBuffer:
+        if (const int before = m_sock->GetSockSendBuf(); plain && before != *number) {
+            STREAMSVR_LOG(Info, "CTransportTcp::setOption transportOptSndBuffer:%d, oldbuf:%d \n", *number, before);
+            m_sock->SetSockSendBuf(*number);
+        }
+        return 0;
+    case transportOptRecvBuffer:
+        if (plain) {
+            m_sock->SetSockRecvBuf(*number);
+            STREAMSVR_LOG(Info, "CTransportTcp::setOption transportOptRecvBuffer:%d \n", *number);
+        }
+        return 0;
+    case transportOptLowSpeedRecv:
+        m_pauseMs = *number;
+        STREAMSVR_LOG(Info, "CTransportTcp::setOption transportOptLowSpeedRecv:%d \n", *number);
+        return 0;
+    case transportOptCopyOptimizing:
+        m_copyOptimizing = *number == 1;
+        STREAMSVR_LOG(Info, "copy optimizing adapted %s\n", m_copyOptimizing ? "" : "false");
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+int CTransportTcp::setStreamSeparator(std::shared_ptr<IStreamSeparator> separator)
+{
+    STREAMSVR_LOG(Debug, "setStreamSeparator begin. \n");
+    if (!separator) {
+        STREAMSVR_LOG(Error, "CTransportTcp::setStreamSeparator >>> invalid parameter. \n");
+        return -1;
+    }
+    if (m_dead) {
+        STREAMSVR_LOG(Error, "setStreamSeparator error,m_exception occur \n");
+        return -1;
+    }
+    const std::lock_guard lock(m_receiveMutex);
+    if (m_separator)
+        separator->setSeparatorStatus(m_separator->getSeparatorStatus());
+    if (m_copyOptimizing)
+        separator->setRtpPacketOptimizing(true);
+    m_separator = std::move(separator);
+    return 0;
+}
+
+void CTransportTcp::startRecv()
+{
+    const bool hasCallback = !dataCallback().empty();
+    if (const std::lock_guard lock(m_receiveMutex); !m_separator || !hasCallback) {
+        STREAMSVR_LOG(Error, "m_stream_separator is %p , m_data_proc is [%s]!!!\n",
+                      static_cast<void*>(m_separator.get()), hasCallback ? "valid" : "invalid");
+        return;
+    }
+    if (!receiving())
+        STREAMSVR_LOG(Info, "startRecv \n");
+    CTransport::startRecv();
+}
+
+void CTransportTcp::stopRecv()
+{
+    if (!receiving())
+        return;
+    STREAMSVR_LOG(Debug, "stopRecv begin \n");
+    CTransport::stopRecv();
+    setDataCallback({});
+    STREAMSVR_LOG(Info, "stopRecv \n");
+}
+
+int CTransportTcp::sendDirect(ByteView data)
+{
+    const std::lock_guard lock(m_sendMutex);
+    return checkData(data) ? explained(m_writer->sendDirect(data)) : -1;
+}
+
+int CTransportTcp::send(ByteView data, SendKind kind)
+{
+    if (!checkData(data))
+        return -1;
+    const std::lock_guard lock(m_sendMutex);
+    const int result = m_writer->send(data, kind);
+    if (m_writer->needsFlush() && !std::exchange(m_flushTimerRuns, true))
+        CreateTimer(kFlushPeriodUs);
+    return result;
+}
+
+int64_t CTransportTcp::handle_timeout(int /*timerId*/)
+{
+    const std::lock_guard lock(m_sendMutex);
+    if (m_writer)
+        m_writer->flush();
+    m_flushTimerRuns = m_writer && m_writer->needsFlush();
+    return m_flushTimerRuns ? 0 : -1;
+}
+
+bool CTransportTcp::sendFailed()
+{
+    const std::lock_guard lock(m_sendMutex);
+    return m_writer && m_writer->failed();
+}
+
+int CTransportTcp::handle_receive()
+{
+    const DataCallback callback = dataCallback();
+    if (m_dead || !callback)
+        return -1;
+    if (!pauseIsOver())
+        return 0;
+
+    // Asked before reading, so that what the peer said before a send failed is still delivered.
+    const bool sendException = sendFailed();
+    const uint64_t deadline = CTime::elapsedMs() + kMaxPassMs;
+    int delivered = 0;
+    Reading reading;
+    do {
+        reading = read();
+        if (!reading.separated)
+            break;
+        for (const IStreamSeparator::PacketSlot& packet : reading.separated->packets) {
+            if (!receiving())
+                return delivered;
+            callback(packet.channel, packet.frame);
+            ++delivered;
+        }
+    } while (reading.result > 0 && receiving() && CTime::elapsedMs() <= deadline);
+
+    if (reading.result >= 0 && !sendException)
+        return delivered;
+    const int code = std::min(reading.result, 0);
+    STREAMSVR_LOG(Error, "net exception occur, recv ret:%d, m_send_exception:%d \n", code, sendException);
+    m_dead = true;
+    if (receiving())
+        callback(code, CMediaFrame());
+    return -1;
+}
+
+/// Sits ticks out and does not sleep, because the thread serves other sockets too.
+bool CTransportTcp::pauseIsOver()
+{
+    const uint64_t now = CTime::elapsedMs();
+    m_pausedSince = m_pausedSince.value_or(now);
+    if (static_cast<int64_t>(now - *m_pausedSince) < m_pauseMs)
+        return false;
+    m_pausedSince.reset();
+    return true;
+}
+
+/// One read into the separator. Its packets can be walked without the lock, since only this thread changes them.
+CTransportTcp::Reading CTransportTcp::read()
+{
+    const std::lock_guard lock(m_receiveMutex);
+    if (!m_sock)
+        return {};
+    const MutableByteView room = m_separator->getBuffer();
+    if (room.empty()) {
+        STREAMSVR_LOG(Error, "m_stream_separator->GetBuffer buf_len 0, data error or parser state error. \n");
+        return {.result = -1};
+    }
+
+    auto* tls = dynamic_cast<NetFramework::CSslStream*>(m_sock.get());
+    const int size = explained(tls ? tls->Recv(room, TcpWriter::kTlsTimeoutMs) : m_sock->Recv(room));
+    if (size < 0)
+        STREAMSVR_LOG(Error, "remote close the session. \n");
+    if (size <= 0)
+        return {.result = size};
+
+    const int count = m_separator->input(static_cast<size_t>(size));
+    if (count < 0) {
+        STREAMSVR_LOG(Error, "state_code:%d m_stream_separator->separate failed, this=%p\n", count,
+                      static_cast<void*>(this));
+    }
+    return {count < 0 ? -1 : size, m_separator->getSeparatorStatus()};
+}
+
+} // namespace Zarvo::StreamSvr

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "streamsvr/transport/TcpWriter.h"
+
+namespace Zarvo::StreamSvr {
+
+struct SeparatorStatus;
+
+/// Carries an RTSP connection. A failure in either direction reaches the data callback once, behind the last packet,
+/// and the transport then stays dead. See CTransport for threads and TcpWriter for what send() does.
+class CTransportTcp final : public CTransport {
+public:
+    /// With `endsConnection`, close() ends the connection even while others still share the socket.
+    explicit CTransportTcp(std::shared_ptr<NetFramework::CSockStream> sock, bool endsConnection = false);
+
+    /// Needs the data callback and a separator.
+    void startRecv() override;
+    /// Also drops the data callback.
+    void stopRecv() override;
+    int setOption(TransportOption option, const OptionValue& value) override;
+    int setStreamSeparator(std::shared_ptr<IStreamSeparator> separator) override;
+    int sendDirect(ByteView data) override;
+    int send(ByteView data, SendKind kind) override;
+
+private:
+    struct Reading {
+        int result = 0; ///< The bytes read, 0 when there are none for now, or -1.
+        std::shared_ptr<SeparatorStatus> separated{};
+    };
+
+    ~CTransportTcp() override = default;
+
+    void releaseSocket() override;
+    int64_t handle_timeout(int timerId) override;
+    int handle_receive() override;
+    bool pauseIsOver();
+    Reading read();
+    bool sendFailed();
+
+    const bool m_endsConnection;
+    std::shared_ptr<NetFramework::CSockStream> m_sock; ///< Null once closed, which takes both locks.
+
+    std::mutex m_sendMutex;
+    std::optional<TcpWriter> m_writer;
+    bool m_flushTimerRuns = false;
+
+    std::mutex m_receiveMutex;
+    std::shared_ptr<IStreamSeparator> m_separator;
+    bool m_copyOptimizing = false;
+
+    std::atomic<bool> m_dead = false;
+    std::atomic<int> m_pauseMs = 0;
+    std::optional<uint64_t> m_pausedSince; ///< The receiving thread's.
+};
+
+} // namespace Zarvo::StreamSvr
