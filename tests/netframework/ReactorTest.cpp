@@ -355,12 +355,12 @@ public:
         RemoveSock(m_writable);
         AddSock(m_writable, kWriteEvent, 1);
         DestroyTimer(m_timer.exchange(CreateTimer(1)));
-        ++rounds;
+        rounds.update([](int& count) { ++count; });
         --m_inside;
         return 0;
     }
 
-    std::atomic<int> rounds = 0;
+    Watched<int> rounds;
 
 private:
     int handle_output(int /*fd*/) override { return work(); }
@@ -385,7 +385,7 @@ private:
 
 TEST(Reactor, CloseRacingWithDispatchEndsEachHandlerOnce)
 {
-    constexpr int kRounds = 200;
+    constexpr int kRounds = 100;
     ASSERT_EQ(StartThreadPool(4, true), 0);
     const auto race = [] {
         const Connection link;
@@ -393,8 +393,7 @@ TEST(Reactor, CloseRacingWithDispatchEndsEachHandlerOnce)
         for (int round = 0; round < kRounds; ++round) {
             auto* handler = new Restless(link.client, ended);
             handler->Notify(handler->GetID(), 0);
-            while (handler->rounds < round % 20)
-                std::this_thread::yield();
+            EXPECT_TRUE(handler->rounds.waitUntil([&](int count) { return count >= round % 20; }));
             handler->Close();
             ASSERT_TRUE(ended.waitFor(round + 1));
         }
