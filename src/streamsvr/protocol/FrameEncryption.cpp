@@ -21,20 +21,10 @@ int refuseFrame()
     return -1;
 }
 
-} // namespace
-
-int encryptFrame(const CMediaFrame& in, CMediaFrame& out, const FrameKey& key, bool all)
+int encryptBody(const CMediaFrame& in, const ZVAVFrameHeader& header, CMediaFrame& out, const FrameKey& key)
 {
-    const auto header = MediaBase::parseZVAVHeader(in.bytes());
-    if (header && !isTransformed(*header, all)) {
-        out = in;
-        return 0;
-    }
-    if (!header || header->bodyOffset() > in.size())
-        return refuseFrame();
-
-    const size_t plainSize = in.size() - header->bodyOffset();
-    CMediaFrame encrypted(header->bodyOffset() + AesEcb::wholeBlocks(plainSize + AesEcb::kBlockSize - 1));
+    const size_t plainSize = in.size() - header.bodyOffset();
+    CMediaFrame encrypted(header.bodyOffset() + AesEcb::wholeBlocks(plainSize + AesEcb::kBlockSize - 1));
     if (!encrypted.valid())
         return -1;
     const MutableByteView bytes(encrypted.getBuffer(), encrypted.size());
@@ -42,7 +32,7 @@ int encryptFrame(const CMediaFrame& in, CMediaFrame& out, const FrameKey& key, b
     std::ranges::fill(bytes.subspan(in.size()), 0);
 
     AesEcb aes;
-    const MutableByteView blocks = bytes.subspan(header->bodyOffset());
+    const MutableByteView blocks = bytes.subspan(header.bodyOffset());
     if (!aes.setKey(key) || !aes.encrypt(blocks, blocks)) {
         STREAM_LOG_STATIC(Error, "set encrypt key failed!\n");
         return -1;
@@ -52,7 +42,35 @@ int encryptFrame(const CMediaFrame& in, CMediaFrame& out, const FrameKey& key, b
     return 0;
 }
 
-int decryptFrame(const CMediaFrame& in, CMediaFrame& out, const FrameKey& key, bool all)
+int decryptBody(const CMediaFrame& in, const ZVAVFrameHeader& header, CMediaFrame& out, const FrameKey& key)
+{
+    const ByteView blocks = in.bytes().subspan(header.bodyOffset());
+    if (blocks.size() % AesEcb::kBlockSize != 0) {
+        STREAM_LOG_STATIC(Error, "failed to encode with AES raw_size is %zu \n", blocks.size());
+        return -1;
+    }
+    if (header.totalLength < header.bodyOffset() || header.totalLength > in.size())
+        return refuseFrame();
+
+    CMediaFrame decrypted(in.size());
+    if (!decrypted.valid())
+        return -1;
+    const MutableByteView bytes(decrypted.getBuffer(), decrypted.size());
+    std::ranges::copy(in.bytes().first(header.bodyOffset()), bytes.begin());
+
+    AesEcb aes;
+    if (!aes.setKey(key) || !aes.decrypt(blocks, bytes.subspan(header.bodyOffset()))) {
+        STREAM_LOG_STATIC(Error, "set decrypt key failed!\n");
+        return -1;
+    }
+    decrypted.setSize(header.totalLength);
+    decrypted.getStreamFrame().header()->capacity = static_cast<int32_t>(header.totalLength);
+    out = std::move(decrypted);
+    return 0;
+}
+
+int transformFrame(const CMediaFrame& in, CMediaFrame& out, const FrameKey& key, bool all,
+                   decltype(encryptBody)& transform)
 {
     const auto header = MediaBase::parseZVAVHeader(in.bytes());
     if (header && !isTransformed(*header, all)) {
@@ -61,30 +79,19 @@ int decryptFrame(const CMediaFrame& in, CMediaFrame& out, const FrameKey& key, b
     }
     if (!header || header->bodyOffset() > in.size())
         return refuseFrame();
+    return transform(in, *header, out, key);
+}
 
-    const ByteView blocks = in.bytes().subspan(header->bodyOffset());
-    if (blocks.size() % AesEcb::kBlockSize != 0) {
-        STREAM_LOG_STATIC(Error, "failed to encode with AES raw_size is %zu \n", blocks.size());
-        return -1;
-    }
-    if (header->totalLength < header->bodyOffset() || header->totalLength > in.size())
-        return refuseFrame();
+} // namespace
 
-    CMediaFrame decrypted(in.size());
-    if (!decrypted.valid())
-        return -1;
-    const MutableByteView bytes(decrypted.getBuffer(), decrypted.size());
-    std::ranges::copy(in.bytes().first(header->bodyOffset()), bytes.begin());
+int encryptFrame(const CMediaFrame& in, CMediaFrame& out, const FrameKey& key, bool all)
+{
+    return transformFrame(in, out, key, all, encryptBody);
+}
 
-    AesEcb aes;
-    if (!aes.setKey(key) || !aes.decrypt(blocks, bytes.subspan(header->bodyOffset()))) {
-        STREAM_LOG_STATIC(Error, "set decrypt key failed!\n");
-        return -1;
-    }
-    decrypted.setSize(header->totalLength);
-    decrypted.getStreamFrame().header()->capacity = static_cast<int32_t>(header->totalLength);
-    out = std::move(decrypted);
-    return 0;
+int decryptFrame(const CMediaFrame& in, CMediaFrame& out, const FrameKey& key, bool all)
+{
+    return transformFrame(in, out, key, all, decryptBody);
 }
 
 } // namespace Zarvo::StreamSvr
