@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace Zarvo::StreamSvr {
+
+/// Measures frame rate and bit rate over each second of a stream's own time. One thread at a time.
+class FrameStatistics {
+public:
+    /// A step back in time or a gap in the numbering starts the second anew.
+    void update(uint64_t timeMs, int sequence, size_t bytes);
+
+    /// Both are 0 until the first second has passed.
+    float frameRate() const { return m_frameRate; }
+    float bitRate() const { return m_bitRate; }
+
+private:
+    void restartWindow(uint64_t timeMs);
+    void measure(uint64_t elapsedMs);
+
+    float m_frameRate = 0;
+    float m_bitRate = 0;
+    std::optional<uint64_t> m_windowStart;
+    uint64_t m_frames = 0;
+    uint64_t m_bytes = 0;
+    uint32_t m_lastSequence = 0;
+    float m_lastWholeRate = 0;
+    float m_carriedFraction = 0;
+};
+
+} // namespace Zarvo::StreamSvr

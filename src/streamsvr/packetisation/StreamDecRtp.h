@@ -1,0 +1,69 @@
+#pragma once
+
+#include "streamsvr/packetisation/Rtp2Frame.h"
+#include "streamsvr/packetisation/StreamDec.h"
+
+namespace Zarvo::StreamSvr {
+
+/// Turns the RTP of one track into raw frames or ZVAV frames, or hands the packets on a whole frame at a time. An input
+/// is one packet, or a run of them behind their '$' prefixes. One thread at a time.
+class CStreamDecRtp final : public CStreamDec {
+public:
+    /// A frame spread over more inputs is dropped.
+    static constexpr size_t kMaxInputsPerFrame = 1024;
+
+    explicit CStreamDecRtp(PacketType destination) : CStreamDec(destination) {}
+
+    ParserResult InputFrame(const CMediaFrame& input) override;
+    CMediaFrame OutputFrame() override;
+    void Reset() override;
+
+    using CStreamDec::SetParam;
+    ParserResult SetParam(const RtpDecodeParam& param) override;
+    /// Reading clears `lostSinceLastRead`.
+    ParserResult GetStatis(StreamStatistics& out) override;
+
+private:
+    class CStreamDecRtpNotify final : public IRtpNotify {
+    public:
+        explicit CStreamDecRtpNotify(CStreamDecRtp& decoder) : m_decoder(decoder) {}
+        void onSsrcChange(uint32_t /*oldSsrc*/, uint32_t /*newSsrc*/) override {}
+        void onPacketLoss(uint16_t /*lastSequence*/, uint16_t /*sequence*/) override { m_decoder.skipSequence(); }
+
+    private:
+        CStreamDecRtp& m_decoder;
+    };
+
+    using Frame = CRtp2Frame::Frame;
+
+    ParserResult putPackets(const CMediaFrame& input, ByteView packets, bool isRun);
+    void keepAlive(const CMediaFrame& input);
+    void goOnToNextFrame();
+
+    CMediaFrame makeOutput(const Frame& frame);
+    CMediaFrame makeOutput(const RtpPacket& packet, const Frame& frame);
+    ZVAVFrameBuilder makeEnvelope(const Frame& frame, double utcSeconds) const;
+    void describeAudio(ZVAVFrameBuilder& envelope) const;
+    void labelFromZvavHeader(CMediaFrame& output);
+    double utcTime() const;
+
+    RtpDecodeParam m_param;
+    RtpDecodeParam::AudioEntry m_audio;
+    CStreamDecRtpNotify m_notify{*this};
+    CRtp2Frame m_depacketiser{m_notify};
+
+    std::vector<CMediaFrame> m_inputs; ///< Those that the depacketiser's packets point into.
+    size_t m_outputsTaken = 0;
+    /// What was left of the latest input when a frame became complete.
+    struct {
+        CMediaFrame input;
+        ByteView packets;
+        bool isRun = false;
+    } m_pending;
+
+    /// The clock that the 16-bit times of whole ZVAV frames drive.
+    std::optional<uint64_t> m_zvavTimeMs;
+    uint16_t m_zvavMilliseconds = 0;
+};
+
+} // namespace Zarvo::StreamSvr

@@ -1,0 +1,132 @@
+#include "streamsvr/packetisation/payload/Audio.h"
+
+#include "mediabase/Adts.h"
+#include "mediabase/BitReader.h"
+#include "mediabase/ByteReader.h"
+#include "streamsvr/packetisation/FrameKind.h"
+#include "streamsvr/packetisation/payload/Generic.h"
+#include "streamsvr/protocol/SampleRate.h"
+
+namespace Zarvo::StreamSvr {
+
+using namespace MediaBase;
+
+namespace {
+
+/// Sixteen zero bits and the fragment's offset.
+constexpr size_t kMpegAudioHeaderSize = 4;
+
+constexpr size_t kAuHeaderBits = 16;
+constexpr int kAuIndexBits = 3;
+constexpr uint8_t kAacIndexOf8000Hz = 11;
+
+bool readMpegAudioFrameHeader(ByteView frame, StmpMpegAudio& out)
+{
+    // By sampling_frequency, then by version: 2.5, reserved, 2 and 1.
+    static constexpr std::array<std::array<int, 4>, 4> kRates = {
+        {{11025, 0, 22050, 44100}, {12000, 0, 24000, 48000}, {8000, 0, 16000, 32000}, {}}};
+    constexpr uint32_t kDualChannelMode = 2;
+
+    BitReader in(frame);
+    in.skip(11); // syncword
+    const uint32_t version = in.bits(2);
+    const uint32_t layer = in.bits(2);
+    in.skip(5); // protection_bit, bitrate_index
+    const uint32_t frequency = in.bits(2);
+    in.skip(2); // padding_bit, private_bit
+    const uint32_t mode = in.bits(2);
+    if (!in.ok())
+        return false;
+
+    out.layer = static_cast<int>(4 - layer);
+    out.channels = mode >= kDualChannelMode ? 1 : 2;
+    if (const uint8_t code = sampleRateToIndex(kRates[frequency][version]); code != kUnknownSampleRateIndex)
+        out.sampleRateCode = code;
+    return true;
+}
+
+} // namespace
+
+void swapSampleBytes(MutableByteView samples)
+{
+    for (size_t i = 1; i < samples.size(); i += 2)
+        std::swap(samples[i - 1], samples[i]);
+}
+
+void zarvo_stmp_RtpCutL16(const StmpFrame& frame, StmpNodeList& out)
+{
+    if (frame.kind != FrameKind::kAudio || frame.data.size() % 2 != 0)
+        return;
+    // Other viewers share the frame, so the swap needs a copy.
+    frame.scratch.assign(frame.data.begin(), frame.data.end());
+    swapSampleBytes(frame.scratch);
+    zarvo_stmp_RtpCutGeneric({frame.scratch, frame.kind, frame.scratch}, out);
+}
+
+void zarvo_stmp_RtpCutMpegAudio(const StmpFrame& frame, StmpNodeList& out)
+{
+    addPieces(frame.data, kMaxRtpPayload - kMpegAudioHeaderSize, out, [](StmpNode& node, size_t offset, bool) {
+        node.subHeader.appendBe16(0);
+        node.subHeader.appendBe16(offset);
+    });
+}
+
+StmpResult zarvo_stmp_RtpAssembleMpegAudio(StmpPackets packets, StmpTrack& track, StmpNodeList& out)
+{
+    for (const RtpPacket& packet : packets) {
+        if (packet.payload.size() <= kMpegAudioHeaderSize)
+            return StmpResult::Malformed;
+        out.add(packet.payload.subspan(kMpegAudioHeaderSize));
+    }
+    return readMpegAudioFrameHeader(out.front().payload, track.mpegAudio) ? StmpResult::Frame : StmpResult::Malformed;
+}
+
+bool zarvo_stmp_RtpStartsMpegAudio(ByteView payload)
+{
+    ByteReader in(payload);
+    in.skip(2); // MBZ
+    return in.be16() == 0;
+}
+
+void zarvo_stmp_RtpCutAac(const StmpFrame& frame, StmpNodeList& out)
+{
+    const size_t headerSize = parseAdtsHeader(frame.data).value_or(AdtsHeader{}).headerSize;
+    if (frame.data.size() <= headerSize || frame.data.size() > kMaxAdtsFrameSize)
+        return;
+    const ByteView unit = frame.data.subspan(headerSize);
+    addPieces(unit, kMaxRtpPayload, out, [&](StmpNode& node, size_t, bool) {
+        node.subHeader.appendBe16(kAuHeaderBits);
+        node.subHeader.appendBe16(unit.size() << kAuIndexBits);
+    });
+}
+
+StmpResult zarvo_stmp_RtpAssembleAac(StmpPackets packets, StmpTrack& track, StmpNodeList& out)
+{
+    const AacConfig config = {kAacLowComplexity,
+                              aacSamplingFrequencyIndex(track.sampleRate).value_or(kAacIndexOf8000Hz),
+                              static_cast<uint8_t>(track.channels)};
+    size_t missing = 0; // Of a unit that goes on in the next packet.
+    for (const RtpPacket& packet : packets) {
+        ByteReader in(packet.payload);
+        const size_t headerBits = in.be16();
+        ByteReader headers = in.sub(headerBits / 8);
+        if (!in.ok() || headerBits == 0 || headerBits % kAuHeaderBits != 0)
+            return StmpResult::Malformed;
+
+        while (!headers.atEnd()) {
+            const size_t unitSize = headers.be16() >> kAuIndexBits;
+            if (in.atEnd() || unitSize == 0 || kAdtsHeaderSize + unitSize > kMaxAdtsFrameSize)
+                return StmpResult::Malformed;
+            StmpNode& node = out.add();
+            if (missing == 0) {
+                node.subHeader.append(makeAdtsHeader(config, unitSize));
+                missing = unitSize;
+            }
+            node.payload = in.bytes(std::min(missing, in.remaining()));
+            missing -= node.payload.size();
+        }
+    }
+    return missing == 0 ? StmpResult::Frame : StmpResult::Malformed;
+}
+
+} // namespace Zarvo::StreamSvr

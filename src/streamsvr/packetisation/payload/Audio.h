@@ -1,0 +1,22 @@
+// The audio payload formats that need more than cutting: L16 (RFC 3551), MPEG audio (RFC 2250) and AAC (RFC 3640,
+// high-bit-rate mode).
+#pragma once
+
+#include "streamsvr/packetisation/payload/PayloadFormat.h"
+
+namespace Zarvo::StreamSvr {
+
+/// Turns 16-bit samples from network order to ours, or back. An odd last byte stays.
+void swapSampleBytes(MutableByteView samples);
+void zarvo_stmp_RtpCutL16(const StmpFrame& frame, StmpNodeList& out);
+
+void zarvo_stmp_RtpCutMpegAudio(const StmpFrame& frame, StmpNodeList& out);
+StmpResult zarvo_stmp_RtpAssembleMpegAudio(StmpPackets packets, StmpTrack& track, StmpNodeList& out);
+bool zarvo_stmp_RtpStartsMpegAudio(ByteView payload);
+
+/// Takes one ADTS frame.
+void zarvo_stmp_RtpCutAac(const StmpFrame& frame, StmpNodeList& out);
+/// Gives an ADTS frame for each access unit. The node that begins one has its header as the sub-header.
+StmpResult zarvo_stmp_RtpAssembleAac(StmpPackets packets, StmpTrack& track, StmpNodeList& out);
+
+} // namespace Zarvo::StreamSvr

@@ -1,0 +1,194 @@
+#include "ParserTools.h"
+
+#include "support/Process.h"
+#include "support/ZvavClip.h"
+
+#include <gmock/gmock.h>
+
+namespace Zarvo::Test {
+namespace {
+
+using namespace StreamSvr;
+using testing::ElementsAre;
+
+constexpr size_t kTsPacketSize = 188;
+
+Parser tsEncoder(std::optional<EncodeType> video, std::optional<EncodeType> audio = std::nullopt)
+{
+    Parser encoder = CStreamParser::Create(PacketType::FrameAuto, PacketType::Ts);
+    encoder->SetParam(TsOutputParam{video, audio});
+    return encoder;
+}
+
+Parser psEncoder(int pesPayloadSize = 8000)
+{
+    Parser encoder = CStreamParser::Create(PacketType::FrameAuto, PacketType::Ps);
+    encoder->SetParam(PsOutputParam{EncodeType::H264, EncodeType::OtherAudio, pesPayloadSize, 4000000});
+    return encoder;
+}
+
+Packets split(ByteView stream, size_t size)
+{
+    Packets packets;
+    for (; !stream.empty(); stream = stream.subspan(packets.back().size()))
+        packets.push_back(copyOf(stream.first(std::min(size, stream.size()))));
+    return packets;
+}
+
+std::vector<size_t> sizesOf(const Frames& frames)
+{
+    std::vector<size_t> sizes;
+    for (const CMediaFrame& frame : frames)
+        sizes.push_back(frame.size());
+    return sizes;
+}
+
+std::vector<std::string> allButLast(std::vector<std::string> md5s)
+{
+    md5s.pop_back();
+    return md5s;
+}
+
+/// Ten pictures in two groups, behind a tone.
+Bytes transportStream(const std::string& encoder)
+{
+    return readFile(fixture("-f lavfi -i testsrc2=s=320x240:d=0.4 -f lavfi -i sine=d=0.4 -threads 1 -pix_fmt yuv420p "
+                            "-g 5 -pcr_period 40 -c:a mp2 -c:v " +
+                                encoder,
+                            "ts"));
+}
+
+TEST(TsEncoder, WritesVideoAndAacThatFfmpegDecodes)
+{
+    const std::string tone = toneFixture("adts", 24000, 2);
+    const std::vector<MediaPacket> units = packetsOf(tone);
+    for (const auto& [codec, type] :
+         {std::pair(VideoCodec::H264, EncodeType::H264), std::pair(VideoCodec::H265, EncodeType::H265)}) {
+        const std::string source = videoFixture({.codec = codec});
+        Frames frames = picturesOf(source);
+        for (size_t i = 0; i < units.size(); ++i)
+            frames.push_back(frameOf(units[i].data, 'A', i * 1024 / 24));
+        frames.push_back(frameOf(fromHex("00000001 65 ff ff"), 'W', 500));
+        std::ranges::stable_sort(frames, {}, [](const CMediaFrame& frame) { return frame.getTimestamp(); });
+
+        const TempDir folder;
+        const std::string path =
+            folder.write("out.ts", joined(bytesOf(convert(*tsEncoder(type, EncodeType::Aac), frames))));
+        EXPECT_EQ(pictureMd5s(path), pictureMd5s(source));
+        EXPECT_EQ(audioMd5s(path), audioMd5s(tone));
+        EXPECT_THAT(outputOf("ffprobe -v error -select_streams v -show_entries packet=pts -of default=nw=1 " + path),
+                    testing::StartsWith("pts=0\npts=3600\npts=7200\n"));
+    }
+}
+
+TEST(TsEncoder, RepeatsItsTablesAndHandsOutBlocksOfSeven)
+{
+    const Parser encoder = tsEncoder(EncodeType::H264, EncodeType::OtherAudio);
+    std::string packetCounts;
+    for (int i = 0; i < 12; ++i) {
+        const Frames blocks = convert(*encoder, {frameOf(Bytes(100, 1), i == 4 ? 'I' : 'P')});
+        packetCounts += std::to_string(blocks.at(0).size() / kTsPacketSize);
+    }
+    EXPECT_EQ(packetCounts, "311131111131");
+    EXPECT_THAT(sizesOf(convert(*encoder, {frameOf(Bytes(1000, 1), 'I')})),
+                ElementsAre(7 * kTsPacketSize, kTsPacketSize));
+
+    EXPECT_EQ(encoder->InputFrame(frameOf(Bytes(160, 1), 'A')), ParserResult::Ok);
+    EXPECT_EQ(encoder->InputFrame(frameOf(Bytes(512 * 1024, 1), 'P')), ParserResult::Failed);
+    EXPECT_EQ(tsEncoder(std::nullopt, EncodeType::Aac)->InputFrame(frameOf(Bytes(100, 1), 'A')), ParserResult::Failed);
+}
+
+TEST(PsEncoder, WritesH264ThatFfmpegDecodes)
+{
+    const std::string source = videoFixture();
+    const TempDir folder;
+    const Bytes stream = joined(bytesOf(convert(*psEncoder(1000), picturesOf(source))));
+    EXPECT_EQ(pictureMd5s(folder.write("out.ps", stream), "-f mpeg"), pictureMd5s(source));
+}
+
+TEST(PsEncoder, PutsAllThreeHeadersBeforeEachFrame)
+{
+    EXPECT_THAT(bytesOf(convert(*psEncoder(), {frameOf(Bytes{7}, 'A', 1000)})),
+                ElementsAre(fromHex("000001ba 44 00 16 fc 84 01 009c47 f8"),
+                            fromHex("000001bb 000c 804e23 04 e1 ff b8c040 b9e200"),
+                            fromHex("000001bc 000e e0ff 0000 0008 1be00000 00c10000 00000000"),
+                            fromHex("000001c1 000e 80 c0 0a 31 0005 bf21 11 0005 bf21 07")));
+
+    EXPECT_THAT(sizesOf(convert(*psEncoder(), {frameOf(Bytes(20000))})), ElementsAre(14, 18, 24, 8019, 8019, 4019));
+    EXPECT_THAT(sizesOf(convert(*psEncoder(500), {frameOf(Bytes(1001))})), ElementsAre(14, 18, 24, 1019, 20));
+    EXPECT_EQ(psEncoder()->InputFrame(frameOf(Bytes(512 * 1024))), ParserResult::Failed);
+}
+
+TEST(TsDecoder, CutsThePicturesOutOfFfmpegsStream)
+{
+    const struct {
+        const char* encoder;
+        VideoCodec codec;
+        const char* kinds;
+        const char* records;
+    } cases[] = {
+        {"libx264 -bf 0", VideoCodec::H264, "IPPPPIPPP", "81 00 02 19  80 00 28 1e"},
+        {"mpeg4", VideoCodec::Mpeg4, "IPPPPIPPP", "81 00 01 19  80 00 28 1e"},
+        {"mpeg2video", VideoCodec::Mpeg2, "IPPPPIPPP", "81 00 09 19  80 00 28 1e"},
+    };
+    for (const auto& each : cases) {
+        const Bytes stream = transportStream(each.encoder);
+        const Parser decoder = CStreamParser::Create(PacketType::Ts, PacketType::PrivateFrame);
+        const Frames frames = convert(*decoder, split(stream, kTsPacketSize));
+
+        ASSERT_EQ(kindsOf(frames), each.kinds);
+        EXPECT_EQ(extensionsOf(frames[5]), fromHex(each.records));
+        EXPECT_EQ(timesOf(frames)[8] - timesOf(frames)[0], 320);
+        const TempDir folder;
+        EXPECT_EQ(pictureMd5s(joined(bodiesOf(frames)), each.codec),
+                  allButLast(pictureMd5s(folder.write("in.ts", stream))));
+    }
+}
+
+TEST(TsDecoder, DropsThePictureOfABadPacketAndHoldsAFrameUntilItIsTaken)
+{
+    Packets packets = split(transportStream("libx264 -bf 0"), kTsPacketSize);
+    packets[10].resize(100);
+    const Parser decoder = CStreamParser::Create(PacketType::Ts, PacketType::RawFrame);
+    EXPECT_EQ(kindsOf(convert(*decoder, packets)), "PPPPIPPP");
+
+    auto packet = packets.begin();
+    while (decoder->InputFrame(frameOf(*packet)) != ParserResult::Ready)
+        ++packet;
+    EXPECT_EQ(decoder->InputFrame(frameOf(*packet)), ParserResult::NotTaken);
+    EXPECT_TRUE(decoder->OutputFrame().valid());
+    EXPECT_EQ(decoder->InputFrame(frameOf(Bytes(kTsPacketSize))), ParserResult::Failed);
+}
+
+TEST(TsOverRtp, GivesEachPictureAtItsMarkerAndLosesOnlyADamagedOne)
+{
+    const std::string source = videoFixture({.frames = 6, .encoderArguments = "-flags +ildct"});
+    const Parser encoder = rtpEncoder(senderState(EncodeType::H264), PacketType::TsOverRtp);
+    encoder->SetParam(TsOutputParam{EncodeType::H264, std::nullopt});
+    Packets packets = bytesOf(convert(*encoder, picturesOf(source)));
+
+    const Frames frames = convert(*rtpDecoder(decodeParam(EncodeType::Mpeg2Ts)), packets);
+    EXPECT_EQ(pictureMd5s(joined(bodiesOf(frames)), VideoCodec::H264), pictureMd5s(source));
+    EXPECT_THAT(timesOf(frames), ElementsAre(0, 40, 80, 120, 160, 200));
+    EXPECT_EQ(extensionsOf(frames.at(0)), fromHex("81 00 02 19  80 01 28 1e"));
+
+    packets.erase(packets.begin() + 1);
+    EXPECT_THAT(timesOf(convert(*rtpDecoder(decodeParam(EncodeType::Mpeg2Ts)), packets)),
+                ElementsAre(40, 80, 120, 160, 200));
+}
+
+TEST(TsOverRtp, FindsThePicturesOfASenderWithoutMarkers)
+{
+    const Bytes stream = transportStream("libx264 -bf 0");
+    Packets packets;
+    for (const Bytes& payload : split(stream, 7 * kTsPacketSize))
+        packets.push_back(rtpPacket(packets.size(), 900 * packets.size(), false, payload));
+
+    const Frames frames = convert(*rtpDecoder(decodeParam(EncodeType::Mpeg2Ts)), packets);
+    const TempDir folder;
+    EXPECT_EQ(pictureMd5s(joined(bodiesOf(frames)), VideoCodec::H264),
+              allButLast(pictureMd5s(folder.write("in.ts", stream))));
+}
+
+} // namespace
+} // namespace Zarvo::Test
