@@ -1,0 +1,48 @@
+#include "streampackage/HeaderValues.h"
+
+#include "mediabase/Zvav.h"
+
+#include <ctime>
+#include <utility>
+
+namespace Zarvo::StreamPackage {
+
+int64_t currentTime()
+{
+    return std::time(nullptr);
+}
+
+uint32_t currentTime1904()
+{
+    constexpr int64_t kSecondsFrom1904To1970 = 2'082'844'800;
+    return static_cast<uint32_t>(currentTime() + kSecondsFrom1904To1970);
+}
+
+uint32_t packDateTime(int64_t time)
+{
+    const std::time_t seconds = time != 0 ? time : currentTime();
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const MediaBase::ZVAVDateTime dateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                           local.tm_hour,        local.tm_min,     local.tm_sec};
+    return dateTime.pack();
+}
+
+uint16_t audioFormatTag(EncodeType codec)
+{
+    constexpr EncodeType kG711UAsInZvav{10};
+    constexpr EncodeType kAudioCode15{15};
+    constexpr EncodeType kG723Adpcm{23};
+    static constexpr std::pair<EncodeType, uint16_t> kTags[] = {
+        {EncodeType::G729, 0x0044},    {kG711UAsInZvav, 0x0007},    {EncodeType::G721, 0x0040},
+        {EncodeType::MsAdpcm, 0x0002}, {EncodeType::G711A, 0x0006}, {kAudioCode15, 0x4201},
+        {EncodeType::Pcm16, 0x0001},   {EncodeType::G711U, 0x0007}, {kG723Adpcm, 0x0014},
+    };
+    for (const auto& [type, tag] : kTags) {
+        if (type == codec)
+            return tag;
+    }
+    return 0;
+}
+
+} // namespace Zarvo::StreamPackage

@@ -1,0 +1,164 @@
+// The records that cross the packager's interface. All are plain values.
+#pragma once
+
+#include "mediabase/Bytes.h"
+#include "streamparser/Codes.h"
+
+namespace Zarvo::StreamPackage {
+
+using StreamParser::EncodeType;
+using StreamParser::FrameSubType;
+using StreamParser::FrameType;
+
+/// What the packager's operations return. Unscoped, because the flat functions hand these out as plain ints.
+enum Result : int {
+    kOk = 0,
+    kNoPacker = 1,
+    kFailed = 3, ///< A refused record, a packer in the wrong state, or a failed step.
+    kNoMemory = 4,
+};
+
+enum class ContainerType : int32_t {
+    Mp4 = 0,
+    AsfFile = 1,
+    Avi = 2,
+    Zvav = 3,
+    FlvFile = 4,
+    AsfStream = 5,
+    Mov = 6,
+    FlvStream = 8,
+    Rtp = 9,
+    PsStandard = 11,
+    Mp4NoSeek = 12,
+    Matroska = 13,
+    Mp464 = 14,
+    Mov64 = 15,
+    Wav = 16,
+    PsZv = 17,
+    PsGays = 18,
+    ZvavAlt = 19,
+};
+
+enum class OutputOrigin : int32_t {
+    Absolute = 0,   ///< At `position`, which may lie in what was written before.
+    Sequential = 1, ///< Behind the previous piece.
+};
+
+/// One piece of output. The bytes are valid only during the callback.
+struct PackageOutputInfo {
+    uint32_t size = sizeof(PackageOutputInfo);
+    const uint8_t* data = nullptr;
+    uint32_t length = 0; ///< What the callback leaves here counts as written.
+    OutputOrigin origin = OutputOrigin::Sequential;
+    uint32_t position32 = 0;
+    uint64_t position = 0;
+
+    ByteView bytes() const { return {data, length}; }
+};
+
+/// Null members get a default: the global allocator, and an output that goes nowhere.
+struct PackageCallbacks {
+    uint32_t size = sizeof(PackageCallbacks);
+    void* user = nullptr;
+    void* (*alloc)(uint32_t size) = nullptr;
+    void (*free)(void* block, uint32_t size) = nullptr;
+    void (*output)(PackageOutputInfo* piece, void* user) = nullptr;
+};
+
+struct PackageFrameInfo {
+    uint32_t size = sizeof(PackageFrameInfo);
+    const uint8_t* data = nullptr; ///< One access unit (H.264 with start codes), audio frame, or private data.
+    uint32_t dataLength = 0;
+    FrameType frameType{};
+    FrameSubType frameSubtype{};
+    EncodeType encodeType{};
+    uint32_t timestamp = 0; ///< Milliseconds; 0 for none.
+    uint32_t utcTime = 0;   ///< Seconds since 1970; 0 for none.
+
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t frameRate = 0; ///< 0 when not known.
+    uint32_t deinterlace = 0;
+
+    uint32_t sampleRate = 0;
+    uint32_t bitsPerSample = 0;
+    uint32_t channels = 0;
+
+    // Only the ZVAV packer reads the rest.
+    uint32_t audioRate2 = 0; ///< 16000, 32000, or 0 for none.
+    uint16_t encryptOffset = 0;
+    uint32_t encryptLength = 0;
+    uint32_t gridPresent = 0;
+    uint32_t gridColumns = 0;
+    uint32_t gridRows = 0;
+    const uint8_t* gridCells = nullptr; ///< 16 bytes each.
+    uint32_t keyFrameValue = 0;
+    uint16_t extValue1 = 0;
+    uint16_t extValue2 = 0;
+
+    ByteView payload() const { return data ? ByteView(data, dataLength) : ByteView(); }
+
+    void setPayload(ByteView bytes)
+    {
+        data = bytes.data();
+        dataLength = static_cast<uint32_t>(bytes.size());
+    }
+
+    uint32_t frameRateOrDefault() const { return frameRate != 0 ? frameRate : StreamParser::kDefaultFrameRate; }
+};
+
+/// Whether a decoder can begin at such a picture: an I frame of any variant, or a JPEG.
+constexpr bool isSyncPicture(FrameSubType subtype)
+{
+    return StreamParser::isKeyFrame(subtype) || subtype == FrameSubType::Jpeg;
+}
+
+struct PackageStartInfo {
+    struct Video {
+        int32_t present = 0;
+        EncodeType encodeType{};
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t frameRate = 0;
+    };
+
+    struct Audio {
+        int32_t present = 0;
+        EncodeType encodeType{};
+        int32_t channels = 0;
+        int32_t bitsPerSample = 0;
+        int32_t sampleRate = 0;
+    };
+
+    uint32_t size = sizeof(PackageStartInfo);
+    Video videoDescription;
+    Audio audioDescription;
+    uint32_t reservedHeaderLength = 0; ///< MP4: room for the movie box in front of the media data; below 2 GiB.
+};
+
+/// The index of what has been written so far, and where it belongs.
+struct PackageIndexInfo {
+    uint32_t size = sizeof(PackageIndexInfo);
+    const uint8_t* data = nullptr; ///< The packer's, until the next request for the index.
+    uint32_t length = 0;
+    OutputOrigin seekOrigin = OutputOrigin::Absolute;
+    uint64_t seekPosition = 0;
+};
+
+struct PackageRtpParam {
+    uint32_t size = sizeof(PackageRtpParam);
+    uint32_t maxPacketLength = 0;
+    uint32_t sequenceNumber = 0; ///< When set, that of the next packet; when read, that of the last one.
+    uint32_t timestamp = 0;
+    uint32_t ssrc = 0;
+    uint32_t audioSample = 0;
+    uint32_t payloadType = 0;
+    const uint8_t* extensionData = nullptr;
+    uint32_t extensionLength = 0;
+    const uint8_t* customData = nullptr; ///< Read back only into a record in which this is not null.
+    uint32_t customDataLength = 0;       ///< The low byte counts, up to 127.
+    uint32_t allOutputFlag = 0;
+    uint32_t audioPayloadType = 0;
+};
+
+} // namespace Zarvo::StreamPackage

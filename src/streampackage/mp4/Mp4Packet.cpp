@@ -1,0 +1,272 @@
+#include "streampackage/mp4/Mp4Packet.h"
+
+#include "mediabase/Adts.h"
+#include "streampackage/AnnexB.h"
+
+namespace Zarvo::StreamPackage {
+
+namespace {
+
+constexpr size_t kSampleBufferSize = size_t{3} * 1024 * 1024;
+constexpr size_t kMaxIndexSize = size_t{3} * 1024 * 1024;
+constexpr uint32_t kMaxReservedHeaderLength = INT32_MAX;
+
+Bytes freeBoxHeader(uint64_t size)
+{
+    Bytes header;
+    ByteWriter out(header);
+    writeBoxHeader(out, "free", static_cast<uint32_t>(size));
+    return header;
+}
+
+} // namespace
+
+CMp4Packet::CMp4Packet(ContainerType type, const PackageCallbacks& callbacks)
+    : CPackage(type, callbacks),
+      m_variant(BoxVariant::of(type)),
+      m_sampleBuffer(this->callbacks()),
+      m_indexBuffer(this->callbacks())
+{
+    m_sampleBuffer.reserve(kSampleBufferSize);
+}
+
+bool CMp4Packet::carriesVideo(EncodeType codec)
+{
+    return StreamParser::isH264(codec) || codec == EncodeType::Mpeg4 || codec == EncodeType::Jpeg;
+}
+
+int CMp4Packet::Open()
+{
+    const std::lock_guard lock(m_mutex);
+    m_movie.emplace(m_variant);
+    return kOk;
+}
+
+int CMp4Packet::Close()
+{
+    const std::lock_guard lock(m_mutex);
+    m_movie.reset();
+    return kOk;
+}
+
+int CMp4Packet::WriteHeader(const PackageStartInfo* startInfo)
+{
+    const std::lock_guard lock(m_mutex);
+    const uint32_t reserved = startInfo ? startInfo->reservedHeaderLength : 0;
+    if (!isOpen() || reserved > kMaxReservedHeaderLength)
+        return kFailed;
+
+    Bytes fileType;
+    ByteWriter out(fileType);
+    writeFileType(out, m_variant);
+    append(fileType);
+
+    m_freePosition = m_position;
+    writeFreeSpace(reserved);
+    m_mediaDataPosition = m_position;
+    if (!m_variant.boxPerSample)
+        append(mediaDataHeader(m_variant.large));
+    return kOk;
+}
+
+int CMp4Packet::InputFrame(const PackageFrameInfo& frame)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!isOpen() || frame.payload().empty() || sampleRoom(frame.payload()).empty())
+        return kFailed;
+
+    switch (frame.frameType) {
+    case FrameType::Video:
+        inputVideo(frame);
+        return kOk;
+    case FrameType::Audio:
+        inputAudio(frame);
+        return kOk;
+    case FrameType::Data:
+        // Private data lies among the samples, in no track.
+        if (m_movie->track(TrackType::Video))
+            writeSample(nullptr, frame.payload());
+        return kOk;
+    default:
+        return kFailed;
+    }
+}
+
+int CMp4Packet::WriteTail()
+{
+    const std::lock_guard lock(m_mutex);
+    if (!isOpen())
+        return kFailed;
+
+    const Bytes movie = m_movie->Write();
+    if (m_variant.boxPerSample) {
+        writeMovie(movie);
+        return kOk;
+    }
+
+    const bool outgrown = !m_variant.large && m_position - m_mediaDataPosition > UINT32_MAX;
+    if (outgrown)
+        widenMediaDataHeader();
+    const Bytes header = mediaDataHeader(m_variant.large || outgrown);
+    writeMovie(movie);
+    outputAt(m_mediaDataPosition, header);
+    return kOk;
+}
+
+int CMp4Packet::GetIndexInfo(PackageIndexInfo& info)
+{
+    const std::lock_guard lock(m_mutex);
+    const Bytes movie = m_movie ? m_movie->Write() : Bytes();
+    if (movie.empty() || movie.size() > kMaxIndexSize)
+        return 0;
+    const MutableByteView index = m_indexBuffer.reserve(movie.size());
+    if (index.empty())
+        return kFailed;
+
+    std::ranges::copy(movie, index.begin());
+    info.data = index.data();
+    info.length = static_cast<uint32_t>(index.size());
+    info.seekOrigin = OutputOrigin::Absolute;
+    info.seekPosition = m_position;
+    return static_cast<int>(index.size());
+}
+
+/// The track of that medium, set up by its first frame. Null when it has another codec.
+CBox_trak* CMp4Packet::trackFor(const Mp4TrackInfo& info, ByteView frame)
+{
+    m_movie->Configure(info, frame);
+    CBox_trak* track = m_movie->track(info.type);
+    return track->encodeType() == info.encodeType ? track : nullptr;
+}
+
+void CMp4Packet::inputVideo(const PackageFrameInfo& frame)
+{
+    const bool sync = isSyncPicture(frame.frameSubtype);
+    if (!carriesVideo(frame.encodeType) || (!sync && !m_movie->track(TrackType::Video)))
+        return;
+    ByteView data = frame.payload();
+    CBox_trak* track = trackFor({.type = TrackType::Video,
+                                 .encodeType = frame.encodeType,
+                                 .width = frame.width,
+                                 .height = frame.height,
+                                 .frameRate = frame.frameRateOrDefault()},
+                                data);
+    if (!track)
+        return;
+
+    if (frame.encodeType == EncodeType::Mpeg4 && frame.frameSubtype == FrameSubType::I)
+        data = track->sampleTable().description().takeConfiguration(data);
+    writeSample(track, data, StreamParser::isH264(frame.encodeType) ? SampleForm::LengthPrefixed : SampleForm::AsItIs,
+                sync);
+}
+
+void CMp4Packet::inputAudio(const PackageFrameInfo& frame)
+{
+    const bool isAac = frame.encodeType == EncodeType::Aac;
+    if ((!isAac && frame.encodeType != EncodeType::MpegAudio) || !m_movie->track(TrackType::Video))
+        return;
+    ByteView data = frame.payload();
+    CBox_trak* track = trackFor({.type = TrackType::Audio,
+                                 .encodeType = frame.encodeType,
+                                 .channels = frame.channels,
+                                 .bitsPerSample = frame.bitsPerSample,
+                                 .sampleRate = frame.sampleRate},
+                                data);
+    if (!track)
+        return;
+
+    auto adts = isAac ? MediaBase::parseAdtsHeader(data) : std::nullopt;
+    if (!adts)
+        writeSample(track, data);
+    for (; adts && adts->frameSize <= data.size(); adts = MediaBase::parseAdtsHeader(data)) {
+        writeSample(track, data.first(adts->frameSize).subspan(adts->headerSize));
+        data = data.subspan(adts->frameSize);
+    }
+}
+
+/// Enough for `data` in any form. Empty when the buffer cannot grow that far.
+MutableByteView CMp4Packet::sampleRoom(ByteView data)
+{
+    return m_sampleBuffer.reserve(kBoxHeaderSize + maxLengthPrefixedSize(data.size()));
+}
+
+void CMp4Packet::writeSample(CBox_trak* track, ByteView data, SampleForm form, bool sync)
+{
+    const size_t headerSize = m_variant.boxPerSample ? kBoxHeaderSize : 0;
+    const MutableByteView room = sampleRoom(data);
+    ByteWriter out(room);
+    {
+        std::optional<CBox> mdat;
+        if (m_variant.boxPerSample)
+            mdat.emplace(out, "mdat");
+        if (form == SampleForm::LengthPrefixed)
+            annexBToLengthPrefixed(data, out);
+        else
+            out.bytes(data);
+    }
+    if (out.position() == headerSize)
+        return;
+
+    if (track) {
+        track->sampleTable().AddSample({.position = m_position + headerSize,
+                                        .length = static_cast<uint32_t>(out.position() - headerSize),
+                                        .sync = sync});
+    }
+    append(room.first(out.position()));
+}
+
+void CMp4Packet::writeFreeSpace(uint32_t payloadSize)
+{
+    append(freeBoxHeader(uint64_t{kBoxHeaderSize} + payloadSize));
+    const MutableByteView zeros = m_sampleBuffer.reserve(std::min<size_t>(payloadSize, kSampleBufferSize));
+    std::ranges::fill(zeros, 0);
+    for (size_t left = payloadSize; left > 0;) {
+        const ByteView piece = zeros.first(std::min(left, zeros.size()));
+        append(piece);
+        left -= piece.size();
+    }
+}
+
+/// For the media data as far as it has been written.
+Bytes CMp4Packet::mediaDataHeader(bool large) const
+{
+    const uint64_t size =
+        std::max<uint64_t>(m_position - m_mediaDataPosition, large ? kLargeBoxHeaderSize : kBoxHeaderSize);
+    Bytes header;
+    ByteWriter out(header);
+    if (large)
+        writeLargeBoxHeader(out, "mdat", size);
+    else
+        writeBoxHeader(out, "mdat", static_cast<uint32_t>(size));
+    return header;
+}
+
+/// Makes room for a 64-bit size without moving a sample, at the cost of the "free" box in front. If what remains of
+/// that is too small to be a box, the media data takes it all.
+void CMp4Packet::widenMediaDataHeader()
+{
+    m_mediaDataPosition -= kLargeBoxHeaderSize - kBoxHeaderSize;
+    const uint64_t freeSize = m_mediaDataPosition - m_freePosition;
+    if (freeSize >= kBoxHeaderSize)
+        outputAt(m_freePosition, freeBoxHeader(freeSize));
+    else
+        m_mediaDataPosition = m_freePosition;
+}
+
+void CMp4Packet::writeMovie(ByteView movie)
+{
+    const uint64_t freeSize = m_mediaDataPosition - m_freePosition;
+    if (freeSize < kBoxHeaderSize + movie.size()) {
+        append(movie);
+        return;
+    }
+    outputAt(m_freePosition, freeBoxHeader(freeSize - movie.size()));
+    outputAt(m_mediaDataPosition - movie.size(), movie);
+}
+
+void CMp4Packet::append(ByteView piece)
+{
+    m_position += outputAt(m_position, piece);
+}
+
+} // namespace Zarvo::StreamPackage

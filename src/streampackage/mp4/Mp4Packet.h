@@ -1,0 +1,59 @@
+#pragma once
+
+#include "streampackage/CallerBlock.h"
+#include "streampackage/Package.h"
+#include "streampackage/mp4/Movie.h"
+
+#include <mutex>
+
+namespace Zarvo::StreamPackage {
+
+/// Packs MP4 files and QuickTime movies with one video and one audio track. Samples leave as they come; their tables
+/// stay in memory until the end. The file is "ftyp", "free", "mdat", "moov", or has "moov" in front of "mdat" when the
+/// room reserved there is enough.
+///
+/// The movie begins at the first key frame. Frames that no track can take are dropped without an error.
+///
+/// `GetIndexInfo` may be called from any thread while frames arrive. The output callback runs under the packer's lock.
+class CMp4Packet : public CPackage {
+public:
+    CMp4Packet(ContainerType type, const PackageCallbacks& callbacks);
+
+    static bool carriesVideo(EncodeType codec);
+
+    int Open() override;
+    int WriteHeader(const PackageStartInfo* startInfo) override;
+    int InputFrame(const PackageFrameInfo& frame) override;
+    int WriteTail() override;
+    int Close() override;
+    int GetIndexInfo(PackageIndexInfo& info) override;
+
+private:
+    enum class SampleForm { AsItIs, LengthPrefixed };
+
+    bool isOpen() const { return m_movie && !m_sampleBuffer.empty(); }
+    CBox_trak* trackFor(const Mp4TrackInfo& info, ByteView frame);
+    void inputVideo(const PackageFrameInfo& frame);
+    void inputAudio(const PackageFrameInfo& frame);
+    MutableByteView sampleRoom(ByteView data);
+    void writeSample(CBox_trak* track, ByteView data, SampleForm form = SampleForm::AsItIs, bool sync = false);
+
+    void writeFreeSpace(uint32_t payloadSize);
+    Bytes mediaDataHeader(bool large) const;
+    void widenMediaDataHeader();
+    void writeMovie(ByteView movie);
+    void append(ByteView piece);
+
+    const BoxVariant m_variant;
+
+    /// Recursive, so that the output callback may ask for the index.
+    std::recursive_mutex m_mutex;
+    std::optional<CBox_moov> m_movie;
+    CCallerBlock m_sampleBuffer;
+    CCallerBlock m_indexBuffer;
+    uint64_t m_position = 0;
+    uint64_t m_freePosition = 0;
+    uint64_t m_mediaDataPosition = 0; ///< Also the end of the "free" box.
+};
+
+} // namespace Zarvo::StreamPackage

@@ -1,0 +1,108 @@
+#include "streampackage/mp4/Track.h"
+
+#include "mediabase/Adts.h"
+#include "streampackage/HeaderValues.h"
+#include "streampackage/mp4/TimedBox.h"
+
+namespace Zarvo::StreamPackage {
+
+namespace {
+
+constexpr uint32_t kVideoTimeScale = 90000;
+constexpr uint32_t kMpegAudioSamplesPerFrame = 1152;
+
+uint32_t sampleDelta(const Mp4TrackInfo& info)
+{
+    if (info.isVideo())
+        return kVideoTimeScale / info.frameRate;
+    return info.encodeType == EncodeType::Aac ? MediaBase::kAacSamplesPerFrame : kMpegAudioSamplesPerFrame;
+}
+
+void writeDataInformation(ByteWriter& out)
+{
+    constexpr uint32_t kInThisFile = 1;
+    const CBox dinf(out, "dinf");
+    const CBox dref(out, "dref", 0, 0);
+    out.be32(1); // entry_count
+    const CBox url(out, "url ", 0, kInThisFile);
+}
+
+} // namespace
+
+CBox_trak::CBox_trak(const Mp4TrackInfo& info, ByteView firstFrame)
+    : m_info(info), m_creationTime(currentTime1904()), m_sampleTable(info, firstFrame, sampleDelta(info))
+{
+}
+
+uint64_t CBox_trak::duration() const
+{
+    if (timeScale() == 0)
+        return 0;
+    return static_cast<uint64_t>(static_cast<double>(m_sampleTable.duration()) / timeScale() * kMovieTimeScale);
+}
+
+void CBox_trak::Write(ByteWriter& out, BoxVariant variant) const
+{
+    const CBox trak(out, "trak");
+    writeTrackHeader(out);
+    const CBox mdia(out, "mdia");
+    writeMediaHeader(out);
+    writeHandler(out);
+    const CBox minf(out, "minf");
+    writeMediaKindHeader(out);
+    writeDataInformation(out);
+    m_sampleTable.Write(out, variant);
+}
+
+uint32_t CBox_trak::timeScale() const
+{
+    return m_info.isVideo() ? kVideoTimeScale : m_info.sampleRate;
+}
+
+void CBox_trak::writeTrackHeader(ByteWriter& out) const
+{
+    constexpr uint32_t kEnabledEverywhere = 0xF;
+    CTimedBox tkhd(out, "tkhd", kEnabledEverywhere, m_creationTime, duration());
+    out.be32(static_cast<uint32_t>(m_info.type));
+    out.be32(0);
+    tkhd.writeDuration();
+    out.fill(12); // reserved, layer, alternate_group
+    out.be16(m_info.isVideo() ? 0 : kFullVolume);
+    out.be16(0);
+    tkhd.writeUnityMatrix();
+    out.be32(m_info.width * kFixedPointOne);
+    out.be32(m_info.height * kFixedPointOne);
+}
+
+void CBox_trak::writeMediaHeader(ByteWriter& out) const
+{
+    constexpr uint16_t kUndeterminedLanguage = 0x55C4;
+    CTimedBox mdhd(out, "mdhd", 0, m_creationTime, m_sampleTable.duration());
+    out.be32(timeScale());
+    mdhd.writeDuration();
+    out.be16(kUndeterminedLanguage);
+    out.be16(0);
+}
+
+void CBox_trak::writeHandler(ByteWriter& out) const
+{
+    const CBox hdlr(out, "hdlr", 0, 0);
+    out.be32(0);
+    out.text(m_info.isVideo() ? "vide" : "soun");
+    out.fill(12);
+    out.text(m_info.isVideo() ? "VideoHandler" : "SoundHandler");
+    out.u8(0);
+}
+
+void CBox_trak::writeMediaKindHeader(ByteWriter& out) const
+{
+    if (m_info.isVideo()) {
+        const CBox vmhd(out, "vmhd", 0, 1);
+        out.fill(8); // graphicsmode, opcolor
+    } else {
+        const CBox smhd(out, "smhd", 0, 0);
+        out.fill(4); // balance
+    }
+}
+
+} // namespace Zarvo::StreamPackage

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "streampackage/mp4/SampleTable.h"
+
+namespace Zarvo::StreamPackage {
+
+/// The "trak" box of one medium. One thread at a time.
+class CBox_trak {
+public:
+    CBox_trak(const Mp4TrackInfo& info, ByteView firstFrame);
+
+    EncodeType encodeType() const { return m_info.encodeType; }
+    CBox_stbl& sampleTable() { return m_sampleTable; }
+
+    /// In the movie's time scale.
+    uint64_t duration() const;
+
+    void Write(ByteWriter& out, BoxVariant variant) const;
+
+private:
+    uint32_t timeScale() const;
+    void writeTrackHeader(ByteWriter& out) const;
+    void writeMediaHeader(ByteWriter& out) const;
+    void writeHandler(ByteWriter& out) const;
+    void writeMediaKindHeader(ByteWriter& out) const;
+
+    Mp4TrackInfo m_info;
+    uint32_t m_creationTime;
+    CBox_stbl m_sampleTable;
+};
+
+} // namespace Zarvo::StreamPackage
