@@ -1,0 +1,18 @@
+// What it costs to turn a long recording into an MP4, beside ffmpeg remuxing the same pictures.
+
+#include "Bench.h"
+#include "support/Files.h"
+#include "support/Media.h"
+
+using namespace Zarvo;
+
+int main()
+{
+    const Test::TempDir dir;
+    const std::string output = dir.file("out.mp4");
+    const auto ffmpeg = Bench::measure(Test::kFfmpeg + "-i " + Bench::longTsFile() + " -c copy " + output);
+    const auto ours =
+        Bench::measure(Test::buildPath("bin/zv-convert") + " --to mp4 " + Bench::longZvavFile() + " " + output);
+    Bench::reportRatio("zv-convert, ZVAV to MP4: CPU time", ours.cpuSeconds, ffmpeg.cpuSeconds, "s", 0.5);
+    Bench::reportLimit("zv-convert, ZVAV to MP4: peak memory", double(ours.peakMemoryKiB) / 1024, "MiB", 64);
+}

@@ -1,0 +1,104 @@
+#include "streamconvertor/ConvertContext.h"
+
+#include "infra/Md5.h"
+#include "mediabase/Checksums.h"
+#include "mediabase/Zvav.h"
+#include "streamparser/StreamParser.h"
+
+#include <cctype>
+#include <climits>
+
+namespace Zarvo::StreamConvertor {
+
+using StreamParser::ParserFrameInfo;
+using StreamParser::StreamType;
+
+namespace {
+
+constexpr int kParserBufferSize = 1024 * 1024;
+
+} // namespace
+
+ConvertContext::~ConvertContext()
+{
+    StreamParser_Destroy(m_parser);
+}
+
+ConvertResult ConvertContext::open(StreamType source, ConvertType type, int preheaderlen)
+{
+    m_parser = source == StreamType::Rtp ? StreamParser_CreateWithType(static_cast<int>(source), kParserBufferSize)
+                                         : StreamParser_Create(kParserBufferSize);
+    if (m_parser == 0)
+        return kBadInput;
+    m_converter = createConverter(type, m_output);
+    return m_converter ? m_converter->openOutput(preheaderlen) : kUnsupported;
+}
+
+ConvertResult ConvertContext::inputData(ByteView data)
+{
+    if (data.empty() || data.size() > INT_MAX ||
+        StreamParser_InputData(m_parser, data.data(), static_cast<int>(data.size())) != StreamParser::kOk)
+        return kBadInput;
+    try {
+        return convertParsedFrames();
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    }
+}
+
+ConvertResult ConvertContext::finish()
+{
+    const ConvertResult result = m_converter->finish();
+    m_output.close();
+    return m_output.failed() ? kWriteFailed : result;
+}
+
+ConvertResult ConvertContext::setKey(StreamParser::KeyType keyType, ByteView key)
+{
+    if (key.empty())
+        return kBadInput;
+    StreamParser_SetDecryptKey(m_parser, static_cast<int>(keyType), key.data(), static_cast<int>(key.size()));
+    m_keyDigest = Utils::md5Hex(asText(key));
+    for (char& digit : m_keyDigest)
+        digit = static_cast<char>(std::toupper(digit));
+    return kOk;
+}
+
+bool ConvertContext::getSeekInfo(StreamPackage::PackageIndexInfo& info) const
+{
+    info = {};
+    return StreamPackage_GetInfo(m_converter->packer(), &info) > 0 && info.data && info.length > 0;
+}
+
+int ConvertContext::getFileCount() const
+{
+    return converts(ConvertType::Mp4) ? m_output.count() : 0;
+}
+
+ConvertResult ConvertContext::convertParsedFrames()
+{
+    ParserFrameInfo frame;
+    while (StreamParser_GetFrame(m_parser, &frame) == StreamParser::kOk) {
+        if (!frame.usable())
+            continue;
+        if (!checkKey(frame)) {
+            m_output.notify(kKeyMismatch);
+            return kKeyMismatch;
+        }
+        if (m_converter->inputFrame(frame))
+            m_hasConverted = true;
+    }
+    return m_output.failed() ? kWriteFailed : kOk;
+}
+
+bool ConvertContext::checkKey(const ParserFrameInfo& frame) const
+{
+    if (frame.extB3Value == 0 || m_keyDigest.empty())
+        return true;
+    Bytes checked = copyOf(asBytes(m_keyDigest));
+    append(checked, asBytes(MediaBase::kZVAVMagic));
+    append(checked, frame.extB3Bytes);
+    return MediaBase::crc32(checked) == frame.extB3Value;
+}
+
+} // namespace Zarvo::StreamConvertor

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "streamconvertor/formats/StreamConv.h"
+
+namespace Zarvo::StreamConvertor {
+
+/// One open conversion: a parser that finds the frames, a converter for the destination, and the output. It comes from
+/// CStreamConvManager. Destroying it does not complete the output. One thread at a time; procs run on that thread.
+class ConvertContext {
+public:
+    /// `destination` is a path or a ConvertOutputProc.
+    template <class Destination>
+    explicit ConvertContext(Destination destination) : m_output(std::move(destination))
+    {
+    }
+
+    ~ConvertContext();
+    ConvertContext(const ConvertContext&) = delete;
+    ConvertContext& operator=(const ConvertContext&) = delete;
+
+    /// Converts the frames that these bytes complete. A key mismatch loses the rest of them.
+    ConvertResult inputData(ByteView data);
+
+    /// Completes and closes the output.
+    ConvertResult finish();
+
+    /// Frames are decrypted with the key, and refused when their check value says that it is not theirs.
+    ConvertResult setKey(StreamParser::KeyType keyType, ByteView key);
+
+    void setErrorProc(ConvertErrorProc proc) { m_output.setErrorProc(std::move(proc)); }
+    void setConvertMode(int mode, int extra) { m_converter->setConvertMode(mode, extra); }
+
+    /// False unless an MP4 is being written.
+    bool getSeekInfo(StreamPackage::PackageIndexInfo& info) const;
+
+    /// 0 for destinations other than MP4 and MOV.
+    int getFileCount() const;
+    bool hasConverted() const { return m_hasConverted; }
+
+    /// The packer's parameters when the output is RTP, the parser's when it is a ZVAV stream. Other conversions, and
+    /// unknown keys, change nothing.
+    ConvertResult setRtpParam(std::string_view key, int value);
+    ConvertResult getRtpParam(std::string_view key, int64_t& value) const;
+    ConvertResult setRtpData(std::string_view key, ByteView data);
+    ConvertResult getRtpData(std::string_view key, MutableByteView buffer, size_t& length) const;
+
+private:
+    friend class CStreamConvManager;
+
+    ConvertResult open(StreamParser::StreamType source, ConvertType type, int preheaderlen);
+    ConvertResult convertParsedFrames();
+    bool checkKey(const StreamParser::ParserFrameInfo& frame) const;
+    bool converts(ConvertType type) const { return m_converter->getType() == type; }
+
+    int m_parser = 0;
+    CConvertOutput m_output;
+    std::unique_ptr<IStreamConv> m_converter;
+    std::string m_keyDigest; ///< Empty without a key.
+    bool m_hasConverted = false;
+};
+
+} // namespace Zarvo::StreamConvertor

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "mediabase/Adts.h"
+#include "streamconvertor/audio/BlockEncoder.h"
+#include "streamconvertor/audio/Resampler.h"
+
+namespace Zarvo::StreamConvertor {
+
+struct AacEncoderConfig {
+    int sampleRate = 0;
+    int channels = 0;
+    int bitRate = 0; ///< Of all channels together, in bit/s.
+};
+
+enum class AacResult { Ok = 0, Failed = -1, BadLength = -3, ConfigRefused = -6, BadChannels = -8 };
+
+/// Encodes PCM as AAC-LC in ADTS frames. The first frame begins with the first sample, but comes out only two blocks
+/// of 1024 samples later: `drain` delivers the end. One thread at a time.
+class CAacEncoder {
+public:
+    /// A rate that AAC does not have is resampled to one that it has.
+    AacResult open(const AacEncoderConfig& config);
+    bool isOpen() const { return m_encoder.isOpen(); }
+
+    /// Of the frames that come out.
+    int sampleRate() const { return MediaBase::aacSampleRate(m_format.samplingFrequencyIndex); }
+
+    /// Both append whole ADTS frames. `drain` also closes the encoder.
+    AacResult encode(PcmView samples, int channels, Bytes& output);
+    AacResult drain(Bytes& output);
+
+private:
+    void appendFrame(ByteView packet, Bytes& output);
+
+    CBlockEncoder m_encoder;
+    CResampler m_resampler;
+    Pcm m_resampled;
+    MediaBase::AacConfig m_format;
+    bool m_primed = false;
+};
+
+} // namespace Zarvo::StreamConvertor

@@ -1,0 +1,96 @@
+#include "streamconvertor/audio/AudioStages.h"
+
+#include "mediabase/ByteWriter.h"
+#include "mediabase/G711.h"
+#include "streamconvertor/audio/Decoders.h"
+
+namespace Zarvo::StreamConvertor {
+
+using StreamParser::EncodeType;
+using StreamParser::ParserFrameInfo;
+
+void CAudioToPCM::configure(int outputRate, int channels)
+{
+    m_outputRate = outputRate;
+    m_channels = channels;
+}
+
+std::optional<PcmView> CAudioToPCM::convertToSamples(const ParserFrameInfo& frame)
+{
+    // Some formats leave the count out for their one channel.
+    const int inputChannels = std::max(frame.channels, 1);
+    if (!decodeAudio(frame, m_decoded) || !mixChannels(m_decoded, inputChannels, m_channels) ||
+        !m_resampler.init(frame.sampleRate, m_outputRate, m_channels))
+        return std::nullopt;
+    m_resampled.clear();
+    m_resampler.process(m_decoded, m_resampled);
+    return m_resampled;
+}
+
+std::optional<ByteView> CAudioToPCM::convert(const ParserFrameInfo& frame)
+{
+    const auto samples = convertToSamples(frame);
+    if (!samples)
+        return std::nullopt;
+    m_output.resize(samples->size_bytes());
+    MediaBase::ByteWriter out{MutableByteView(m_output)};
+    for (const int16_t sample : *samples)
+        out.le16(static_cast<uint16_t>(sample));
+    return m_output;
+}
+
+std::optional<ByteView> CAudioToAAC::encode(const ParserFrameInfo& frame)
+{
+    if (frame.encodeType == EncodeType::Aac)
+        return frame.payloadBytes();
+    m_output.clear();
+    if (!decodeAudio(frame, m_decoded) || m_encoder.encode(m_decoded, frame.channels, m_output) != AacResult::Ok)
+        return std::nullopt;
+    return m_output;
+}
+
+ByteView CAudioToAAC::close()
+{
+    m_output.clear();
+    m_encoder.drain(m_output);
+    return m_output;
+}
+
+bool CAudioToMpeg2::configure(int outputRate, int channels)
+{
+    constexpr int kBitRate = 32000;
+    *this = {};
+    if (m_encoder.init(outputRate, kBitRate, channels) != Mp2InitResult::Ok)
+        return false;
+    m_pcm.configure(outputRate, channels);
+    m_blockSize = CMp2Encoder::kSamplesPerFrame * static_cast<size_t>(channels);
+    return true;
+}
+
+std::optional<ByteView> CAudioToMpeg2::encode(const ParserFrameInfo& frame)
+{
+    if (frame.encodeType == EncodeType::MpegAudio)
+        return frame.payloadBytes();
+    const auto samples = isConfigured() ? m_pcm.convertToSamples(frame) : std::nullopt;
+    if (!samples)
+        return std::nullopt;
+    m_pending.insert(m_pending.end(), samples->begin(), samples->end());
+
+    const size_t ready = m_pending.empty() ? 0 : (m_pending.size() - 1) / m_blockSize * m_blockSize;
+    m_output.clear();
+    const bool encoded = m_encoder.encode(PcmView(m_pending).first(ready), m_output);
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<ptrdiff_t>(ready));
+    return encoded ? std::optional<ByteView>(m_output) : std::nullopt;
+}
+
+std::optional<ByteView> CAudioToG711A::encode(const ParserFrameInfo& frame)
+{
+    const auto samples = m_pcm.convertToSamples(frame);
+    if (!samples)
+        return std::nullopt;
+    m_output.resize(samples->size());
+    std::ranges::transform(*samples, m_output.begin(), MediaBase::linearToAlaw);
+    return m_output;
+}
+
+} // namespace Zarvo::StreamConvertor

@@ -1,0 +1,83 @@
+// The stages that bring a camera's audio (G.711 or PCM) into the form that a container takes. Each is for one thread
+// at a time. What a stage answers is valid until its next call; nothing means that it cannot use the frame.
+#pragma once
+
+#include "streamconvertor/audio/AacEncoder.h"
+#include "streamconvertor/audio/Mp2Encoder.h"
+#include "streamparser/ParserFrameInfo.h"
+
+#include <optional>
+
+namespace Zarvo::StreamConvertor {
+
+/// To 16-bit PCM of a given rate and channel count. It follows changes in the rate and channels of its input.
+class CAudioToPCM {
+public:
+    void configure(int outputRate, int channels);
+
+    std::optional<PcmView> convertToSamples(const StreamParser::ParserFrameInfo& frame);
+
+    /// The same as little-endian bytes.
+    std::optional<ByteView> convert(const StreamParser::ParserFrameInfo& frame);
+
+private:
+    int m_outputRate = 0;
+    int m_channels = 0;
+    CResampler m_resampler;
+    Pcm m_decoded;
+    Pcm m_resampled;
+    Bytes m_output;
+};
+
+/// To AAC-LC in ADTS frames. Frames that are AAC already pass unchanged.
+class CAudioToAAC {
+public:
+    /// Frames of another rate are encoded as if they had this one; those with other channels are refused.
+    AacResult open(const AacEncoderConfig& config) { return m_encoder.open(config); }
+    bool isOpen() const { return m_encoder.isOpen(); }
+    int outputRate() const { return m_encoder.sampleRate(); }
+
+    /// The ADTS frames that this input completes, often none.
+    std::optional<ByteView> encode(const StreamParser::ParserFrameInfo& frame);
+
+    /// Answers the frames that the encoder still held.
+    ByteView close();
+
+private:
+    CAacEncoder m_encoder;
+    Pcm m_decoded;
+    Bytes m_output;
+};
+
+/// To MPEG Audio Layer II at 32 kbit/s. Frames that are MPEG audio already pass unchanged.
+class CAudioToMpeg2 {
+public:
+    bool configure(int outputRate, int channels);
+    bool isConfigured() const { return m_blockSize != 0; }
+
+    /// The frames that this input completes, often none. A frame leaves once a sample behind it has come.
+    std::optional<ByteView> encode(const StreamParser::ParserFrameInfo& frame);
+
+private:
+    CAudioToPCM m_pcm;
+    CMp2Encoder m_encoder;
+    size_t m_blockSize = 0;
+    Pcm m_pending;
+    Bytes m_output;
+};
+
+/// To one channel of G.711 A-law.
+class CAudioToG711A {
+public:
+    static constexpr int kSampleRate = 8000;
+
+    CAudioToG711A() { m_pcm.configure(kSampleRate, 1); }
+
+    std::optional<ByteView> encode(const StreamParser::ParserFrameInfo& frame);
+
+private:
+    CAudioToPCM m_pcm;
+    Bytes m_output;
+};
+
+} // namespace Zarvo::StreamConvertor

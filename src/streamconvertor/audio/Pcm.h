@@ -1,0 +1,22 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace Zarvo::StreamConvertor {
+
+/// Signed 16-bit samples, channels interleaved.
+using Pcm = std::vector<int16_t>;
+using PcmView = std::span<const int16_t>;
+
+inline int16_t saturate(int64_t value)
+{
+    return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
+}
+
+/// Doubles mono into stereo, or sums stereo into mono. False, with nothing changed, for any other change.
+bool mixChannels(Pcm& samples, int fromChannels, int toChannels);
+
+} // namespace Zarvo::StreamConvertor

@@ -1,0 +1,125 @@
+#include "streamconvertor/components/FileToFile.h"
+
+#include <filesystem>
+
+namespace Zarvo::StreamConvertor {
+
+namespace {
+
+constexpr size_t kChunkSize = 10240;
+constexpr int kComplete = 100;
+
+} // namespace
+
+CFileToFile::CFileToFile(std::string_view sourceName, std::string_view destinationName)
+    : TFileConvertor(sourceName, destinationName), CThread("FileToFileThread")
+{
+}
+
+CFileToFile::~CFileToFile()
+{
+    stopAndWait();
+}
+
+bool CFileToFile::openWithCallback(const std::string& inputPath, OutputProc proc)
+{
+    return openInput(inputPath) && openContext(proc);
+}
+
+bool CFileToFile::open(const std::string& inputPath, const std::string& outputPath)
+{
+    // Opening the output would empty the input.
+    if (std::error_code missing; std::filesystem::equivalent(inputPath, outputPath, missing))
+        return succeeded(kBadInput);
+    return openInput(inputPath) && openContext(outputPath);
+}
+
+bool CFileToFile::start(ErrorProc errorProc)
+{
+    if (!context())
+        return succeeded(kNotOpen);
+    if (looping() || m_progress == kComplete)
+        return true;
+    m_errorProc = errorProc;
+    context()->setErrorProc([this](ConvertResult code) { m_pendingError = code; });
+    return succeeded(CreateThread() ? kOk : kNoHandle);
+}
+
+bool CFileToFile::getProgress(int& percent)
+{
+    percent = m_progress;
+    return true;
+}
+
+bool CFileToFile::stop()
+{
+    stopAndWait();
+    if (!context())
+        return succeeded(kNotOpen);
+    if (m_progress != kComplete)
+        noteFailure(finishContext());
+    m_progress = kComplete;
+    destroyContext();
+    m_input.close();
+    return succeeded(m_outcome);
+}
+
+void CFileToFile::threadProc()
+{
+    Bytes chunk(kChunkSize);
+    while (looping()) {
+        const int64_t count = m_input.read(chunk);
+        if (count <= 0) {
+            finishAtEndOfInput();
+            return;
+        }
+        convertChunk(ByteView(chunk).first(static_cast<size_t>(count)));
+    }
+}
+
+bool CFileToFile::openInput(const std::string& path)
+{
+    if (context())
+        stop();
+    if (!m_input.open(path, Infra::CFile::kRead | Infra::CFile::kNoInherit))
+        return succeeded(kCannotOpenFile);
+    m_inputLength = m_input.getLength();
+    m_pendingError = m_outcome = kOk;
+    m_progress = 0;
+    return true;
+}
+
+void CFileToFile::convertChunk(ByteView chunk)
+{
+    // The parser refuses bytes for as long as it does not know their format, and catches up later.
+    if (const ConvertResult result = context()->inputData(chunk); result != kBadInput)
+        noteFailure(result);
+    if (m_inputLength > 0)
+        m_progress = static_cast<int>(std::min<int64_t>(m_input.getPosition() * 100 / m_inputLength, kComplete - 1));
+    reportPendingError();
+}
+
+void CFileToFile::finishAtEndOfInput()
+{
+    if (m_input.getPosition() < m_inputLength)
+        noteFailure(kCannotOpenFile);
+    noteFailure(finishContext());
+    if (m_input.getPosition() > 0 && !context()->hasConverted())
+        noteFailure(kBadInput);
+    reportPendingError();
+    m_progress = kComplete;
+}
+
+void CFileToFile::reportPendingError()
+{
+    if (const ConvertResult code = std::exchange(m_pendingError, kOk); code != kOk && m_errorProc)
+        m_errorProc(code);
+}
+
+void CFileToFile::noteFailure(ConvertResult result)
+{
+    if (m_outcome == kOk)
+        m_outcome = result;
+}
+
+} // namespace Zarvo::StreamConvertor

@@ -1,0 +1,38 @@
+#include "streamconvertor/components/FileToFile.h"
+#include "streamconvertor/components/StreamToFile.h"
+#include "streamconvertor/components/StreamToStream.h"
+
+namespace Zarvo::StreamConvertor {
+
+namespace {
+
+/// Registered for as long as it lives.
+template <class Interface, class Implementation>
+class CFactory : public Interface::IFactory {
+public:
+    CFactory() { this->registerInterface(Interface::kInterfaceName); }
+    ~CFactory() override { this->unregisterInterface(Interface::kInterfaceName); }
+
+    Component::ClassID classId() const final { return Component::kLocalClass; }
+
+    Interface* create(std::string_view sourceName, std::string_view destinationName) override
+    {
+        return new (std::nothrow) Implementation(sourceName, destinationName);
+    }
+};
+
+} // namespace
+
+void registerComponents()
+{
+    static CFactory<IStreamToStream, CStreamToStream> streamToStream;
+    static CFactory<IStreamToFile, CStreamToFile> streamToFile;
+    static CFactory<IFileToFile, CFileToFile> fileToFile;
+
+    Infra::registerErrorText(kNoHandle, "Can’t Create Handle, seriously");
+    Infra::registerErrorText(kCannotOpenFile, "Can’t Open File, seriously");
+    Infra::registerErrorText(kBadInput, "Input Param Error, normal");
+    Infra::registerErrorText(kNoPacket, "Can’t Get Packet, skip");
+}
+
+} // namespace Zarvo::StreamConvertor

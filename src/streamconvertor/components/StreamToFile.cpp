@@ -1,0 +1,29 @@
+#include "streamconvertor/components/StreamToFile.h"
+
+namespace Zarvo::StreamConvertor {
+
+bool CStreamToFile::openWithCallback(OutputProc proc)
+{
+    close();
+    return openContext(proc);
+}
+
+bool CStreamToFile::open(const std::string& outputPath)
+{
+    close();
+    return openContext(outputPath);
+}
+
+bool CStreamToFile::inputData(ByteView data)
+{
+    return succeeded(context() ? context()->inputData(data) : kNotOpen);
+}
+
+bool CStreamToFile::close()
+{
+    const ConvertResult result = context() ? finishContext() : kOk;
+    destroyContext();
+    return succeeded(result);
+}
+
+} // namespace Zarvo::StreamConvertor

@@ -1,0 +1,104 @@
+#include "streamconvertor/formats/MP4StreamConv.h"
+
+#include "streampackage/mp4/Mp4Packet.h"
+
+namespace Zarvo::StreamConvertor {
+
+using StreamPackage::PackageFrameInfo;
+using StreamParser::EncodeType;
+using StreamParser::FrameType;
+using StreamParser::ParserFrameInfo;
+
+ConvertResult CMP4StreamConv::openOutput(int preheaderlen)
+{
+    m_reservedHeaderLength = std::max(preheaderlen, 0);
+    m_video = Video::Awaited;
+    const StreamPackage::PackageStartInfo start{.reservedHeaderLength = static_cast<uint32_t>(m_reservedHeaderLength)};
+    return startPacker(&start);
+}
+
+bool CMP4StreamConv::inputFrame(const ParserFrameInfo& frame)
+{
+    if (frame.frameType == FrameType::Video)
+        return inputVideo(videoRecord(frame));
+    // Sound from before the first picture would wait in the encoder, and then delay all the rest.
+    return frame.frameType == FrameType::Audio && m_video == Video::Started && inputAudio(frame);
+}
+
+ConvertResult CMP4StreamConv::finish()
+{
+    packAac(m_aac.close());
+    CPackerStreamConv::finish();
+    if (m_video == Video::Refused)
+        m_outcome = kUnsupported;
+    return m_outcome;
+}
+
+bool CMP4StreamConv::inputVideo(const PackageFrameInfo& record)
+{
+    if (!StreamPackage::isSyncPicture(record.frameSubtype))
+        return m_video == Video::Started && pack(record);
+
+    if (m_splitsOnChange && changesFormat(record))
+        split();
+    m_lastKeyFrame = record;
+
+    if (!StreamPackage::CMp4Packet::carriesVideo(record.encodeType)) {
+        if (m_video == Video::Awaited)
+            m_video = Video::Refused;
+        output().notify(kUnsupported);
+        return false;
+    }
+    if (!pack(record))
+        return false;
+    m_video = Video::Started;
+    return true;
+}
+
+bool CMP4StreamConv::inputAudio(const ParserFrameInfo& frame)
+{
+    if (frame.encodeType == EncodeType::Aac)
+        return pack(audioRecord(frame));
+
+    if (!m_aac.isOpen()) {
+        constexpr int64_t kBitsPerSample = 2;
+        const auto bitRate = static_cast<int>(kBitsPerSample * frame.sampleRate);
+        if (m_aac.open({frame.sampleRate, frame.channels, bitRate}) != AacResult::Ok)
+            return false;
+        m_aacRecord = audioRecord(frame);
+        m_aacRecord.encodeType = EncodeType::Aac;
+        m_aacRecord.sampleRate = static_cast<uint32_t>(m_aac.outputRate());
+    }
+    const auto encoded = m_aac.encode(frame);
+    if (encoded)
+        packAac(*encoded);
+    return encoded.has_value();
+}
+
+/// What the last key frame did not state cannot have changed.
+bool CMP4StreamConv::changesFormat(const PackageFrameInfo& keyFrame) const
+{
+    const PackageFrameInfo& last = m_lastKeyFrame;
+    const bool hadSize = last.width != 0 || last.height != 0;
+    return (last.frameRate != 0 && last.frameRate != keyFrame.frameRate) ||
+           (last.encodeType != EncodeType::Unknown && last.encodeType != keyFrame.encodeType) ||
+           (hadSize && (last.width != keyFrame.width || last.height != keyFrame.height));
+}
+
+void CMP4StreamConv::split()
+{
+    finish();
+    if (openOutput(m_reservedHeaderLength) != kOk)
+        output().fail();
+}
+
+/// The packer makes a sample of each ADTS frame.
+void CMP4StreamConv::packAac(ByteView adtsFrames)
+{
+    if (adtsFrames.empty())
+        return;
+    m_aacRecord.setPayload(adtsFrames);
+    pack(m_aacRecord);
+}
+
+} // namespace Zarvo::StreamConvertor

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "streamconvertor/audio/AudioStages.h"
+#include "streamconvertor/formats/PackerStreamConv.h"
+
+namespace Zarvo::StreamConvertor {
+
+/// To MP4 and MOV. Video passes as it is, timed by its frame count; G.711 and PCM become AAC. One thread at a time.
+class CMP4StreamConv : public CPackerStreamConv {
+public:
+    using CPackerStreamConv::CPackerStreamConv;
+
+    ConvertType getType() const override { return ConvertType::Mp4; }
+    ConvertResult openOutput(int preheaderlen) override;
+    bool inputFrame(const StreamParser::ParserFrameInfo& frame) override;
+
+    /// kUnsupported when a file got no track because its video's codec was refused.
+    ConvertResult finish() override;
+
+    /// (1, 0) starts a new file whenever a key frame brings another size, rate or codec.
+    void setConvertMode(int mode, int extra) override { m_splitsOnChange = mode == 1 && extra == 0; }
+
+private:
+    enum class Video { Awaited, Refused, Started };
+
+    bool inputVideo(const StreamPackage::PackageFrameInfo& record);
+    bool inputAudio(const StreamParser::ParserFrameInfo& frame);
+    bool changesFormat(const StreamPackage::PackageFrameInfo& keyFrame) const;
+    void split();
+    void packAac(ByteView adtsFrames);
+
+    int m_reservedHeaderLength = 0;
+    bool m_splitsOnChange = false;
+    StreamPackage::PackageFrameInfo m_lastKeyFrame; ///< For its format; the payload is gone.
+    Video m_video = Video::Awaited;                 ///< In the current file.
+    ConvertResult m_outcome = kOk;
+
+    CAudioToAAC m_aac;
+    StreamPackage::PackageFrameInfo m_aacRecord;
+};
+
+} // namespace Zarvo::StreamConvertor

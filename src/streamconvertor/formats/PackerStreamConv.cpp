@@ -1,0 +1,71 @@
+#include "streamconvertor/formats/PackerStreamConv.h"
+
+namespace Zarvo::StreamConvertor {
+
+using StreamPackage::PackageFrameInfo;
+using StreamParser::FrameSubType;
+using StreamParser::ParserFrameInfo;
+
+namespace {
+
+void writeBlock(StreamPackage::PackageOutputInfo* block, void* output)
+{
+    static_cast<CConvertOutput*>(output)->write(*block);
+}
+
+FrameSubType plainSubtype(FrameSubType subtype)
+{
+    if (StreamParser::isKeyFrame(subtype))
+        return FrameSubType::I;
+    return subtype == FrameSubType::PVariant1 ? FrameSubType::P : subtype;
+}
+
+} // namespace
+
+ConvertResult CPackerStreamConv::finish()
+{
+    if (m_packer && StreamPackage_Stop(m_packer.get()) != StreamPackage::kOk)
+        m_output.fail();
+    m_packer.reset();
+    return kOk;
+}
+
+ConvertResult CPackerStreamConv::startPacker(const StreamPackage::PackageStartInfo* startInfo)
+{
+    if (!m_output.open())
+        return kCannotOpenFile;
+    const StreamPackage::PackageCallbacks callbacks{.user = &m_output, .output = writeBlock};
+    m_packer.reset(StreamPackage_Create(m_container, &callbacks));
+    return StreamPackage_Start(m_packer.get(), startInfo) == StreamPackage::kOk ? kOk : kNoHandle;
+}
+
+bool CPackerStreamConv::pack(const PackageFrameInfo& record)
+{
+    return StreamPackage_InputFrame(m_packer.get(), &record) == StreamPackage::kOk;
+}
+
+PackageFrameInfo CPackerStreamConv::videoRecord(const ParserFrameInfo& frame)
+{
+    PackageFrameInfo record{.frameType = StreamParser::FrameType::Video,
+                            .frameSubtype = plainSubtype(frame.frameSubType),
+                            .encodeType = frame.encodeType,
+                            .width = static_cast<uint32_t>(frame.width),
+                            .height = static_cast<uint32_t>(frame.height),
+                            .frameRate = static_cast<uint32_t>(frame.frameRate),
+                            .deinterlace = static_cast<uint32_t>(frame.deinterlace)};
+    record.setPayload(frame.payloadBytes());
+    return record;
+}
+
+PackageFrameInfo CPackerStreamConv::audioRecord(const ParserFrameInfo& frame)
+{
+    PackageFrameInfo record{.frameType = StreamParser::FrameType::Audio,
+                            .encodeType = frame.encodeType,
+                            .sampleRate = static_cast<uint32_t>(frame.sampleRate),
+                            .bitsPerSample = static_cast<uint32_t>(frame.bitsPerSample),
+                            .channels = static_cast<uint32_t>(frame.channels)};
+    record.setPayload(frame.payloadBytes());
+    return record;
+}
+
+} // namespace Zarvo::StreamConvertor

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "streamconvertor/formats/StreamConv.h"
+
+namespace Zarvo::StreamConvertor {
+
+/// The base of the converters that leave the container to a packer: they only translate frames. One thread at a time.
+class CPackerStreamConv : public IStreamConv {
+public:
+    CPackerStreamConv(ConvertType type, CConvertOutput& output, StreamPackage::ContainerType container)
+        : m_type(type), m_container(container), m_output(output)
+    {
+    }
+
+    ConvertType getType() const override { return m_type; }
+    ConvertResult openOutput(int /*preheaderlen*/) override { return startPacker(nullptr); }
+    ConvertResult finish() override;
+    StreamPackage::PackageHandle packer() const override { return m_packer.get(); }
+
+protected:
+    /// Begins a container with a new packer.
+    ConvertResult startPacker(const StreamPackage::PackageStartInfo* startInfo);
+    bool pack(const StreamPackage::PackageFrameInfo& record);
+    CConvertOutput& output() const { return m_output; }
+
+    /// The frame as it is, without its times. The variants of I and P frames become plain ones.
+    static StreamPackage::PackageFrameInfo videoRecord(const StreamParser::ParserFrameInfo& frame);
+    static StreamPackage::PackageFrameInfo audioRecord(const StreamParser::ParserFrameInfo& frame);
+
+private:
+    const ConvertType m_type;
+    const StreamPackage::ContainerType m_container;
+    CConvertOutput& m_output;
+    StreamPackage::PackagePtr m_packer;
+};
+
+} // namespace Zarvo::StreamConvertor

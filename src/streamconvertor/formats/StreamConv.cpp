@@ -1,0 +1,42 @@
+#include "streamconvertor/formats/StreamConv.h"
+
+#include "streamconvertor/formats/MP4StreamConv.h"
+#include "streamconvertor/formats/ZAVStreamConv.h"
+
+namespace Zarvo::StreamConvertor {
+
+namespace {
+
+using StreamPackage::ContainerType;
+
+/// `Extra` are further arguments of the constructor.
+template <class Converter, auto... Extra>
+std::unique_ptr<IStreamConv> make(ConvertType type, CConvertOutput& output)
+{
+    return std::make_unique<Converter>(type, output, Extra...);
+}
+
+struct ConverterRow {
+    ConvertType type;
+    std::unique_ptr<IStreamConv> (*create)(ConvertType, CConvertOutput&);
+};
+
+constexpr ConverterRow kConverters[] = {
+    {ConvertType::Mp4, make<CMP4StreamConv, ContainerType::Mp4>},
+    {ConvertType::Mp4NoSeek, make<CMP4StreamConv, ContainerType::Mp4NoSeek>},
+    {ConvertType::Mov, make<CMP4StreamConv, ContainerType::Mov>},
+    {ConvertType::Mp464, make<CMP4StreamConv, ContainerType::Mp464>},
+    {ConvertType::Mov64, make<CMP4StreamConv, ContainerType::Mov64>},
+    {ConvertType::ZavFile, make<CZAVStreamConv, ContainerType::Zvav>},
+    {ConvertType::ZavStream, make<CZAVStreamConv, ContainerType::Zvav>},
+};
+
+} // namespace
+
+std::unique_ptr<IStreamConv> createConverter(ConvertType type, CConvertOutput& output)
+{
+    const auto* row = std::ranges::find(kConverters, type, &ConverterRow::type);
+    return row != std::end(kConverters) ? row->create(type, output) : nullptr;
+}
+
+} // namespace Zarvo::StreamConvertor

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "streamconvertor/ConvertOutput.h"
+#include "streamconvertor/ConvertType.h"
+#include "streampackage/StreamPackage.h"
+#include "streamparser/ParserFrameInfo.h"
+
+namespace Zarvo::StreamConvertor {
+
+/// Turns parsed frames into one destination format and writes that to its output. One thread at a time.
+class IStreamConv {
+public:
+    virtual ~IStreamConv() = default;
+
+    /// One value for a whole family: Mp4 for every MP4 and MOV variant, Ps for every flavour of our own PS writer.
+    virtual ConvertType getType() const = 0;
+
+    /// Opens the output and writes what comes before the first frame.
+    virtual ConvertResult openOutput(int preheaderlen) = 0;
+
+    /// False when the frame was dropped.
+    virtual bool inputFrame(const StreamParser::ParserFrameInfo& frame) = 0;
+
+    /// Writes what comes after the last frame.
+    virtual ConvertResult finish() { return kOk; }
+
+    virtual void setConvertMode(int /*mode*/, int /*extra*/) {}
+
+    /// Null for a converter that writes its format itself.
+    virtual StreamPackage::PackageHandle packer() const { return nullptr; }
+};
+
+/// Null for a type without a converter. The output must outlive it.
+std::unique_ptr<IStreamConv> createConverter(ConvertType type, CConvertOutput& output);
+
+} // namespace Zarvo::StreamConvertor

@@ -1,0 +1,44 @@
+#include "streamconvertor/formats/ZAVStreamConv.h"
+
+#include <ctime>
+
+namespace Zarvo::StreamConvertor {
+
+namespace {
+
+/// Frames carry local time. 0 for one without a date.
+uint32_t secondsSince1970(const StreamParser::ParserDateTime& time)
+{
+    if (time.year < 2000 || (time.year == 2000 && time.month == 0 && time.day == 0 && time.hour == 0))
+        return 0;
+    std::tm local{.tm_sec = time.second,
+                  .tm_min = time.minute,
+                  .tm_hour = time.hour,
+                  .tm_mday = time.day,
+                  .tm_mon = time.month - 1,
+                  .tm_year = time.year - 1900,
+                  .tm_isdst = -1};
+    return static_cast<uint32_t>(std::mktime(&local));
+}
+
+} // namespace
+
+bool CZAVStreamConv::inputFrame(const StreamParser::ParserFrameInfo& frame)
+{
+    StreamPackage::PackageFrameInfo record;
+    if (frame.frameType == StreamParser::FrameType::Video) {
+        record = videoRecord(frame);
+        record.extValue1 = static_cast<uint16_t>(frame.ext92Values[0]);
+        record.extValue2 = static_cast<uint16_t>(frame.ext92Values[1]);
+    } else if (frame.frameType == StreamParser::FrameType::Audio) {
+        record = audioRecord(frame);
+        record.audioRate2 = static_cast<uint32_t>(frame.audioBitRate);
+    } else {
+        return false;
+    }
+    record.timestamp = static_cast<uint32_t>(frame.timestamp);
+    record.utcTime = secondsSince1970(frame.dateTime);
+    return pack(record);
+}
+
+} // namespace Zarvo::StreamConvertor

@@ -1,0 +1,93 @@
+#include "Conversion.h"
+#include "infra/Thread.h"
+
+namespace Zarvo::Test {
+namespace {
+
+void waitForTheEnd(const Component::TComPtr<IFileToFile>& converter)
+{
+    int percent = 0;
+    ASSERT_TRUE(eventually([&] { return converter->getProgress(percent) && percent == 100; }));
+}
+
+TEST(FileToFile, CompletesItsOutputAndEndsItsThreadWithoutAStop)
+{
+    const TempDir dir;
+    const auto converter = converterTo<IFileToFile>("mov");
+    for (const std::string name : {"first.mov", "second.mov"}) {
+        ASSERT_TRUE(converter->open(dir.write("in", joined(zvavFrames())), dir.file(name)));
+        ASSERT_TRUE(converter->start({}));
+        waitForTheEnd(converter);
+
+        EXPECT_EQ(pictureMd5s(dir.file(name)), pictureMd5s(videoFixture()));
+        EXPECT_TRUE(eventually([] { return Infra::ThreadManagerInternal::instance().runningThreads().empty(); }));
+        EXPECT_TRUE(converter->stop());
+        EXPECT_FALSE(converter->stop());
+    }
+
+    ASSERT_TRUE(converter->open(dir.write("empty", {}), dir.file("empty.mov")));
+    converter->start({});
+    waitForTheEnd(converter);
+    EXPECT_TRUE(converter->stop());
+}
+
+TEST(FileToFile, TellsItsErrorProcOfRefusedKeyFrames)
+{
+    const TempDir dir;
+    const auto converter = converterTo<IFileToFile>("mp4");
+    const std::string input = dir.write("in", joined(zvavFrames({.video = {.codec = VideoCodec::H265}})));
+    ASSERT_TRUE(converter->openWithCallback(input, [](OptionMap&, IStreamConvertorData&) {}));
+    Watched<int> error;
+    converter->start([&](int code) {
+        error.set(code);
+        return 0;
+    });
+    EXPECT_TRUE(error.waitFor(2));
+    EXPECT_FALSE(converter->stop());
+}
+
+ProcessResult zvConvert(const std::string& arguments)
+{
+    return run(buildPath("bin/zv-convert") + " " + arguments);
+}
+
+TEST(ZvConvert, ConvertsAnEncryptedRecordingSilently)
+{
+    const TempDir dir;
+    const Bytes stream = withKeyCheck(zvavFrames({.alaw = toneFromSecondOne(), .key = copyOf(asBytes(kKey))}));
+    const ProcessResult result =
+        zvConvert("--to mp4 --key " + kKey + " " + dir.write("in", stream) + " " + dir.file("out.mp4"));
+
+    EXPECT_EQ(std::tie(result.exitCode, result.out, result.err), std::tuple(0, "", ""));
+    EXPECT_EQ(pictureMd5s(dir.file("out.mp4"), "-an"), pictureMd5s(videoFixture()));
+}
+
+TEST(ZvConvert, GivesOneLineForEachFailure)
+{
+    const TempDir dir;
+    const Bytes stream = withKeyCheck(zvavFrames());
+    const std::string in = dir.write("in", stream) + " ";
+    const std::string out = " " + dir.file("out");
+    const std::pair<std::string, std::string> cases[] = {
+        {"--to mp4 " + in, "OUT is required"},
+        {"--to mp5 " + in + out, "mp5"},
+        {"--to mp4 " + dir.file("missing") + out, "missing"},
+        {"--to mp4 " + in + dir.file("no/out"), "no/out"},
+        {"--to mp4 " + in + in, "same file"},
+        {"--to mp4 " + in + "/dev/full", "cannot write"},
+        {"--to mp4 --key fedcba9876543210 " + in + out, "key does not match"},
+        {"--to mp4 --key short " + in + out, "16, 24 or 32"},
+        {"--to mp4 " + dir.write("noise", Bytes(9000, 'x')) + out, "nothing"},
+        {"--to mp4 " + dir.write("empty", {}) + out, "nothing"},
+        {"--to mp4 " + dir.write("h265", joined(zvavFrames({.video = {.codec = VideoCodec::H265}}))) + out, "codec"},
+    };
+    for (const auto& [arguments, reason] : cases) {
+        const ProcessResult result = zvConvert(arguments);
+        EXPECT_EQ(result.exitCode, 1) << arguments;
+        EXPECT_THAT(result.out + result.err, testing::MatchesRegex("zv-convert: [^\n]*" + reason + "[^\n]*\n"));
+    }
+    EXPECT_EQ(readFile(dir.file("in")), stream);
+}
+
+} // namespace
+} // namespace Zarvo::Test

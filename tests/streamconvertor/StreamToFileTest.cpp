@@ -1,0 +1,216 @@
+#include "Conversion.h"
+
+#include <sys/resource.h>
+
+#include <filesystem>
+
+namespace Zarvo::Test {
+namespace {
+
+class StreamToFile : public testing::Test {
+protected:
+    void open(std::string_view destination = "MP4")
+    {
+        converter = converterTo<IStreamToFile>(destination);
+        ASSERT_TRUE(converter->open(path));
+    }
+
+    void record(ByteView stream)
+    {
+        EXPECT_EQ(feed(converter, stream), kOk);
+        EXPECT_TRUE(converter->close());
+    }
+
+    int64_t fileCount()
+    {
+        int64_t count = -1;
+        converter->getOption("filecount", count);
+        return count;
+    }
+
+    static void expectToneBetween(const std::string& file, double onset, double end)
+    {
+        const auto [first, last] = loudSpanOf(samplesOf(file));
+        EXPECT_NEAR(first, onset, 0.01);
+        EXPECT_NEAR(last, end, 0.01);
+    }
+
+    TempDir dir;
+    std::string path = dir.file("rec.mp4");
+    Component::TComPtr<IStreamToFile> converter;
+};
+
+class EveryVariant : public StreamToFile, public testing::WithParamInterface<const char*> {};
+
+TEST_P(EveryVariant, RecordsPicturesAndSoundInStepClearOrEncrypted)
+{
+    for (const Bytes& key : {Bytes(), copyOf(asBytes(kKey))}) {
+        open(GetParam());
+        if (!key.empty())
+            converter->setExtInfo("encryptkey_aes", key);
+        record(withKeyCheck(zvavFrames({.alaw = toneFromSecondOne(), .key = key})));
+
+        EXPECT_EQ(pictureMd5s(path, "-an"), pictureMd5s(videoFixture()));
+        EXPECT_EQ(probe(path, "v", "duration"), "2.000000");
+        EXPECT_EQ(probe(path, "a", "codec_name,profile,sample_rate,start_time"), "aac,LC,8000,0.000000");
+        expectToneBetween(path, 1, 2);
+        EXPECT_EQ(fileCount(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StreamToFile, EveryVariant, testing::Values("MP4", "mp464", "MP4NOSEEK", "mov", "MOV64"));
+
+TEST_F(StreamToFile, KeepsSoundInStepWhenItJoinsBetweenKeyFrames)
+{
+    std::vector<Bytes> frames = zvavFrames({.video = {.keyInterval = 15}, .alaw = toneFromSecondOne()});
+    frames.erase(frames.begin());
+    open();
+    record(joined(frames));
+
+    EXPECT_EQ(probe(path, "v", "duration"), "1.400000");
+    expectToneBetween(path, 0.4, 1.4);
+}
+
+TEST_F(StreamToFile, RecordsMpeg4AndJpeg)
+{
+    for (const VideoCodec codec : {VideoCodec::Mpeg4, VideoCodec::Jpeg}) {
+        open();
+        record(joined(zvavFrames({.video = {.codec = codec}})));
+        EXPECT_EQ(pictureMd5s(path), pictureMd5s(videoFixture({.codec = codec})));
+    }
+}
+
+TEST_F(StreamToFile, PassesAacOnAndResamplesRatesThatAacLacks)
+{
+    const auto recordWithAudio = [&](uint8_t codec, int rate, ByteView sound) {
+        std::vector<Bytes> frames = zvavFrames();
+        Bytes format;
+        MediaBase::ByteWriter record(format), out(frames.front());
+        MediaBase::writeZVAVAudioFormat(record, 1, codec, MediaBase::zvavSampleRateIndex(rate).value());
+        MediaBase::writeZVAVFrame(out, {.type = MediaBase::ZVAVFrameType::Audio}, format, sound);
+        open();
+        this->record(joined(frames));
+    };
+
+    const std::string aac = toneFixture("adts", 16000);
+    recordWithAudio(26, 16000, readFile(aac));
+    EXPECT_EQ(samplesOf(path), samplesOf(aac));
+
+    recordWithAudio(16, 4000, joined({Bytes(8000), readFile(toneFixture("s16le", 4000, 1))}));
+    EXPECT_EQ(probe(path, "a", "sample_rate"), "8000");
+    expectToneBetween(path, 1, 2);
+}
+
+TEST_F(StreamToFile, StartsAnotherFileWhenThePictureSizeChanges)
+{
+    const VideoOptions small{.width = 160, .height = 120};
+    Bytes stream = joined(zvavFrames({.alaw = toneFromSecondOne()}));
+    append(stream, joined(zvavFrames({.video = small, .alaw = toneFromSecondOne()})));
+    std::filesystem::create_directory(dir.file("a.b"));
+
+    for (const auto& [first, second] : {std::pair("rec.mp4", "rec_1.mp4"), {"a.b/rec", "a.b/rec_1"}}) {
+        path = dir.file(first);
+        open();
+        converter->setOption("convertmode", 1, 0);
+        record(stream);
+
+        EXPECT_EQ(fileCount(), 2);
+        EXPECT_EQ(pictureMd5s(path, "-an"), pictureMd5s(videoFixture()));
+        EXPECT_EQ(pictureMd5s(dir.file(second), "-an"), pictureMd5s(videoFixture(small)));
+        expectToneBetween(path, 1, 2);
+        expectToneBetween(dir.file(second), 1, 2);
+    }
+
+    open();
+    converter->setOption("convertmode", 1, 1);
+    record(stream);
+    EXPECT_EQ(fileCount(), 1);
+
+    ASSERT_TRUE(converter->openWithCallback([](OptionMap&, IStreamConvertorData&) {}));
+    converter->setOption("convertmode", 1, 0);
+    record(stream);
+    EXPECT_EQ(fileCount(), 2);
+    EXPECT_FALSE(std::filesystem::exists("_1"));
+}
+
+TEST_F(StreamToFile, HandsBlocksAndTheIndexToItsCaller)
+{
+    for (const int preheaderlen : {-1, 10'000}) {
+        Bytes file;
+        converter = converterTo<IStreamToFile>("mp4");
+        converter->setOption("preheaderlen", preheaderlen, 0);
+        ASSERT_TRUE(converter->openWithCallback([&](OptionMap& place, IStreamConvertorData& block) {
+            EXPECT_EQ(place.at("offsettype"), 0);
+            file.resize(std::max<size_t>(file.size(), place.at("fileoffset") + block.length()));
+            std::ranges::copy(block.bytes(), file.begin() + place.at("fileoffset"));
+        }));
+        feed(converter, joined(zvavFrames()));
+
+        DataPtr data;
+        OptionMap info;
+        ASSERT_TRUE(converter->getSeekInfo(data, info));
+        EXPECT_EQ(info, (OptionMap{{"seekpos", file.size()}, {"seektype", 0}}));
+        const std::string index(asText(data->bytes()));
+        EXPECT_TRUE(converter->close());
+
+        EXPECT_EQ(asText(file).find(index) < asText(file).find("mdat"), preheaderlen > 0);
+        EXPECT_EQ(pictureMd5s(dir.write("out.mp4", file)), pictureMd5s(videoFixture()));
+    }
+}
+
+TEST_F(StreamToFile, RefusesFramesOfAnotherKey)
+{
+    open();
+    converter->setExtInfo("encryptkey_aes", asBytes("fedcba9876543210"));
+    EXPECT_FALSE(converter->inputData(withKeyCheck(zvavFrames({.key = copyOf(asBytes(kKey))}))));
+    EXPECT_EQ(Infra::getLastErrorCode(), 14);
+}
+
+TEST_F(StreamToFile, FailsToCloseARecordingOfH265)
+{
+    open();
+    feed(converter, joined(zvavFrames({.video = {.codec = VideoCodec::H265}})));
+    EXPECT_FALSE(converter->close());
+    EXPECT_EQ(Infra::getLastErrorCode(), 2);
+    EXPECT_TRUE(converter->close());
+}
+
+TEST_F(StreamToFile, FailsToOpenAnUnknownDestinationOrAnUnwritablePath)
+{
+    EXPECT_FALSE(converterTo<IStreamToFile>("Mp4")->open(path));
+    EXPECT_EQ(Infra::getLastErrorCode(), 2);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    converter = converterTo<IStreamToFile>("mp4");
+    EXPECT_FALSE(converter->open(dir.file("missing/rec.mp4")));
+    EXPECT_EQ(Infra::getLastErrorCode(), 5);
+    EXPECT_EQ(feed(converter, noise(10)), 13);
+}
+
+TEST_F(StreamToFile, ReportsAFullDiskAlsoWhenOnlyTheIndexIsCut)
+{
+    const Bytes stream = joined(zvavFrames());
+    open();
+    record(stream);
+
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit allButOneByte{std::filesystem::file_size(path) - 1, limit.rlim_max};
+    std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &allButOneByte);
+    open();
+    const int fed = feed(converter, stream);
+    const bool closed = converter->close();
+    setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_EQ(fed, kOk);
+    EXPECT_FALSE(closed);
+
+    path = "/dev/full";
+    open();
+    EXPECT_EQ(feed(converter, stream), 7);
+    EXPECT_FALSE(converter->close());
+    EXPECT_EQ(Infra::getLastErrorCode(), 7);
+}
+
+} // namespace
+} // namespace Zarvo::Test
