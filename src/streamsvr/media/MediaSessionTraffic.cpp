@@ -1,0 +1,214 @@
+// What flows through a session: received packets, frames to send, events and RTCP.
+#include "netframework/MediaStreamSender.h"
+#include "streamsvr/media/MediaSessionImpl.h"
+#include "streamsvr/media/SessionTimer.h"
+#include "streamsvr/packetisation/FrameKind.h"
+#include "streamsvr/packetisation/RtpPacket.h"
+#include "streamsvr/transport/TransportChannel.h"
+#include "streamsvr/util/LogPrinter.h"
+
+namespace Zarvo::StreamSvr {
+namespace {
+
+constexpr int kReportPeriodSeconds = 5;
+constexpr size_t kReportFrameSize = 1500;
+constexpr int kReportLevel = 1;
+constexpr std::string_view kByeReason = "End of Stream";
+
+/// Its frames need no picture before them.
+constexpr int kMetadataIndex = 4;
+
+} // namespace
+
+int CMediaSessionImpl::onPacket(int channel, const CMediaFrame& packet)
+{
+    const CallGate::Pass pass(m_gate);
+    if (!pass)
+        return 0;
+    if (m_observer)
+        m_observer->onEvent(streamEventPacketArrived, static_cast<EventParameter*>(nullptr));
+
+    const Setup now = setup();
+    const auto indexOf = [&](int Track::*field) {
+        const auto claims = [&](const Track& track) { return track.configured && track.*field == channel; };
+        return static_cast<int>(std::ranges::find_if(now.tracks, claims) - now.tracks.begin());
+    };
+    if (const int index = indexOf(&Track::rtpChannel); isMediaIndex(index)) {
+        if (now.sink && now.sink->putPacket(index, packet) < 0)
+            STREAMSVR_LOG(Error, "put packet failed, media index=%d \n", index);
+    } else if (const int rtcpIndex = indexOf(&Track::rtcpChannel); isMediaIndex(rtcpIndex)) {
+        onRtcp(rtcpIndex, packet.bytes());
+    } else {
+        STREAMSVR_LOG(Error, "sendChannel:%d, frame leak!\n", channel);
+    }
+    return 0;
+}
+
+void CMediaSessionImpl::onFrame(int index, const CMediaFrame& frame)
+{
+    const CallGate::Pass pass(m_gate);
+    std::unique_lock lock(m_mutex);
+    if (!pass || !admitFrame(index, frame))
+        return;
+    const DataProc frameOut = m_frameOut;
+    const auto transport = m_transport;
+    const int channel = m_setup.tracks[index].rtpChannel;
+    if (m_countBytes)
+        m_bytesSent += frame.size();
+    lock.unlock();
+
+    if (!frame.valid()) {
+        raise(streamEventException, {index, "connect was reset"});
+        return;
+    }
+    if (frameOut)
+        frameOut(index, frame);
+    if (transport && transport->sendMedia(frame, channel) < 0)
+        STREAMSVR_LOG(Error, "send media data failed, media index=%d \n", index);
+}
+
+/// Holds pictures back until there is one to begin with. Needs the mutex.
+bool CMediaSessionImpl::admitFrame(int index, const CMediaFrame& frame)
+{
+    if (!isMediaIndex(index) || !m_setup.tracks[index].configured)
+        return false;
+    m_keyFrameSeen = m_keyFrameSeen || FrameKind::isKeyPicture(frame.frame_type());
+    return m_keyFrameSeen || frame.frame_type() == FrameKind::kAudio || index == kMetadataIndex;
+}
+
+void CMediaSessionImpl::onSourceEvent(int event, StreamEventInfo* info)
+{
+    const CallGate::Pass pass(m_gate);
+    if (!pass || !m_observer)
+        return;
+    if (event == streamEventException || event == streamEventPlaybackOver)
+        sendReports(true);
+    const bool withRecord =
+        event == streamEventInitSdpSuccess || event == streamEventInitSdpChange || event == streamEventEncryptionChange;
+    m_observer->onEvent(event, withRecord ? info : nullptr);
+}
+
+/// From the frame statistics.
+int CMediaSessionImpl::onEvent(int event, EventParameter* parameter)
+{
+    const CallGate::Pass pass(m_gate);
+    return pass && m_observer ? m_observer->onEvent(event, parameter) : -1;
+}
+
+void CMediaSessionImpl::raise(int event, EventParameter parameter) const
+{
+    if (m_observer)
+        m_observer->onEvent(event, &parameter);
+}
+
+void CMediaSessionImpl::startRtcpTimer()
+{
+    // The timer calls with its lock held, so that is not taken under the mutex.
+    std::unique_lock lock(m_mutex);
+    if (m_rtcpTimer)
+        return;
+    lock.unlock();
+    CSessionTimer* timer = CSessionTimer::create();
+    timer->start(kReportPeriodSeconds, [this] {
+        if (const CallGate::Pass pass(m_gate); pass)
+            sendReports(false);
+    });
+    lock.lock();
+    m_rtcpTimer = timer;
+}
+
+void CMediaSessionImpl::onRtcp(int index, ByteView packet)
+{
+    if (startsWith(packet, "$"))
+        packet = packet.subspan(std::min(packet.size(), kInterleavePrefixSize));
+    std::unique_lock lock(m_mutex);
+    auto& parser = m_rtcpParsers[index];
+    if (!parser || packet.empty())
+        return;
+    bool isBye = false;
+    parser->parseData(packet, isBye, true);
+    const bool receiving = receives(m_setup.tracks[index].direction);
+    lock.unlock();
+
+    if (isBye) {
+        STREAMSVR_LOG(Info, "receive rtcp BYE, notify to upper .\n");
+        raise(streamEventReceiveRtcpBYE, {index, "receive rtcp bye packet"});
+    } else if (!m_observer || packet.size() > EventParameter::kMaxDescription) {
+        STREAMSVR_LOG(Warn, "m_observer:%p is null or datalen:%zu is too long \n", static_cast<void*>(m_observer),
+                      packet.size());
+    } else {
+        raise(receiving ? streamEventRtcpOnReceiveMedia : streamEventRtcpOnSendMedia, {index, packet});
+    }
+}
+
+void CMediaSessionImpl::sendReports(bool bye)
+{
+    const Setup now = setup();
+    for (int index = 0; now.needRtcp && index < kMaxMediaCount; ++index) {
+        if (now.tracks[index].configured)
+            sendReport(now, index, bye);
+    }
+}
+
+void CMediaSessionImpl::sendReport(const Setup& now, int index, bool bye)
+{
+    const Track& track = now.tracks[index];
+    TrackInfo info;
+    if (receives(track.direction)) {
+        if (!now.sink || now.sink->getTrackInfo(index, info) < 0)
+            return;
+    } else if (sends(track.direction)) {
+        if (!now.source || now.source->getTrackInfo(info, index, now.packetType) < 0)
+            return;
+    } else {
+        STREAMSVR_LOG(Error, "invalid m_data_info.media_info[%d].data_direction: %d\n", index,
+                      static_cast<int>(track.direction));
+        return;
+    }
+
+    std::unique_lock lock(m_mutex);
+    const CMediaFrame report = buildReport(index, track, info, bye);
+    if (!report.valid())
+        return;
+    if (m_setup.sender) {
+        m_setup.sender->PutOtherData(report.bytes());
+    } else if (const auto transport = m_transport) {
+        lock.unlock();
+        transport->sendMedia(report, track.rtcpChannel);
+    }
+}
+
+/// With its interleave prefix. Not valid for a track without a parser. Needs the mutex.
+CMediaFrame CMediaSessionImpl::buildReport(int index, const Track& track, const TrackInfo& info, bool bye)
+{
+    auto& parser = m_rtcpParsers[index];
+    if (!parser)
+        return {};
+    CMediaFrame frame(kReportFrameSize);
+    if (!frame.valid()) {
+        STREAMSVR_LOG(Error, "msg is invalid, insufficient memory frame \n");
+        return {};
+    }
+    const MutableByteView whole(frame.getBuffer(), frame.size());
+    const MutableByteView room = whole.subspan(kInterleavePrefixSize);
+
+    parser->reset();
+    size_t length = 0;
+    if (receives(track.direction)) {
+        parser->setReceiverInfo({info.ssrc, info.fractionLost, info.lostInTotal, info.sequence});
+        length = bye ? parser->buildBye(room, kByeReason) : parser->buildReceiverReport(room);
+    } else {
+        parser->setSenderInfo({info.packetCount, info.octetCount, info.rtpTimestamp});
+        length = bye ? parser->buildBye(room, kByeReason) : parser->buildSenderReport(room);
+    }
+
+    MediaBase::ByteWriter prefix(whole);
+    prefix.u8(kInterleavePrefixMagic);
+    prefix.u8(static_cast<uint8_t>(track.rtcpChannel));
+    prefix.be16(static_cast<uint16_t>(length));
+    frame.setSize(kInterleavePrefixSize + length);
+    frame.setLevel(kReportLevel);
+    return frame;
+}
+
+} // namespace Zarvo::StreamSvr
