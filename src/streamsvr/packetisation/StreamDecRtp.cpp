@@ -3,6 +3,7 @@
 #include "infra/Print.h"
 #include "infra/Time.h"
 #include "streamsvr/packetisation/payload/Audio.h"
+#include "streamsvr/protocol/RtspSeparator.h"
 #include "streamsvr/protocol/SampleRate.h"
 #include "streamsvr/util/LogPrinter.h"
 
@@ -18,9 +19,8 @@ constexpr uint32_t kNtpSecondsBefore1970 = 2208988800;
 constexpr int kDefaultSampleRate = 8000;
 constexpr uint8_t kZvavMp3 = 33;
 
-/// Why a separator must keep bytes of its receive block.
+/// Tells a separator that a dropped frame ends inside its receive block.
 constexpr int kHoldAfterDrop = 1;
-constexpr int kHoldForNextFrame = 2;
 
 void holdAfterDrop(const CMediaFrame& input, size_t bytesBack)
 {
@@ -178,7 +178,7 @@ void CStreamDecRtp::goOnToNextFrame()
     if (packets.size() <= kInterleavePrefixSize)
         return;
     if (const IntTriple* block = input.getRtpInfo(); block && block->holdReason)
-        *block->holdReason = kHoldForNextFrame;
+        *block->holdReason = CRtspSeparator::kHoldAndCopy;
     putPackets(input, packets, isRun);
 }
 

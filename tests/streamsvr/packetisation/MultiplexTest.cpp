@@ -63,7 +63,8 @@ TEST(TsEncoder, WritesVideoAndAacThatFfmpegDecodes)
     const std::string tone = toneFixture("adts", 24000, 2);
     const std::vector<MediaPacket> units = packetsOf(tone);
     for (const auto& [codec, type] :
-         {std::pair(VideoCodec::H264, EncodeType::H264), std::pair(VideoCodec::H265, EncodeType::H265)}) {
+         {std::pair(VideoCodec::H264, EncodeType::H264), std::pair(VideoCodec::H264, EncodeType::H264Svc),
+          std::pair(VideoCodec::H265, EncodeType::H265)}) {
         const std::string source = videoFixture({.codec = codec});
         Frames frames = picturesOf(source);
         for (size_t i = 0; i < units.size(); ++i)
@@ -158,6 +159,28 @@ TEST(TsDecoder, DropsThePictureOfABadPacketAndHoldsAFrameUntilItIsTaken)
     EXPECT_EQ(decoder->InputFrame(frameOf(*packet)), ParserResult::NotTaken);
     EXPECT_TRUE(decoder->OutputFrame().valid());
     EXPECT_EQ(decoder->InputFrame(frameOf(Bytes(kTsPacketSize))), ParserResult::Failed);
+}
+
+TEST(TsDecoder, FollowsPointerFieldsAndAPesHeaderThatSpansPackets)
+{
+    const auto packet = [](std::string_view hex) {
+        Bytes bytes = fromHex(hex);
+        bytes.resize(kTsPacketSize, 0xFF);
+        return bytes;
+    };
+    Bytes secondOfPes = packet("47 0100 11");
+    secondOfPes.back() = 7;
+    const Packets packets = {
+        packet("47 4000 10  02 ffff  00 b011 0001 c1 0000  0000 e010  0001 e020  00000000"),
+        packet("47 4020 10  00  02 b012 0001 c1 0000  e100 f000  02 e100 f000  00000000"),
+        packet("47 4100 10  000001e0 0000 80 00 ff"),
+        secondOfPes,
+        packet("47 4100 12  000001e0 0000 80 00 00"),
+    };
+    Bytes expected(2 * 184 - 9 - 255, 0xFF);
+    expected.back() = 7;
+    EXPECT_THAT(bytesOf(convert(*CStreamParser::Create(PacketType::Ts, PacketType::RawFrame), packets)),
+                ElementsAre(expected));
 }
 
 TEST(TsOverRtp, GivesEachPictureAtItsMarkerAndLosesOnlyADamagedOne)

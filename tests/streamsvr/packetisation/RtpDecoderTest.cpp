@@ -101,6 +101,9 @@ TEST(RtpDecoder, RebuildsWhatPeersSend)
         const Frames frames = decode(each.type, each.packets);
         ASSERT_EQ(kindsOf(frames), each.kinds);
         EXPECT_EQ(extensionsOf(frames[0]), fromHex("81 00 00 19  80 00 28 1e"));
+        if (each.type == EncodeType::Jpeg) {
+            EXPECT_TRUE(asText(bodiesOf(frames)[0]).ends_with("\xFF\xD9"));
+        }
         EXPECT_EQ(pictureMd5s(joined(bodiesOf(frames)), each.codec), pictureMd5s(each.source));
     }
 }
@@ -166,6 +169,25 @@ TEST(RtpDecoder, KeepsSetsWithATimestampOfTheirOwnAndReadsThemInsideOneUnit)
         ASSERT_EQ(kindsOf(frames), "I");
         EXPECT_EQ(bodiesOf(frames)[0], whole);
         EXPECT_EQ(extensionsOf(frames[0]), fromHex("81 00 00 19  82 00 0000 4801 fa00"));
+    }
+}
+
+TEST(RtpDecoder, TellsTheKindOfAPictureFromItsFirstSlice)
+{
+    const std::tuple<EncodeType, std::vector<std::string>, std::string> cases[] = {
+        {EncodeType::H264, {"41 88 80"}, "I"}, // intra, though no IDR
+        {EncodeType::H264, {"01 9e 80"}, "P"}, // a B picture
+        {EncodeType::H264, {"06 05 00 80", "41 9a 80", "0a"}, "P"},
+        {EncodeType::H264, {"06 05 00 80"}, ""},
+        {EncodeType::H264Svc, {"6f 53 00", "74 c0 00 00"}, "I"},
+        {EncodeType::H264Svc, {"6e 80 00 00", "74 80 00 00"}, "P"},
+        {EncodeType::H265, {"02 01 d0 09", "48 01"}, "P"},
+    };
+    for (const auto& [type, units, kinds] : cases) {
+        Packets packets;
+        for (const std::string& unit : units)
+            packets.push_back(rtpPacket(packets.size(), 0, &unit == &units.back(), fromHex(unit)));
+        EXPECT_EQ(kindsOf(decode(type, packets)), kinds) << units.front();
     }
 }
 

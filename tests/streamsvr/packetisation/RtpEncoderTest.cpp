@@ -111,6 +111,11 @@ TEST(RtpEncoder, CutsAtThePayloadLimitWithEachFormatsHeaders)
          padded("000001 2601", 3 + 3000),
          {padded("6201 93", 1440), padded("6201 13", 1440), padded("6201 53", 127)}},
         {EncodeType::Mpeg4, fromHex("000001b0 01 000001b6 10"), {fromHex("000001b6 10")}},
+        // 324 x 250 in 4:2:2, with restarts and a single table.
+        {EncodeType::Jpeg,
+         joined({padded("ffd8 ffdb 0043 00", 7 + 64), fromHex("ffc0 0011 08 00fa 0144 03 012100 021100 031100"),
+                 fromHex("ffff ffdd 0004 0015  ffda 0002  01 ffd9")}),
+         {joined({padded("00 000000 40 ff 29 20  0015 ffff  00 00 0080", 16 + 128), fromHex("01 ffd9")})}},
         {EncodeType::Mpeg2Ts, padded("", 1317), {padded("", 1316), padded("", 1)}},
         {EncodeType::AssistFrame,
          zvavFrame({.type = ZVAVFrameType::Assist, .subtype = 6}, padded("", 1433)),
