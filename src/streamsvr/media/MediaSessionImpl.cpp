@@ -57,16 +57,18 @@ int CMediaSessionImpl::init(const std::shared_ptr<CTransportChannel>& transport,
 int CMediaSessionImpl::initDataSource(const MediaSourceInfo& info)
 {
     releaseSource();
-    {
-        const std::lock_guard lock(m_mutex);
-        m_setup.sourceType = info.sourceType;
-        m_setup.direction = info.direction;
-        // The sink comes first: the source may announce its SDP at once, and the owner configure its tracks at that.
-        if (receives(info.direction) && !m_setup.sink) {
-            m_setup.sink = std::make_shared<CDataSink>();
-            m_setup.sink->setSumVerify(m_sumVerify);
-        }
-    }
+    std::unique_lock lock(m_mutex);
+    m_setup.sourceType = info.sourceType;
+    m_setup.direction = info.direction;
+    // The sink comes first: the source may announce its SDP at once, and the owner configure its tracks at that.
+    if (receives(info.direction) && !m_setup.sink)
+        m_setup.sink = std::make_shared<CDataSink>();
+    const auto sink = m_setup.sink;
+    const int sumVerify = m_sumVerify;
+    lock.unlock();
+
+    if (sink)
+        sink->setSumVerify(sumVerify);
     m_gate.setOpen(true);
     return sends(info.direction) ? openSource(info) : 0;
 }

@@ -102,7 +102,8 @@ private:
     DataProc m_sendProc;
     StreamEventProc m_eventProc;
 
-    /// Guards all that follows. Nothing that waits or calls back is done under it.
+    /// Guards all that follows. Nothing that waits or calls back is done under it, and no lock of the sink, the
+    /// source or the timer is taken.
     mutable std::mutex m_mutex;
     Setup m_setup;
     std::shared_ptr<CTransportChannel> m_transport;
