@@ -69,7 +69,7 @@ int runToEnd(const Converter& converter)
 
     const bool showProgress = isatty(STDERR_FILENO);
     for (int percent = 0; percent < 100 && error == kOk;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         converter->getProgress(percent);
         if (showProgress)
             std::fprintf(stderr, "\r%3d%%", percent);

@@ -64,8 +64,9 @@ ConvertResult ConvertContext::setKey(StreamParser::KeyType keyType, ByteView key
     return kOk;
 }
 
-bool ConvertContext::getSeekInfo(StreamPackage::PackageIndexInfo& info) const
+bool ConvertContext::getSeekInfo(StreamPackage::PackageIndexInfo& info)
 {
+    m_output.flush();
     info = {};
     return StreamPackage_GetInfo(m_converter->packer(), &info) > 0 && info.data && info.length > 0;
 }

@@ -30,8 +30,8 @@ public:
     void setErrorProc(ConvertErrorProc proc) { m_output.setErrorProc(std::move(proc)); }
     void setConvertMode(int mode, int extra) { m_converter->setConvertMode(mode, extra); }
 
-    /// False unless an MP4 is being written.
-    bool getSeekInfo(StreamPackage::PackageIndexInfo& info) const;
+    /// False unless an MP4 is being written. All the samples that the index names are then in the file.
+    bool getSeekInfo(StreamPackage::PackageIndexInfo& info);
 
     /// 0 for destinations other than MP4 and MOV.
     int getFileCount() const;

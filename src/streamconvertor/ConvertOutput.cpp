@@ -6,6 +6,19 @@ using Infra::CFile;
 using StreamPackage::OutputOrigin;
 using StreamPackage::PackageOutputInfo;
 
+namespace {
+
+// With a write for every frame, system calls would cost more than the conversion.
+constexpr size_t kWriteSize = size_t{256} * 1024;
+
+} // namespace
+
+CConvertOutput::~CConvertOutput()
+{
+    m_errorProc = nullptr;
+    writePending();
+}
+
 bool CConvertOutput::open()
 {
     close();
@@ -15,8 +28,17 @@ bool CConvertOutput::open()
     return true;
 }
 
+void CConvertOutput::flush()
+{
+    writePending();
+    if (m_file.isOpen() && !m_file.flush())
+        fail();
+}
+
 void CConvertOutput::close()
 {
+    writePending();
+    m_pendingPosition = 0;
     if (!m_file.close())
         fail();
 }
@@ -25,8 +47,8 @@ void CConvertOutput::write(const PackageOutputInfo& block)
 {
     if (m_proc)
         m_proc(block);
-    else if (!writeToFile(block))
-        fail();
+    else
+        writeToFile(block);
 }
 
 void CConvertOutput::append(ByteView bytes)
@@ -56,15 +78,28 @@ std::string CConvertOutput::nextPath() const
     return std::string(m_path).insert(extension, "_" + std::to_string(m_count));
 }
 
-bool CConvertOutput::writeToFile(const PackageOutputInfo& block)
+void CConvertOutput::writeToFile(const PackageOutputInfo& block)
 {
-    if (block.origin == OutputOrigin::Absolute) {
-        const auto position = static_cast<int64_t>(block.position);
-        m_file.seek(position);
-        if (m_file.getPosition() != position)
-            return false;
+    if (block.origin == OutputOrigin::Absolute && block.position != m_pendingPosition + m_pending.size()) {
+        writePending();
+        m_pendingPosition = block.position;
     }
-    return m_file.write(block.bytes()) == block.length;
+    Zarvo::append(m_pending, block.bytes());
+    if (m_pending.size() >= kWriteSize)
+        writePending();
+}
+
+void CConvertOutput::writePending()
+{
+    if (m_pending.empty())
+        return;
+    const auto position = static_cast<int64_t>(m_pendingPosition);
+    m_file.seek(position);
+    const bool written = m_file.getPosition() == position && m_file.write(m_pending) == std::ssize(m_pending);
+    m_pendingPosition += m_pending.size();
+    m_pending.clear();
+    if (!written)
+        fail();
 }
 
 } // namespace Zarvo::StreamConvertor

@@ -18,6 +18,7 @@ class CConvertOutput {
 public:
     explicit CConvertOutput(std::string path) : m_path(std::move(path)) {}
     explicit CConvertOutput(ConvertOutputProc proc) : m_proc(std::move(proc)) {}
+    ~CConvertOutput();
 
     /// Begins a container. The files are the path itself, then NAME_1.EXT, NAME_2.EXT, ...
     bool open();
@@ -29,6 +30,9 @@ public:
     void write(const StreamPackage::PackageOutputInfo& block);
     void append(ByteView bytes);
 
+    /// Puts into the file what has been gathered for it.
+    void flush();
+
     void setErrorProc(ConvertErrorProc proc) { m_errorProc = std::move(proc); }
     void notify(ConvertResult code) const;
 
@@ -38,12 +42,15 @@ public:
 
 private:
     std::string nextPath() const;
-    bool writeToFile(const StreamPackage::PackageOutputInfo& block);
+    void writeToFile(const StreamPackage::PackageOutputInfo& block);
+    void writePending();
 
     const std::string m_path;
     const ConvertOutputProc m_proc;
     ConvertErrorProc m_errorProc;
     Infra::CLfsFile m_file;
+    Bytes m_pending;
+    uint64_t m_pendingPosition = 0;
     int m_count = 0;
     bool m_failed = false;
 };

@@ -189,7 +189,7 @@ TEST_F(StreamToFile, FailsToOpenAnUnknownDestinationOrAnUnwritablePath)
 
 TEST_F(StreamToFile, ReportsAFullDiskAlsoWhenOnlyTheIndexIsCut)
 {
-    const Bytes stream = joined(zvavFrames());
+    const Bytes stream = joined(zvavFrames({.loops = 8}));
     open();
     record(stream);
 

@@ -6,7 +6,7 @@ namespace Zarvo::StreamConvertor {
 
 namespace {
 
-constexpr size_t kChunkSize = 10240;
+constexpr size_t kChunkSize = size_t{128} * 1024;
 constexpr int kComplete = 100;
 
 } // namespace
