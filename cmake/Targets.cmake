@@ -1,11 +1,14 @@
 # The kinds of target in this project. Each takes a name, SOURCES, and what it LINKS.
 
+include(cmake/Precompiled.cmake)
+
 # A static library whose headers are included by module path. PRIVATE_LINKS are those that its headers do not show.
 function(zv_module name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINKS;PRIVATE_LINKS")
     add_library(${name} STATIC ${arg_SOURCES})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
     target_link_libraries(${name} PUBLIC ${arg_LINKS} PRIVATE ${arg_PRIVATE_LINKS})
+    target_precompile_headers(${name} REUSE_FROM precompiled_std)
 endfunction()
 
 function(zv_executable name folder)
@@ -26,6 +29,7 @@ function(zv_test name)
     zv_executable(${name} tests SOURCES ${arg_SOURCES} LINKS ${arg_LINKS} testsupport GTest::gmock GTest::gtest_main)
     # Optimising test bodies triples the time to compile them and gains nothing.
     target_compile_options(${name} PRIVATE -O0)
+    target_precompile_headers(${name} REUSE_FROM precompiled_gtest)
     if(arg_RUNS)
         add_dependencies(${name} ${arg_RUNS})
     endif()
