@@ -29,6 +29,11 @@ struct InterleaveHeader {
         return in.ok() ? std::optional(header) : std::nullopt;
     }
 
+    bool introduces(int channelId) const
+    {
+        return marker == kInterleaveMarker && channel == static_cast<uint8_t>(channelId);
+    }
+
     void write(MediaBase::ByteWriter& out) const
     {
         out.u8(marker);

@@ -20,12 +20,12 @@ TcpWriter::Clock TcpWriter::setClock(Clock clock)
 
 int TcpWriter::send(ByteView data, SendKind kind)
 {
+    if (kind != SendKind::Command)
+        return sendMedia({}, data, kind);
     flush();
     if (m_failed)
         return -1;
-    if (data.empty())
-        return 0;
-    return kind == SendKind::Command ? sendCommand(data) : sendMedia(data, kind);
+    return data.empty() ? 0 : sendCommand(data);
 }
 
 int TcpWriter::sendCommand(ByteView command)
@@ -49,13 +49,17 @@ int TcpWriter::sendCommand(ByteView command)
     return -1;
 }
 
-int TcpWriter::sendMedia(ByteView data, SendKind kind)
+int TcpWriter::sendMedia(ByteView head, ByteView body, SendKind kind)
 {
-    if (needsFlush())
+    flush();
+    if (m_failed)
+        return -1;
+    const size_t size = head.size() + body.size();
+    if (size == 0 || needsFlush())
         return 0;
-    const int written = write(data);
+    const int written = head.empty() ? write(body) : write(head, body);
     if (written > 0) {
-        m_inMediaPacket = kind == SendKind::MediaStart || static_cast<size_t>(written) < data.size();
+        m_inMediaPacket = kind == SendKind::MediaStart || static_cast<size_t>(written) < size;
         flush();
     }
     return written;
@@ -77,9 +81,13 @@ int TcpWriter::sendDirect(ByteView data)
     return tls ? tls->Send(data, kTlsTimeoutMs) : m_sock.Send(data);
 }
 
-int TcpWriter::write(ByteView data)
+int TcpWriter::write(ByteView data, ByteView more)
 {
-    const int written = sendDirect(data);
+    const iovec pieces[] = {{const_cast<uint8_t*>(data.data()), data.size()},
+                            {const_cast<uint8_t*>(more.data()), more.size()}};
+    // TLS has no gathered write, and the caller offers the rest again.
+    const bool gather = !more.empty() && m_sock.GetType() != NetFramework::SockType::SslStream;
+    const int written = gather ? m_sock.WriteV(pieces) : sendDirect(data);
     if (written > 0) {
         m_stalledSince.reset();
         m_stallWarnings = 0;

@@ -26,6 +26,8 @@ public:
     /// Media: the bytes written, and the caller offers the rest again. A command is taken whole, or not at all when
     /// too much is waiting. -1 for that, and for everything once the connection has failed.
     int send(ByteView data, SendKind kind);
+    /// Media in two pieces, in one write.
+    int sendMedia(ByteView head, ByteView body, SendKind kind);
     /// One plain write.
     int sendDirect(ByteView data);
 
@@ -37,8 +39,7 @@ public:
 
 private:
     int sendCommand(ByteView command);
-    int sendMedia(ByteView data, SendKind kind);
-    int write(ByteView data);
+    int write(ByteView data, ByteView more = {});
     void checkStall();
 
     NetFramework::CSockStream& m_sock;

@@ -75,6 +75,8 @@ public:
     virtual int sendDirect(ByteView /*data*/) { return -1; }
     /// The bytes taken, which is 0 when the socket is full, or -1.
     virtual int send(ByteView data, SendKind kind) = 0;
+    /// TCP: the same for media in two pieces, which leave in one write.
+    virtual int sendGathered(ByteView /*head*/, ByteView /*body*/, SendKind /*kind*/) { return -1; }
 
 protected:
     /// A receive pass ends after this long, so that a peer that never pauses cannot starve the thread's other sockets.

@@ -1,5 +1,8 @@
 #include "streamsvr/transport/TransportChannel.h"
 
+#include "streamsvr/transport/NAAMediaFrameImpl.h"
+#include "streamsvr/transport/TransportStrategy.h"
+
 namespace Zarvo::StreamSvr {
 
 void CTransportChannel::stopAndWait()
@@ -47,6 +50,50 @@ bool CTransportChannel::hasMediaCallback() const
 {
     const std::lock_guard lock(m_callbackMutex);
     return m_mediaCallback.has_value();
+}
+
+std::optional<int> CTransportChannel::installStrategy(std::shared_ptr<CTransportStrategy> strategy,
+                                                      const QueuedSender& sender)
+{
+    std::unique_lock lock(m_strategyMutex);
+    if (!std::exchange(m_takesStrategy, false))
+        return std::nullopt;
+    m_strategy = strategy;
+    lock.unlock();
+
+    const auto send = [sender](const NetAutoAdaptor::FramePtr& frame, int budget, bool last, const auto& /*user*/) {
+        const auto* queued = dynamic_cast<const CNAAMediaFrameImpl*>(frame.get());
+        return queued ? sender(*queued, budget, last) : -1;
+    };
+    if (strategy->setFrameCallback(send) == 0 && strategy->Start() == 0)
+        return 0;
+    // One that does not run would swallow every frame.
+    lock.lock();
+    m_takesStrategy = std::exchange(m_strategy, nullptr) != nullptr;
+    return -1;
+}
+
+std::shared_ptr<CTransportStrategy> CTransportChannel::strategy() const
+{
+    const std::lock_guard lock(m_strategyMutex);
+    return m_strategy;
+}
+
+bool CTransportChannel::enqueue(CTransportStrategy& strategy, const CMediaFrame& frame, int channel)
+{
+    const auto queued = std::make_shared<CNAAMediaFrameImpl>(frame);
+    queued->setChannel(channel);
+    return strategy.pushFrame(queued) == 0;
+}
+
+void CTransportChannel::closeStrategy()
+{
+    std::unique_lock lock(m_strategyMutex);
+    m_takesStrategy = false;
+    const auto strategy = std::exchange(m_strategy, nullptr);
+    lock.unlock();
+    if (strategy)
+        strategy->close();
 }
 
 CTransportChannel::Delivery CTransportChannel::beginDelivery()

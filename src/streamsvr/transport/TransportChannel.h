@@ -12,8 +12,15 @@
 namespace Zarvo::StreamSvr {
 
 class CFrameState;
+class CNAAMediaFrameImpl;
+class CTransportStrategy;
 
 enum class ChannelKind { Interleaved = 1, Independent = 2 };
+
+enum class StrategyKind {
+    Algorithm = 0, ///< For CTransportStrategy::setAlgorithm.
+    Bypass = 1,    ///< Interleaved only, and before media flows: when not 0, sendMedia leaves the strategy out.
+};
 
 /// Carries the media of one session to and from the network. RTP of track n is channel 2n, its RTCP 2n + 1. Results
 /// are 0 or -1. Any thread may call any operation at any time, and the reactor must be running.
@@ -43,7 +50,12 @@ public:
     virtual int setMediaCallback(const MediaCallback& callback) = 0;
     /// Sends a frame of packets that have their interleave headers already, and stamps `channel` into its header.
     virtual int sendMedia(const CMediaFrame& frame, int channel) = 0;
-    /// Attaches the statistics of the frames sent, which stay the caller's.
+    /// From now on sendMedia only queues its frames, and never waits. Starts `strategy`; destroy() closes it. Once
+    /// only.
+    virtual int setTransStrategyProcessor(std::shared_ptr<CTransportStrategy> /*strategy*/) { return -1; }
+    virtual int setStrategy(StrategyKind /*kind*/, int /*value*/) { return -1; }
+    /// Attaches the statistics of the frames that a strategy sends, which stay the caller's until destroy(). They are
+    /// fed on the strategy's worker, so their observer must neither destroy the channel nor wait for it.
     virtual void setFrameState(CFrameState* /*statistics*/) {}
 
     /// Ends receiving; sending goes on. A callback that is under way on another thread may outlast the call.
@@ -63,6 +75,16 @@ protected:
     bool installAdapter(std::shared_ptr<IMediaAdapter> adapter);
     bool installMediaCallback(const MediaCallback& callback);
     bool hasMediaCallback() const;
+
+    /// Sends up to `budget` bytes of a queued frame, with the results of CStreamChannel::ConsumeProc.
+    using QueuedSender = Infra::TFunction3<int, const CNAAMediaFrameImpl&, int, bool>;
+
+    /// Empty when there is one already, else the result of starting it.
+    std::optional<int> installStrategy(std::shared_ptr<CTransportStrategy> strategy, const QueuedSender& sender);
+    std::shared_ptr<CTransportStrategy> strategy() const;
+    static bool enqueue(CTransportStrategy& strategy, const CMediaFrame& frame, int channel);
+    /// Waits for the sender, so it is not called under a lock which that takes.
+    void closeStrategy();
 
     void setStopped(bool stopped) { m_stopped = stopped; }
     Delivery beginDelivery();
@@ -91,6 +113,10 @@ private:
     std::mutex m_adapterMutex;
     std::shared_ptr<IMediaAdapter> m_adapter;
     std::atomic<bool> m_adapted = false;
+
+    mutable std::mutex m_strategyMutex;
+    std::shared_ptr<CTransportStrategy> m_strategy;
+    bool m_takesStrategy = true;
 };
 
 template <typename Send>

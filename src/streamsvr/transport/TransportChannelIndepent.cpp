@@ -2,6 +2,8 @@
 
 #include "netframework/SockDgram.h"
 #include "streamsvr/protocol/InterleaveHeader.h"
+#include "streamsvr/transport/NAAMediaFrameImpl.h"
+#include "streamsvr/transport/TransportStrategy.h"
 #include "streamsvr/util/LogPrinter.h"
 
 #include <fcntl.h>
@@ -14,6 +16,9 @@ using NetFramework::CSockAddrStorage;
 namespace {
 
 constexpr size_t kMaxPacketLength = 32767;
+constexpr unsigned kFailuresPerWarning = 30;
+
+std::atomic<unsigned> queuedSendFailures = 0;
 
 /// Tries it on a duplicate, because a socket object closes its handle when it cannot connect.
 bool acceptsRemote(int handle, const CSockAddr& remote)
@@ -39,6 +44,7 @@ TransportPtr openTransport(const DataChannelInfo& info, const CSockAddr* remote)
 } // namespace
 
 #define REFUSE(operation, ...) (STREAMSVR_LOG(Error, "CTransportChannelIndepent::" operation " >>> " __VA_ARGS__), -1)
+#define GIVE_UP(...) (STREAMSVR_LOG(Error, "CTransportChannelIndImpl::onSend >>> " __VA_ARGS__), -1)
 
 std::shared_ptr<CTransportChannelIndepent> CTransportChannelIndepent::create(WorkMode workMode)
 {
@@ -165,6 +171,24 @@ int CTransportChannelIndepent::setMediaCallback(const MediaCallback& callback)
     return installMediaCallback(callback) ? 0 : REFUSE("setMediaCallback", "media call back has been set already.\n");
 }
 
+int CTransportChannelIndepent::setTransStrategyProcessor(std::shared_ptr<CTransportStrategy> strategy)
+{
+    if (!strategy)
+        return REFUSE("setTransStrategyProcessor", "invalid parameter.\n");
+    const auto result = installStrategy(std::move(strategy), {&CTransportChannelIndepent::sendQueued, this});
+    return result ? *result : REFUSE("setTransStrategyProcessor", "transport strategy has been set already. \n");
+}
+
+int CTransportChannelIndepent::setStrategy(StrategyKind kind, int value)
+{
+    if (kind != StrategyKind::Algorithm)
+        return -1;
+    if (const auto attached = strategy())
+        return attached->setAlgorithm(value);
+    STREAMSVR_LOG(Error, "CTransportChannelIndepent::setStrategy error. \n");
+    return -1;
+}
+
 int CTransportChannelIndepent::sendMedia(const CMediaFrame& frame, int channelId)
 {
     if (const std::lock_guard lock(m_mutex); !find(channelId))
@@ -172,10 +196,20 @@ int CTransportChannelIndepent::sendMedia(const CMediaFrame& frame, int channelId
     if (!frame.valid())
         return REFUSE("sendMedia", "frame is not valid.\n");
     const auto sent =
-        sendAdapted(frame, channelId, [&](const CMediaFrame& each) { return sendFrame(each.bytes(), channelId); });
+        sendAdapted(frame, channelId, [&](const CMediaFrame& each) { return sendOrQueue(each, channelId); });
     if (!sent)
         return REFUSE("sendMedia", "channel is not exist. channelId:%d\n", channelId);
     return *sent ? 0 : -1;
+}
+
+bool CTransportChannelIndepent::sendOrQueue(CMediaFrame frame, int channelId)
+{
+    const auto attached = strategy();
+    if (!attached)
+        return sendFrame(frame.bytes(), channelId);
+    // Extra data is framing for a byte stream.
+    frame.setExtraData({});
+    return enqueue(*attached, frame, channelId);
 }
 
 bool CTransportChannelIndepent::sendFrame(ByteView bytes, int channelId)
@@ -197,7 +231,7 @@ bool CTransportChannelIndepent::sendPackets(CTransport& transport, ByteView byte
     for (MediaBase::ByteReader in(bytes); !in.atEnd();) {
         const size_t offset = in.position();
         const auto header = RtspInterleaveHeader::read(in.bytes(RtspInterleaveHeader::kSize));
-        if (header && (header->marker != kInterleaveMarker || header->channel != static_cast<uint8_t>(channelId))) {
+        if (header && !header->introduces(channelId)) {
             STREAMSVR_LOG(
                 Error, "CTransportChannelIndImpl::send >>> invalid header, dollar=0x%x, hdr channel=%d, channelId=%d\n",
                 header->marker, header->channel, channelId);
@@ -229,6 +263,52 @@ bool CTransportChannelIndepent::sendUnits(CTransport& transport, ByteView bytes)
     return allSent;
 }
 
+int CTransportChannelIndepent::sendQueued(const CNAAMediaFrameImpl& frame, int budget, bool last)
+{
+    if (budget > frame.getPartLength())
+        return GIVE_UP("param length invalid.\n");
+    const std::lock_guard lock(m_mutex);
+    CTransport* transport = find(frame.getChannel());
+    if (!transport)
+        return -1;
+    if (m_packetHeaders)
+        return sendQueuedPackets(*transport, frame, budget, last);
+    sendUnits(*transport, {frame.getBuffer(), static_cast<size_t>(budget)});
+    return budget;
+}
+
+/// Sends the packets that fit the budget whole. The next one waits for a later round.
+int CTransportChannelIndepent::sendQueuedPackets(CTransport& transport, const CNAAMediaFrameImpl& frame, int budget,
+                                                 bool last) const
+{
+    MediaBase::ByteReader in({frame.getBuffer(), static_cast<size_t>(frame.getPartLength())});
+    int offset = 0;
+    while (offset < budget) {
+        const auto header = RtspInterleaveHeader::read(in.bytes(RtspInterleaveHeader::kSize));
+        if (header && !header->introduces(frame.getChannel())) {
+            return GIVE_UP("invalid header,header->dollar=0x%x, head_channel = %d, channel = %d\n", header->marker,
+                           header->channel, frame.getChannel());
+        }
+        if (header && header->length == 0)
+            return GIVE_UP("invalid packetLen.\n");
+        const ByteView packet = in.bytes(header ? header->length : 0);
+        const auto end = static_cast<int>(in.position());
+        if (!in.ok() || (end > budget && last))
+            return GIVE_UP("param length invalid.\n");
+        if (end > budget)
+            break;
+
+        const int sent = transport.send(packet, SendKind::MediaEnd);
+        if (const int error = errno; sent < 1 && queuedSendFailures++ % kFailuresPerWarning == 0) {
+            STREAMSVR_LOG(
+                Warn, "send ret = %d, packetLen = %zu, allFlag = %d, length = %d, sendFailCount = %u, error: %s\n",
+                sent, packet.size(), last, budget, queuedSendFailures.load(), Platform::errorText(error).c_str());
+        }
+        offset = end;
+    }
+    return offset;
+}
+
 void CTransportChannelIndepent::stop()
 {
     const std::lock_guard lock(m_mutex);
@@ -241,6 +321,7 @@ void CTransportChannelIndepent::destroy()
 {
     // The callback may hold the last other share of this channel.
     const auto self = shared_from_this();
+    closeStrategy();
     std::unique_lock lock(m_mutex);
     setStopped(true);
     m_destroyed = true;

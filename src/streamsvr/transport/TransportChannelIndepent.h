@@ -25,6 +25,7 @@ class CTransportChannelIndepent final : public CTransportChannel,
                                         public std::enable_shared_from_this<CTransportChannelIndepent> {
 public:
     static std::shared_ptr<CTransportChannelIndepent> create(WorkMode workMode = workModeSendRecv);
+    ~CTransportChannelIndepent() override { closeStrategy(); }
 
     /// "PKTHDR": whether a frame is packets behind interleave headers, which is the default. If not, it is cut into
     /// datagrams of as many units of "PKTSIZE" bytes as fit the "MTU".
@@ -40,6 +41,8 @@ public:
     int setMediaCallback(const MediaCallback& callback) override;
     /// Sends each packet, without its header, as a datagram. Never waits: -1 also when the socket had no room for one.
     int sendMedia(const CMediaFrame& frame, int channelId) override;
+    int setTransStrategyProcessor(std::shared_ptr<CTransportStrategy> strategy) override;
+    int setStrategy(StrategyKind kind, int value) override;
 
     /// Stops the data channels that there are.
     void stop() override;
@@ -58,9 +61,12 @@ private:
     void startReceiving(CTransport& transport);
     void onData(int channelId, const CMediaFrame& packet);
 
+    bool sendOrQueue(CMediaFrame frame, int channelId);
     bool sendFrame(ByteView bytes, int channelId);
     bool sendPackets(CTransport& transport, ByteView bytes, int channelId) const;
     bool sendUnits(CTransport& transport, ByteView bytes) const;
+    int sendQueued(const CNAAMediaFrameImpl& frame, int budget, bool last);
+    int sendQueuedPackets(CTransport& transport, const CNAAMediaFrameImpl& frame, int budget, bool last) const;
 
     const WorkMode m_workMode;
 

@@ -2,6 +2,10 @@
 
 #include "infra/Thread.h"
 #include "streamsvr/protocol/StreamSeparator.h"
+#include "streamsvr/transport/NAAMediaFrameImpl.h"
+#include "streamsvr/transport/TransportStrategy.h"
+#include "streamsvr/util/FrameState.h"
+#include "streamsvr/util/FrameStateConfig.h"
 #include "streamsvr/util/LogPrinter.h"
 
 namespace Zarvo::StreamSvr {
@@ -28,6 +32,7 @@ std::shared_ptr<CTransportChannelInterleave> CTransportChannelInterleave::create
 
 CTransportChannelInterleave::~CTransportChannelInterleave()
 {
+    closeStrategy();
     STREAMSVR_LOG(Debug, "CTransportChannelIntImpl destory. \n");
 }
 
@@ -96,6 +101,26 @@ int CTransportChannelInterleave::setMediaAdapter(std::shared_ptr<IMediaAdapter> 
     return installAdapter(std::move(adapter)) ? 0 : REFUSE("setMediaAdapter", "media adaptor has been set already.\n");
 }
 
+int CTransportChannelInterleave::setTransStrategyProcessor(std::shared_ptr<CTransportStrategy> strategy)
+{
+    if (!strategy)
+        return REFUSE("setTransStrategyProcessor", "invalid parameter.\n");
+    const auto result = installStrategy(std::move(strategy), {&CTransportChannelInterleave::sendQueued, this});
+    return result ? *result : REFUSE("setTransStrategyProcessor", "transport strategy has been set already.\n");
+}
+
+int CTransportChannelInterleave::setStrategy(StrategyKind kind, int value)
+{
+    if (kind == StrategyKind::Bypass) {
+        m_bypassStrategy = value != 0;
+        return 0;
+    }
+    if (const auto attached = strategy())
+        return attached->setAlgorithm(value);
+    STREAMSVR_LOG(Error, "CTransportChannelInterleave::setStrategy error. \n");
+    return -1;
+}
+
 int CTransportChannelInterleave::setOption(std::string_view name, int value)
 {
     const std::lock_guard lock(m_mutex);
@@ -158,6 +183,10 @@ bool CTransportChannelInterleave::deliverControl(int code, const CMediaFrame& me
             (*onCommand)(message);
         return onCommand.has_value();
     }
+    if (const auto attached = strategy()) {
+        attached->Pause();
+        attached->resetbuffer();
+    }
     if (onException->empty()) {
         STREAMSVR_LOG(Error, "CTransportChannelIntImpl::onData: exception[%d], stopReceive.\n", code);
         stop();
@@ -185,7 +214,7 @@ int CTransportChannelInterleave::sendMedia(const CMediaFrame& frame, int channel
         return -1;
 
     const std::lock_guard lock(m_sendMutex);
-    const auto sent = sendAdapted(frame, channel, [this](const CMediaFrame& each) { return sendFrame(each); });
+    const auto sent = sendAdapted(frame, channel, [&](const CMediaFrame& each) { return sendFrame(each, channel); });
     if (!sent)
         return REFUSE("sendMedia", "adapt media failed.\n");
     if (!*sent)
@@ -203,8 +232,10 @@ int CTransportChannelInterleave::checkSendChannel(int channel) const
     return m_enabledChannels.contains(channel) ? 0 : REFUSE("sendMedia", "channel %d is not enabled.\n", channel);
 }
 
-bool CTransportChannelInterleave::sendFrame(const CMediaFrame& frame)
+bool CTransportChannelInterleave::sendFrame(const CMediaFrame& frame, int channel)
 {
+    if (const auto attached = strategy(); attached && !m_bypassStrategy)
+        return enqueue(*attached, frame, channel);
     const ByteView body = frame.bytes();
     return sendAll(frame.getExtraData().view(), body.empty() ? SendKind::MediaEnd : SendKind::MediaStart) &&
            sendAll(body, SendKind::MediaEnd);
@@ -227,6 +258,33 @@ bool CTransportChannelInterleave::sendAll(ByteView bytes, SendKind kind)
     return true;
 }
 
+int CTransportChannelInterleave::sendQueued(const CNAAMediaFrameImpl& frame, int budget, bool /*last*/)
+{
+    const auto [extra, body] = frame.unsent(static_cast<size_t>(budget));
+    // A budget may end inside a packet, where no RTSP message must follow.
+    const SendKind kind = budget < frame.getUnsentLength() ? SendKind::MediaStart : SendKind::MediaEnd;
+    std::unique_lock lock(m_mutex);
+    if (!m_transport)
+        return 0;
+    const int sent = m_transport->sendGathered(extra, body, kind);
+    lock.unlock();
+    if (sent >= 0 && getFrameTimingFlag())
+        reportSent(frame, sent, budget);
+    return sent;
+}
+
+void CTransportChannelInterleave::reportSent(const CNAAMediaFrameImpl& frame, int sent, int budget)
+{
+    CFrameState* statistics = m_frameState;
+    FrameInfo info;
+    if (!statistics || statistics->getFrameInfo(&info, frame.getChannel(), 0, &frame) != 0)
+        return;
+    if (sent == frame.getUnsentLength())
+        statistics->onFrameSent(info);
+    else if (sent < budget)
+        statistics->onFrameNotComplete(info, sent, budget);
+}
+
 void CTransportChannelInterleave::stop()
 {
     setStopped(true);
@@ -243,6 +301,7 @@ void CTransportChannelInterleave::destroy()
     const auto self = shared_from_this();
     setStopped(true);
     m_frameState = nullptr;
+    closeStrategy();
 
     // The transport goes before the wait, because a callback may be waiting for its socket.
     std::unique_lock lock(m_mutex);

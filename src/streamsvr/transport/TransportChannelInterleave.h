@@ -43,9 +43,11 @@ public:
     /// Never waits: what cannot go out now follows by itself, between two media frames. The message's length, or -1.
     int sendCommand(ByteView message);
     int sendCommand(const CMediaFrame& message) { return sendCommand(message.bytes()); }
-    /// Sends the frame's extra data and then its bytes. Waits while the socket is full; 30 s without progress fail
-    /// the connection.
+    /// Sends the frame's extra data and then its bytes. Without a strategy it waits while the socket is full. 30 s
+    /// without progress fail the connection.
     int sendMedia(const CMediaFrame& frame, int channel) override;
+    int setTransStrategyProcessor(std::shared_ptr<CTransportStrategy> strategy) override;
+    int setStrategy(StrategyKind kind, int value) override;
     void setFrameState(CFrameState* statistics) override { m_frameState = statistics; }
 
     /// Final: receiving cannot be started again.
@@ -64,12 +66,15 @@ private:
     bool deliverControl(int code, const CMediaFrame& message);
 
     int checkSendChannel(int channel) const;
-    bool sendFrame(const CMediaFrame& frame);
+    bool sendFrame(const CMediaFrame& frame, int channel);
     bool sendAll(ByteView bytes, SendKind kind);
+    int sendQueued(const CNAAMediaFrameImpl& frame, int budget, bool last);
+    void reportSent(const CNAAMediaFrameImpl& frame, int sent, int budget);
 
     /// Keeps frames whole and in order. Held while waiting for the socket, and taken before m_mutex.
     std::mutex m_sendMutex;
     std::atomic<CFrameState*> m_frameState = nullptr;
+    std::atomic<bool> m_bypassStrategy = false;
 
     /// Never held while waiting, or in a callback.
     mutable std::mutex m_mutex;

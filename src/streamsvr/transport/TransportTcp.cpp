@@ -122,9 +122,22 @@ int CTransportTcp::send(ByteView data, SendKind kind)
         return -1;
     const std::lock_guard lock(m_sendMutex);
     const int result = m_writer->send(data, kind);
+    scheduleFlush();
+    return result;
+}
+
+int CTransportTcp::sendGathered(ByteView head, ByteView body, SendKind kind)
+{
+    const std::lock_guard lock(m_sendMutex);
+    const int result = m_writer->sendMedia(head, body, kind);
+    scheduleFlush();
+    return result;
+}
+
+void CTransportTcp::scheduleFlush()
+{
     if (m_writer->needsFlush() && !std::exchange(m_flushTimerRuns, true))
         CreateTimer(kFlushPeriodUs);
-    return result;
 }
 
 int64_t CTransportTcp::handle_timeout(int /*timerId*/)

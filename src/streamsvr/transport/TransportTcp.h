@@ -21,6 +21,7 @@ public:
     int setStreamSeparator(std::shared_ptr<IStreamSeparator> separator) override;
     int sendDirect(ByteView data) override;
     int send(ByteView data, SendKind kind) override;
+    int sendGathered(ByteView head, ByteView body, SendKind kind) override;
 
 private:
     struct Reading {
@@ -36,6 +37,8 @@ private:
     bool pauseIsOver();
     Reading read();
     bool sendFailed();
+    /// Needs m_sendMutex.
+    void scheduleFlush();
 
     const bool m_endsConnection;
     std::shared_ptr<NetFramework::CSockStream> m_sock; ///< Null once closed, which takes both locks.

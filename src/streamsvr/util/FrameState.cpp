@@ -2,6 +2,7 @@
 
 #include "infra/Text.h"
 #include "infra/Time.h"
+#include "streamsvr/transport/NAAMediaFrameImpl.h"
 #include "streamsvr/util/LogPrinter.h"
 
 #include <cinttypes>
@@ -23,6 +24,22 @@ bool follows(int sequence, int last)
 }
 
 } // namespace
+
+int CFrameState::getFrameInfo(FrameInfo* info, int channel, int flags, const CNAAMediaFrameImpl* frame) const
+{
+    if (!info || !frame || flags != 0) {
+        STREAM_LOG(Error, "null point, frameinfo=%p, naaMediaFrame=%p, frametype=%d  \n", static_cast<void*>(info),
+                   static_cast<const void*>(frame), flags);
+        return -1;
+    }
+    if (channel % 2 != 0)
+        return -1;
+    const CMediaFrame& media = frame->getMediaFrame();
+    *info = {channel, media.getSequence(), media.frame_type(), static_cast<uint64_t>(frame->getTime())};
+    for (size_t slot = 0; slot < info->times.size(); ++slot)
+        info->times[slot] = media.getTimestamp(static_cast<int>(slot));
+    return 0;
+}
 
 int CFrameState::onFrameSent(const FrameInfo& info)
 {

@@ -5,6 +5,8 @@
 
 namespace Zarvo::StreamSvr {
 
+class CNAAMediaFrameImpl;
+
 /// What a sender reports about one frame. Times are milliseconds of the process clock.
 struct FrameInfo {
     int channel = 0;
@@ -21,6 +23,8 @@ public:
     /// The owner may be null.
     explicit CFrameState(IMediaEventObserver* owner) : m_owner(owner) {}
 
+    /// Describes a frame of adaptive sending. -1 for an RTCP channel, and for flags other than 0.
+    int getFrameInfo(FrameInfo* info, int channel, int flags, const CNAAMediaFrameImpl* frame) const;
     /// -1 for a channel beyond the last track, else 0.
     int onFrameSent(const FrameInfo& info);
     void onFrameNotComplete(const FrameInfo& info, int sentBytes, int length);

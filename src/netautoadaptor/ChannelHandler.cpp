@@ -1,0 +1,102 @@
+#include "netautoadaptor/ChannelHandler.h"
+
+#include "infra/Time.h"
+#include "netautoadaptor/StreamChannel.h"
+
+#include <cstdlib>
+
+namespace Zarvo::NetAutoAdaptor {
+
+namespace {
+
+/// A worker that is further off its schedule starts a new one rather than catch up.
+constexpr int64_t kMaxLagPeriods = 20;
+
+int64_t clockUs()
+{
+    return static_cast<int64_t>(Infra::CTime::elapsedUs());
+}
+
+} // namespace
+
+CChannelHandler::CChannelHandler(int priority, Policy policy, int index, int count, const std::atomic<int>& slotMs)
+    : CThread("ChannelHandler", priority, policy), m_index(index), m_count(count), m_slotMs(slotMs)
+{
+}
+
+CChannelHandler::~CChannelHandler()
+{
+    stopAndWait();
+}
+
+int CChannelHandler::add(std::shared_ptr<CStreamChannel> channel)
+{
+    std::unique_lock lock(m_mutex);
+    m_channels.push_back(std::move(channel));
+    if (m_channels.size() > 1)
+        return 0;
+    lock.unlock();
+    if (CreateThread())
+        return 0;
+    lock.lock();
+    m_channels.clear();
+    return -1;
+}
+
+CChannelHandler::Channels CChannelHandler::channels() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_channels;
+}
+
+int64_t CChannelHandler::anchor(int64_t nowUs, int64_t periodUs) const
+{
+    return nowUs / periodUs * periodUs + m_index * periodUs / m_count;
+}
+
+void CChannelHandler::threadProc()
+{
+    // The schedule is absolute, so a slow round shortens the next wait.
+    int64_t base = anchor(clockUs(), m_slotMs * int64_t{1000});
+    for (int64_t round = 1; looping() && serveChannels(); ++round) {
+        const int64_t period = m_slotMs * int64_t{1000};
+        const int64_t now = clockUs();
+        int64_t wait = (round + 1) * period + base - now;
+        if (std::abs(wait) > kMaxLagPeriods * period) {
+            base = anchor(now, period);
+            round = 0;
+            wait = period;
+        }
+        if (wait >= 1000)
+            sleep(static_cast<unsigned>(wait / 1000));
+    }
+}
+
+/// False when none is left.
+bool CChannelHandler::serveChannels()
+{
+    for (size_t i = 0;;) {
+        std::unique_lock lock(m_mutex);
+        if (i == m_channels.size())
+            return true;
+        std::shared_ptr<CStreamChannel> channel = m_channels[i];
+        lock.unlock();
+        if (channel->sendRound()) {
+            ++i;
+            continue;
+        }
+
+        lock.lock();
+        m_channels[i].swap(m_channels.back());
+        m_channels.pop_back();
+        const bool idle = m_channels.empty();
+        // Under the lock, so that whoever adds the next channel finds the thread ending and starts another.
+        if (idle && looping())
+            cancelThread();
+        lock.unlock();
+        if (idle)
+            return false;
+    }
+}
+
+} // namespace Zarvo::NetAutoAdaptor
