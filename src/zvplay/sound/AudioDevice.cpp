@@ -1,0 +1,43 @@
+#include "zvplay/sound/AudioDevice.h"
+
+#include "infra/Immortal.h"
+#include "infra/Print.h"
+
+#include <SDL.h>
+
+#include <mutex>
+
+namespace Zarvo::Play {
+
+namespace {
+
+/// SDL counts the users of a subsystem, but not safely across threads.
+struct SdlMutex : std::mutex {};
+
+} // namespace
+
+std::unique_ptr<AudioDevice> AudioDevice::open(Direction direction, const SDL_AudioSpec& format)
+{
+    const std::lock_guard lock(Infra::immortal<SdlMutex>());
+    // SIGINT and SIGTERM belong to the application.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_DEFAULT);
+    const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    const auto id = started ? SDL_OpenAudioDevice(nullptr, direction == Direction::Capture, &format, nullptr, 0) : 0;
+    if (id == 0) {
+        INFRA_STATIC_WARN("no sound device: %s\n", SDL_GetError());
+        if (started)
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    SDL_PauseAudioDevice(id, 0);
+    return std::make_unique<AudioDevice>(id);
+}
+
+AudioDevice::~AudioDevice()
+{
+    const std::lock_guard lock(Infra::immortal<SdlMutex>());
+    SDL_CloseAudioDevice(m_id);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+} // namespace Zarvo::Play

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "streamparser/core/StreamAnalyzer.h"
+#include "zvplay/Frame.h"
+
+#include <optional>
+
+namespace Zarvo::Play {
+
+/// Cuts a byte stream into frames, without decrypting them, and puts them on one steady time line. One thread at a
+/// time.
+class Splitter {
+public:
+    std::vector<Frame> split(ByteView data);
+
+private:
+    Frame frameOf(const StreamParser::ParserFrameInfo& record);
+    void advanceTo(const StreamParser::ParserFrameInfo& picture);
+
+    std::unique_ptr<StreamParser::CStreamAnalyzer> m_parser;
+
+    std::optional<Milliseconds> m_origin; ///< The first picture's timestamp.
+    Milliseconds m_time{};                ///< Of the last picture.
+    Milliseconds m_latestTime{};          ///< What `m_latestStamp` stands for.
+    int32_t m_latestStamp = 0;
+    bool m_reordered = false;
+};
+
+} // namespace Zarvo::Play

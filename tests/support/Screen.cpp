@@ -1,0 +1,90 @@
+#include "support/Screen.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+namespace Zarvo::Test {
+
+namespace {
+
+void check(xcb_connection_t* connection, xcb_void_cookie_t request)
+{
+    if (const std::unique_ptr<xcb_generic_error_t, decltype(&free)> error{xcb_request_check(connection, request), free})
+        throw std::runtime_error("X error " + std::to_string(error->error_code));
+}
+
+} // namespace
+
+Screen::Screen() : m_server("Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset -extension GLX")
+{
+    // The server takes a free display and prints its number when it is ready.
+    if (!eventually([&] { return m_server.out().ends_with('\n') || !m_server.running(); }) || !m_server.running())
+        throw std::runtime_error("Xvfb did not start: " + m_server.err());
+    const std::string name = ":" + std::to_string(std::stoi(m_server.out()));
+    setenv("DISPLAY", name.c_str(), 1);
+    m_connection = xcb_connect(name.c_str(), nullptr);
+    if (xcb_connection_has_error(m_connection))
+        throw std::runtime_error("cannot connect to " + name);
+}
+
+Screen::~Screen()
+{
+    xcb_disconnect(m_connection);
+    unsetenv("DISPLAY");
+    // Killed outright it would leave its socket behind.
+    m_server.signal(SIGTERM);
+    m_server.wait();
+}
+
+ScreenWindow::ScreenWindow(Screen& screen, int width, int height, int left, int top)
+    : m_connection(screen.m_connection), m_id(xcb_generate_id(m_connection)), m_width(width), m_height(height)
+{
+    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    check(m_connection,
+          xcb_create_window_checked(m_connection, XCB_COPY_FROM_PARENT, m_id, root->root, static_cast<int16_t>(left),
+                                    static_cast<int16_t>(top), width, height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                    root->root_visual, XCB_CW_BACK_PIXEL, &root->white_pixel));
+    check(m_connection, xcb_map_window_checked(m_connection, m_id));
+}
+
+ScreenWindow::~ScreenWindow()
+{
+    free(xcb_request_check(m_connection, xcb_destroy_window_checked(m_connection, m_id)));
+}
+
+void* ScreenWindow::handle() const
+{
+    return reinterpret_cast<void*>(uintptr_t{m_id}); // NOLINT(performance-no-int-to-ptr)
+}
+
+void ScreenWindow::resize(int width, int height)
+{
+    const int32_t size[] = {m_width = width, m_height = height};
+    check(m_connection,
+          xcb_configure_window_checked(m_connection, m_id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size));
+}
+
+Picture ScreenWindow::pixels() const
+{
+    const auto request = xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_id, 0, 0, m_width, m_height, ~0U);
+    const std::unique_ptr<xcb_get_image_reply_t, decltype(&free)> image{
+        xcb_get_image_reply(m_connection, request, nullptr), free};
+    if (!image)
+        throw std::runtime_error("cannot read the window");
+
+    const ByteView bgra(xcb_get_image_data(image.get()), xcb_get_image_data_length(image.get()));
+    Picture picture{m_width, m_height};
+    for (size_t at = 0; at < bgra.size(); at += 4)
+        picture.rgb.insert(picture.rgb.end(), {bgra[at + 2], bgra[at + 1], bgra[at]});
+    return picture;
+}
+
+bool ScreenWindow::comesToShow(const Picture& expected, double tolerance) const
+{
+    return eventually([&] { return difference(pixels(), expected) < tolerance; });
+}
+
+} // namespace Zarvo::Test

@@ -1,0 +1,81 @@
+#include "support/Sound.h"
+
+#include "mediabase/ByteReader.h"
+#include "zvplay/sound/Samples.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace Zarvo::Test {
+
+namespace {
+
+struct Wave {
+    double length = 0; ///< In samples.
+    double peak = 0;
+};
+
+/// From one rising zero crossing to the next, where that is louder than a codec's noise.
+std::vector<Wave> wavesOf(ByteView pcm, int channels)
+{
+    constexpr double kNoise = 200;
+
+    std::vector<Wave> waves;
+    MediaBase::ByteReader in(pcm);
+    double previous = 0;
+    double start = 0;
+    double peak = 0;
+    for (int index = 0; in.remaining() >= sizeof(int16_t) * channels; ++index) {
+        const double sample = static_cast<int16_t>(in.le16());
+        in.skip(sizeof(int16_t) * (channels - 1));
+        if (previous < 0 && sample >= 0) {
+            const double crossing = index - sample / (sample - previous);
+            if (peak > kNoise)
+                waves.push_back({crossing - start, peak});
+            start = crossing;
+            peak = 0;
+        }
+        peak = std::max(peak, sample);
+        previous = sample;
+    }
+    return waves;
+}
+
+double median(std::vector<Wave> waves, double Wave::*field)
+{
+    std::ranges::sort(waves, {}, field);
+    return waves[waves.size() / 2].*field;
+}
+
+} // namespace
+
+Tone measureTone(ByteView pcm, int sampleRate, int channels)
+{
+    const std::vector<Wave> waves = wavesOf(pcm, channels);
+    if (waves.empty())
+        return {};
+    const double length = median(waves, &Wave::length);
+    const auto alike =
+        std::ranges::count_if(waves, [&](const Wave& wave) { return std::abs(wave.length / length - 1) < 0.05; });
+    return {sampleRate / length, median(waves, &Wave::peak), static_cast<double>(alike) * length / sampleRate};
+}
+
+SoundCard::SoundCard(ByteView microphone)
+{
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", m_folder.write("speaker", {}).c_str(), 1);
+    setenv("SDL_DISKAUDIOFILEIN", m_folder.write("microphone", microphone).c_str(), 1);
+}
+
+SoundCard::~SoundCard()
+{
+    for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "SDL_DISKAUDIOFILEIN"})
+        unsetenv(name);
+}
+
+Tone SoundCard::heard() const
+{
+    return measureTone(readFile(m_folder.file("speaker")), Play::kSpeakerRate, Play::kSpeakerChannels);
+}
+
+} // namespace Zarvo::Test

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "support/Files.h"
+
+/// A speaker and a microphone made of files, and a meter for tones.
+namespace Zarvo::Test {
+
+struct Tone {
+    double frequency = 0; ///< In Hz; 0 for silence.
+    double amplitude = 0; ///< The peak, of 32768. That of `toneFixture` is 4096.
+    double seconds = 0;   ///< For how long that frequency is there, gaps not counted.
+};
+
+/// The prevailing tone in the first channel of 16-bit little-endian PCM.
+Tone measureTone(ByteView pcm, int sampleRate, int channels = 1);
+
+/// While it lives, SDL's disk driver stands in for the sound card of this process and its children. Make it before
+/// starting threads, since it changes the environment.
+class SoundCard {
+public:
+    /// The microphone gives these bytes, taken to be in whatever format it is opened with, and then silence.
+    explicit SoundCard(ByteView microphone = {});
+    ~SoundCard();
+
+    /// What the player library has sounded since it last opened the speaker.
+    Tone heard() const;
+
+private:
+    TempDir m_folder;
+};
+
+} // namespace Zarvo::Test
