@@ -47,6 +47,12 @@ public:
         m_open = open;
     }
 
+    bool isThisThreadInside()
+    {
+        const std::lock_guard lock(m_mutex);
+        return findThisThread() != m_inside.end();
+    }
+
     /// Does not wait when the caller is itself inside: two of those would wait for each other.
     void waitUntilEmpty()
     {

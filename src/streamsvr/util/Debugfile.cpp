@@ -8,6 +8,7 @@ namespace {
 
 std::mutex filterMutex;
 std::array<char, kMaxLength + 1> filter{};
+std::array<char, kMaxLength + 1> functionFilter{};
 
 } // namespace
 
@@ -27,6 +28,26 @@ bool selects(std::string_view sourceFile)
 {
     const std::lock_guard lock(filterMutex);
     return filter[0] != '\0' && sourceFile.find(filter.data()) != std::string_view::npos;
+}
+
+void setFunction(std::string_view name)
+{
+    const std::lock_guard lock(filterMutex);
+    functionFilter[name.copy(functionFilter.data(), kMaxLength)] = '\0';
+}
+
+std::string getFunction()
+{
+    const std::lock_guard lock(filterMutex);
+    return functionFilter.data();
+}
+
+bool selects(std::string_view sourceFile, std::string_view function)
+{
+    const std::lock_guard lock(filterMutex);
+    if (sourceFile.find(filter.data()) == std::string_view::npos)
+        return false;
+    return functionFilter[0] != '\0' ? function.substr(0, kMaxLength) == functionFilter.data() : filter[0] != '\0';
 }
 
 } // namespace Zarvo::StreamSvr::Debugfile

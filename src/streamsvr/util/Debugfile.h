@@ -15,4 +15,10 @@ std::string get();
 /// Whether the filter is on and is part of this source file's name (pass __FILE__).
 bool selects(std::string_view sourceFile);
 
+/// A second filter, on the qualified name of a function, with the same limits.
+void setFunction(std::string_view name);
+std::string getFunction();
+/// Whether one of the two filters is on, and each that is on matches.
+bool selects(std::string_view sourceFile, std::string_view function);
+
 } // namespace Zarvo::StreamSvr::Debugfile

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "streamapp/source/MediaInfo.h"
+#include "streamapp/source/StreamDump.h"
+#include "streamsvr/media/MediaTypes.h"
+#include "streamsvr/protocol/SdpParser.h"
+
+#include <deque>
+#include <mutex>
+#include <set>
+
+namespace Zarvo::StreamApp {
+
+/// What the server's stream sources share: the media that they learn from frames, the SDP that describes them, and the
+/// events that announce it. Results are 0 or -1.
+///
+/// `m_mutex` guards every field. Derived sources hold it around these operations, and never while they call the data
+/// source: events are queued under it and raised without it.
+class CStreamSource {
+public:
+    /// The priorities by which adaptive sending drops frames.
+    static constexpr int kLevelKey = 1;
+    static constexpr int kLevelPredicted = 2;
+    static constexpr int kLevelLayeredPredicted = 3;
+    static constexpr int kLevelAudio = -11;
+
+    virtual ~CStreamSource() = default;
+
+    /// Chooses the stream to dump, by the content of its URL, and the directory. Any thread may call these two.
+    static bool SetWriteConfig(const char* content, const char* directory);
+    static void SetWriteOption(bool on);
+
+protected:
+    enum class State { Waiting, Running, Failed, Rebuilding };
+    enum class SdpProgress { Failed = -1, NotYet = 0, Built = 1 };
+    enum class Assembly { Failed = -1, Incomplete = 0, Complete = 1 };
+
+    CStreamSource();
+
+    /// Learns the video from a key frame.
+    int initVideoInfo(const StreamSvr::CMediaFrame& frame);
+    /// Learns the frame's audio channel, if that is one of `m_pendingAudio`.
+    int initAudioInfo(const StreamSvr::CMediaFrame& frame);
+    int parseKeyInfo(const StreamSvr::CMediaFrame& frame, ZVAVVideoCodec codec);
+
+    /// Joins the pieces of a frame, which must have headers. A frame in one piece is shared, not copied.
+    Assembly assembleFrame(const Stream::CMediaFrame& piece, StreamSvr::CMediaFrame& whole);
+    int get_frame_level(const StreamSvr::CMediaFrame& frame) const;
+
+    // Each builder appends one medium, or nothing when it fails.
+    void resetSdpSession();
+    int makeVideoSdp();
+    int makeAudioSdp(int audioChannel, int entry);
+    /// Offers to take audio in the format of the first entry.
+    int makeTalkAudioSdp();
+    void makeAssistSdp();
+    void makeMetadataSdp();
+
+    /// Moves on from `Waiting` or `Rebuilding` as an attempt to build the SDP turned out, and queues the events.
+    void applySdpProgress(SdpProgress progress);
+    void queueEvent(StreamSvr::StreamEvent event, StreamSvr::StreamEventInfo info = {});
+    /// Raises them in order, with `lock` released meanwhile. Leaves them to another thread that is already at it.
+    void raiseQueuedEvents(std::unique_lock<std::mutex>& lock);
+
+    std::mutex m_mutex;
+    State m_state = State::Waiting;
+    VideoMediaInfo m_video;
+    AudioMediaInfo m_audio;
+    std::set<int> m_pendingAudio; ///< The audio channels whose format is still awaited.
+    StreamSvr::CSdpParser m_sdp;
+    StreamSvr::StreamEventProc m_eventProc;
+    StreamSvr::DataProc m_frameProc;
+    CStreamDump m_dump;
+
+private:
+    struct Medium;
+
+    void addMedium(const Medium& medium);
+
+    Stream::CMediaFrame m_assembly;
+    std::deque<std::pair<StreamSvr::StreamEvent, StreamSvr::StreamEventInfo>> m_events;
+    bool m_raisingEvents = false;
+};
+
+} // namespace Zarvo::StreamApp

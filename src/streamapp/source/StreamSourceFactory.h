@@ -1,0 +1,17 @@
+// Makes the stream source for the content of a URL. Any thread may call these.
+#pragma once
+
+#include "streamsvr/media/StreamSource.h"
+
+namespace Zarvo::StreamApp {
+
+/// For "cam/realmonitor?channel=1&subtype=0". Null for a stream that cannot be served as it is asked for.
+std::shared_ptr<StreamSvr::ILiveStreamSource> createLiveSource(const std::string& srcId);
+
+/// Whether a URL's channel is relayed from another device. Lowers `channel` to its number among those of its kind.
+bool isRemoteChannel(int& channel);
+
+/// The device models that number their relayed channels first, and have a logic device manager to tell. At first none.
+void setLogicDeviceModels(std::vector<std::string> models);
+
+} // namespace Zarvo::StreamApp
