@@ -3,8 +3,8 @@
 #include "mediabase/Checksums.h"
 #include "mediabase/NalUnits.h"
 #include "mediabase/Pes.h"
+#include "mediabase/Ts.h"
 #include "streamsvr/packetisation/FrameKind.h"
-#include "streamsvr/packetisation/TsFormat.h"
 #include "streamsvr/packetisation/payload/H264.h"
 #include "streamsvr/util/LogPrinter.h"
 

@@ -2,7 +2,8 @@
 
 #include "infra/Print.h"
 #include "mediabase/Adts.h"
-#include "streamsvr/packetisation/TsFormat.h"
+#include "mediabase/ByteReader.h"
+#include "mediabase/Ts.h"
 #include "streamsvr/packetisation/payload/NalPayload.h"
 #include "streamsvr/util/LogPrinter.h"
 
@@ -184,18 +185,18 @@ PutResult CRtp2Frame::demultiplex(const RtpPacket& packet)
     do {
         if (m_splitter->frame().empty())
             m_splitterFrameTimeMs = timeMs();
-        const PutResult result = m_splitter->input(rest, packet.marker && rest.size() < 2 * Ts::kPacketSize);
+        const PutResult result = m_splitter->input(rest, packet.marker && rest.size() < 2 * MediaBase::Ts::kPacketSize);
         if (result == PutResult::Error)
             return result;
         if (result != PutResult::CompleteBefore)
-            rest = rest.subspan(Ts::kPacketSize);
+            rest = rest.subspan(MediaBase::Ts::kPacketSize);
         if (result != PutResult::Taken) {
             m_frames.push_back({m_splitter->description(), m_nodes.size(), 1});
             m_frames.back().timeMs = m_splitterFrameTimeMs;
             m_nodes.add().header = copyOf(m_splitter->frame());
             m_splitter->clear();
         }
-    } while (rest.size() >= Ts::kPacketSize);
+    } while (rest.size() >= MediaBase::Ts::kPacketSize);
 
     if (!m_frames.empty())
         return PutResult::Complete;

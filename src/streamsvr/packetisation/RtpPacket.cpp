@@ -9,27 +9,9 @@ std::optional<RtpPacket> parseRtpPacket(ByteView bytes)
     MediaBase::ByteReader in(bytes);
     if (!bytes.empty() && bytes.front() == kInterleavePrefixMagic)
         in.skip(kInterleavePrefixSize);
-    if (in.remaining() <= kRtpHeaderSize)
-        return std::nullopt;
-
-    RtpPacket packet;
-    packet.bytes = bytes;
-    const uint8_t flags = in.u8();
-    const uint8_t markerAndType = in.u8();
-    packet.marker = (markerAndType & RtpBits::kMarker) != 0;
-    packet.payloadType = markerAndType & RtpBits::kPayloadType;
-    packet.sequence = in.be16();
-    packet.timestamp = in.be32();
-    packet.ssrc = in.be32();
-    in.skip(sizeof(uint32_t) * (flags & RtpBits::kCsrcCount));
-    if (flags & RtpBits::kExtension) {
-        packet.extensionProfile = in.be16();
-        packet.extension = in.bytes(sizeof(uint32_t) * in.be16());
-    }
-    const size_t padding = flags & RtpBits::kPadding ? bytes.back() : 0;
-    if (!in.ok() || padding > in.remaining())
-        return std::nullopt;
-    packet.payload = in.bytes(in.remaining() - padding);
+    auto packet = MediaBase::parseBareRtpPacket(in.rest());
+    if (packet)
+        packet->bytes = bytes;
     return packet;
 }
 

@@ -2,6 +2,7 @@
 
 #include "infra/Print.h"
 #include "infra/Time.h"
+#include "mediabase/ByteReader.h"
 #include "streamsvr/packetisation/payload/Audio.h"
 #include "streamsvr/protocol/RtspSeparator.h"
 #include "streamsvr/protocol/SampleRate.h"

@@ -1,10 +1,10 @@
 #include "streamsvr/packetisation/Ts2Frame.h"
 
 #include "infra/Print.h"
+#include "mediabase/ByteReader.h"
 #include "mediabase/NalUnits.h"
 #include "mediabase/Pes.h"
 #include "streamsvr/packetisation/PictureHeaders.h"
-#include "streamsvr/packetisation/TsFormat.h"
 #include "streamsvr/packetisation/payload/H264.h"
 
 namespace Zarvo::StreamSvr {
@@ -16,20 +16,12 @@ namespace {
 constexpr size_t kMaxFrameSize = 512 * 1024;
 constexpr uint16_t kLastReservedPid = 31;
 constexpr uint16_t kServiceTablePid = 0x11;
-constexpr uint16_t kLengthMask = 0x0FFF;
 
-/// What lies between a section's fixed fields and its CRC. A failed reader unless all of it is in this packet.
-ByteReader sectionContent(ByteView payload)
+/// Empty unless a section begins and ends in this packet.
+ByteView sectionContent(const Ts::Packet& packet)
 {
-    ByteReader in(payload);
-    in.skip(in.u8()); // pointer_field
-    in.skip(1);       // table_id
-    const size_t length = in.be16() & kLengthMask;
-    if (length < Ts::kCrcSize || length > in.remaining())
-        in.fail();
-    ByteReader section = in.sub(length - Ts::kCrcSize);
-    section.skip(Ts::kSectionSyntaxSize);
-    return section;
+    const auto section = packet.unitStart ? Ts::parseSection(packet) : std::nullopt;
+    return section && section->whole ? section->content : ByteView();
 }
 
 std::optional<size_t> pesHeaderSize(ByteView payload)
@@ -46,51 +38,18 @@ std::optional<size_t> pesHeaderSize(ByteView payload)
 
 } // namespace
 
-struct CTs2Frame::Packet {
-    uint16_t pid = 0;
-    bool unitStart = false;
-    std::optional<uint64_t> pcr;
-    ByteView payload;
-};
-
-std::optional<CTs2Frame::Packet> CTs2Frame::parsePacket(ByteView bytes)
-{
-    ByteReader in = ByteReader(bytes).sub(Ts::kPacketSize);
-    if (in.u8() != Ts::kSyncByte)
-        return std::nullopt;
-
-    Packet packet;
-    const uint16_t flagsAndPid = in.be16();
-    packet.pid = flagsAndPid & Ts::kPidMask;
-    packet.unitStart = (flagsAndPid & Ts::kUnitStart) != 0;
-    const uint8_t control = in.u8();
-    if (control & Ts::kHasAdaptationField) {
-        ByteReader field = in.sub(in.u8());
-        const bool hasPcr = (field.u8() & Ts::kHasPcr) != 0;
-        const uint64_t upperBits = field.be32();
-        const uint64_t base = upperBits << 1 | field.u8() >> 7;
-        if (hasPcr && field.ok())
-            packet.pcr = base;
-    }
-    if (control & Ts::kHasPayload)
-        packet.payload = in.rest();
-    return packet;
-}
-
 PutResult CTs2Frame::input(ByteView packet, bool flush)
 {
-    const auto parsed = parsePacket(packet);
+    const auto parsed = Ts::parsePacket(packet);
     if (!parsed) {
         Infra::printWarn("%s:%d _ts_stream.demux ret:%d \n", __FILE_NAME__, __LINE__, -1);
         return PutResult::Error;
     }
 
     if (parsed->pid == Ts::kPatPid) {
-        if (parsed->unitStart)
-            readPat(sectionContent(parsed->payload));
+        readPat(sectionContent(*parsed));
     } else if (parsed->pid == m_pmtPid) {
-        if (parsed->unitStart)
-            readPmt(sectionContent(parsed->payload));
+        readPmt(sectionContent(*parsed));
     } else if (parsed->pid == m_videoPid && parsed->pid != kServiceTablePid) {
         if (const PutResult result = inputVideo(*parsed); result != PutResult::Taken)
             return result;
@@ -100,36 +59,28 @@ PutResult CTs2Frame::input(ByteView packet, bool flush)
     return flush && !m_frame.empty() ? finishFrame(PutResult::Complete) : PutResult::Taken;
 }
 
-void CTs2Frame::readPat(ByteReader section)
+void CTs2Frame::readPat(ByteView section)
 {
-    while (!section.atEnd()) {
-        section.skip(2); // program_number
-        if (const uint16_t pid = section.be16() & Ts::kPidMask; pid > kLastReservedPid) {
+    for (const uint16_t pid : Ts::parsePat(section)) {
+        if (pid > kLastReservedPid) {
             m_pmtPid = pid;
             return;
         }
     }
 }
 
-void CTs2Frame::readPmt(ByteReader section)
+void CTs2Frame::readPmt(ByteView section)
 {
-    section.skip(2);                            // PCR_PID
-    section.skip(section.be16() & kLengthMask); // program_info
-    if (!section.ok())
+    const auto streams = Ts::parsePmt(section);
+    if (!streams)
         return;
-
-    const auto nextStream = [&](MuxCodec& codec) -> std::optional<uint16_t> {
-        codec = fromStreamType(section.u8());
-        const uint16_t pid = section.be16() & Ts::kPidMask;
-        section.skip(section.be16() & kLengthMask); // ES_info
-        return section.ok() ? std::optional(pid) : std::nullopt;
-    };
-    MuxCodec secondCodec{};
-    m_videoPid = nextStream(m_description.codec);
-    m_secondPid = nextStream(secondCodec);
+    const auto pidAt = [&](size_t i) { return i < streams->size() ? std::optional((*streams)[i].pid) : std::nullopt; };
+    m_description.codec = fromStreamType(streams->empty() ? 0 : streams->front().streamType);
+    m_videoPid = pidAt(0);
+    m_secondPid = pidAt(1);
 }
 
-PutResult CTs2Frame::inputVideo(const Packet& packet)
+PutResult CTs2Frame::inputVideo(const Ts::Packet& packet)
 {
     if (packet.pcr)
         m_pcrMs = *packet.pcr / kMpegTicksPerMs;

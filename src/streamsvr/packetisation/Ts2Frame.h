@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mediabase/ByteReader.h"
+#include "mediabase/Ts.h"
 #include "streamsvr/packetisation/FrameKind.h"
 #include "streamsvr/packetisation/MuxCodec.h"
 #include "streamsvr/packetisation/PutResult.h"
@@ -36,12 +36,9 @@ public:
     void discard();
 
 private:
-    struct Packet;
-
-    static std::optional<Packet> parsePacket(ByteView bytes);
-    void readPat(MediaBase::ByteReader section);
-    void readPmt(MediaBase::ByteReader section);
-    PutResult inputVideo(const Packet& packet);
+    void readPat(ByteView section);
+    void readPmt(ByteView section);
+    PutResult inputVideo(const MediaBase::Ts::Packet& packet);
     bool startsFrame(ByteView pesPayload) const;
     PutResult finishFrame(PutResult onSuccess);
 

@@ -1,6 +1,6 @@
 #include "streamsvr/packetisation/payload/Generic.h"
 
-#include "streamsvr/packetisation/TsFormat.h"
+#include "mediabase/Ts.h"
 #include "streamsvr/packetisation/ZvavFrames.h"
 
 #include <algorithm>
@@ -34,7 +34,7 @@ StmpResult zarvo_stmp_RtpAssembleGeneric(StmpPackets packets, StmpTrack& /*track
 
 void zarvo_stmp_RtpCutTs(const StmpFrame& frame, StmpNodeList& out)
 {
-    addPlainPieces(frame.data, kMaxRtpPayload / Ts::kPacketSize * Ts::kPacketSize, out);
+    addPlainPieces(frame.data, kMaxRtpPayload / MediaBase::Ts::kPacketSize * MediaBase::Ts::kPacketSize, out);
 }
 
 StmpResult zarvo_stmp_RtpAssembleData(StmpPackets packets, StmpTrack& track, StmpNodeList& out)
