@@ -14,4 +14,7 @@ int main()
     const auto zvav = Bench::measure(Test::buildPath("bin/zv-frames") + " " + Bench::longZvavFile());
     Bench::reportRatio("zv-frames, ZVAV: CPU time", zvav.cpuSeconds, ffmpeg.cpuSeconds, "s", 0.25);
     Bench::reportLimit("zv-frames, ZVAV: peak memory", double(zvav.peakMemoryKiB) / kKiBPerMiB, "MiB", 32);
+
+    const auto ts = Bench::measure(Test::buildPath("bin/zv-frames") + " " + Bench::longTsFile());
+    Bench::reportRatio("zv-frames, TS: CPU time", ts.cpuSeconds, ffmpeg.cpuSeconds, "s", 0.75);
 }

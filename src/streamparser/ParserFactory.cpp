@@ -1,5 +1,14 @@
 #include "streamparser/ParserFactory.h"
 
+#include "streamparser/containers/AVIStream.h"
+#include "streamparser/containers/FlvStream.h"
+#include "streamparser/containers/PSStream.h"
+#include "streamparser/containers/RMStream.h"
+#include "streamparser/containers/RTPStream.h"
+#include "streamparser/containers/TSStream.h"
+#include "streamparser/containers/VOBStream.h"
+#include "streamparser/containers/WavStream.h"
+#include "streamparser/containers/ZVPSStream.h"
 #include "streamparser/elementary/RawH264Stream.h"
 #include "streamparser/elementary/RawH265Stream.h"
 #include "streamparser/elementary/RawMPEG2Stream.h"
@@ -26,9 +35,22 @@ struct Format {
 constexpr Format kFormats[] = {
     {StreamType::ZVAV, make<CZVAVStream>},
 
-    {StreamType::Mpeg4, make<CRawMPEG4Stream>},    {StreamType::RawMpeg4, make<CRawMPEG4Stream>},
-    {StreamType::RawH264, make<CRawH264Stream>},   {StreamType::RawH265, make<CRawH265Stream>},
-    {StreamType::RawMpeg2, make<CRawMPEG2Stream>}, {StreamType::RawSvac, make<CRawSvacStream>},
+    {StreamType::Avi, make<CAVIStream>},
+    {StreamType::Flv, make<CFlvStream>},
+    {StreamType::Ps, make<CPSStream>},
+    {StreamType::RealMedia, make<CRMStream>},
+    {StreamType::Rtp, make<CRTPStream>},
+    {StreamType::Ts, make<CTSStream>},
+    {StreamType::Vob, make<CVOBStream>},
+    {StreamType::Wav, make<CWavStream>},
+    {StreamType::ZVPS, make<CZVPSStream>},
+
+    {StreamType::Mpeg4, make<CRawMPEG4Stream>},
+    {StreamType::RawMpeg4, make<CRawMPEG4Stream>},
+    {StreamType::RawH264, make<CRawH264Stream>},
+    {StreamType::RawH265, make<CRawH265Stream>},
+    {StreamType::RawMpeg2, make<CRawMPEG2Stream>},
+    {StreamType::RawSvac, make<CRawSvacStream>},
 
     {StreamType::Ifv, make<CIfvStream>},
 };

@@ -8,6 +8,9 @@
 
 namespace Zarvo::StreamParser {
 
+/// Far more than any frame: a stream that never ends one must not take all memory.
+constexpr size_t kMaxUnfinishedBytes = size_t{64} << 20;
+
 /// Receives a parser's records, whatever their status, on the thread that parses.
 class IFrameCallBack {
 public:

@@ -11,9 +11,6 @@ namespace {
 /// So much of a stream is kept while its type is unknown, to be parsed from its beginning afterwards.
 constexpr size_t kMaxUndetectedBytes = size_t{1} << 20;
 
-/// Far more than any frame: a stream that never ends one must not take all memory.
-constexpr size_t kMaxUnfinishedBytes = size_t{64} << 20;
-
 } // namespace
 
 CStreamAnalyzer::CStreamAnalyzer(StreamType type) : m_streamType(type) {}

@@ -50,6 +50,13 @@ std::unique_ptr<CESParser> createESParser(EncodeType type)
     }
 }
 
+void describeVideo(CESParser& codec, ByteView picture, ParserFrameInfo& frame)
+{
+    codec.fill(picture, frame);
+    frame.frameSubType = codec.frameType(picture);
+    frame.encodeType = codec.encodeType();
+}
+
 EncodeType guessCodec(ByteView data)
 {
     const auto start = findCode(data, [](uint8_t code) { return codecOf(code) != EncodeType::Unknown; });

@@ -27,6 +27,9 @@ public:
 /// Null for a codec that has none.
 std::unique_ptr<CESParser> createESParser(EncodeType type);
 
+/// Sets the encode type, the subtype and whatever else `codec` finds in the picture.
+void describeVideo(CESParser& codec, ByteView picture, ParserFrameInfo& frame);
+
 /// Mpeg4, Mpeg2, H264 or H265, by the first start code that only one of them would begin with; else Unknown.
 EncodeType guessCodec(ByteView data);
 

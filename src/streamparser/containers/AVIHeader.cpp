@@ -1,0 +1,120 @@
+#include "streamparser/containers/AVIHeader.h"
+
+#include "streamparser/core/Words.h"
+
+namespace Zarvo::StreamParser {
+
+using MediaBase::ByteReader;
+
+namespace {
+
+EncodeType videoCodecOf(uint32_t handler)
+{
+    switch (toUpperAscii(handler)) {
+    case fourCc("XVID"):
+    case fourCc("DIVX"):
+    case fourCc("FMP4"):
+    case fourCc("M4S2"):
+    case fourCc("N264"):
+        return EncodeType::Mpeg4;
+    case fourCc("H264"):
+    case fourCc("X264"):
+        return EncodeType::H264Device;
+    case fourCc("MJPG"):
+    case fourCc("JPEG"):
+        return EncodeType::Jpeg;
+    case fourCc("MP43"):
+    case fourCc("DIV3"):
+        return EncodeType::Mpeg4V3;
+    case fourCc("MP42"):
+        return EncodeType::Mpeg4V2;
+    case fourCc("WMV1"):
+        return EncodeType::Wmv1;
+    case fourCc("WMV2"):
+        return EncodeType::Wmv2;
+    default:
+        return EncodeType::Unknown;
+    }
+}
+
+EncodeType audioCodecOf(uint16_t formatTag)
+{
+    using enum EncodeType;
+    constexpr std::pair<uint16_t, EncodeType> kCodecs[] = {{0x01, Pcm16}, {0x02, MsAdpcm}, {0x06, G711A}, {0x07, G711U},
+                                                           {0x14, G723},  {0x40, G721},    {0x44, G729},  {0x55, Mp3}};
+    for (const auto& [tag, codec] : kCodecs) {
+        if (tag == formatTag)
+            return codec;
+    }
+    return Unknown;
+}
+
+/// `streamHeader` stands behind its type.
+void readVideoStream(ByteReader streamHeader, ByteReader bitmapInfo, AviHeader& header)
+{
+    header.videoCodec = videoCodecOf(streamHeader.be32());
+    streamHeader.skip(12); // flags, priority, language, initial frames
+    const uint32_t scale = streamHeader.le32();
+    const uint32_t rate = streamHeader.le32();
+    header.frameRate = scale ? int32_t(rate / scale) : 0;
+
+    bitmapInfo.skip(4); // its size
+    header.width = int32_t(bitmapInfo.le32());
+    header.height = int32_t(bitmapInfo.le32());
+}
+
+/// False unless `list`, the content of a LIST, describes a stream.
+bool readStreamList(ByteReader list, AviHeader& header)
+{
+    list.skip(kWordSize); // "strl"
+    if (list.be32() != fourCc("strh"))
+        return false;
+    ByteReader streamHeader = list.sub(list.le32());
+    list.skip(2 * kWordSize); // "strf" and its size
+
+    const uint32_t type = streamHeader.be32();
+    if (type == fourCc("vids"))
+        readVideoStream(streamHeader, list, header);
+    else if (type == fourCc("auds"))
+        header.audio = readWaveFormat(list);
+    return true;
+}
+
+} // namespace
+
+AviHeader parseAviHeader(ByteView list)
+{
+    constexpr size_t kFirstStreamList = 76;
+
+    ByteReader in(list);
+    in.skip(kFirstStreamList);
+    const bool hasSuperIndex = asText(in.rest()).find("indx") != std::string_view::npos;
+
+    AviHeader header;
+    while (in.be32() == fourCc("LIST")) {
+        const size_t size = in.le32();
+        if (!readStreamList(in.sub(std::min(size, in.remaining())), header))
+            break;
+        header.openDml = hasSuperIndex;
+    }
+    return header;
+}
+
+void AviHeader::describeAudio(ParserFrameInfo& frame) const
+{
+    constexpr WaveFormat kAssumed{.formatTag = 1, .channels = 1, .samplesPerSec = 8000, .bitsPerSample = 16};
+    constexpr uint64_t kMostPlausibleBits = 63;
+
+    const WaveFormat& format = audioCodecOf(audio.formatTag) == EncodeType::Unknown ? kAssumed : audio;
+    const uint64_t bitRate = uint64_t{format.avgBytesPerSec} * 8;
+    const uint64_t samplesPerSec = uint64_t{format.samplesPerSec} * std::max<uint16_t>(format.channels, 1);
+    const uint64_t bits = bitRate && samplesPerSec ? bitRate / samplesPerSec : format.bitsPerSample;
+
+    frame.encodeType = audioCodecOf(format.formatTag);
+    frame.sampleRate = int32_t(format.samplesPerSec);
+    frame.channels = format.channels;
+    frame.audioBitRate = int32_t(bitRate);
+    frame.bitsPerSample = bits <= kMostPlausibleBits ? int32_t(bits) : kAssumed.bitsPerSample;
+}
+
+} // namespace Zarvo::StreamParser

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "streamparser/ParserFrameInfo.h"
+#include "streamparser/containers/WaveFormat.h"
+
+namespace Zarvo::StreamParser {
+
+/// What the header list of an AVI file says about its last video and its last audio stream.
+struct AviHeader {
+    EncodeType videoCodec = EncodeType::Unknown;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t frameRate = 0;
+    WaveFormat audio;
+    bool openDml = false; ///< The file may go on behind its "idx1".
+
+    /// Sets the codec and the format. Audio of an unknown kind is taken for PCM at 8 kHz.
+    void describeAudio(ParserFrameInfo& frame) const;
+};
+
+/// `list` begins with "LIST". Any thread may call it.
+AviHeader parseAviHeader(ByteView list);
+
+} // namespace Zarvo::StreamParser

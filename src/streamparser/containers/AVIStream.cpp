@@ -1,0 +1,176 @@
+#include "streamparser/containers/AVIStream.h"
+
+namespace Zarvo::StreamParser {
+
+namespace {
+
+constexpr size_t kChunkHeaderSize = 8;
+constexpr size_t kListHeaderSize = 12;
+
+/// The last two characters of a data chunk's id.
+constexpr uint16_t kUncompressedVideo = 'd' << 8 | 'b';
+constexpr uint16_t kCompressedVideo = 'd' << 8 | 'c';
+constexpr uint16_t kAudio = 'w' << 8 | 'b';
+
+bool isDigit(uint8_t character)
+{
+    return character >= '0' && character <= '9';
+}
+
+bool isIndex(uint32_t id)
+{
+    return id == fourCc("ix00") || id == fourCc("ix01") || id == fourCc("idx1");
+}
+
+bool isList(uint32_t id)
+{
+    return id == fourCc("RIFF") || id == fourCc("LIST");
+}
+
+} // namespace
+
+Result CAVIStream::parse(CLogicData& window, IFrameCallBack& sink)
+{
+    beginParse(sink);
+    size_t pos = m_position.resume();
+    while (m_state != State::Ended) {
+        const auto id = findWord(window.bytes(), pos, [this](uint32_t word) { return isWanted(word); });
+        if (!id)
+            return m_position.suspend(window, std::max(pos, startOfCutWord(window, pos)));
+        const auto next = m_state == State::SeekingHeader ? readHeader(window, *id) : readChunk(window, *id);
+        if (!next)
+            return m_position.suspend(window, id->pos);
+        pos = *next;
+    }
+    return kOk;
+}
+
+bool CAVIStream::isFrameStart(uint32_t word)
+{
+    const auto kind = uint16_t(word);
+    return (kind == kCompressedVideo || kind == kUncompressedVideo || kind == kAudio) && isDigit(word >> 24) &&
+           isDigit(word >> 16);
+}
+
+bool CAVIStream::isNextFrameStart(uint32_t word)
+{
+    return isFrameStart(word) || isIndex(word) || word == fourCc("JUNK");
+}
+
+bool CAVIStream::isWanted(uint32_t word)
+{
+    return isFrameStart(word) || (m_state == State::SeekingHeader ? isList(word) : isIndex(word));
+}
+
+std::optional<size_t> CAVIStream::readHeader(const CLogicData& window, FoundWord id)
+{
+    if (!isList(id.word)) {
+        m_state = State::InChunks;
+        return id.pos;
+    }
+
+    const bool isFileStart = id.word == fourCc("RIFF");
+    const size_t listPos = id.pos + (isFileStart ? kListHeaderSize : 0);
+    if (!window.has(listPos, kListHeaderSize))
+        return std::nullopt;
+    const size_t size = kChunkHeaderSize + *window.readU32LE(listPos + kWordSize);
+    const bool isHeader = isFileStart || window.readU32BE(listPos + kChunkHeaderSize) == fourCc("hdrl");
+    if (!isHeader || size > kMaxUnfinishedBytes)
+        return id.pos + kWordSize;
+    if (!window.has(listPos, size))
+        return std::nullopt;
+
+    m_header = parseAviHeader(window.span(listPos, size));
+    m_state = State::InChunks;
+    return listPos + size;
+}
+
+std::optional<size_t> CAVIStream::readChunk(CLogicData& window, FoundWord id)
+{
+    if (id.word == fourCc("idx1") && !m_header.openDml) {
+        m_state = State::Ended;
+        return id.pos;
+    }
+    const auto size = window.readU32LE(id.pos + kWordSize);
+    if (!size)
+        return std::nullopt;
+    if (isIndex(id.word) || *size == 0)
+        return id.pos + kChunkHeaderSize + *size;
+    return processFrame(window, id.pos);
+}
+
+bool CAVIStream::parseFrameHeader(CLogicData& window, size_t pos, ParserFrameInfo& frame)
+{
+    constexpr size_t kPadAndNextId = 1 + kWordSize;
+
+    const size_t size = window.readU32LE(pos + kWordSize).value_or(0);
+    frame.streamType = StreamType::Avi;
+    frame.deinterlace = kWholeFrame;
+    if (size > kMaxUnfinishedBytes) {
+        // Waiting for such a chunk would only lose all that follows it.
+        frame.frameStatus = FrameStatus::NoFrame;
+        return true;
+    }
+    if (!window.has(pos, kChunkHeaderSize + size + kPadAndNextId))
+        return false;
+
+    frame.setFrame(window.span(pos, kChunkHeaderSize + size));
+    frame.setPayload(window.span(pos + kChunkHeaderSize, size));
+    if (window.readU16BE(pos + 2) == kAudio) {
+        frame.frameType = FrameType::Audio;
+        frame.sequence = nextAudioSequence();
+        m_header.describeAudio(frame);
+    } else {
+        describeVideoChunk(frame);
+    }
+    return true;
+}
+
+void CAVIStream::checkFrame(CLogicData& window, size_t pos, ParserFrameInfo& frame)
+{
+    const size_t end = pos + size_t(frame.frameLength);
+    const uint32_t next = window.readU32BE(end).value_or(0);
+    const uint32_t behindPad = window.readU32BE(end + 1).value_or(0);
+    const auto isId = [this](uint32_t word) { return isNextFrameStart(word) || isList(word); };
+    if (!isId(next) && !isId(behindPad) && (next != 0 || behindPad != 0))
+        frame.frameStatus = FrameStatus::NoFrame;
+}
+
+void CAVIStream::describeVideoChunk(ParserFrameInfo& frame)
+{
+    const ByteView picture = frame.payloadBytes();
+    if (!m_codec)
+        chooseCodec(picture);
+    frame.frameType = FrameType::Video;
+    frame.encodeType = m_header.videoCodec;
+    if (m_codec)
+        frame.frameSubType = m_codec->frameType(picture);
+    else
+        frame.frameSubType = frame.encodeType == EncodeType::Jpeg ? FrameSubType::Jpeg : FrameSubType::I;
+    if (frame.frameSubType == FrameSubType::Unclassified) {
+        frame.frameStatus = FrameStatus::BadPayload;
+        return;
+    }
+
+    // What the picture itself says goes before the file's header.
+    frame.sequence = nextVideoSequence();
+    frame.frameRate = m_header.frameRate;
+    if (m_codec)
+        m_codec->fill(picture, frame);
+    frame.width = frame.width ? frame.width : m_header.width;
+    frame.height = frame.height ? frame.height : m_header.height;
+    if (m_codec)
+        carryKeyFrameProperties(frame);
+}
+
+void CAVIStream::chooseCodec(ByteView picture)
+{
+    EncodeType& codec = m_header.videoCodec;
+    const EncodeType found = codec == EncodeType::Unknown ? guessCodec(picture) : codec;
+    if (found != EncodeType::Mpeg4 && !isH264(found))
+        return;
+    codec = isH264(found) ? EncodeType::H264Device : found;
+    m_codec = createESParser(codec);
+}
+
+} // namespace Zarvo::StreamParser

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "streamparser/containers/AVIHeader.h"
+#include "streamparser/containers/ResumePoint.h"
+#include "streamparser/core/FrameHelper.h"
+#include "streamparser/core/StreamParseBase.h"
+#include "streamparser/elementary/ESParser.h"
+
+namespace Zarvo::StreamParser {
+
+/// Parses an AVI file from front to back, without its index: each data chunk is a frame. It also takes data chunks
+/// without any header before them. One thread at a time.
+class CAVIStream final : public CStreamParseBase, private CFrameHelper {
+public:
+    Result parse(CLogicData& window, IFrameCallBack& sink) override;
+    StreamType getStreamType() const override { return StreamType::Avi; }
+
+private:
+    enum class State { SeekingHeader, InChunks, Ended };
+
+    bool isFrameStart(uint32_t word) override;
+    bool isNextFrameStart(uint32_t word) override;
+    bool parseFrameHeader(CLogicData& window, size_t pos, ParserFrameInfo& frame) override;
+    void checkFrame(CLogicData& window, size_t pos, ParserFrameInfo& frame) override;
+
+    bool isWanted(uint32_t word);
+
+    /// Each handles the id that it is given and returns where to go on, or nothing when more data is needed.
+    std::optional<size_t> readHeader(const CLogicData& window, FoundWord id);
+    std::optional<size_t> readChunk(CLogicData& window, FoundWord id);
+
+    void describeVideoChunk(ParserFrameInfo& frame);
+    void chooseCodec(ByteView picture);
+
+    State m_state = State::SeekingHeader;
+    CResumePoint m_position;
+    AviHeader m_header;
+    std::unique_ptr<CESParser> m_codec;
+};
+
+} // namespace Zarvo::StreamParser

@@ -1,0 +1,45 @@
+#include "streamparser/containers/AssemblyBuffer.h"
+
+#include "mediabase/NalUnits.h"
+
+#include <utility>
+
+namespace Zarvo::StreamParser {
+
+void AssemblyBuffer::append(ByteView piece)
+{
+    if (m_bytes.size() + piece.size() > kMaxSize) {
+        // The rest is still gathered: the parser needs it to see where the frame ends.
+        clear();
+        m_overflowed = true;
+    }
+    if (m_bytes.capacity() == 0)
+        m_bytes.reserve(m_lastFrameSize + m_lastFrameSize / 2);
+    Zarvo::append(m_bytes, piece);
+}
+
+void AssemblyBuffer::clear()
+{
+    m_bytes.clear();
+    m_withoutPicture = 0;
+    m_overflowed = false;
+}
+
+Bytes AssemblyBuffer::take()
+{
+    Bytes frame = m_overflowed ? Bytes() : std::exchange(m_bytes, {});
+    m_lastFrameSize = frame.size();
+    clear();
+    return frame;
+}
+
+bool AssemblyBuffer::holdsPicture(const CESParser& codec)
+{
+    const size_t overlap = std::min(m_withoutPicture, MediaBase::kShortStartCode.size());
+    if (codec.hasPicture(bytes().subspan(m_withoutPicture - overlap)))
+        return true;
+    m_withoutPicture = m_bytes.size();
+    return false;
+}
+
+} // namespace Zarvo::StreamParser

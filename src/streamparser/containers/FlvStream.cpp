@@ -1,0 +1,205 @@
+#include "streamparser/containers/FlvStream.h"
+
+#include "mediabase/NalUnits.h"
+
+namespace Zarvo::StreamParser {
+
+using namespace MediaBase;
+
+namespace {
+
+constexpr size_t kTagHeaderSize = 11;
+constexpr size_t kPreviousTagSizeField = 4;
+
+enum class TagType : uint8_t { Audio = 8, Video = 9, Script = 18 };
+enum class VideoCodecId : uint8_t { SorensonH263 = 2, Avc = 7, Mpeg4 = 9 };
+enum class PacketType : uint8_t { Configuration = 0, Media = 1 };
+
+constexpr uint8_t kKeyPicture = 1;
+constexpr uint8_t kInterPicture = 2;
+
+struct TagHeader {
+    TagType type{};
+    size_t dataSize = 0;
+    uint32_t timestamp = 0;
+};
+
+std::optional<TagHeader> parseTagHeader(ByteView bytes)
+{
+    ByteReader in(bytes);
+    TagHeader tag{.type = TagType{in.u8()}, .dataSize = in.be24(), .timestamp = in.be24()};
+    tag.timestamp |= uint32_t{in.u8()} << 24;
+    const uint32_t streamId = in.be24();
+    const bool known = tag.type == TagType::Audio || tag.type == TagType::Video || tag.type == TagType::Script;
+    return known && tag.dataSize != 0 && streamId == 0 ? std::optional(tag) : std::nullopt;
+}
+
+EncodeType audioCodecOf(uint8_t soundFormat, int32_t bitsPerSample)
+{
+    switch (soundFormat) {
+    case 0:
+        return EncodeType::Pcm16;
+    case 1:
+        return EncodeType::MsAdpcm;
+    case 3:
+        return bitsPerSample == 8 ? EncodeType::Pcm8 : EncodeType::Pcm16;
+    case 7:
+        return EncodeType::G711A;
+    case 8:
+        return EncodeType::G711U;
+    case 10:
+        return EncodeType::Aac;
+    default:
+        return EncodeType::Unknown;
+    }
+}
+
+void appendUnit(Bytes& annexB, ByteView unit)
+{
+    if (unit.empty())
+        return;
+    append(annexB, kLongStartCode);
+    append(annexB, unit);
+}
+
+void rememberParameterSet(Bytes& sets, ByteView unit)
+{
+    // Live streams repeat their configuration, and every key frame carries all that is remembered.
+    constexpr size_t kMaxRememberedBytes = 16 * 1024;
+
+    if (sets.size() > kMaxRememberedBytes && !unit.empty())
+        sets.clear();
+    appendUnit(sets, unit);
+}
+
+} // namespace
+
+Result CFlvStream::parse(CLogicData& window, IFrameCallBack& sink)
+{
+    m_copies.clear();
+    size_t pos = 0;
+    while (window.has(pos, kTagHeaderSize + 1)) {
+        // This search also passes over the file's header.
+        const auto tag = parseTagHeader(window.from(pos));
+        if (!tag) {
+            ++pos;
+            continue;
+        }
+        const size_t tagSize = kTagHeaderSize + tag->dataSize;
+        const auto statedSize = window.readU32BE(pos + tagSize);
+        if (!statedSize)
+            break;
+
+        ParserFrameInfo frame{.streamType = StreamType::Flv, .timestamp = int32_t(tag->timestamp)};
+        frame.frameStatus = statedSize == tagSize ? FrameStatus::Good : FrameStatus::NoFrame;
+        const ByteReader data(window.span(pos + kTagHeaderSize, tag->dataSize));
+        if (tag->type == TagType::Audio)
+            frame.setFrame(window.span(pos, tagSize));
+        window.setFramePositions(pos + kTagHeaderSize, pos);
+        if (tag->type == TagType::Video ? readVideo(data, frame)
+                                        : tag->type == TagType::Audio && readAudio(data, frame))
+            sink.onFrame(frame);
+        pos += tagSize + kPreviousTagSizeField;
+    }
+    return window.keepFrom(pos);
+}
+
+bool CFlvStream::readVideo(ByteReader in, ParserFrameInfo& frame)
+{
+    const uint8_t typeAndCodec = in.u8();
+    const uint8_t pictureType = typeAndCodec >> 4;
+    const auto codec = VideoCodecId(typeAndCodec & 0x0F);
+    frame.frameType = FrameType::Video;
+    frame.frameSubType = pictureType == kInterPicture ? FrameSubType::P : FrameSubType::I;
+    frame.deinterlace = kWholeFrame;
+
+    if (codec == VideoCodecId::Avc)
+        return readAvc(in, pictureType, frame);
+    if (codec == VideoCodecId::SorensonH263)
+        describePicture(EncodeType::SorensonH263, in.rest(), frame);
+    else if (codec == VideoCodecId::Mpeg4)
+        describePicture(EncodeType::Mpeg4, in.rest(), frame);
+    return true;
+}
+
+bool CFlvStream::readAvc(ByteReader in, uint8_t pictureType, ParserFrameInfo& frame)
+{
+    const PacketType type{in.u8()};
+    in.skip(3); // composition time
+    if (type == PacketType::Configuration)
+        readAvcConfiguration(in);
+    if (type != PacketType::Media || (pictureType != kKeyPicture && pictureType != kInterPicture))
+        return false;
+
+    Bytes picture;
+    if (pictureType == kKeyPicture) {
+        append(picture, m_sequenceParameterSets);
+        append(picture, m_pictureParameterSets);
+    }
+    const size_t parameterSetsSize = picture.size();
+    while (!in.atEnd())
+        appendUnit(picture, in.bytes(in.be32()));
+    if (picture.size() == parameterSetsSize)
+        return false;
+    describePicture(EncodeType::H264, m_copies.adopt(std::move(picture)), frame);
+    return true;
+}
+
+void CFlvStream::readAvcConfiguration(ByteReader in)
+{
+    in.skip(6); // version, profile, compatibility, level, length size, count of SPS
+    rememberParameterSet(m_sequenceParameterSets, in.bytes(in.be16()));
+    in.skip(1); // count of PPS
+    rememberParameterSet(m_pictureParameterSets, in.bytes(in.be16()));
+}
+
+void CFlvStream::describePicture(EncodeType codec, ByteView picture, ParserFrameInfo& frame)
+{
+    if (!m_codec)
+        m_codec = createESParser(codec);
+    frame.setFrameAndPayload(picture);
+    m_codec->fill(picture, frame);
+    m_helper.applyKeyFrameProperties(frame);
+    frame.encodeType = codec;
+    frame.sequence = m_helper.nextVideoSequence();
+}
+
+bool CFlvStream::readAudio(ByteReader in, ParserFrameInfo& frame)
+{
+    constexpr int32_t kSoundRates[] = {5500, 11000, 22000, 44000};
+    constexpr uint8_t kSixteenBits = 0x02;
+    constexpr uint8_t kStereo = 0x01;
+
+    const uint8_t format = in.u8();
+    frame.frameType = FrameType::Audio;
+    frame.sampleRate = kSoundRates[format >> 2 & 3];
+    frame.bitsPerSample = format & kSixteenBits ? 16 : 8;
+    frame.channels = format & kStereo ? 2 : 1;
+    frame.encodeType = audioCodecOf(format >> 4, frame.bitsPerSample);
+    frame.setPayload(in.rest());
+    if (frame.encodeType == EncodeType::Aac && !readAac(in, frame))
+        return false;
+    frame.sequence = m_helper.nextAudioSequence();
+    return true;
+}
+
+bool CFlvStream::readAac(ByteReader in, ParserFrameInfo& frame)
+{
+    const PacketType type{in.u8()};
+    if (const auto config = type == PacketType::Configuration ? parseAudioSpecificConfig(in.rest()) : std::nullopt)
+        m_aacConfig = config;
+    if (type != PacketType::Media || !m_aacConfig || kAdtsHeaderSize + in.remaining() > kMaxAdtsFrameSize)
+        return false;
+
+    Bytes adts = copyOf(makeAdtsHeader(*m_aacConfig, in.remaining()));
+    append(adts, in.rest());
+    frame.setFrameAndPayload(m_copies.adopt(std::move(adts)));
+    if (const int rate = aacSampleRate(m_aacConfig->samplingFrequencyIndex))
+        frame.sampleRate = rate;
+    // The format byte calls all AAC stereo.
+    if (m_aacConfig->channelConfiguration != 0)
+        frame.channels = m_aacConfig->channelConfiguration;
+    return true;
+}
+
+} // namespace Zarvo::StreamParser

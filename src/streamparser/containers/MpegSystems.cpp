@@ -1,0 +1,61 @@
+#include "streamparser/containers/MpegSystems.h"
+
+#include "mediabase/ByteReader.h"
+#include "mediabase/Pes.h"
+
+namespace Zarvo::StreamParser {
+
+using MediaBase::ByteReader;
+
+std::optional<EncodeType> audioCodecOf(uint8_t streamType)
+{
+    switch (streamType) {
+    case 0x03:
+    case 0x04:
+        return EncodeType::MpegAudio;
+    case 0x0F:
+        return EncodeType::Aac;
+    case 0x90:
+        return EncodeType::G711A;
+    case 0x91:
+        return EncodeType::G711U;
+    case 0x92:
+        return EncodeType::G7221;
+    default:
+        return std::nullopt;
+    }
+}
+
+ParserFrameInfo assumedAudioFrame(EncodeType codec)
+{
+    ParserFrameInfo frame;
+    frame.frameType = FrameType::Audio;
+    frame.encodeType = codec;
+    frame.sampleRate = codec == EncodeType::G711A || codec == EncodeType::G711U ? 8000 : 16000;
+    frame.bitsPerSample = 16;
+    frame.channels = 1;
+    return frame;
+}
+
+int32_t millisecondsOf(uint32_t pts)
+{
+    return int32_t(pts) / int32_t{MediaBase::kMpegTicksPerMs};
+}
+
+std::vector<StreamMapEntry> parseStreamMap(ByteView map)
+{
+    ByteReader in(map);
+    in.skip(8);         // start code, length, version
+    in.skip(in.be16()); // program_stream_info
+    const size_t length = in.be16();
+
+    std::vector<StreamMapEntry> entries;
+    for (ByteReader list = in.sub(std::min(length, in.remaining())); !list.atEnd();) {
+        const StreamMapEntry entry{.streamType = list.u8(), .streamId = list.u8(), .info = list.bytes(list.be16())};
+        if (list.ok())
+            entries.push_back(entry);
+    }
+    return entries;
+}
+
+} // namespace Zarvo::StreamParser

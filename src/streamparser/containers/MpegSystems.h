@@ -1,0 +1,44 @@
+// What transport and program streams (ISO/IEC 13818-1) have in common, with the stream types that cameras add to the
+// standard's. No state: any thread may call.
+#pragma once
+
+#include "streamparser/ParserFrameInfo.h"
+
+#include <optional>
+#include <vector>
+
+namespace Zarvo::StreamParser {
+
+/// The byte that follows 00 00 01.
+namespace StreamId {
+constexpr uint8_t kPackHeader = 0xBA;
+constexpr uint8_t kSystemHeader = 0xBB;
+constexpr uint8_t kStreamMap = 0xBC;
+constexpr uint8_t kPrivate1 = 0xBD;
+constexpr uint8_t kPadding = 0xBE;
+constexpr uint8_t kPrivate2 = 0xBF;
+constexpr uint8_t kAudio = 0xC0;
+constexpr uint8_t kVideo = 0xE0;
+} // namespace StreamId
+
+/// The encode type of audio that no table has described.
+constexpr EncodeType kUndescribedAudio{-1};
+
+std::optional<EncodeType> audioCodecOf(uint8_t streamType);
+
+/// An audio record with the properties that are assumed for `codec`, since the tables state none.
+ParserFrameInfo assumedAudioFrame(EncodeType codec);
+
+/// The low 32 bits of a PTS, taken as a signed number, in milliseconds.
+int32_t millisecondsOf(uint32_t pts);
+
+struct StreamMapEntry {
+    uint8_t streamType = 0;
+    uint8_t streamId = 0;
+    ByteView info;
+};
+
+/// The whole entries of the program stream map whose start code `map` begins with.
+std::vector<StreamMapEntry> parseStreamMap(ByteView map);
+
+} // namespace Zarvo::StreamParser

@@ -1,0 +1,119 @@
+#include "streamparser/containers/PSStream.h"
+
+#include "streamparser/elementary/PesPacket.h"
+
+namespace Zarvo::StreamParser {
+
+using namespace StreamId;
+
+namespace {
+
+constexpr uint8_t kOpaqueIds[] = {kSystemHeader, kStreamMap, kPadding};
+
+/// Nothing for H.264 and MPEG-4, which are told by their data.
+std::optional<EncodeType> videoCodecOf(uint8_t streamType)
+{
+    switch (streamType) {
+    case 0x02:
+        return EncodeType::Mpeg2;
+    case 0x80:
+        return EncodeType::Svac;
+    case 0xB0:
+        return EncodeType::PrivateVideo;
+    case 0xB1:
+        return EncodeType::Jpeg;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+CPSStream::CPSStream() : CPackStream({kMinPackBytes, kPackHeaderSize, kOpaqueIds}) {}
+
+Result CPSStream::flush(CLogicData& window, IFrameCallBack& sink)
+{
+    const Result result = CPackStream::flush(window, sink);
+    deliverPicture(m_assembler.flush());
+    return result;
+}
+
+void CPSStream::parsePack(ByteView pack)
+{
+    PackReader packets(pack.subspan(kWordSize));
+    while (const auto packet = packets.next()) {
+        const Content content = classify(packet->streamId);
+        if (content == Content::Map)
+            readMap(packet->bytes);
+        else if (content == Content::Audio)
+            readAudio(packet->bytes);
+        else if (content == Content::Video && !readVideo(packet->bytes))
+            return;
+        if (content != Content::Nothing)
+            packets.skipPacket();
+    }
+}
+
+CPSStream::Content CPSStream::classify(uint8_t streamId)
+{
+    if (streamId >= kSystemHeader && streamId <= kPrivate2)
+        return streamId == kStreamMap ? Content::Map : Content::Skipped;
+
+    if (const auto mapped = m_streamTypes.find(streamId); mapped != m_streamTypes.end()) {
+        if (const auto codec = audioCodecOf(mapped->second)) {
+            m_audioCodec = *codec;
+            return Content::Audio;
+        }
+        m_videoCodec = videoCodecOf(mapped->second).value_or(m_videoCodec);
+        return Content::Video;
+    }
+
+    if (streamId != kAudio)
+        return streamId == kVideo ? Content::Video : Content::Nothing;
+    // Cameras that leave their audio out of the map send A-law.
+    if (m_mapSeen && m_audioCodec == kUndescribedAudio)
+        m_audioCodec = EncodeType::G711A;
+    return Content::Audio;
+}
+
+void CPSStream::readMap(ByteView packet)
+{
+    m_streamTypes.clear();
+    for (const StreamMapEntry& entry : parseStreamMap(packet))
+        m_streamTypes[entry.streamId] = entry.streamType;
+    m_mapSeen = true;
+}
+
+void CPSStream::readAudio(ByteView packet)
+{
+    ParserFrameInfo frame = assumedAudioFrame(m_audioCodec);
+    frame.setFrameAndPayload(pesPayload(packet).data);
+    frame.timestamp = millisecondsOf(pesPts(packet).value_or(0));
+    frame.sequence = nextAudioSequence();
+    deliver(frame);
+}
+
+bool CPSStream::readVideo(ByteView packet)
+{
+    const ByteView payload = pesPayload(packet).data;
+    if (payload.empty())
+        return false;
+    m_frameRate = pesFrameRate(packet, m_videoPts).value_or(m_frameRate);
+    if (m_videoCodec != EncodeType::PrivateVideo)
+        deliverPicture(m_assembler.input(payload, m_videoCodec));
+    return true;
+}
+
+void CPSStream::deliverPicture(std::optional<ParserFrameInfo> picture)
+{
+    constexpr int32_t kHighestPlausibleRate = 100;
+
+    if (!picture)
+        return;
+    picture->timestamp = millisecondsOf(m_videoPts);
+    if (picture->encodeType == EncodeType::H264 && m_frameRate >= 1 && m_frameRate <= kHighestPlausibleRate)
+        picture->frameRate = m_frameRate;
+    deliver(*picture);
+}
+
+} // namespace Zarvo::StreamParser

@@ -1,0 +1,69 @@
+#include "streamparser/containers/PackStream.h"
+
+#include "mediabase/NalUnits.h"
+#include "streamparser/containers/MpegSystems.h"
+#include "streamparser/elementary/PesPacket.h"
+
+namespace Zarvo::StreamParser {
+
+using MediaBase::nextStartCode;
+
+Result CPackStream::flush(CLogicData& window, IFrameCallBack& sink)
+{
+    constexpr uint8_t kPackStart[] = {0, 0, 1, StreamId::kPackHeader};
+
+    window.input(kPackStart);
+    return parse(window, sink);
+}
+
+void CPackStream::deliver(ParserFrameInfo& frame)
+{
+    frame.streamType = getStreamType();
+    CStreamParseBase::deliverFrame(frame);
+}
+
+bool CPackStream::isFrameStart(uint32_t word)
+{
+    return word == startCodeWord(StreamId::kPackHeader);
+}
+
+bool CPackStream::parseFrameHeader(CLogicData& window, size_t pos, ParserFrameInfo& frame)
+{
+    if (!window.has(pos, m_scan.minBytes))
+        return false;
+
+    size_t from = m_endSearch.resume(window, pos).value_or(pos + m_scan.headerSize);
+    while (const auto start = nextStartCode(window.bytes(), from)) {
+        if (start->code == StreamId::kPackHeader) {
+            frame.setFrameAndPayload(window.span(pos, start->position - pos));
+            return true;
+        }
+        if (std::ranges::find(m_scan.opaqueIds, start->code) == m_scan.opaqueIds.end()) {
+            from = start->codePosition();
+        } else if (start->body.size() >= sizeof(uint16_t)) {
+            from = start->position + pesPayload(window.from(start->position)).packetLength;
+        } else {
+            m_endSearch.suspend(window, pos, start->position);
+            return false;
+        }
+    }
+    m_endSearch.suspend(window, pos, std::max(from, startOfCutWord(window, from)));
+    return false;
+}
+
+std::optional<PackReader::Packet> PackReader::next()
+{
+    const auto start = nextStartCode(m_pack, m_from);
+    if (!start)
+        return std::nullopt;
+    m_packet = start->position;
+    m_from = start->codePosition();
+    return Packet{start->code, m_pack.subspan(m_packet)};
+}
+
+void PackReader::skipPacket()
+{
+    m_from = m_packet + pesPayload(m_pack.subspan(m_packet)).packetLength;
+}
+
+} // namespace Zarvo::StreamParser

@@ -1,0 +1,186 @@
+#include "streamparser/containers/RTPContainers.h"
+
+#include "mediabase/Adts.h"
+#include "mediabase/ByteReader.h"
+#include "mediabase/NalUnits.h"
+#include "mediabase/Pes.h"
+#include "streamparser/elementary/H264ESParser.h"
+#include "streamparser/elementary/MPEG4ESParser.h"
+
+namespace Zarvo::StreamParser {
+
+using namespace MediaBase;
+
+namespace {
+
+struct PictureSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+/// From the frame header of a baseline picture.
+std::optional<PictureSize> findJpegSize(ByteView data)
+{
+    constexpr uint8_t kBaselineFrame = 0xC0;
+    constexpr uint8_t kStartOfImage = 0xD8;
+    constexpr uint8_t kEndOfImage = 0xD9;
+
+    for (ByteReader in(data); !in.atEnd();) {
+        in.skip(asText(in.rest()).find('\xFF'));
+        const auto marker = uint8_t(in.be16());
+        if (marker == kBaselineFrame) {
+            in.skip(3); // length, precision
+            const int32_t height = in.be16();
+            const int32_t width = in.be16();
+            return in.ok() ? std::optional(PictureSize{width, height}) : std::nullopt;
+        }
+        if (marker != kStartOfImage && marker != kEndOfImage)
+            in.skip(ByteReader(in).be16());
+    }
+    return std::nullopt;
+}
+
+/// The payloads are plain pieces of a JPEG file, without the headers of RFC 2435.
+class CRTPVideoJpegContainer final : public CRTPMediaContainer {
+    std::optional<RtpFrame> videoFrameEnd() override
+    {
+        const auto size = findJpegSize(buffer().bytes());
+        auto frame = size ? takeFrame(FrameType::Video) : std::nullopt;
+        if (frame) {
+            frame->info.frameSubType = FrameSubType::Jpeg;
+            frame->info.encodeType = EncodeType::Jpeg;
+            frame->info.width = size->width;
+            frame->info.height = size->height;
+            frame->info.frameRate = settings.frameRate;
+        }
+        return frame;
+    }
+};
+
+/// RFC 6416.
+class CRTPVideoMpeg4Container final : public CRTPMediaContainer {
+    std::optional<RtpFrame> videoFrameEnd() override
+    {
+        auto frame = takeNumberedFrame(FrameType::Video);
+        if (frame)
+            describeVideo(m_codec, frame->data, frame->info);
+        return frame;
+    }
+
+    CMPEG4ESParser m_codec;
+};
+
+/// The single NAL unit packets and FU-A of RFC 6184. Aggregation packets are not split.
+class CRTPVideoH264Container final : public CRTPMediaContainer {
+    bool appendPayload(ByteView payload) override
+    {
+        constexpr uint8_t kFuA = 28;
+        constexpr uint8_t kStartBit = 0x80;
+        constexpr uint8_t kForbiddenBitAndNri = 0xE0;
+
+        ByteReader in(payload);
+        const uint8_t indicator = in.u8();
+        if (h264NalType(indicator) != kFuA)
+            beginUnit(indicator);
+        else if (const uint8_t header = in.u8(); header & kStartBit)
+            beginUnit((indicator & kForbiddenBitAndNri) | h264NalType(header));
+        buffer().append(in.rest());
+        return in.ok();
+    }
+
+    void beginUnit(uint8_t nalHeader)
+    {
+        buffer().append(kLongStartCode);
+        buffer().append({&nalHeader, 1});
+        m_hasSlice |= h264NalType(nalHeader) == H264Nal::kSlice || h264NalType(nalHeader) == H264Nal::kIdrSlice;
+    }
+
+    void discardFrame() override
+    {
+        CRTPMediaContainer::discardFrame();
+        m_hasSlice = false;
+    }
+
+    std::optional<RtpFrame> videoFrameEnd() override
+    {
+        // Some senders mark their parameter sets too. These travel with the next picture.
+        auto frame = m_hasSlice ? takeNumberedFrame(FrameType::Video) : std::nullopt;
+        if (frame) {
+            describeVideo(m_codec, frame->data, frame->info);
+            frame->info.timestamp = int32_t(elapsedTicks() / kMpegTicksPerMs);
+            m_hasSlice = false;
+        }
+        return frame;
+    }
+
+    CH264ESParser m_codec;
+    bool m_hasSlice = false;
+};
+
+/// One frame in each packet. AAC (RFC 3640, one access unit) leaves as ADTS.
+class CRTPAudioContainer final : public CRTPMediaContainer {
+public:
+    explicit CRTPAudioContainer(EncodeType codec) : m_codec(codec) {}
+
+private:
+    bool appendPayload(ByteView payload) override
+    {
+        constexpr size_t kAuHeaderSectionSize = 4;
+        constexpr uint8_t kIndexOf8kHz = 11;
+
+        if (m_codec != EncodeType::Aac)
+            return CRTPMediaContainer::appendPayload(payload);
+        const ByteView unit = payload.subspan(std::min(kAuHeaderSectionSize, payload.size()));
+        if (unit.empty() || kAdtsHeaderSize + unit.size() > kMaxAdtsFrameSize)
+            return false;
+        const AacConfig config{.samplingFrequencyIndex =
+                                   aacSamplingFrequencyIndex(settings.sampleRate).value_or(kIndexOf8kHz),
+                               .channelConfiguration = uint8_t(settings.channels)};
+        buffer().append(makeAdtsHeader(config, unit.size()));
+        buffer().append(unit);
+        return true;
+    }
+
+    std::optional<RtpFrame> audioFrameEnd() override
+    {
+        auto frame = takeNumberedFrame(FrameType::Audio);
+        if (frame) {
+            frame->info.encodeType = m_codec;
+            frame->info.sampleRate = settings.sampleRate;
+            frame->info.channels = settings.channels;
+            frame->info.ext96Values[0] = uint8_t(settings.channelCount);
+            const int64_t ticks = elapsedTicks();
+            frame->info.timestamp = settings.sampleRate > 0 ? int32_t(ticks * 1000 / settings.sampleRate) : 0;
+        }
+        return frame;
+    }
+
+    EncodeType m_codec;
+};
+
+class CRTPOthersContainer final : public CRTPMediaContainer {
+    std::optional<RtpFrame> videoFrameEnd() override { return takeNumberedFrame(FrameType::Data); }
+};
+
+bool isAudioCodec(EncodeType type)
+{
+    using enum EncodeType;
+    return (type >= Pcm8 && type <= Pcm16) || type == G711U || (type >= G723 && type <= Mp3) || type == Audio8Bit;
+}
+
+} // namespace
+
+std::unique_ptr<CRTPMediaContainer> createRtpContainer(EncodeType type)
+{
+    if (type == EncodeType::Jpeg)
+        return std::make_unique<CRTPVideoJpegContainer>();
+    if (type == EncodeType::Mpeg4)
+        return std::make_unique<CRTPVideoMpeg4Container>();
+    if (isH264(type))
+        return std::make_unique<CRTPVideoH264Container>();
+    if (isAudioCodec(type))
+        return std::make_unique<CRTPAudioContainer>(type);
+    return std::make_unique<CRTPOthersContainer>();
+}
+
+} // namespace Zarvo::StreamParser

@@ -1,0 +1,173 @@
+#include "streamparser/containers/TSStream.h"
+
+#include "mediabase/Adts.h"
+#include "mediabase/Pes.h"
+#include "streamparser/elementary/PesPacket.h"
+
+namespace Zarvo::StreamParser {
+
+using namespace MediaBase;
+
+namespace {
+
+constexpr uint8_t kFirstPrivateStreamType = 0x80;
+
+std::optional<EncodeType> videoCodecOf(uint8_t streamType)
+{
+    switch (streamType) {
+    case 0x02:
+        return EncodeType::Mpeg2;
+    case 0x10:
+        return EncodeType::Mpeg4;
+    case 0x1B:
+        return EncodeType::H264;
+    case 0x24:
+        return EncodeType::H265;
+    default:
+        return std::nullopt;
+    }
+}
+
+void readAdtsFormat(ParserFrameInfo& frame)
+{
+    constexpr int kLowestSampleRate = 8000;
+
+    const auto header = parseAdtsHeader(frame.payloadBytes());
+    if (!header)
+        return;
+    frame.channels = header->config.channelConfiguration;
+    if (const int rate = aacSampleRate(header->config.samplingFrequencyIndex); rate >= kLowestSampleRate)
+        frame.sampleRate = rate;
+}
+
+} // namespace
+
+size_t CTSStream::Track::missingHeaderBytes() const
+{
+    const size_t optionalFields = m_header.size() < kPesFixedHeaderSize ? 0 : m_header[kPesFixedHeaderSize - 1];
+    return kPesFixedHeaderSize + optionalFields - m_header.size();
+}
+
+void CTSStream::Track::append(ByteView payload)
+{
+    while (const size_t count = std::min(missingHeaderBytes(), payload.size())) {
+        Zarvo::append(m_header, payload.first(count));
+        payload = payload.subspan(count);
+        if (data.empty())
+            m_pts = pesPts(m_header);
+    }
+    data.append(payload);
+}
+
+bool CTSStream::Track::endPacket()
+{
+    const bool begun = !m_header.empty();
+    m_header.clear();
+    return begun;
+}
+
+bool CTSStream::parseFrameHeader(CLogicData& window, size_t pos, ParserFrameInfo& frame)
+{
+    frame.setFrameAndPayload(window.span(pos, Ts::kPacketSize));
+    return window.has(pos, Ts::kPacketSize + kWordSize);
+}
+
+void CTSStream::checkFrame(CLogicData& window, size_t pos, ParserFrameInfo& frame)
+{
+    if (window.byteAt(pos + Ts::kPacketSize) != Ts::kSyncByte)
+        frame.frameStatus = FrameStatus::NoFrame;
+}
+
+void CTSStream::deliverFrame(ParserFrameInfo& frame)
+{
+    const auto packet = frame.frameStatus == FrameStatus::Good ? Ts::parsePacket(frame.frameBytes()) : std::nullopt;
+    if (!packet || packet->payload.empty())
+        return;
+    if (packet->pid == Ts::kPatPid || std::ranges::find(m_programMapPids, packet->pid) != m_programMapPids.end())
+        return readTable(*packet);
+
+    const auto stream = std::ranges::find(m_streams, packet->pid, &Ts::ElementaryStream::pid);
+    if (stream == m_streams.end())
+        return;
+    if (const auto video = videoCodecOf(stream->streamType)) {
+        readVideo(*packet, *video);
+    } else if (const auto audio = audioCodecOf(stream->streamType);
+               audio || stream->streamType >= kFirstPrivateStreamType) {
+        m_audioCodec = audio.value_or(m_audioCodec);
+        readAudio(*packet);
+    }
+}
+
+void CTSStream::readTable(const Ts::Packet& packet)
+{
+    const auto section = Ts::parseSection(packet);
+    if (!section)
+        return;
+    if (packet.pid == Ts::kPatPid)
+        m_programMapPids = Ts::parsePat(section->content);
+    else if (section->tableId == Ts::kPmtTableId)
+        m_streams = Ts::parsePmt(section->content).value_or(m_streams);
+}
+
+void CTSStream::readVideo(const Ts::Packet& packet, EncodeType codec)
+{
+    constexpr int64_t kTicksPerSecond = kMpegTicksPerMs * 1000;
+
+    if (!m_videoCodec)
+        m_videoCodec = createESParser(codec);
+    if (packet.unitStart && m_video.endPacket()) {
+        const auto pts = m_video.pts();
+        const auto nextPts = pesPts(packet.payload);
+        if (const int32_t step = pts && nextPts ? int32_t(*nextPts - *pts) : 0; step > 0)
+            m_frameRate = int32_t(kTicksPerSecond / step);
+        // Parameter sets in a PES packet of their own leave with the picture that follows.
+        if (m_video.data.holdsPicture(*m_videoCodec))
+            deliverVideo();
+    }
+    m_video.append(packet.payload);
+}
+
+void CTSStream::readAudio(const Ts::Packet& packet)
+{
+    if (packet.unitStart && m_audio.endPacket())
+        deliverAudio();
+    m_audio.append(packet.payload);
+}
+
+void CTSStream::deliverVideo()
+{
+    ParserFrameInfo frame;
+    if (!takeFrame(m_video, frame))
+        return;
+    frame.frameType = FrameType::Video;
+    frame.sequence = nextVideoSequence();
+    frame.deinterlace = kWholeFrame;
+    describeVideo(*m_videoCodec, frame.payloadBytes(), frame);
+    frame.frameRate = frame.encodeType == EncodeType::Mpeg2 ? kDefaultFrameRate : rateOrDefault(m_frameRate);
+    carryKeyFrameProperties(frame);
+    sink()->onFrame(frame);
+}
+
+void CTSStream::deliverAudio()
+{
+    constexpr int32_t kAssumedBitRate = 16000;
+
+    ParserFrameInfo frame = assumedAudioFrame(m_audioCodec);
+    if (!takeFrame(m_audio, frame))
+        return;
+    frame.sequence = nextAudioSequence();
+    frame.audioBitRate = kAssumedBitRate;
+    if (m_audioCodec == EncodeType::Aac)
+        readAdtsFormat(frame);
+    sink()->onFrame(frame);
+}
+
+bool CTSStream::takeFrame(Track& track, ParserFrameInfo& frame)
+{
+    frame.streamType = StreamType::Ts;
+    frame.timestamp = millisecondsOf(track.pts().value_or(0));
+    frame.setFrameAndPayload(m_copies.adopt(track.data.take()));
+    return frame.payload != nullptr;
+}
+
+} // namespace Zarvo::StreamParser

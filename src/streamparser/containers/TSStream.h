@@ -1,0 +1,66 @@
+#pragma once
+
+#include "mediabase/Ts.h"
+#include "streamparser/containers/AssemblyBuffer.h"
+#include "streamparser/containers/MpegSystems.h"
+#include "streamparser/core/FrameHelper.h"
+#include "streamparser/core/ParserFrameCopyList.h"
+#include "streamparser/core/StreamParseBase.h"
+
+namespace Zarvo::StreamParser {
+
+/// Demultiplexes a transport stream of 188-byte packets with one video and one audio stream. Each PES packet is a
+/// frame, delivered when the next one of its kind begins. One thread at a time.
+class CTSStream final : public CStreamParseBase, private CFrameHelper {
+public:
+    StreamType getStreamType() const override { return StreamType::Ts; }
+
+private:
+    /// The PES packets of one medium, with their headers kept apart from their data.
+    class Track {
+    public:
+        void append(ByteView payload);
+
+        /// Ends the PES packet. False if there was none.
+        bool endPacket();
+
+        /// That of the first PES packet in `data`.
+        std::optional<uint32_t> pts() const { return m_pts; }
+
+        AssemblyBuffer data;
+
+    private:
+        size_t missingHeaderBytes() const;
+
+        Bytes m_header;
+        std::optional<uint32_t> m_pts;
+    };
+
+    bool isFrameStart(uint32_t word) override { return word >> 24 == MediaBase::Ts::kSyncByte; }
+    bool isNextFrameStart(uint32_t word) override { return isFrameStart(word); }
+    bool parseFrameHeader(CLogicData& window, size_t pos, ParserFrameInfo& frame) override;
+    void checkFrame(CLogicData& window, size_t pos, ParserFrameInfo& frame) override;
+    void deliverFrame(ParserFrameInfo& frame) override;
+    void onParseBegin() override { m_copies.clear(); }
+
+    void readTable(const MediaBase::Ts::Packet& packet);
+    void readVideo(const MediaBase::Ts::Packet& packet, EncodeType codec);
+    void readAudio(const MediaBase::Ts::Packet& packet);
+    void deliverVideo();
+    void deliverAudio();
+
+    /// Moves the track's data and time into the record. False if it has no data.
+    bool takeFrame(Track& track, ParserFrameInfo& frame);
+
+    std::vector<uint16_t> m_programMapPids;
+    std::vector<MediaBase::Ts::ElementaryStream> m_streams;
+
+    Track m_video;
+    Track m_audio;
+    std::unique_ptr<CESParser> m_videoCodec;
+    EncodeType m_audioCodec = kUndescribedAudio;
+    int32_t m_frameRate = 0; ///< By the last step of the video's PTS.
+    ParserFrameCopyList m_copies;
+};
+
+} // namespace Zarvo::StreamParser

@@ -1,0 +1,80 @@
+#include "streamparser/containers/WavStream.h"
+
+#include "streamparser/core/ScanCursor.h"
+#include "streamparser/core/Words.h"
+
+namespace Zarvo::StreamParser {
+
+namespace {
+
+constexpr uint16_t kPcm = 1;
+constexpr uint16_t kImaAdpcm = 17;
+
+} // namespace
+
+Result CWavStream::parse(CLogicData& window, IFrameCallBack& sink)
+{
+    if (!m_format && !readFormat(window))
+        return window.keepFrom(0);
+    const size_t pos = m_bytesLeft ? 0 : findData(window);
+    return window.keepFrom(m_bytesLeft ? deliverFrames(window, pos, sink) : pos);
+}
+
+bool CWavStream::readFormat(const CLogicData& window)
+{
+    constexpr size_t kFormatPosition = 20;
+
+    MediaBase::ByteReader in(window.from(kFormatPosition));
+    const WaveFormat format = readWaveFormat(in);
+    if (in.ok())
+        m_format = format;
+    return in.ok();
+}
+
+size_t CWavStream::findData(const CLogicData& window)
+{
+    // What a writer puts there when it cannot go back.
+    constexpr uint32_t kUnknownSize = UINT32_MAX;
+
+    const size_t id = asText(window.bytes()).find("data");
+    if (id == std::string_view::npos)
+        return startOfCutWord(window, 0);
+    const auto size = window.readU32LE(id + kWordSize);
+    if (!size)
+        return id;
+    m_bytesLeft = *size == kUnknownSize ? UINT64_MAX : *size;
+    return id + 2 * kWordSize;
+}
+
+size_t CWavStream::deliverFrames(CLogicData& window, size_t pos, IFrameCallBack& sink)
+{
+    constexpr size_t kFrameSize = 4096;
+
+    const bool inBlocks = m_format->formatTag == kImaAdpcm && m_format->blockAlign != 0;
+    while (const size_t size = std::min<uint64_t>(inBlocks ? m_format->blockAlign : kFrameSize, *m_bytesLeft)) {
+        if (!window.has(pos, size))
+            return pos;
+        window.setFramePositions(pos, pos);
+        sink.onFrame(describeFrame(window.span(pos, size)));
+        pos += size;
+        *m_bytesLeft -= size;
+    }
+    return window.total();
+}
+
+ParserFrameInfo CWavStream::describeFrame(ByteView samples)
+{
+    ParserFrameInfo frame{.frameType = FrameType::Audio, .streamType = StreamType::Wav};
+    if (m_format->formatTag == kPcm)
+        frame.encodeType = EncodeType::Pcm16;
+    else if (m_format->formatTag == kImaAdpcm)
+        frame.encodeType = EncodeType::Adpcm;
+    frame.channels = m_format->channels;
+    frame.sampleRate = int32_t(m_format->samplesPerSec);
+    frame.bitsPerSample = m_format->bitsPerSample == 8 ? 8 : 16;
+    frame.sequence = nextAudioSequence();
+    frame.setFrameAndPayload(samples);
+    return frame;
+}
+
+} // namespace Zarvo::StreamParser

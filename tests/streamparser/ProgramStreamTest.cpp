@@ -1,0 +1,186 @@
+#include "Containers.h"
+#include "mediabase/ByteWriter.h"
+#include "streamparser/containers/PSStream.h"
+#include "support/Process.h"
+
+#include <gtest/gtest.h>
+
+using namespace Zarvo;
+using namespace Zarvo::StreamParser;
+using namespace Zarvo::Test;
+using Info = ParserFrameInfo;
+using Numbers = std::vector<int32_t>;
+
+namespace {
+
+const Bytes kPack = fromHex("000001BA 440004000401 0189C3 F8");
+
+/// Long enough for the pack before it to be read.
+const Bytes kLastPack = concat({kPack, Bytes(100, 0xFF)});
+
+Bytes streamMap(const std::string& entriesHex)
+{
+    const Bytes entries = fromHex(entriesHex);
+    Bytes map = fromHex("000001BC");
+    MediaBase::ByteWriter out(map);
+    out.be16(10 + entries.size());
+    out.be32(0xE0FF0000);
+    out.be16(entries.size());
+    out.bytes(entries);
+    out.fill(4, 0xCC);
+    return map;
+}
+
+struct Collector : IFrameCallBack {
+    void onFrame(const Info& frame) override { payloads.push_back(copyOf(frame.payloadBytes())); }
+    std::vector<Bytes> payloads;
+};
+
+// H.264 in 1152x648 at 250/10 and A-law at 8 kHz, both dated 2024-02-29 23:59:59.
+const Bytes kDeviceMap = streamMap("1B E0 0014 5A564553 0000 0008 16B4 14BC 00FA 000A FB7EBB60"
+                                   "90 C0 0014 5A564553 0000 000E 00003174 1244 1235 FB7EBB60");
+
+} // namespace
+
+TEST(PsStream, GivesThePicturesAndAudioThatGStreamerMuxed)
+{
+    const std::string audio = toneFixture("adts", 16000, 1.2);
+    const std::string source = timedClip(VideoCodec::H264);
+    const TempDir folder;
+    outputOf("gst-launch-1.0 -q mpegpsmux name=mux ! filesink location=" + folder.file("ps") + " filesrc location=" +
+             source + " ! qtdemux ! h264parse ! queue ! mux. filesrc location=" + audio + " ! aacparse ! queue ! mux.");
+    const Bytes file = readFile(folder.file("ps"));
+    EXPECT_GT(parseInAnyPieces(file).size(), 20u);
+
+    // This muxer's packs hold 30 packets, and the last pack is held back until another begins.
+    const auto records = Parser().parse(concat({file, kLastPack}));
+    expectShortClip(records, VideoCodec::H264, 1);
+    expectAudio(records, audio, 0);
+    const Numbers times = fieldOf(only(records, FrameType::Video), &Info::timestamp);
+    EXPECT_EQ(times.at(10) - times.at(0), 400);
+    EXPECT_EQ(records.front().info.streamType, StreamType::Ps);
+    EXPECT_EQ(only(records, FrameType::Audio).at(0).info.encodeType, EncodeType::Aac);
+}
+
+TEST(PsStream, JoinsAPicturesPacketsAndGivesItTheNextOnesTime)
+{
+    const auto& [sps, pps, idr, inter] = h264Units();
+    const ByteView slice = idr;
+    const auto records =
+        parseInAnyPieces(concat({kPack, pesPacket(0xE0, concat({sps, pps}), 9000), pesPacket(0xE0, slice.first(50)),
+                                 kPack, pesPacket(0xBD, pesPacket(0xE0, inter)), pesPacket(0xE0, slice.subspan(50)),
+                                 pesPacket(0xE0, inter, 13500), pesPacket(0xE0, inter, 18000), kLastPack}),
+                         StreamType::Ps);
+    ASSERT_EQ(fieldOf(records, &Info::timestamp), (Numbers{150, 200}));
+    EXPECT_EQ(fieldOf(records, &Info::frameRate), (Numbers{20, 20}));
+    EXPECT_EQ(records[0].payload, concat({sps, pps, idr}));
+    EXPECT_EQ(records[1].payload, inter);
+}
+
+TEST(PsStream, NamesAudioByTheMap)
+{
+    const std::tuple<Bytes, int, int> cases[] = {
+        {{}, -1, 16000},
+        {streamMap("1B E0 0000"), 14, 8000},
+        {streamMap("1B E0 0002 AAAA 91 C0 0000"), 22, 8000},
+        {streamMap("03 C0 0000 92 C1 FFFF"), 31, 16000},
+    };
+    for (const auto& [map, codec, rate] : cases) {
+        const auto records =
+            parseInAnyPieces(concat({kPack, map, pesPacket(0xC0, noise(80), 900), kLastPack}), StreamType::Ps);
+        ASSERT_EQ(records.size(), 1u);
+        const Info& info = records[0].info;
+        EXPECT_EQ(std::tuple(int(info.encodeType), info.sampleRate, info.timestamp), std::tuple(codec, rate, 10));
+        EXPECT_EQ(records[0].payload, noise(80));
+    }
+}
+
+TEST(PsStream, FlushGivesTheLastPackAndTheLastPicture)
+{
+    const auto& [sps, pps, idr, inter] = h264Units();
+    const Bytes key = concat({sps, pps, idr});
+    CPSStream parser;
+    CLogicData window;
+    Collector sink;
+    window.input(concat({kPack, pesPacket(0xE0, key), kPack, pesPacket(0xE0, inter)}));
+    parser.parse(window, sink);
+    EXPECT_TRUE(sink.payloads.empty());
+    parser.flush(window, sink);
+    EXPECT_EQ(sink.payloads, (std::vector{key, inter}));
+}
+
+TEST(PsStream, DropsVideoThatItCannotCutOnceItOutgrowsTheLimit)
+{
+    CPSStream parser;
+    CLogicData window;
+    Collector sink;
+    const Bytes pack = concat({kPack, streamMap("02 E0 0000"), pesPacket(0xE0, Bytes(60000, 0x55))});
+    for (size_t size = 0; size < AssemblyBuffer::kMaxSize + 100000; size += 60000) {
+        window.input(pack);
+        parser.parse(window, sink);
+    }
+    parser.flush(window, sink);
+    EXPECT_TRUE(sink.payloads.empty());
+}
+
+TEST(VobStream, GivesThePicturesAndAudioThatFfmpegMuxedAndSkipsPacksOfOtherSizes)
+{
+    const std::string audio = toneFixture("mp2", 48000, 1.2);
+    const Bytes file = readFile(
+        fixture("-fflags +genpts -i " + shortClip(VideoCodec::Mpeg2) + " -i " + audio + " -c copy -f vob", "vob"));
+    const auto records = parseInAnyPieces(file);
+    expectShortClip(records, VideoCodec::Mpeg2, 3);
+    expectAudio(records, audio, 2048);
+    EXPECT_EQ(records.front().info.streamType, StreamType::Vob);
+    const Numbers times = fieldOf(only(records, FrameType::Video), &Info::timestamp);
+    EXPECT_TRUE(std::ranges::is_sorted(times));
+    EXPECT_NEAR(times.back() - times.front(), 1100, 150);
+
+    for (const size_t size : {2047, 2049}) {
+        const Bytes stray = concat({kPack, pesPacket(0xC0, Bytes(size - kPack.size() - 9, 0x55))});
+        EXPECT_EQ(Parser(StreamType::Vob).parse(concat({stray, file})), records);
+    }
+}
+
+TEST(ZvpsStream, DescribesEachPackByTheMapAndDatesItByItsPts)
+{
+    constexpr uint64_t kStart = (uint64_t{1} << 32) + 44; // 47,721,859 ms
+    const Bytes picture = noise(5000);
+    const auto records = parseInAnyPieces(concat({
+        kPack,
+        kDeviceMap,
+        pesPacket(0xE0, ByteView(picture).first(3000), kStart),
+        pesPacket(0xE0, ByteView(picture).subspan(3000)), //
+        kPack,
+        pesPacket(0xC0, noise(320), kStart + 1800), //
+        kPack,
+        pesPacket(0xE0, noise(10), kStart + 3600), //
+        kPack,
+        pesPacket(0xE0, noise(10), kStart + 90000), //
+        kPack,
+        kDeviceMap, //
+        kPack,
+        pesPacket(0xC0, noise(320)), //
+        kPack,
+        pesPacket(0xE0, noise(10)),
+        kPack,
+    }));
+    ASSERT_EQ(fieldOf(records, &Info::sequence), (Numbers{1, 1, 2, 3, 0, 2, 4}));
+
+    const Info& key = records[0].info;
+    EXPECT_EQ(records[0].payload, picture);
+    EXPECT_EQ(records[0].frame, picture);
+    EXPECT_EQ(std::tuple(key.streamType, key.frameSubType, key.encodeType, key.width, key.height, key.frameRate),
+              std::tuple(StreamType::ZVPS, FrameSubType::I, EncodeType::H264, 1152, 648, 25));
+    EXPECT_EQ(key.timestamp, 47721859);
+
+    const Info& audio = records[1].info;
+    EXPECT_EQ(std::tuple(audio.encodeType, audio.sampleRate, audio.bitsPerSample, audio.channels),
+              std::tuple(EncodeType::G711A, 8000, 16, 1));
+    EXPECT_EQ(audio.dateTime, (ParserDateTime{2024, 2, 29, 23, 59, 59, 20}));
+    EXPECT_EQ(records[2].info.dateTime, (ParserDateTime{2024, 2, 29, 23, 59, 59, 40}));
+    EXPECT_EQ(records[3].info.dateTime, (ParserDateTime{2024, 3, 1, 0, 0, 0, 0}));
+
+    EXPECT_EQ(std::tuple(records[4].info.frameType, records[4].frame.size()), std::tuple(FrameType::Unknown, 0u));
+    EXPECT_EQ(records[6].info.frameSubType, FrameSubType::P) << "audio came between it and the map";
+}

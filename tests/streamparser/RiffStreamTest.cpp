@@ -1,0 +1,124 @@
+#include "Containers.h"
+#include "mediabase/ByteWriter.h"
+
+#include <gtest/gtest.h>
+
+using namespace Zarvo;
+using namespace Zarvo::StreamParser;
+using namespace Zarvo::Test;
+using Info = ParserFrameInfo;
+using Numbers = std::vector<int32_t>;
+
+namespace {
+
+Bytes chunk(std::string_view id, ByteView data, std::optional<uint32_t> statedSize = {})
+{
+    Bytes bytes = copyOf(asBytes(id));
+    MediaBase::ByteWriter out(bytes);
+    out.le32(statedSize.value_or(data.size()));
+    out.bytes(data);
+    out.fill(data.size() % 2);
+    return bytes;
+}
+
+std::tuple<int, int, int, int> audioFormatOf(const std::vector<Record>& records)
+{
+    const Info info = only(records, FrameType::Audio).at(0).info;
+    return {int(info.encodeType), info.sampleRate, info.bitsPerSample, info.channels};
+}
+
+std::string tone(const std::string& arguments, const std::string& extension)
+{
+    return fixture("-f lavfi -i sine=r=16000:d=0.5 " + arguments, extension);
+}
+
+struct AviCase {
+    VideoCodec video;
+    EncodeType videoType;
+    std::string audio;
+    std::tuple<int, int, int, int> audioFormat;
+};
+
+class AviCodec : public testing::TestWithParam<AviCase> {};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(, AviCodec,
+                         testing::Values(AviCase{VideoCodec::H264, EncodeType::H264Device, "s16le", {16, 8000, 16, 1}},
+                                         AviCase{VideoCodec::Mpeg4, EncodeType::Mpeg4, "alaw", {14, 8000, 8, 1}},
+                                         AviCase{VideoCodec::Jpeg, EncodeType::Jpeg, "mulaw", {22, 8000, 8, 1}}),
+                         [](const auto& info) { return info.param.audio; });
+
+TEST_P(AviCodec, GivesAllThePicturesAndAudioThatFfmpegMuxed)
+{
+    const AviCase& test = GetParam();
+    const std::string audio = toneFixture(test.audio);
+    const auto records = parseInAnyPieces(readFile(
+        fixture("-r 25 -i " + shortClip(test.video) + " -f " + test.audio + " -ar 8000 -i " + audio + " -c copy -r 25",
+                "avi")));
+    expectShortClip(records, test.video, 0);
+    expectAudio(records, audio, 0);
+    EXPECT_EQ(only(records, FrameType::Video).at(1).info.encodeType, test.videoType);
+    EXPECT_EQ(audioFormatOf(records), test.audioFormat);
+}
+
+TEST(AviStream, CountsBitsForOneChannelAndTakesUnknownAudioForPcm)
+{
+    EXPECT_EQ(audioFormatOf(Parser().parse(readFile(tone("-ac 2 -c pcm_s16le", "avi")))), std::tuple(16, 16000, 16, 2));
+    EXPECT_EQ(audioFormatOf(Parser().parse(readFile(tone("-c mp2", "avi")))), std::tuple(16, 8000, 16, 1));
+}
+
+TEST(AviStream, ReadsChunksWithoutAHeaderAndMarksTheDamagedOnes)
+{
+    using enum FrameStatus;
+    const auto& [sps, pps, idr, inter] = h264Units();
+    const Bytes cut = chunk("01wb", Bytes(20, 0x55), 10);
+    const auto records =
+        parseInAnyPieces(concat({chunk("01dc", concat({sps, pps, idr})), chunk("00dc", {}), chunk("01wb", noise(7)),
+                                 chunk("LIST", asBytes("rec ")), chunk("00dc", sps), cut,
+                                 chunk("01wb", noise(8), 0xF0000000), chunk("ix00", chunk("01wb", noise(8))),
+                                 chunk("00db", inter), chunk("idx1", {}), chunk("01wb", noise(8)), chunk("JUNK", {})}),
+                         StreamType::Avi);
+    ASSERT_EQ(fieldOf(records, &Info::frameStatus), (std::vector{Good, Good, BadPayload, NoFrame, NoFrame, Good}));
+    EXPECT_EQ(records[1].payload, noise(7));
+    EXPECT_EQ(records[3].payload, cut);
+    const Info& last = records[5].info;
+    EXPECT_EQ(std::tuple(last.encodeType, last.frameSubType, last.width, last.sequence),
+              std::tuple(EncodeType::H264Device, FrameSubType::P, 160, 2));
+}
+
+TEST(AviStream, GoesOnBehindTheOldIndexOfAnOpenDmlFile)
+{
+    Bytes file = concat({readFile(tone("-c pcm_s16le", "avi")), chunk("RIFF", asBytes("AVIX")),
+                         chunk("00wb", noise(100)), chunk("ix00", noise(8))});
+    EXPECT_NE(Parser().parse(file).back().payload, noise(100));
+
+    // ffmpeg reserves the place of the super index with a JUNK chunk.
+    std::ranges::copy(asBytes("indx"), file.begin() + ptrdiff_t(asText(file).find("JUNK")));
+    EXPECT_EQ(parseInAnyPieces(file).back().payload, noise(100));
+}
+
+TEST(WavStream, CutsTheDataChunkAndNothingBehindIt)
+{
+    const auto records = parseInAnyPieces(concat({readFile(tone("", "wav")), chunk("LIST", noise(5000))}));
+    expectAudio(records, tone("-f s16le", "pcm"), 0);
+    EXPECT_EQ(fieldOf(records, &Info::payloadLength), (Numbers{4096, 4096, 4096, 3712}));
+    EXPECT_EQ(fieldOf(records, &Info::sequence), (Numbers{1, 2, 3, 4}));
+    EXPECT_EQ(audioFormatOf(records), std::tuple(16, 16000, 16, 1));
+
+    const auto blocks = parseInAnyPieces(readFile(tone("-ac 2 -c adpcm_ima_wav -block_size 512", "wav")));
+    EXPECT_EQ(fieldOf(blocks, &Info::payloadLength), Numbers(16, 512));
+    EXPECT_EQ(audioFormatOf(blocks), std::tuple(9, 16000, 16, 2));
+}
+
+TEST(WavStream, KeepsNothingThatItWillNeverDeliver)
+{
+    const Bytes file = readFile(tone("", "wav"));
+    const Bytes megabyte(1 << 20, 0x55);
+    for (const size_t size : {size_t{36}, file.size()}) {
+        const Parser parser(StreamType::Wav);
+        parser.input(ByteView(file).first(size));
+        for (int i = 0; i < 70; ++i)
+            ASSERT_EQ(parser.input(megabyte), kOk);
+    }
+}

@@ -1,0 +1,111 @@
+#include "Containers.h"
+#include "mediabase/ByteWriter.h"
+
+#include <gtest/gtest.h>
+
+using namespace Zarvo;
+using namespace Zarvo::StreamParser;
+using namespace Zarvo::Test;
+using Info = ParserFrameInfo;
+using Numbers = std::vector<int32_t>;
+
+namespace {
+
+constexpr uint16_t kMapPid = 0x20;
+constexpr uint16_t kVideoPid = 0x100;
+constexpr uint16_t kAudioPid = 0x101;
+
+/// One unit, of which the first packet takes `firstSize` bytes at most.
+Bytes tsPackets(uint16_t pid, ByteView unit, size_t firstSize = 182)
+{
+    Bytes packets;
+    MediaBase::ByteWriter out(packets);
+    for (bool first = true; !unit.empty(); first = false) {
+        const size_t size = std::min(first ? firstSize : 182, unit.size());
+        out.be32(0x47000030 | first << 22 | pid << 8);
+        out.be16((183 - size) << 8);
+        out.fill(182 - size, 0xFF);
+        out.bytes(unit.first(size));
+        unit = unit.subspan(size);
+    }
+    return packets;
+}
+
+/// H.264 and an audio stream of the given type.
+Bytes tables(const std::string& audioType = "0F")
+{
+    return concat({tsPackets(0, fromHex("00 00B00D 0001C10000 0001E020 CCCCCCCC")),
+                   tsPackets(kMapPid, fromHex("00 02B01B 0001C10000 E100 F002 AAAA 1B E100 F002 BBBB" + audioType +
+                                              "E101 F000 CCCCCCCC"))});
+}
+
+std::vector<Record> parseTs(std::initializer_list<ByteView> parts)
+{
+    return parseInAnyPieces(concat({concat(parts), fromHex("471FFF10")}), StreamType::Ts);
+}
+
+class TsCodec : public testing::TestWithParam<std::pair<VideoCodec, EncodeType>> {};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(, TsCodec,
+                         testing::Values(std::pair(VideoCodec::H264, EncodeType::H264),
+                                         std::pair(VideoCodec::H265, EncodeType::H265),
+                                         std::pair(VideoCodec::Mpeg2, EncodeType::Mpeg2),
+                                         std::pair(VideoCodec::Mpeg4, EncodeType::Mpeg4)));
+
+TEST_P(TsCodec, GivesThePicturesAndAudioThatFfmpegMuxed)
+{
+    const auto [codec, encodeType] = GetParam();
+    const std::string audio = toneFixture("adts", 12000, 1.2);
+    const auto records =
+        parseInAnyPieces(readFile(fixture("-i " + timedClip(codec) + " -i " + audio + " -c copy -muxdelay 0", "ts")));
+    expectShortClip(records, codec, 2);
+    expectAudio(records, audio, 1500);
+
+    const Info picture = only(records, FrameType::Video).at(5).info;
+    EXPECT_EQ(std::tuple(picture.streamType, picture.encodeType, picture.timestamp),
+              std::tuple(StreamType::Ts, encodeType, 200));
+    const Info sound = only(records, FrameType::Audio).at(0).info;
+    EXPECT_EQ(std::tuple(sound.encodeType, sound.sampleRate, sound.channels), std::tuple(EncodeType::Aac, 12000, 1));
+}
+
+TEST(TsStream, ParameterSetsLeaveWithTheNextPictureAndNoPesHeaderBetween)
+{
+    const auto& [sps, pps, idr, inter] = h264Units();
+    const auto records = parseTs({tables(), tsPackets(kVideoPid, pesPacket(0xE0, concat({sps, pps}), 9000), 5),
+                                  tsPackets(kVideoPid, pesPacket(0xE0, idr, 9500), 11),
+                                  tsPackets(kVideoPid, pesPacket(0xE0, inter, 12003))});
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].payload, concat({sps, pps, idr}));
+    EXPECT_EQ(std::tuple(records[0].info.timestamp, records[0].info.frameRate), std::tuple(100, 29));
+}
+
+TEST(TsStream, NamesAudioByItsStreamType)
+{
+    const Bytes packet = tsPackets(kAudioPid, pesPacket(0xC0, noise(320)));
+    const std::tuple<const char*, int, int> cases[] = {
+        {"90", 14, 8000}, {"91", 22, 8000}, {"92", 34, 16000}, {"04", 31, 16000}, {"81", -1, 16000}};
+    for (const auto& [type, codec, rate] : cases) {
+        const auto records = parseTs({tables(type), packet, packet});
+        ASSERT_EQ(records.size(), 1u) << type;
+        EXPECT_EQ(std::tuple(int(records[0].info.encodeType), records[0].info.sampleRate), std::tuple(codec, rate));
+        EXPECT_EQ(records[0].payload, noise(320));
+    }
+    EXPECT_TRUE(parseTs({tables("06"), packet, packet}).empty());
+}
+
+TEST(TsStream, SurvivesLostSyncAndTablesThatAreNotMaps)
+{
+    const Bytes packet = tsPackets(kAudioPid, pesPacket(0xC0, Bytes(100, 0x55)));
+    const Bytes nuisances[] = {
+        fromHex("47 0102 0304 0506"),
+        tsPackets(kMapPid, fromHex("00 C0B00D 0001C10000 E100 F000 CCCCCCCC")),
+        tsPackets(kMapPid, fromHex("F0 02B00D")),
+        // A section that claims far more than its packet: the next packet's bytes are no entries of it.
+        tsPackets(kMapPid, fromHex("00 02BFFF 0001C10000 E100 F000 90 E101 F000 1B E101")),
+    };
+    for (const Bytes& nuisance : nuisances)
+        EXPECT_EQ(payloadsOf(parseTs({tables("90"), packet, nuisance, packet, packet}), FrameType::Audio),
+                  Bytes(200, 0x55));
+}
