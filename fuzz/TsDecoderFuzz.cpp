@@ -1,7 +1,7 @@
 #include "ParserFuzzing.h"
 
 #include "mediabase/ByteReader.h"
-#include "streamsvr/packetisation/TsFormat.h"
+#include "mediabase/Ts.h"
 
 using namespace Zarvo;
 using namespace Zarvo::StreamSvr;
@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const auto decoder = quietParser(PacketType::Ts, PacketType::PrivateFrame);
     for (MediaBase::ByteReader in({data, size}); !in.atEnd();)
-        feed(*decoder, CMediaFrame::copyOf(in.bytes(std::min(Ts::kPacketSize, in.remaining()))),
+        feed(*decoder, CMediaFrame::copyOf(in.bytes(std::min(MediaBase::Ts::kPacketSize, in.remaining()))),
              [](const CMediaFrame&) {});
     return 0;
 }
