@@ -1,0 +1,16 @@
+#include "streamapp/StreamAppComponents.h"
+
+#include "streamapp/client/ClientEncryptCreater.h"
+#include "streamsvr/media/transformat/StreamParseCreater.h"
+#include "streamsvr/util/LogPrinter.h"
+
+namespace Zarvo::StreamApp {
+
+void InitStreamAppComponentLibrary()
+{
+    STREAM_LOG_STATIC(Info, "[StreamAppComponent] register all Component \n");
+    StreamSvr::initStreamSvrParseCreaterComponent();
+    initStreamAppZVEncryptClientComponent();
+}
+
+} // namespace Zarvo::StreamApp

@@ -1,0 +1,277 @@
+// What a session does with the server's replies, challenges and requests.
+#include "streamapp/client/RtspClientSessionImpl.h"
+#include "streamapp/rtsp/RtspLogText.h"
+#include "streamapp/rtsp/RtspReqParser.h"
+#include "streamapp/rtsp/RtspRspParser.h"
+#include "streamapp/rtsp/RtspStatus.h"
+#include "streamapp/rtsp/RtspText.h"
+#include "streamsvr/util/LogPrinter.h"
+
+#include <algorithm>
+
+namespace Zarvo::StreamApp {
+
+namespace {
+
+constexpr int kMaxAuthRetries = 2;
+constexpr int kMaxRedirects = 5;
+constexpr int kMaxUserCode = 999;
+
+bool isFollowed(int status, RtspMethod method)
+{
+    return isRedirect(status) && (method == RtspMethod::Describe || method == RtspMethod::Setup);
+}
+
+/// The log line for a status below 400 with which the dialogue cannot go on; null for one with which it can.
+const char* complaintAbout(int status, RtspMethod method)
+{
+    const bool ok = status == RtspStatus::kOk;
+    const bool usable = status < RtspStatus::kMultipleChoices || isFollowed(status, method);
+    switch (method) {
+    case RtspMethod::Options:
+        return ok ? nullptr : "options response code error!";
+    case RtspMethod::Pause:
+        return ok ? nullptr : "pause response code error!";
+    case RtspMethod::Describe:
+        return usable ? nullptr : "describe response code between 300 and 400 is not supported temporarily!";
+    case RtspMethod::Setup:
+        return usable ? nullptr : "deal setup rsp failed.";
+    case RtspMethod::Play:
+        return usable ? nullptr : "handle play response msg failed ";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void CRtspClientSessionImpl::recv_rtsp_msg(std::string_view text)
+{
+    STREAM_LOG(Debug, "RtspClient recv message:\n%s\n", maskSecrets(text).c_str());
+    const RtspPreParseInfo message = m_parser.preParse(text);
+    if (text.empty() || message.result == RtspPreParseResult::Incomplete) {
+        STREAM_LOG(Info, "In CRtspClientSessionImpl::recv_rtsp_msg >>> preParse return NONE. \n");
+        return;
+    }
+    if (message.result == RtspPreParseResult::Wrong) {
+        STREAM_LOG(Error, "CRtspClientSession::recv_rtsp_msg >>> preParse return WRONG.\n");
+        return fail(RtspClientError::BadMessage);
+    }
+    STREAM_LOG(Info, "recv: seq:%u, method:%d, code:%d \n", message.cseq, static_cast<int>(message.method),
+               message.status);
+
+    if (message.result == RtspPreParseResult::Request) {
+        handleServerRequest(message, text);
+    } else if (message.status == RtspStatus::kUnauthorized) {
+        answerChallenge(message.cseq, text);
+    } else if (!m_stateMachine.onReply(message.cseq, message.status, text)) {
+        STREAM_LOG(Error, "CRtspClientSession::recv_rtsp_msg >>> response is not valid\n ");
+        fail(RtspClientError::BadMessage);
+    }
+}
+
+void CRtspClientSessionImpl::answerChallenge(uint32_t cseq, std::string_view reply)
+{
+    const auto method = m_stateMachine.sentMethod(cseq);
+    if (!method) {
+        STREAM_LOG(Error, "rtspclient paraserResponse failed!\n");
+        return fail(RtspClientError::BadMessage);
+    }
+    if (m_progress.authRetries > 0)
+        notify_owner(MSG_RTSP_AUTHFAIL);
+
+    RtspHeaderList headers;
+    collectHeaders(reply, headers);
+    if (const RtspHeaderItem* challenge = findHeader(headers, "WWW-Authenticate"))
+        m_auth.setChallenge(challenge->value);
+    if (!get_auth(cseq, *method)) {
+        STREAM_LOG(Error, "rtspclient Authorization failed!\n");
+        fail(RtspClientError::Unauthorized);
+    }
+}
+
+/// Tries the challenged request again. False when that is of no use.
+bool CRtspClientSessionImpl::get_auth(uint32_t cseq, RtspMethod method)
+{
+    if (m_progress.authRetries >= kMaxAuthRetries) {
+        STREAM_LOG(Warn, "Authenticate failed! aready tried %d times, this:%p\n", m_progress.authRetries,
+                   static_cast<void*>(this));
+        return false;
+    }
+    if (method == RtspMethod::Teardown) {
+        STREAM_LOG(Info, "now is teardown, no need to get auth..\n");
+        return false;
+    }
+    ++m_progress.authRetries;
+    m_progress.challengedMethod = method;
+
+    m_auth.setMethod(method);
+    m_auth.setUri(m_info.url);
+    if (!m_auth.makeAuthorization()) {
+        STREAM_LOG(Warn, "RtspClient get Authorization failed!\n");
+        m_auth.setChallenge("");
+        // Starting over may bring a challenge that can be answered, but only while nothing has been agreed.
+        if (!m_progress.described)
+            queueRequest(RtspMethod::Options);
+        return !m_progress.described;
+    }
+
+    const uint32_t newCSeq = m_info.nextCSeq++;
+    const auto setup = std::ranges::find(m_info.setupRequests, cseq, &RtspSetupRequest::cseq);
+    if (setup != m_info.setupRequests.end())
+        setup->cseq = newCSeq;
+    return m_stateMachine.repeatRequest(cseq, newCSeq);
+}
+
+/// The devices expect a refusal of OPTIONS, and no answer to anything else.
+void CRtspClientSessionImpl::handleServerRequest(const RtspPreParseInfo& message, std::string_view text)
+{
+    RtspInfo request;
+    if (message.method == RtspMethod::Options) {
+        if (const auto answer = CRtspRspParser::getStatusReply(RtspStatus::kMethodNotAllowed, message.cseq, request))
+            m_channel->sendCommand(asBytes(*answer));
+    } else if (message.method == RtspMethod::GetParameter) {
+        CRtspRspParser::parseRequest(message.cseq, text, message.method, request);
+        if (request.parameter.body.contentType == "text/parameters")
+            handleNotice(request.parameter.body.text);
+    }
+}
+
+void CRtspClientSessionImpl::handleNotice(std::string_view body)
+{
+    constexpr std::string_view kName = "OffLine:";
+    constexpr std::string_view kUserCode = "UserCode:";
+    if (!startsWithNoCase(body, kName))
+        return;
+    const std::string_view value = upTo(body.substr(kName.size()), std::string_view(";\r\n\0", 4));
+
+    if (equalsNoCase(value, "File Over")) {
+        notify_owner(MSG_RTSP_FINISH);
+    } else if (equalsNoCase(value, "Internal Error")) {
+        fail(RtspClientError::ServerEnded);
+    } else if (startsWithNoCase(value, kUserCode)) {
+        const int code = readNumber<int>(value.substr(kUserCode.size()), -1);
+        if (code < 0 || code > kMaxUserCode) {
+            STREAM_LOG(Error, "CRtspClientSession::MSG_RTSP_USRMSG >>> usrcode: %d is not valid \n", code);
+            return;
+        }
+        STREAM_LOG(Info, "CRtspClientSession::MSG_RTSP_USRMSG >>> usrcode: %d \n", code);
+        notify_owner(MSG_RTSP_USRMSG, code);
+    }
+}
+
+void CRtspClientSessionImpl::handleReply(uint32_t cseq, int status, RtspMethod method, std::string_view reply)
+{
+    STREAM_LOG(Debug, " seq %u res_code %d method(RtspMethod) %d \n", cseq, status, static_cast<int>(method));
+    if (m_observer)
+        m_observer(reply);
+    if (!checkStatus(status, method))
+        return;
+    if (!CRtspReqParser::parseReply(method, cseq, reply, m_info)) {
+        STREAM_LOG(Error, "Rtsp response parse error!\n");
+        return fail(RtspClientError::BadMessage);
+    }
+    noteActivity();
+    // The credentials were good, so a later challenge, as for a fresh nonce, is a first one again.
+    if (method == m_progress.challengedMethod)
+        m_progress.authRetries = 0;
+
+    if (isFollowed(status, method))
+        redirect();
+    else if (method == RtspMethod::Options && !m_progress.described)
+        queueRequest(RtspMethod::Describe);
+    else if (method == RtspMethod::Describe)
+        deal_describe_rsp();
+    else if (method == RtspMethod::Setup)
+        deal_setup_rsp(cseq);
+    else if (method == RtspMethod::Play)
+        deal_play_rsp();
+    else if (method == RtspMethod::Pause)
+        notify_owner(MSG_RTSP_PAUSE);
+    else if (method == RtspMethod::Teardown)
+        deal_teardown_rsp();
+}
+
+/// Fails the session unless the dialogue can go on.
+bool CRtspClientSessionImpl::checkStatus(int status, RtspMethod method)
+{
+    if (status >= RtspStatus::kBadRequest) {
+        if (const auto reason = reasonPhrase(status))
+            STREAM_LOG(Error, "Rtsp response code error : %s!\n", reason->data());
+        fail(status == RtspStatus::kServiceUnavailable ? RtspClientError::Unavailable : RtspClientError::Refused);
+        return false;
+    }
+    if (const char* complaint = complaintAbout(status, method)) {
+        STREAM_LOG(Error, "%s\n", complaint);
+        fail(RtspClientError::UnexpectedReply);
+        return false;
+    }
+    return true;
+}
+
+/// The reply has left its Location in the dialogue's URL.
+void CRtspClientSessionImpl::redirect()
+{
+    if (m_stateMachine.requestState() == RtspState::Finished) {
+        STREAM_LOG(Error, "redirect failed! \n");
+        return;
+    }
+    STREAM_LOG(Info, "deal describe rsp redirect.\n");
+    const std::string location = m_info.url;
+    if (++m_redirects > kMaxRedirects || !beginDialogue(location, 0)) {
+        STREAM_LOG(Error, "redirect fail! url:%s\n", maskSecrets(location).c_str());
+        fail(RtspClientError::RedirectFailed);
+    }
+}
+
+void CRtspClientSessionImpl::deal_describe_rsp()
+{
+    if (m_info.describeReply.body.text.empty()) {
+        STREAM_LOG(Error, "sdp len is 0. \n");
+        return fail(RtspClientError::UnexpectedReply);
+    }
+    m_sdp.attach(m_info.describeReply.body.text);
+    if (!create_media() || !choosePacketType())
+        return;
+    if (!on_describe_rsp()) {
+        STREAM_LOG(Error, "on_describe_rsp failed \n");
+        return fail(RtspClientError::BadMessage);
+    }
+    m_progress.described = true;
+    notify_owner(MSG_RTSP_READY);
+}
+
+void CRtspClientSessionImpl::deal_play_rsp()
+{
+    const auto& setups = m_info.setupRequests;
+    for (const RtspRtpInfo& track : m_info.playReply.rtpInfo) {
+        if (track.mediaIndex != kNoMediaIndex &&
+            std::ranges::find(setups, track.mediaIndex, &RtspSetupRequest::mediaIndex) == setups.end()) {
+            STREAM_LOG(Error, "can not find this trackid in setup requset!\n");
+            return fail(RtspClientError::UnexpectedReply);
+        }
+    }
+    // Resuming and seeking find the media running.
+    if (!std::exchange(m_progress.mediaStarted, true) && !startMedia())
+        return;
+    startKeepAlive();
+    notify_owner(MSG_RTSP_PLAY);
+}
+
+void CRtspClientSessionImpl::deal_teardown_rsp()
+{
+    const std::string& url = m_info.teardown.url.empty() ? m_info.url : m_info.teardown.url;
+    for (int index = 0; index < m_sdp.getMediaCount(); ++index) {
+        if (const auto control = m_sdp.getMediaControl(index); control && contains(url, *control)) {
+            eraseMediaTransports(m_info.setupRequests, index);
+            m_info.nextSetupIndex = m_info.setupRequests.size();
+            if (!m_info.setupRequests.empty())
+                return;
+            break;
+        }
+    }
+    if (m_stateMachine.reset() == RtspState::Finished)
+        STREAM_LOG(Info, "deal_teardown_rsp RtspState::S_FINISH!\n");
+}
+
+} // namespace Zarvo::StreamApp

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "support/Media.h"
+#include "support/Process.h"
+
+namespace Zarvo::Test {
+
+struct GstPeerOptions {
+    VideoOptions video; ///< H.264 or H.265. The pictures are those of `videoFixture(video)`.
+    bool audio = true;  ///< A second track with `toneFixture("alaw")`, as long as the pictures.
+    std::string auth;   ///< "basic" or "digest", for the user "viewer".
+    std::string password;
+    std::string talkFile;       ///< When given, an ONVIF back channel whose A-law samples are written there.
+    std::string multicastGroup; ///< When given, multicast is on offer. Only for a test in its own network.
+};
+
+/// GStreamer's RTSP server on loopback. Each client gets the clip from its start and in real time, may pause and seek,
+/// and hears an RTCP BYE at its end. One thread at a time.
+class GstRtspPeer {
+public:
+    explicit GstRtspPeer(const GstPeerOptions& options = {});
+
+    /// `credentials` is empty or "user:password".
+    std::string url(const std::string& credentials = "") const;
+
+    /// Whether the server has carried out a "PLAY", "PAUSE" or "TEARDOWN", or does so in good time.
+    [[nodiscard]] bool waitForRequest(std::string_view method) { return m_process.waitForOutput(method); }
+
+private:
+    Process m_process;
+    int m_port = 0;
+};
+
+} // namespace Zarvo::Test
