@@ -62,6 +62,14 @@ TEST(PsStream, GivesThePicturesAndAudioThatGStreamerMuxed)
     EXPECT_EQ(only(records, FrameType::Audio).at(0).info.encodeType, EncodeType::Aac);
 }
 
+TEST(PsStream, WithoutAMapIsNotTakenForBareVideoInSmallPieces)
+{
+    Bytes stream;
+    for (const MediaPacket& picture : packetsOf(shortClip(VideoCodec::H264)))
+        append(stream, concat({kPack, pesPacket(0xE0, picture.data)}));
+    expectShortClip(parseInAnyPieces(stream), VideoCodec::H264, 2);
+}
+
 TEST(PsStream, JoinsAPicturesPacketsAndGivesItTheNextOnesTime)
 {
     const auto& [sps, pps, idr, inter] = h264Units();
@@ -75,6 +83,18 @@ TEST(PsStream, JoinsAPicturesPacketsAndGivesItTheNextOnesTime)
     EXPECT_EQ(fieldOf(records, &Info::frameRate), (Numbers{20, 20}));
     EXPECT_EQ(records[0].payload, concat({sps, pps, idr}));
     EXPECT_EQ(records[1].payload, inter);
+}
+
+TEST(PsStream, DeliversTwoFieldsAsOneFrame)
+{
+    // An interlaced 32x32 sequence, then the headers of a top and a bottom field.
+    const Bytes top = fromHex("00000001 674D001EDA2920 00000001 65888580AA");
+    const Bytes bottom = fromHex("00000001 419A1CAA");
+    const auto records = parseInAnyPieces(
+        concat({kPack, pesPacket(0xE0, top), pesPacket(0xE0, bottom), pesPacket(0xE0, top), kLastPack}),
+        StreamType::Ps);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].payload, concat({top, bottom}));
 }
 
 TEST(PsStream, NamesAudioByTheMap)

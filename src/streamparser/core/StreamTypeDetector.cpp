@@ -71,7 +71,12 @@ StreamType StreamTypeDetector::detect(CLogicData& probe)
         pos = found->pos + 1;
     }
     probe.keepFrom(startOfCutWord(probe, 0));
-    return m_startCodes.verdict();
+
+    // In small inputs the video inside the packs is recognised before enough packs have been counted.
+    const StreamType video = m_startCodes.verdict();
+    if (video == StreamType::Unknown || m_packCount < 2)
+        return video;
+    return video == StreamType::RawMpeg2 ? StreamType::Vob : StreamType::Ps;
 }
 
 StreamType StreamTypeDetector::classify(const CLogicData& probe, size_t pos, uint32_t word)
