@@ -236,27 +236,43 @@ Packets rtpFromGstreamer(const std::string& pipeline)
     return packets;
 }
 
-std::vector<std::string> md5sOfRtp(const Packets& packets, const std::string& media, const std::string& attributes)
+RtpPlayer::RtpPlayer(const std::string& media, const std::string& attributes)
+    : m_port(freePortPair()),
+      m_sender(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)),
+      m_ffmpeg(kFfmpeg + "-protocol_whitelist file,rtp,udp -localaddr 127.0.0.1 -listen_timeout 60 -threads 1 -i " +
+               m_folder.write("in.sdp", asBytes("v=0\nc=IN IP4 127.0.0.1\nm=" + media + " " + std::to_string(m_port) +
+                                                " RTP/AVP 96\n" + attributes)) +
+               " -fps_mode passthrough -f framemd5 -")
 {
-    const TempDir folder;
-    const uint16_t port = freePortPair();
-    const std::string sdp =
-        "v=0\nc=IN IP4 127.0.0.1\nm=" + media + " " + std::to_string(port) + " RTP/AVP 96\n" + attributes;
-    Process ffmpeg(kFfmpeg + "-protocol_whitelist file,rtp,udp -localaddr 127.0.0.1 -listen_timeout 60 -threads 1 -i " +
-                   folder.write("in.sdp", asBytes(sdp)) + " -fps_mode passthrough -f framemd5 -");
+}
 
-    const FileDescriptor sender(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    const sockaddr_in address = loopback(port);
-    Packets all = packets;
-    all.push_back(fromHex("81 cb 0001 00000001 00000000")); // An RTCP BYE ends the input.
-    for (const Bytes& packet : all) {
-        require(eventually([&] { return queuedBytes(port).value_or(~0U) < 50000; }), "not received: " + ffmpeg.err());
-        sendto(sender.get(), packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&address),
-               sizeof(address));
-    }
-    const ProcessResult result = ffmpeg.wait();
+void RtpPlayer::waitForRoom() const
+{
+    require(eventually([&] { return queuedBytes(m_port).value_or(~0U) < 50000; }), "not received: " + m_ffmpeg.err());
+}
+
+void RtpPlayer::send(ByteView packet) const
+{
+    waitForRoom();
+    const sockaddr_in address = loopback(m_port);
+    sendto(m_sender.get(), packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&address),
+           sizeof(address));
+}
+
+std::vector<std::string> RtpPlayer::finish()
+{
+    send(fromHex("81 cb 0001 00000001 00000000")); // An RTCP BYE ends the input.
+    const ProcessResult result = m_ffmpeg.wait();
     require(result.exitCode == 0 && result.err.empty(), result.err);
     return parseFrameMd5s(result.out);
+}
+
+std::vector<std::string> md5sOfRtp(const Packets& packets, const std::string& media, const std::string& attributes)
+{
+    RtpPlayer player(media, attributes);
+    for (const Bytes& packet : packets)
+        player.send(packet);
+    return player.finish();
 }
 
 std::vector<std::string> audioMd5s(const std::string& path)

@@ -4,6 +4,7 @@
 #include "streamsvr/packetisation/StreamParser.h"
 #include "support/Files.h"
 #include "support/Media.h"
+#include "support/Process.h"
 
 #include <string>
 
@@ -49,7 +50,27 @@ Packets rtpFromFfmpeg(const std::string& arguments);
 /// The packets of a pipeline that ends in a payloader.
 Packets rtpFromGstreamer(const std::string& pipeline);
 
-/// The MD5s of what ffmpeg decodes from these packets. `attributes` are the SDP lines that follow the m= line.
+/// ffmpeg, playing one media of payload type 96 from an SDP file. `attributes` are the lines that follow the m= line.
+class RtpPlayer {
+public:
+    RtpPlayer(const std::string& media, const std::string& attributes);
+
+    /// On the loopback address.
+    uint16_t port() const { return m_port; }
+    /// Returns when it listens and has nearly caught up, so that UDP drops nothing.
+    void waitForRoom() const;
+    void send(ByteView packet) const;
+    /// Ends the stream and gives the MD5s of what was decoded.
+    std::vector<std::string> finish();
+
+private:
+    const TempDir m_folder;
+    const uint16_t m_port;
+    const Platform::FileDescriptor m_sender;
+    Process m_ffmpeg;
+};
+
+/// The MD5s of what an RtpPlayer decodes from these packets.
 std::vector<std::string> md5sOfRtp(const Packets& packets, const std::string& media, const std::string& attributes);
 /// The same of a file's audio.
 std::vector<std::string> audioMd5s(const std::string& path);

@@ -1,0 +1,167 @@
+#include "netautoadaptor/StreamChannel.h"
+
+#include "netautoadaptor/Doubles.h"
+#include "netautoadaptor/HandlePolicy.h"
+
+namespace Zarvo::NetAutoAdaptor {
+namespace {
+
+using Numbers = std::vector<int>;
+
+/// A channel whose consumer gives the scripted answers, and after those takes all.
+struct Stream {
+    explicit Stream(const ChannelInfo& info = {}, int channelId = 0, Numbers answers = {})
+        : policy(INAAPolicy::create({.channelId = channelId}, nullptr)), script(std::move(answers))
+    {
+        channel->config(info, [this](const FramePtr&, int length, bool, const UserInfo&) {
+            const int answer = calls < script.size() ? script[calls] : length;
+            ++calls;
+            offers.update([&](Numbers& all) { all.push_back(length); });
+            return answer;
+        });
+    }
+
+    ~Stream() { channel->stop(); }
+
+    int start() { return channel->start(channel); }
+    void push(int length, int level = 1) { EXPECT_EQ(policy->pushFrame(testFrame(level, length)), 0); }
+
+    Numbers waitFor(size_t count) const
+    {
+        EXPECT_TRUE(offers.waitUntil([&](const Numbers& all) { return all.size() >= count; }));
+        return offers.get();
+    }
+
+    std::shared_ptr<INAAPolicy> policy;
+    std::shared_ptr<CStreamChannel> channel = CStreamChannel::create(policy);
+    const Numbers script;
+    size_t calls = 0;
+    Watched<Numbers> offers;
+};
+
+TEST(StreamChannel, OffersWhatIsLeftOfAFrameUntilItIsSentOrGivenUp)
+{
+    const Workers workers(1);
+    const struct {
+        int hdlPolicy;
+        Numbers answers;
+        Numbers offers;
+    } cases[] = {
+        {HdlNone, {600, 0, -2, 9999}, {5600, 5000, 5000, 5000, 5000, 7}},
+        {HdlNone, {600, -1}, {5600, 5000, 7}},
+        {HdlUniform, {}, {1400, 1400, 1400, 1400, 7}},
+        {HdlUniform, {0, 1000, 1400, 3000}, {1400, 1400, 1400, 3200, 200, 7}},
+        {HdlUniform, {1400, -1}, {1400, 1400, 7}},
+    };
+    for (const auto& each : cases) {
+        Stream stream({.hdlPolicy = each.hdlPolicy}, 0, each.answers);
+        stream.push(5600);
+        stream.push(7);
+        ASSERT_EQ(stream.start(), 0);
+        EXPECT_EQ(stream.waitFor(each.offers.size()), each.offers);
+    }
+}
+
+TEST(StreamChannel, KeepsToItsBandwidthInEachWindow)
+{
+    TestClock clock;
+    const Workers workers(1);
+    Stream stream({.hdlPolicy = HdlConstrain, .bandwidth = 2048}, 0, {31072});
+    stream.push(300'000);
+    stream.start();
+    stream.waitFor(2);
+    clock.advance(500);
+    stream.channel->sendRound();
+    EXPECT_EQ(stream.offers.get(), (Numbers{131072, 100000}));
+    clock.advance(1);
+    EXPECT_EQ(stream.waitFor(3).back(), 131072);
+}
+
+TEST(StreamChannel, SpreadsKeyFramesByTheLengthOfTheirGroup)
+{
+    CAssistance::setSlot(10);
+    CUniform pacer;
+    const auto piecesOf = [&](int level) { return pacer.onFrame(level, 100'000), pacer.remainingPieces(); };
+    EXPECT_EQ(piecesOf(1), 12);
+    for (int i = 0; i < 49; ++i)
+        EXPECT_EQ(piecesOf(2), 3);
+    piecesOf(1);
+    pacer.setParam(25, 1);
+    EXPECT_EQ(piecesOf(1), 16);
+    EXPECT_EQ(piecesOf(2), 3);
+}
+
+TEST(StreamChannel, ForgetsWhatWasQueuedDuringAPause)
+{
+    const Workers workers(1);
+    Stream stream;
+    stream.start();
+    stream.channel->pause();
+    stream.push(1);
+    stream.channel->sendRound();
+    stream.start();
+    stream.push(2);
+    EXPECT_EQ(stream.waitFor(1), Numbers{2});
+}
+
+TEST(StreamChannel, SendsOnThePushingThreadsInSyncMode)
+{
+    const Workers workers(1);
+    Stream stream({.sendMode = SendModeSync});
+    stream.start();
+    const auto pushMany = [&] {
+        for (int i = 0; i < 2000; ++i)
+            stream.push(1);
+    };
+    std::thread other(pushMany);
+    pushMany();
+    other.join();
+    EXPECT_EQ(stream.offers.get().size(), 4000U);
+    EXPECT_EQ(CAssistanceImp::instance().slot(), 50);
+}
+
+TEST(Assistance, RunsAWorkerOnlyWhileItHasChannels)
+{
+    const auto becomes = [](long count) { return eventually([&] { return threadsNamed("ChannelHandler") == count; }); };
+    const Workers workers(3);
+    CAssistance::init(1);
+    EXPECT_EQ(Stream({}, -1).start(), -1);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(becomes(0));
+        Stream streams[] = {Stream({}, 0), Stream({}, 3), Stream({}, 4)};
+        for (Stream& stream : streams) {
+            stream.start();
+            stream.push(5);
+            stream.waitFor(1);
+        }
+        EXPECT_TRUE(becomes(2));
+        EXPECT_EQ(CAssistanceImp::instance().channelCount(), 3);
+    }
+}
+
+TEST(Assistance, LosesNoChannelWhileWorkersComeAndGoAndShutsDownUnderTraffic)
+{
+    Stream survivor({}, 1);
+    {
+        const Workers workers(2);
+        survivor.start();
+        const auto churn = [&] {
+            for (int i = 0; i < 50; ++i) {
+                Stream stream;
+                stream.start();
+                stream.push(1);
+                survivor.push(1);
+                stream.waitFor(1);
+                CAssistanceImp::instance().dump();
+            }
+        };
+        const std::jthread one(churn);
+        const std::jthread other(churn);
+    }
+    EXPECT_EQ(threadsNamed("ChannelHandler"), 0);
+    EXPECT_EQ(survivor.channel.use_count(), 1);
+    EXPECT_EQ(CAssistanceImp::instance().channelCount(), -1);
+}
+
+} // namespace
+} // namespace Zarvo::NetAutoAdaptor
