@@ -4,6 +4,7 @@
 #include "infra/component/Component.h"
 #include "streamapp/client/ClientEncryptCreater.h"
 #include "streamapp/rtsp/RtspText.h"
+#include "streamsvr/transport/OnvifFilePlaybackMediaAdapter.h"
 #include "streamsvr/util/LogPrinter.h"
 
 namespace Zarvo::StreamApp {
@@ -20,6 +21,13 @@ IMediaAdapter* createEncryptionAdapter()
     return nullptr;
 }
 
+IMediaAdapter* createPlaybackAdapter(CMediaAdapterFactory& owner)
+{
+    auto* adapter = new StreamSvr::COnvifFilePlaybackMediaAdapter({&CMediaAdapterFactory::destoryMediaAdapter, &owner});
+    STREAM_LOG_STATIC(Info, "COnvifFilePlaybackMediaAdapter create! p=%p \n", static_cast<void*>(adapter));
+    return adapter;
+}
+
 } // namespace
 
 CMediaAdapterFactory& CMediaAdapterFactory::instance()
@@ -32,6 +40,8 @@ IMediaAdapter* CMediaAdapterFactory::createMediaAdapter(std::string_view url, Me
     IMediaAdapter* adapter = nullptr;
     if (kind == MediaAdapterKind::Encryption && contains(url, "encrypt"))
         adapter = createEncryptionAdapter();
+    else if (kind == MediaAdapterKind::Server && contains(url, "cam/playback?token="))
+        adapter = createPlaybackAdapter(*this);
     if (adapter) {
         const std::lock_guard lock(m_mutex);
         m_adapters.insert(adapter);

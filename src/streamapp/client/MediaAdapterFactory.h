@@ -9,6 +9,7 @@
 namespace Zarvo::StreamApp {
 
 enum class MediaAdapterKind {
+    Server = 0,     ///< ONVIF playback, for a URL that holds "cam/playback?token=".
     Encryption = 1, ///< The client's, for a URL that holds "encrypt".
 };
 
