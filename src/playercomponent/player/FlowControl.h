@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Zarvo::QMCommon {
+
+/// Decides when a recording's stream has to wait for the picture to catch up. One thread at a time.
+class CFlowControl {
+public:
+    enum class Action { None, Pause, Resume };
+
+    static constexpr int kNearlyFull = 8 << 20;
+    static constexpr int kNearlyEmpty = 2 << 20;
+    /// The least time from one pause to the next, and from one resume to the next.
+    static constexpr uint64_t kHoldOffMs = 2000;
+
+    Action onBufferLevel(int bytes, bool playing, uint64_t nowMs)
+    {
+        if (bytes >= kNearlyFull && !m_holding && playing && nowMs - m_lastPauseMs > kHoldOffMs) {
+            m_holding = true;
+            m_resumePending = false;
+            m_lastPauseMs = nowMs;
+            return Action::Pause;
+        }
+        if (bytes <= kNearlyEmpty && m_holding && nowMs - m_lastResumeMs > kHoldOffMs) {
+            m_holding = false;
+            m_resumePending = true;
+            m_lastResumeMs = nowMs;
+            return Action::Resume;
+        }
+        return Action::None;
+    }
+
+    /// It has paused the stream, and not yet resumed it.
+    bool isHolding() const { return m_holding; }
+    /// It has resumed the stream, and the server has not yet answered.
+    bool isResumePending() const { return m_resumePending; }
+    /// The stream runs: the resume was answered, or a seek has taken over.
+    void release() { m_holding = m_resumePending = false; }
+
+private:
+    bool m_holding = false;
+    bool m_resumePending = false;
+    uint64_t m_lastPauseMs = 0;
+    uint64_t m_lastResumeMs = 0;
+};
+
+} // namespace Zarvo::QMCommon

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "playercomponent/obtainer/RTSPClient.h"
+#include "playercomponent/player/StreamPlayer.h"
+
+namespace Zarvo::QMCommon {
+
+/// Live view over RTSP. Threads: as for Player.
+class RTSPRTPlayer : public StreamPlayer {
+public:
+    explicit RTSPRTPlayer(std::unique_ptr<CRTSPCamera> camera) : StreamPlayer(std::move(camera)) {}
+
+    PlayerType getPlayerType() const override { return PlayerType::Live; }
+    int pauseStream() override { return m_client.pauseStream(); }
+    int resumeStream() override { return m_client.resumeStream(); }
+
+private:
+    int getStream() override { return m_client.getStream(static_cast<const CRTSPCamera&>(getCamera()), asListener()); }
+    int closeStream() override { return m_client.closeStream(); }
+    int failureCode() const override { return StreamApp::streamClientFailed; }
+
+    void onMessage(int code) override
+    {
+        changeState(PlayerState::Seeked, PlayerState::Playing);
+        reportResult(code);
+    }
+
+    RTSPClient m_client{StreamApp::streamClientLive};
+};
+
+} // namespace Zarvo::QMCommon

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "playercomponent/player/FlowControl.h"
+#include "playercomponent/player/StreamPlayer.h"
+
+namespace Zarvo::QMCommon {
+
+/// Plays a recording, which may arrive faster than it is played: holds the stream back, and tells when the last picture
+/// has been shown. Threads: as for Player.
+class StreamPlaybackPlayer : public StreamPlayer {
+public:
+    using StreamPlayer::StreamPlayer;
+
+    PlayerType getPlayerType() const override { return PlayerType::Playback; }
+    /// Makes ready for the new position's data, which ends a pause. The subclass moves the stream.
+    int seek(int seconds) override;
+
+protected:
+    void notifyStreamDataReStart();
+    void notifyStreamDataEnd();
+    bool hasDataEnded() const { return m_dataEnded; }
+
+    std::mutex m_flowLock;
+    CFlowControl m_flow;
+
+private:
+    void onPlayerBufferInfo(int bufferedBytes) override;
+    void onFinished();
+    bool isSeeking() const;
+
+    std::atomic<bool> m_dataEnded = false;
+};
+
+} // namespace Zarvo::QMCommon
