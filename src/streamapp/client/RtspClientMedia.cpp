@@ -194,7 +194,12 @@ MediaConfigInfo CRtspClientSessionImpl::mediaConfigFor(const RtspSetupReply& rep
 bool CRtspClientSessionImpl::startMedia()
 {
     const unsigned dialogue = m_dialogue;
-    if (!startDecryption() || dialogue != m_dialogue)
+    if (!startDecryption()) {
+        // The server is sending already, and the owner could not tell cipher text from a picture.
+        unlocked([media = m_media] { media->stopMedia(kAllMedia); });
+        return false;
+    }
+    if (dialogue != m_dialogue)
         return false;
     return m_progress.talkIndex == kNoMedia || unlocked([media = m_media] { media->startStreaming(); });
 }

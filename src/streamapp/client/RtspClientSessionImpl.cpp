@@ -56,7 +56,7 @@ CRtspClientSessionImpl::~CRtspClientSessionImpl()
 void CRtspClientSessionImpl::setPacketType(RtspPacketType type)
 {
     const std::lock_guard lock(m_mutex);
-    m_packetType = type;
+    m_forcedPacketType = type;
 }
 
 void CRtspClientSessionImpl::enableBackChannel()
@@ -116,6 +116,7 @@ int CRtspClientSessionImpl::Init(std::string_view url, int ownerId, int socket, 
 bool CRtspClientSessionImpl::beginDialogue(std::string_view url, int socket)
 {
     endDialogue();
+    m_packetType = m_forcedPacketType;
     if (!init_client_request(url)) {
         STREAM_LOG(Error, "init_client_request failed\n");
         return false;

@@ -171,6 +171,7 @@ private:
     std::atomic<uint64_t> m_lastActivityMs = 0;
 
     // The owner's settings.
+    std::optional<RtspPacketType> m_forcedPacketType;
     bool m_backChannel = false;
     std::optional<StreamClientEncryptInfo> m_encryptInfo;
     int m_connectionReceiveBuffer = 0;
