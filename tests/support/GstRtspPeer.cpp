@@ -26,8 +26,6 @@ std::string commandFor(const GstPeerOptions& options)
     std::string command = buildPath("tests/gst-rtsp-peer") + " '" + pipelineFor(options) + "'";
     if (!options.auth.empty())
         command += " --auth " + options.auth + " --password '" + options.password + "'";
-    if (!options.multicastGroup.empty())
-        command += " --multicast " + options.multicastGroup;
     if (!options.talkFile.empty()) {
         command += " --backchannel 'capsfilter name=depay_backchannel caps=\"application/x-rtp,media=audio,payload=8,"
                    "clock-rate=8000,encoding-name=PCMA\" ! rtppcmadepay ! "

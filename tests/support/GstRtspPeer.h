@@ -10,8 +10,7 @@ struct GstPeerOptions {
     bool audio = true;  ///< A second track with `toneFixture("alaw")`, as long as the pictures.
     std::string auth;   ///< "basic" or "digest", for the user "viewer".
     std::string password;
-    std::string talkFile;       ///< When given, an ONVIF back channel whose A-law samples are written there.
-    std::string multicastGroup; ///< When given, multicast is on offer. Only for a test in its own network.
+    std::string talkFile; ///< When given, an ONVIF back channel whose A-law samples are written there.
 };
 
 /// GStreamer's RTSP server on loopback. Each client gets the clip from its start and in real time, may pause and seek,

@@ -17,7 +17,6 @@ struct Options {
     std::string authentication;
     std::string user = "viewer";
     std::string password;
-    std::string multicastGroup;
 };
 
 void onRequest(GstRTSPClient* /*client*/, GstRTSPContext* context, gpointer /*user*/)
@@ -47,13 +46,6 @@ void demandLogin(GstRTSPServer* server, GstRTSPMediaFactory* factory, const Opti
     gst_rtsp_server_set_auth(server, auth);
 }
 
-void offerMulticast(GstRTSPMediaFactory* factory, const std::string& group)
-{
-    GstRTSPAddressPool* pool = gst_rtsp_address_pool_new();
-    gst_rtsp_address_pool_add_range(pool, group.c_str(), group.c_str(), 5000, 5010, 1);
-    gst_rtsp_media_factory_set_address_pool(factory, pool);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -65,7 +57,6 @@ int main(int argc, char** argv)
     app.add_option("--auth", options.authentication)->check(CLI::IsMember({"basic", "digest"}));
     app.add_option("--user", options.user);
     app.add_option("--password", options.password);
-    app.add_option("--multicast", options.multicastGroup, "The group for clients that ask for one");
     CLI11_PARSE(app, argc, argv);
 
     gst_init(nullptr, nullptr);
@@ -81,8 +72,6 @@ int main(int argc, char** argv)
     }
     if (!options.authentication.empty())
         demandLogin(server, factory, options);
-    if (!options.multicastGroup.empty())
-        offerMulticast(factory, options.multicastGroup);
 
     gst_rtsp_mount_points_add_factory(gst_rtsp_server_get_mount_points(server), "/stream", factory);
     gst_rtsp_server_set_address(server, "127.0.0.1");

@@ -1,0 +1,269 @@
+// How a session talks to a server, and what it makes of one that misbehaves.
+#include "netframework/SockDgram.h"
+#include "netframework/SockStream.h"
+#include "streamapp/client/FlatClient.h"
+#include "streamapp/client/SessionAliveTimer.h"
+#include "support/Files.h"
+#include "support/OwnNetwork.h"
+#include "support/ScriptedRtspPeer.h"
+#include "support/ZvavClip.h"
+
+#include <gmock/gmock.h>
+
+using namespace Zarvo;
+using namespace Zarvo::StreamApp;
+using namespace Zarvo::Test;
+using testing::HasSubstr;
+
+namespace {
+
+/// A peer that answers one method in its own way.
+PeerScript answering(const std::string& method, int status, const std::string& headers = "")
+{
+    return {.onRequest = [=](const PeerRequest& request, PeerConnection& connection) {
+        if (request.method == method)
+            connection.reply(request, status, headers);
+        return request.method == method;
+    }};
+}
+
+/// A peer that does something once it has answered PLAY.
+PeerScript afterPlay(const std::function<void(PeerConnection&)>& action)
+{
+    return {.onRequest = [=](const PeerRequest& request, PeerConnection& connection) {
+        if (request.method != "PLAY")
+            return false;
+        connection.reply(request, 200);
+        action(connection);
+        return true;
+    }};
+}
+
+void tick(int count)
+{
+    while (count-- > 0)
+        CSessionAliveTimer::injectTick();
+}
+
+TEST(Dialogue, CarriesTheCallersSettingsOverTheCallersSocket)
+{
+    const ScriptedRtspPeer peer;
+    NetFramework::CSockStream socket;
+    socket.SetBlock(true);
+    ASSERT_EQ(socket.Connect(NetFramework::CSockAddrIPv4("127.0.0.1", peer.port())), 0);
+
+    FlatClient client({.mode = streamClientTalk, .start = 30.5});
+    stream_client_set_user_agent(client.handle, "Tester");
+    stream_client_set_connect_type(client.handle, "p2p");
+    const char tooShortForARecord[1000] = {};
+    stream_client_set_encrypt_info(client.handle, tooShortForARecord, sizeof(tooShortForARecord));
+    EXPECT_EQ(stream_client_get_media_count(client.handle), -1);
+    EXPECT_EQ(client.start("rtsp://no-path"), -1);
+    ASSERT_EQ(client.start("rtsp://user:password@device.invalid/live", socket.Detach()), 0);
+    client.statesUntil(streamClientPlaying);
+
+    EXPECT_EQ(stream_client_get_media_count(client.handle), 3);
+    const std::array<int, 2> expected[] = {{0, 1}, {1, 1}, {1, 2}, {3, 3}};
+    for (int index = 0; index < 4; ++index) {
+        std::array<int, 2> info{};
+        stream_client_get_media_info(client.handle, index, info.data());
+        EXPECT_EQ(info, expected[index]);
+    }
+    EXPECT_EQ(stream_client_setup_media(client.handle, 0), -1) << "it is set up already";
+    EXPECT_EQ(stream_client_setup_media(client.handle, -1), -1);
+
+    const StreamClientPlayInfo onward{.useScale = 1, .start = -1, .speed = 2};
+    stream_client_play(client.handle, &onward);
+    stream_client_stop(client.handle);
+    ASSERT_TRUE(peer.waitForRequests("TEARDOWN"));
+    const auto heard = peer.heard().get();
+    EXPECT_EQ(heard.requests.at(0).text, "OPTIONS rtsp://device.invalid/live RTSP/1.0\r\nCSeq: 1\r\n"
+                                         "User-Agent: Tester\r\nConnect-Type: p2p\r\n\r\n");
+    EXPECT_THAT(heard.all("PLAY").at(0).header("Range"), HasSubstr("npt=30.5"));
+    EXPECT_EQ(heard.all("PLAY").at(1).header("Range"), "");
+    EXPECT_EQ(heard.all("PLAY").at(1).header("Scale"), "2.000");
+    EXPECT_EQ(heard.all("TEARDOWN").at(0).header("Session"), "4711");
+}
+
+TEST(Dialogue, NamesTheReasonForEachUnusableReply)
+{
+    using enum RtspClientError;
+    const std::tuple<const char*, int, RtspClientError> cases[] = {
+        {"OPTIONS", 200, BadMessage}, // It has no Public header.
+        {"OPTIONS", 302, UnexpectedReply}, {"DESCRIBE", 305, UnexpectedReply}, {"DESCRIBE", 404, Refused},
+        {"DESCRIBE", 401, Unauthorized},   {"SETUP", 303, UnexpectedReply},    {"SETUP", 461, Refused},
+        {"PLAY", 302, UnexpectedReply},    {"PLAY", 401, Unauthorized},        {"PLAY", 503, Unavailable},
+        {"DESCRIBE", 302, RedirectFailed}, // Without a Location it leads back to itself, for ever.
+    };
+    for (const auto& [method, status, error] : cases) {
+        SCOPED_TRACE(method + std::to_string(status));
+        const ScriptedRtspPeer peer(answering(method, status));
+        SessionOwner owner(TransportProtocol::Tcp, peer.url());
+        if (method == std::string("SETUP") || method == std::string("PLAY")) {
+            ASSERT_TRUE(owner.waitFor(MSG_RTSP_READY));
+            owner.session->Play();
+        }
+        EXPECT_EQ(owner.waitFor(MSG_RTSP_FAIL), int(error));
+    }
+    const std::string nobodyListens = ScriptedRtspPeer().url();
+    EXPECT_EQ(SessionOwner(TransportProtocol::Tcp, nobodyListens).waitFor(MSG_RTSP_FAIL), int(ConnectFailed));
+}
+
+TEST(Dialogue, Status503HasAStateOfItsOwn)
+{
+    const ScriptedRtspPeer peer(answering("DESCRIBE", 503));
+    FlatClient client;
+    client.start(peer.url());
+    EXPECT_EQ(client.statesUntil(streamClientUnavailable), States{99});
+}
+
+TEST(Dialogue, FollowsARedirectOfDescribeOrSetup)
+{
+    const Frames frames = zvavFrames();
+    const std::string longQuery = "&token=" + std::string(400, 't');
+    for (const auto& [method, states] : {std::pair{"DESCRIBE", States{2, 4, 5}}, {"SETUP", States{2, 2, 4, 5}}}) {
+        const ScriptedRtspPeer target({.frames = frames, .fileOver = true});
+        const ScriptedRtspPeer relay(answering(method, 302, "Location: " + target.url() + longQuery + "\r\n"));
+        FlatClient client;
+        client.start(relay.url());
+        EXPECT_EQ(client.statesUntil(streamClientFinished), states);
+        EXPECT_TRUE(client.frames.get() == frames);
+        EXPECT_EQ(target.heard().get().requests.at(0).url, target.url() + longQuery);
+    }
+}
+
+TEST(Dialogue, AnswersAFreshChallengeToAnyRequest)
+{
+    // Each method wants a nonce of its own.
+    const ScriptedRtspPeer peer({.onRequest = [](const PeerRequest& request, PeerConnection& connection) {
+        const std::string nonce = "nonce=\"" + request.method + "\"";
+        const bool stale = request.header("Authorization").find(nonce) == std::string::npos;
+        if (stale)
+            connection.reply(request, 401, "WWW-Authenticate: Digest realm=\"peer\", " + nonce + "\r\n");
+        return stale;
+    }});
+    FlatClient client;
+    client.start(peer.url("admin:secret@127.0.0.1"));
+    client.statesUntil(streamClientPlaying);
+    stream_client_pause(client.handle);
+    EXPECT_EQ(client.statesUntil(streamClientPaused), (States{2, 4, 6}));
+
+    const auto setups = peer.heard().get().all("SETUP");
+    ASSERT_EQ(setups.size(), 3U);
+    EXPECT_EQ(setups[1].url, setups[0].url);
+    EXPECT_THAT(setups[2].url, HasSubstr("trackID=1"));
+}
+
+TEST(Dialogue, ReportsWholeNoticesAndRefusesTheServersOptions)
+{
+    const ScriptedRtspPeer peer(afterPlay([](PeerConnection& connection) {
+        connection.send(asBytes("OPTIONS * RTSP/1.0\r\nCSeq: 9\r\n\r\n"));
+        for (const char* notice : {"OffLine:", "OffLine:File", ":File Over", "OffLine:UserCode:", "OffLine:UserCode:7",
+                                   "OffLine:UserCode:1000", "OffLine:UserCode:-1", "offline:file over\r\n",
+                                   "OffLine:Internal Error", "OffLine:UserCode:8"})
+            connection.notify(notice);
+    }));
+    FlatClient client;
+    client.start(peer.url());
+    client.statesUntil(streamClientFailed);
+    stream_client_stop(client.handle);
+    ASSERT_TRUE(peer.waitForRequests("TEARDOWN"));
+    EXPECT_EQ(client.states.get(), (States{2, 4, 107, 5, 1}));
+
+    const auto answers = peer.heard().get().all("RTSP/1.0");
+    ASSERT_EQ(answers.size(), 1U);
+    EXPECT_THAT(answers[0].text, testing::StartsWith("RTSP/1.0 405 Method Not Allowed\r\nCSeq: 9\r\n"));
+}
+
+TEST(Dialogue, AKeyFrameRequestKeepsItsBodyWhileItWaits)
+{
+    const ScriptedRtspPeer peer;
+    SessionOwner owner(TransportProtocol::Tcp, peer.url());
+    ASSERT_TRUE(owner.waitFor(MSG_RTSP_READY));
+    owner.session->Play();
+    owner.session->force_iframe();
+    ASSERT_TRUE(peer.waitForRequests("SET_PARAMETER"));
+    EXPECT_THAT(peer.heard().get().requests.back().text, testing::EndsWith("\r\n\r\nRequest:Force IFrame"));
+}
+
+TEST(Dialogue, AServerThatDiesInAFrameDeliversOnlyTheWholeOnes)
+{
+    const Bytes frame = talkFrame(Bytes(100), 0);
+    const ScriptedRtspPeer peer(afterPlay([&](PeerConnection& connection) {
+        const Bytes packet = joined({{'$', 2, 0, 0, 0, uint8_t(frame.size())}, frame});
+        connection.send(packet);
+        connection.send(ByteView(packet).first(60));
+        connection.hangUp();
+    }));
+    FlatClient client;
+    client.start(peer.url());
+    EXPECT_EQ(client.statesUntil(streamClientFailed), (States{2, 4, 1}));
+    EXPECT_EQ(client.frames.get(), Frames{frame});
+}
+
+TEST(Dialogue, ListensWhereTheServerSaysThatItWillSend)
+{
+    if (ranInOwnNetwork())
+        return;
+    const std::tuple<TransportProtocol, std::string, NetFramework::CSockAddrIPv4> cases[] = {
+        {TransportProtocol::Udp, "unicast;client_port=6000-6001", {"127.0.0.1", 6000}},
+        {TransportProtocol::Multicast, "multicast;destination=239.1.2.3;port=5000-5001;ttl=1", {"239.1.2.3", 5000}},
+    };
+    for (const auto& [protocol, transport, destination] : cases) {
+        SCOPED_TRACE(transport);
+        const ScriptedRtspPeer peer(answering("SETUP", 200, "Session: 1\r\nTransport: RTP/AVP;" + transport + "\r\n"));
+        Watched<Bytes> sound;
+        SessionOwner owner(protocol, peer.url());
+        ASSERT_TRUE(owner.waitFor(MSG_RTSP_READY));
+        owner.session->setFrameCallback(
+            StreamSvr::SessionPacketType::Zvav,
+            [&](int, const StreamSvr::CMediaFrame& frame) { sound.set(audioOf({copyOf(frame.bytes())})); });
+        owner.session->setupMedia(1);
+        owner.session->Play();
+        ASSERT_TRUE(owner.waitFor(MSG_RTSP_PLAY));
+
+        NetFramework::CSockDgram sender;
+        sender.Open(nullptr);
+        sender.Send(fromHex("80 88 0001 00000000 00000001 d5d4d7d6"), &destination);
+        EXPECT_TRUE(sound.waitFor(fromHex("d5d4d7d6")));
+        owner.session->stopFrameCallback(StreamSvr::SessionPacketType::Zvav);
+    }
+}
+
+TEST(Silence, BeforePlayEndsTheSessionAtTheNextTick)
+{
+    const ScriptedRtspPeer peer({.onRequest = [](const PeerRequest&, PeerConnection&) { return true; }});
+    SessionOwner owner(TransportProtocol::Tcp, peer.url());
+    ASSERT_TRUE(peer.waitForRequests("OPTIONS"));
+    tick(1);
+    EXPECT_EQ(owner.waitFor(MSG_RTSP_FAIL), int(RtspClientError::Timeout));
+}
+
+TEST(Silence, IsBrokenByMediaAloneAndEndsTheSessionAfterTheServersTimeOut)
+{
+    std::atomic<bool> deaf = false;
+    const ScriptedRtspPeer peer({.frames = zvavFrames(),
+                                 .realTime = true,
+                                 .loop = true,
+                                 .sessionTimeout = 25,
+                                 .onRequest = [&](const PeerRequest& request, PeerConnection&) {
+                                     return deaf && request.method == "OPTIONS";
+                                 }});
+    FlatClient client;
+    client.start(peer.url());
+    client.statesUntil(streamClientPlaying);
+    deaf = true;
+
+    // Two thirds of 25 s make one tick, not two.
+    for (size_t ticks = 1; ticks <= 5; ++ticks) {
+        tick(1);
+        ASSERT_TRUE(peer.waitForRequests("OPTIONS", 1 + ticks));
+        client.framesUntil(client.frames.get().size() + 2);
+    }
+    stream_client_pause(client.handle);
+    EXPECT_EQ(client.statesUntil(streamClientPaused), (States{2, 4, 6}));
+    tick(3);
+    EXPECT_EQ(client.statesUntil(streamClientFailed), (States{2, 4, 6, 1}));
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+#include "support/Files.h"
+#include "support/GstRtspPeer.h"
+#include "support/ScriptedRtspPeer.h"
+#include "support/ZvavClip.h"
+
+#include <gmock/gmock.h>
+
+using namespace Zarvo;
+using namespace Zarvo::Test;
+
+namespace {
+
+std::string zvRtsp(const std::string& url, const std::string& options = "")
+{
+    return buildPath("bin/zv-rtsp") + " '" + url + "' " + options;
+}
+
+TEST(ZvRtsp, SavesTheFirstStreamAndCountsThemAll)
+{
+    const Bytes clip = joined(zvavFrames());
+    const ScriptedRtspPeer peer({.frames = zvavFrames(), .fileOver = true, .psk = "key"});
+    const TempDir folder;
+    const auto result = run(zvRtsp(peer.url(), "--transport 4 --psk key --streams 3 --out " + folder.file("out")));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "streams=3 frames=150 bytes=" + std::to_string(3 * clip.size()) + "\n");
+    EXPECT_TRUE(readFile(folder.file("out")) == clip);
+}
+
+TEST(ZvRtsp, EndsALiveStreamAtCtrlCOrWhenTheTimeIsUp)
+{
+    const ScriptedRtspPeer peer({.frames = zvavFrames(), .realTime = true, .loop = true});
+    const TempDir folder;
+    const std::string out = folder.write("out", {});
+    Process interrupted(zvRtsp(peer.url(), "--out " + out));
+    ASSERT_TRUE(eventually([&] { return !readFile(out).empty(); }));
+    interrupted.signal(SIGINT);
+    EXPECT_EQ(interrupted.wait().exitCode, 0);
+    EXPECT_TRUE(peer.waitForRequests("TEARDOWN"));
+
+    EXPECT_THAT(run(zvRtsp(peer.url(), "--seconds 0.5")).out, testing::StartsWith("streams="));
+}
+
+TEST(ZvRtsp, GivesOneLineOfReasonWhenNoFrameArrives)
+{
+    const GstRtspPeer peer({.auth = "digest", .password = "secret"});
+    const std::pair<std::string, std::string> cases[] = {
+        {zvRtsp(peer.url("viewer:wrong")), "the server refused the credentials"},
+        {zvRtsp(peer.url("viewer:secret"), "--transport 4"), "the session failed before its first frame"},
+        {zvRtsp("http://127.0.0.1/"), "the address cannot be opened"},
+    };
+    for (const auto& [command, reason] : cases) {
+        const auto result = run(command);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.out, "streams=0 frames=0 bytes=0\n");
+        EXPECT_EQ(result.err, "zv-rtsp: " + reason + "\n");
+    }
+}
+
+} // namespace
