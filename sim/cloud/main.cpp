@@ -1,10 +1,10 @@
 // zv-cloud: a local stand-in for the cloud service, to try the kit against.
 
+#include "StopSignals.h"
 #include "cloud/Cloud.h"
 
 #include <CLI/CLI.hpp>
 
-#include <csignal>
 #include <fstream>
 #include <iostream>
 
@@ -17,17 +17,6 @@ Zarvo::Bytes readRecording(const std::string& path)
     if (bytes.empty())
         throw std::runtime_error(path + " is empty or cannot be read");
     return bytes;
-}
-
-// Called before any thread exists, so that all inherit the mask and only sigwait sees the signals.
-sigset_t blockStopSignals()
-{
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    return signals;
 }
 
 } // namespace
@@ -51,13 +40,12 @@ try {
 
     if (!recordingFile.empty())
         options.recording = readRecording(recordingFile);
-    const sigset_t stopSignals = blockStopSignals();
+    const Zarvo::Sim::StopSignals stopSignals;
     const Zarvo::Sim::CCloud cloud(std::move(options));
     cloud.writeCaFile(caFile);
     std::cout << "listening on " << cloud.url("") << std::endl;
 
-    int received = 0;
-    sigwait(&stopSignals, &received);
+    stopSignals.wait();
     return 0;
 } catch (const std::exception& error) {
     std::cerr << "zv-cloud: " << error.what() << '\n';

@@ -1,6 +1,7 @@
 #include "streamapp/StreamAppComponents.h"
 
 #include "streamapp/client/ClientEncryptCreater.h"
+#include "streamapp/server/StreamApp.h"
 #include "streamsvr/media/transformat/StreamParseCreater.h"
 #include "streamsvr/util/LogPrinter.h"
 
@@ -9,6 +10,7 @@ namespace Zarvo::StreamApp {
 void InitStreamAppComponentLibrary()
 {
     STREAM_LOG_STATIC(Info, "[StreamAppComponent] register all Component \n");
+    initStreamAppServerComponent();
     StreamSvr::initStreamSvrParseCreaterComponent();
     initStreamAppZVEncryptClientComponent();
 }

@@ -13,6 +13,12 @@ namespace Zarvo::StreamApp {
 
 inline constexpr std::string_view kRtspScheme = "rtsp://";
 inline constexpr uint16_t kRtspDefaultPort = 554;
+inline constexpr int kMaxPort = 65535;
+
+constexpr bool isPort(int number)
+{
+    return number > 0 && number <= kMaxPort;
+}
 
 /// The server that an "rtsp://" URL names.
 struct RtspEndpoint {

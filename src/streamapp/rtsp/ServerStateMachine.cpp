@@ -36,7 +36,8 @@ int CServerStateMachine::pushRequest(RtspMethod method, uint32_t cseq, std::stri
         const std::lock_guard lock(m_mutex);
         if (m_closed || m_state.state() == RtspState::Finished)
             return 0;
-        const bool allowed = m_state.tryTransit(method);
+        // A TEARDOWN may be for one track only, so it is for the session to stop the machine.
+        const bool allowed = method == RtspMethod::Teardown || m_state.tryTransit(method);
         if (!allowed)
             m_state.apply(RtspMethod::Teardown);
         m_queue.push({.cseq = cseq,

@@ -1,0 +1,130 @@
+// PLAY and PAUSE.
+#include "streamapp/config/TimeCovert.h"
+#include "streamapp/rtsp/RtspStatus.h"
+#include "streamapp/server/SvrSessionBase.h"
+#include "streamsvr/transport/OnvifFilePlaybackMediaAdapter.h"
+#include "streamsvr/util/LogPrinter.h"
+
+namespace Zarvo::StreamApp {
+
+using namespace StreamSvr;
+
+namespace {
+
+/// A time that is absent stays so.
+ClockTime toLocal(const RtspClock& utc, int zone)
+{
+    const ClockTime time{utc.year, utc.month, utc.day, utc.hour, utc.minute, utc.second};
+    return time.year == 0 ? time : utcToLocalTime(zone, time).value_or(time);
+}
+
+RtspClock toUtc(const ClockTime& local, int zone)
+{
+    const ClockTime time = local.year == 0 ? local : localToUtcTime(zone, local).value_or(local);
+    return {time.year, time.month, time.day, time.hour, time.minute, time.second};
+}
+
+MediaRange toMediaRange(const RtspRange& range, int zone)
+{
+    return {.type = static_cast<RangeType>(range.kind),
+            .nptStart = range.nptStart,
+            .nptEnd = range.nptEnd,
+            .clockStart = toLocal(range.clockStart, zone),
+            .clockEnd = toLocal(range.clockEnd, zone),
+            .byteStart = range.byteStart,
+            .byteEnd = range.byteEnd};
+}
+
+RtspRange toRtspRange(const MediaRange& range, int zone)
+{
+    return {.kind = static_cast<RtspRangeKind>(range.type),
+            .nptStart = range.nptStart,
+            .nptEnd = range.nptEnd,
+            .clockStart = toUtc(range.clockStart, zone),
+            .clockEnd = toUtc(range.clockEnd, zone),
+            .byteStart = range.byteStart,
+            .byteEnd = range.byteEnd};
+}
+
+} // namespace
+
+int CSvrSessionBase::handlePlay()
+{
+    if (std::ranges::none_of(m_transports, &MediaTransportEntry::isSetUp))
+        return fail(RtspStatus::kMethodNotValidInThisState);
+    updatePlaybackAdapter(false);
+    notifyState(RtspMethod::Play);
+
+    const int zone = sessionConfig()->timeZone;
+    const RtspInfo::PlayRequest& request = m_info.play;
+    const MediaPlayInfo play{.mediaIndex = findTrackInUrl(m_sdp, request.url).value_or(kAllMedia),
+                             .speed = request.scale,
+                             .range = toMediaRange(request.range, zone),
+                             .iFramesOnly = request.useScale};
+    STREAM_LOG(Info, "reqest range type=%d,playRequest.rangeInfo=%d, speed =%lf, onlyIframe=%d \n",
+               static_cast<int>(request.range.kind), static_cast<int>(play.range.type), play.speed, play.iFramesOnly);
+
+    MediaPlayResponse response;
+    if (m_mediaSession->playMedia(play, response) < 0) {
+        STREAM_LOG(Error, "play media failed!\n");
+        return fail(RtspStatus::kInternalServerError);
+    }
+    m_info.playReply.range = toRtspRange(response.range, zone);
+    STREAM_LOG(Info, "play rsp, range type=%d\n", static_cast<int>(response.range.type));
+    fillRtpInfo(response);
+
+    if (!connectStreamSink()) {
+        STREAM_LOG(Error, "session: %s attach failed!\n", logName().c_str());
+        return fail(RtspStatus::kInternalServerError);
+    }
+    m_disconnectOnEncodeChange = m_disconnectOnEncodeChange || hasHeader(request.headers, "EncodeChange", "Disconnect");
+    m_playing = true;
+    return answer(RtspStatus::kOk);
+}
+
+int CSvrSessionBase::handlePause()
+{
+    notifyState(RtspMethod::Pause);
+    if (m_mediaSession->pauseMedia() < 0) {
+        STREAM_LOG(Error, "pause media failed!\n");
+        return fail(RtspStatus::kBadRequest);
+    }
+    if (m_urlInfo.urlType == RtspUrlType::Live)
+        return answer(RtspStatus::kMethodNotValidInThisState, false); // It plays on.
+    m_playing = false;
+    return answer(RtspStatus::kOk);
+}
+
+void CSvrSessionBase::fillRtpInfo(const MediaPlayResponse& response)
+{
+    for (TrackInfo track : response.tracks) {
+        if (track.mediaIndex == kNoMedia)
+            continue;
+        if (m_mediaAdapter)
+            m_mediaAdapter->syncRtpInfo(track.mediaIndex, track.sequence, track.rtpTimestamp, track.ssrc);
+        m_info.playReply.rtpInfo.push_back({track.mediaIndex, track.rtpTimestamp, track.sequence});
+    }
+}
+
+bool CSvrSessionBase::connectStreamSink()
+{
+    if (!m_streamSink || std::exchange(m_sinkConnected, true))
+        return true;
+    const auto put = [sink = m_streamSink](int mediaIndex, const CMediaFrame& frame) {
+        if (frame.valid())
+            sink->put(mediaIndex, frame);
+    };
+    return m_mediaSession->attachDataProc(m_streamSink->getPacketType(), put) == 0;
+}
+
+/// Only ONVIF playback has an adapter.
+void CSvrSessionBase::updatePlaybackAdapter(bool complete)
+{
+    if (!m_mediaAdapter)
+        return;
+    COnvifFilePlaybackMediaAdapterParameter parameter(m_sdp.getSdp(), static_cast<int>(m_info.play.cseq), complete,
+                                                      sessionConfig()->timeZone);
+    m_mediaAdapter->setParameter(&parameter);
+}
+
+} // namespace Zarvo::StreamApp
