@@ -1,0 +1,107 @@
+#include "Fixtures.h"
+
+namespace Zarvo::QMCommon {
+namespace {
+
+using testing::ElementsAre;
+
+struct Downloading : testing::Test, Downloads {
+    ~Downloading() override
+    {
+        for (const int index : {1, 2})
+            manager.stopDownload(index);
+    }
+
+    const TempDir dir;
+    const std::string mp4 = dir.file("out.mp4");
+};
+
+TEST_F(Downloading, DecryptsIntoAnMp4BesideARawCopyAndKeepsTheIndex)
+{
+    const ClipOptions clip = clipOf(5, kDeviceKey);
+    const Sim::CCloud cloud(cloudWith(clip));
+    DownloadRequest raw = requestFor(cloud, 2, dir.file("raw"));
+    raw.recorderType = RecorderType::Raw;
+    ASSERT_TRUE(manager.startDownload(requestFor(cloud, 1, mp4)));
+    ASSERT_TRUE(manager.startDownload(raw));
+    ASSERT_TRUE(await("state 1 2 1"));
+    ASSERT_TRUE(await("state 2 2 1"));
+
+    Events::List first = all();
+    std::erase_if(first, [](const std::string& event) { return event[event.find(' ') + 1] != '1'; });
+    first.erase(std::unique(first.begin(), first.end()), first.end());
+    EXPECT_THAT(first, ElementsAre("state 1 1 1", "data 1", "end 1", "state 1 2 1"));
+    EXPECT_EQ(readFile(dir.file("raw")), joined(zvavFrames(clip)));
+
+    EXPECT_FALSE(manager.startDownload(requestFor(cloud, 1, mp4)));
+    EXPECT_TRUE(await("state 1 0 1"));
+    EXPECT_EQ(pictureMd5s(mp4), pictureMd5s(videoFixture(clip.video)));
+    EXPECT_TRUE(manager.stopDownload(1));
+    EXPECT_FALSE(manager.stopDownload(1));
+}
+
+TEST_F(Downloading, ReportsEveryFailureAndNeverAnEnd)
+{
+    ClipOptions h265 = clipOf(2);
+    h265.video.codec = VideoCodec::H265;
+    const Sim::CCloud cloud(cloudWith(clipOf(2))), unconvertible(cloudWith(h265));
+    std::vector<DownloadRequest> cases(6, requestFor(cloud, 1, mp4));
+    cases[0].filePath = dir.file("missing/out.mp4");
+    cases[1].recorderType = RecorderType{2};
+    cases[2].source.decryptKey.clear();
+    cases[3].source.m3u8Url = cloud.url("/missing.m3u8");
+    cases[4] = requestFor(unconvertible, 1, mp4);
+    cases[5].filePath = "/dev/full";
+    cases[5].recorderType = RecorderType::Raw;
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(manager.startDownload(cases[i]), i >= 3) << i;
+        ASSERT_TRUE(await("state 1 0 1", i + 1)) << i;
+        EXPECT_TRUE(manager.stopDownload(1));
+    }
+    EXPECT_THAT(all("end"), testing::IsEmpty());
+    EXPECT_THAT(all("state 1 2"), testing::IsEmpty());
+}
+
+TEST_F(Downloading, TellsOfAWrongKeyOnce)
+{
+    // Only frames with a key check can tell.
+    std::vector<Bytes> frames = zvavFrames(clipOf(5, kDeviceKey));
+    for (Bytes& frame : frames) {
+        const MediaBase::ZVAVFrame parts = *MediaBase::parseZVAVFrame(frame);
+        if (!parts.header.isKeyPicture())
+            continue;
+        Bytes checked;
+        MediaBase::ByteWriter out(checked);
+        MediaBase::writeZVAVFrame(out, parts.header,
+                                  joined({copyOf(parts.extensions), fromHex("b3 08 01 02 03 04 05 06")}), parts.body);
+        frame = checked;
+    }
+    const Sim::CCloud cloud({.recording = joined(frames), .tls = false});
+    react = [this](const std::string& event) {
+        if (event == "state 1 2 1" || event == "state 1 0 1")
+            note("over");
+    };
+    ASSERT_TRUE(manager.startDownload(requestFor(cloud, 1, mp4)));
+    ASSERT_TRUE(await("over"));
+    EXPECT_THAT(all("state 1 11"), ElementsAre("state 1 11 1"));
+}
+
+TEST_F(Downloading, CanBeStoppedAndStartedAgainFromItsListener)
+{
+    const ClipOptions clip = clipOf(5, kDeviceKey);
+    const Sim::CCloud cloud(cloudWith(clip));
+    react = [&, restarted = false](const std::string& event) mutable {
+        if (event == "data 1" && !std::exchange(restarted, true)) {
+            EXPECT_TRUE(manager.stopDownload(1));
+            EXPECT_TRUE(manager.startDownload(requestFor(cloud, 1, mp4)));
+        }
+    };
+    ASSERT_TRUE(manager.startDownload(requestFor(cloud, 1, dir.file("first.mp4"))));
+    ASSERT_TRUE(await("state 1 2 1"));
+    EXPECT_THAT(all("state"), ElementsAre("state 1 1 1", "state 1 1 1", "state 1 2 1"));
+    EXPECT_EQ(pictureMd5s(mp4), pictureMd5s(videoFixture(clip.video)));
+}
+
+} // namespace
+} // namespace Zarvo::QMCommon

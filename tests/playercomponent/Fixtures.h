@@ -1,0 +1,144 @@
+#pragma once
+
+#include "cloud/Cloud.h"
+#include "infra/Text.h"
+#include "playercomponent/download/WinDownloadManager.h"
+#include "playercomponent/player/WinPlayerManager.h"
+#include "support/Files.h"
+#include "support/Process.h"
+#include "support/ZvavClip.h"
+
+#include <gmock/gmock.h>
+
+namespace Zarvo::QMCommon {
+
+using namespace std::chrono_literals;
+using namespace Zarvo::Test;
+
+inline const std::string kDeviceKey = "7A0B9C1PAZ55E21";
+
+/// The AES key of a device, as openssl derives it.
+inline std::string aesKeyOf(const std::string& deviceKey)
+{
+    const auto md5 = [](const std::string& text) {
+        return outputOf("sh -c \"printf %s '" + text + "' | openssl md5 -r\"").substr(0, 32);
+    };
+    return outputOf("sh -c \"printf %s " + md5("KR:" + md5(deviceKey)) + " | openssl base64\"").substr(0, 16);
+}
+
+/// 25 pictures a second, and a key picture every second.
+inline ClipOptions clipOf(int seconds, const std::string& deviceKey = {})
+{
+    ClipOptions clip;
+    clip.video.frames = 25 * seconds;
+    if (!deviceKey.empty())
+        clip.key = copyOf(asBytes(aesKeyOf(deviceKey)));
+    return clip;
+}
+
+inline Sim::CloudOptions cloudWith(const ClipOptions& clip)
+{
+    return {.recording = joined(zvavFrames(clip)), .tls = false};
+}
+
+inline std::string rtspCamera(const std::string& url, bool playback, const std::string& psk = {})
+{
+    return Infra::formatString(
+        R"({"className":"RTSPCamera","rtspCamera":{"rtspURL":"%s","isPlayBack":%d,"isEncrypt":%d,"psk":"%s"}})",
+        url.c_str(), playback, !psk.empty(), psk.c_str());
+}
+
+inline std::string cloudCamera(const Sim::CCloud& cloud)
+{
+    return Infra::formatString(R"({"className":"CloudCamera","cloudCamera":)"
+                               R"({"m3uUrl":"%s","slicePrefix":"%s","needDecrypt":true,"decryptKey":"%s"}})",
+                               cloud.playlistUrl().c_str(), cloud.authority().c_str(), kDeviceKey.c_str());
+}
+
+inline std::string fileCamera(const std::string& path)
+{
+    return R"({"className":"FileCamera","fileCamera":{"filePath":")" + path + R"("}})";
+}
+
+inline DownloadRequest requestFor(const Sim::CCloud& cloud, int index, const std::string& path)
+{
+    return {.index = index,
+            .filePath = path,
+            .source = {.m3u8Url = cloud.playlistUrl(), .slicePrefix = cloud.authority(), .decryptKey = kDeviceKey}};
+}
+
+/// A listener's calls as texts, such as "result 4 0".
+class Events {
+public:
+    using List = std::vector<std::string>;
+
+    /// Runs inside each listener call, before it is noted. Set it before anything starts.
+    std::function<void(const std::string&)> react;
+
+    template <class... Numbers>
+    void note(std::string event, Numbers... numbers)
+    {
+        ((event += " " + std::to_string(numbers)), ...);
+        if (react)
+            react(event);
+        m_list.update([&](List& list) { list.push_back(event); });
+    }
+
+    /// Those that begin with `start`.
+    List all(std::string_view start = {}) const { return matching(m_list.get(), start); }
+
+    testing::AssertionResult await(std::string_view start, size_t count = 1) const
+    {
+        if (m_list.waitUntil([&](const List& list) { return matching(list, start).size() >= count; }))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "no \"" << start << "\" in " << testing::PrintToString(all());
+    }
+
+private:
+    static List matching(List list, std::string_view start)
+    {
+        std::erase_if(list, [&](const std::string& event) { return !event.starts_with(start); });
+        return list;
+    }
+
+    Watched<List> m_list;
+};
+
+/// A player manager without a window, and what it reports.
+struct View : Events, IWinPlayerListener {
+    View() { manager.setWinPlayerListener(this); }
+
+    void play(const std::string& description)
+    {
+        manager.createPlayer(description);
+        manager.playAsync();
+    }
+
+    void onPlayerResult(int code, int source) override { note("result", code, source); }
+    void onResolutionChanged(int width, int height) override { note("size", width, height); }
+    void onFrameLost() override { note("lost"); }
+    void onPlayBegan() override { note("began"); }
+    void onRecordStop(int error) override { note("recorded", error); }
+    void onReceiveData(int) override { note("data"); }
+    void onPlayFinished() override { note("finished"); }
+    void onFileTime(int begin, int end) override { note("span", end - begin); }
+    void onPlayTime(int time) override { note("time", time % 60); }
+    void onNetworkDisconnected() override { note("disconnected"); }
+    void onBadFile() override { note("bad file"); }
+
+    ~View() override { manager.close(); }
+
+    WinPlayerManager manager;
+};
+
+struct Downloads : Events, IWinDownloadListener {
+    Downloads() { manager.setWinDownloadListener(this); }
+
+    void onReceiveData(int index, int) override { note("data", index); }
+    void onDownloadState(int index, int code, int type) override { note("state", index, code, type); }
+    void onDownloadEnd(int index) override { note("end", index); }
+
+    WinDownloadManager& manager = WinDownloadManager::instance();
+};
+
+} // namespace Zarvo::QMCommon

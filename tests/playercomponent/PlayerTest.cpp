@@ -1,0 +1,268 @@
+#include "Fixtures.h"
+#include "playercomponent/camera/CameraFactory.h"
+#include "playercomponent/player/FlowControl.h"
+#include "playercomponent/player/PlayerFactory.h"
+#include "support/ScriptedRtspPeer.h"
+
+namespace Zarvo::QMCommon {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+
+std::string mp4Of(int seconds)
+{
+    return fixture(Infra::formatString("-f lavfi -i testsrc=s=320x240:r=25:d=%d -pix_fmt yuv420p -g 25", seconds),
+                   "mp4");
+}
+
+/// Whether the recording is a run of at least a few of the source's pictures, which may loop.
+void expectPicturesOf(const ClipOptions& clip, const std::string& recording)
+{
+    const auto source = pictureMd5s(videoFixture(clip.video));
+    const auto recorded = pictureMd5s(recording);
+    ASSERT_GE(recorded.size(), 10u);
+    size_t at = std::ranges::find(source, recorded[0]) - source.begin();
+    for (const std::string& md5 : recorded)
+        ASSERT_EQ(md5, source[at++ % source.size()]);
+}
+
+TEST(Camera, ReadsWrongTypesAsDefaultsAndRefusesOtherClasses)
+{
+    for (const char* text : {"", "{", "[]", R"({"className":"Camera"})", R"({"className":{}})"})
+        EXPECT_EQ(CCameraFactory::createCamera(text), nullptr) << text;
+    EXPECT_EQ(CCameraFactory::createCamera(R"({"className":"RTSPCamera","rtspCamera":7})")->getSource(), "");
+
+    const auto camera = CCameraFactory::createCamera(
+        R"({"className":"CloudCamera","useMiniMemory":true,"cloudCamera":
+            {"m3uUrl":[],"slicePrefix":true,"needDecrypt":"yes","startTime":12.7,"iProtoType":1e30}})");
+    const auto& cloud = dynamic_cast<const CCloudCamera&>(*camera);
+    EXPECT_EQ(std::tuple(cloud.useMiniMemory, cloud.m3uUrl, cloud.slicePrefix, cloud.needDecrypt, cloud.startTime),
+              std::tuple(true, "", "true", false, 12));
+    EXPECT_EQ(cloud.iProtoType, HlsMode::RecordingViaRelay);
+}
+
+TEST(FlowControl, PausesWhenFullAndResumesWhenLowButNotTwiceInTwoSeconds)
+{
+    using enum CFlowControl::Action;
+    constexpr int kFull = 8388608, kLow = 2097152;
+    const struct {
+        uint64_t nowMs;
+        int bytes;
+        CFlowControl::Action expected;
+        bool playing = true;
+    } steps[] = {
+        {5000, kLow, None},   {5000, kFull - 1, None}, {5000, kFull, None, false},
+        {5000, kFull, Pause}, {5100, kFull, None},     {5200, kLow + 1, None},
+        {6000, kLow, Resume}, {6100, 0, None},         {7000, kFull, None},
+        {7001, kFull, Pause}, {8000, 0, None},         {8001, 0, Resume},
+    };
+    CFlowControl flow;
+    for (const auto& step : steps)
+        EXPECT_EQ(flow.onBufferLevel(step.bytes, step.playing, step.nowMs), step.expected) << step.nowMs;
+}
+
+TEST(LivePlayer, PlaysAndRecordsOnBothTransportsAndIgnoresASeek)
+{
+    const ClipOptions clip = clipOf(1);
+    for (const std::string host : {"127.0.0.1", "127.0.0.2"}) {
+        const std::string psk = host == "127.0.0.2" ? kDeviceKey : "";
+        const ScriptedRtspPeer peer({.frames = zvavFrames(clip), .realTime = true, .loop = true, .psk = psk});
+        const TempDir dir;
+        View view;
+        EXPECT_EQ(view.manager.snapPic(dir.file("s.jpg").c_str()), kFailed);
+        view.play(rtspCamera(peer.url(host), false, psk));
+        ASSERT_EQ(view.manager.startRecord(dir.file("r.mp4").c_str(), RecorderType::Mp4), kSucceeded);
+        ASSERT_TRUE(view.await("size 320 240"));
+        EXPECT_EQ(view.manager.snapPic(dir.file("s.jpg").c_str()), kSucceeded);
+        view.manager.seekAsync(10);
+        ASSERT_TRUE(view.await("data", view.all("data").size() + 40));
+        view.manager.stopAsync();
+
+        expectPicturesOf(clip, dir.file("r.mp4"));
+        EXPECT_TRUE(view.await("recorded 0"));
+        ASSERT_TRUE(peer.waitForRequests("TEARDOWN"));
+        EXPECT_THAT(view.all("result"), ElementsAre("result 4 0"));
+        EXPECT_EQ(view.all("began").size(), 1u);
+        const auto plays = peer.heard().get().all("PLAY");
+        ASSERT_EQ(plays.size(), 1u);
+        EXPECT_EQ(plays[0].header("User-Agent"), "Rtsp Client/2.0 KRVB");
+        EXPECT_EQ(plays[0].header("Connect-Type"), host == "127.0.0.1" ? "p2p" : "");
+    }
+}
+
+TEST(LivePlayer, ReportsAStartThatFails)
+{
+    for (const std::string& url : {std::string("nonsense"), "rtsp://127.0.0.1/" + std::string(1024, 'x')}) {
+        View view;
+        view.play(rtspCamera(url, false));
+        EXPECT_TRUE(view.await("result 1 0"));
+    }
+}
+
+TEST(PlaybackPlayer, PausesResumesSeeksFromAPauseAndFinishesWithTheLastPicture)
+{
+    const ScriptedRtspPeer peer({.frames = zvavFrames(clipOf(9)), .realTime = true, .fileOver = true});
+    View view;
+    view.play(rtspCamera(peer.url(), true));
+    ASSERT_TRUE(view.await("result 4 0"));
+    ASSERT_TRUE(view.await("began"));
+    view.manager.pauseAsync();
+    view.manager.pauseAsync();
+    ASSERT_TRUE(view.await("result 6 0", 2));
+    view.manager.resumeAsync();
+    ASSERT_TRUE(view.await("result 4 0", 2));
+    view.manager.pauseAsync();
+    ASSERT_TRUE(view.await("result 6 0", 3));
+    view.manager.seekAsync(8);
+    ASSERT_TRUE(view.await("finished"));
+
+    EXPECT_EQ(view.all("time").back(), "time 8");
+    EXPECT_EQ(view.all("began").size(), 2u);
+    EXPECT_THAT(view.all("result 5"), IsEmpty());
+    EXPECT_EQ(peer.heard().get().all("PAUSE").size(), 2u);
+    const auto plays = peer.heard().get().all("PLAY");
+    ASSERT_EQ(plays.size(), 3u);
+    EXPECT_EQ(plays[1].header("Range"), "");
+    EXPECT_THAT(plays[2].header("Range"), HasSubstr("npt=8"));
+}
+
+TEST(PlaybackPlayer, HoldsAFastStreamBackWithoutTellingTheApplication)
+{
+    ClipOptions clip = clipOf(1);
+    clip.video.encoderArguments = "-vf noise=alls=100:allf=t -qp 0";
+    const ScriptedRtspPeer peer({.frames = zvavFrames(clip), .realTime = false, .loop = true});
+    View view;
+    view.play(rtspCamera(peer.url(), true));
+    ASSERT_TRUE(peer.waitForRequests("PAUSE"));
+    ASSERT_TRUE(view.await("result 4 0"));
+    view.manager.resumeAsync();
+    ASSERT_TRUE(view.await("result 4 0", 2));
+    EXPECT_EQ(peer.heard().get().all("PLAY").size(), 1u);
+    EXPECT_THAT(view.all("result 6"), IsEmpty());
+}
+
+TEST(CloudPlayer, RecordsAnEncryptedRecordingFromItsFirstPictureToTheEnd)
+{
+    const ClipOptions clip = clipOf(2, kDeviceKey);
+    Sim::CCloud cloud(cloudWith(clip));
+    const TempDir dir;
+    View view;
+    cloud.inject(".m3u8", {.delay = 1h});
+    view.play(cloudCamera(cloud));
+    EXPECT_EQ(view.manager.startRecord(dir.file("r").c_str(), RecorderType{2}), kFailed);
+    ASSERT_EQ(view.manager.startRecord(dir.file("r.mp4").c_str(), RecorderType::Mp4), kSucceeded);
+    cloud.clearFaults();
+    ASSERT_TRUE(view.await("finished"));
+
+    EXPECT_EQ(view.manager.stopRecord(), kSucceeded);
+    EXPECT_EQ(view.manager.stopRecord(), kFailed);
+    EXPECT_EQ(pictureMd5s(dir.file("r.mp4")), pictureMd5s(videoFixture(clip.video)));
+    EXPECT_THAT(view.all("result"), ElementsAre("result 1 0"));
+    EXPECT_THAT(view.all("time"), ElementsAre("time 0", "time 1"));
+}
+
+TEST(CloudPlayer, SeeksWhilePausedAlsoBesideAnotherWindowOnTheSameAddress)
+{
+    Sim::CCloud cloud(cloudWith(clipOf(9, kDeviceKey)));
+    cloud.inject("segment-1", {.delay = 1h}); // Keeps the transfers running, so that they really pause.
+    View views[2];
+    for (View& view : views) {
+        view.play(cloudCamera(cloud));
+        ASSERT_TRUE(view.await("began"));
+        view.manager.pauseAsync();
+    }
+    for (const int seconds : {5, 6, 8}) {
+        for (View& view : views)
+            view.manager.seekAsync(seconds);
+    }
+    for (View& view : views) {
+        ASSERT_TRUE(view.await("time 8"));
+        ASSERT_TRUE(view.await("finished"));
+        EXPECT_THAT(view.all("result 3 4").size(), testing::AnyOf(1u, 2u));
+        EXPECT_THAT(view.all("time"), Not(Contains("time 6")));
+    }
+}
+
+TEST(CloudPlayer, ReportsAFailedTransferSeekAndRecording)
+{
+    ClipOptions clip = clipOf(2);
+    clip.video.codec = VideoCodec::H265;
+    Sim::CCloud cloud(cloudWith(clip));
+    const TempDir dir;
+    View view;
+    view.play(cloudCamera(cloud));
+    ASSERT_EQ(view.manager.startRecord(dir.file("r.mp4").c_str(), RecorderType::Mp4), kSucceeded);
+    ASSERT_TRUE(view.await("finished"));
+    EXPECT_EQ(view.manager.stopRecord(), kFailed) << "an MP4 of ours cannot carry this codec";
+
+    cloud.inject(".m3u8", {.status = 404});
+    view.play(cloudCamera(cloud));
+    ASSERT_TRUE(view.await("result 0 0"));
+    view.manager.seekAsync(1);
+    EXPECT_TRUE(view.await("result 4 4"));
+}
+
+TEST(FilePlayer, ReportsEachTaskAndSeeksInAnMp4)
+{
+    const TempDir dir;
+    View view;
+    view.play(fileCamera(mp4Of(60)));
+    ASSERT_TRUE(view.await("began"));
+    EXPECT_EQ(view.manager.startRecord(dir.file("r.mp4").c_str(), RecorderType::Mp4), kFailed);
+    view.manager.pauseAsync();
+    view.manager.resumeAsync();
+    view.manager.pauseAsync();
+    view.manager.seekAsync(59);
+    ASSERT_TRUE(view.await("finished"));
+    view.manager.pauseAsync();
+    view.manager.stopAsync();
+    ASSERT_TRUE(view.await("result -1 1"));
+
+    EXPECT_THAT(view.all("result"),
+                ElementsAre("result 1 0", "result 1 2", "result 1 3", "result 1 2", "result 1 4", "result -1 1"));
+    EXPECT_THAT(view.all("span"), ElementsAre("span 60"));
+}
+
+TEST(FilePlayer, TellsBadAndMissingFilesAndOnesThatCannotSeek)
+{
+    const TempDir dir;
+    for (const char* name : {"noise.mp4", "noise.zav"}) {
+        View view;
+        view.play(fileCamera(dir.write(name, Bytes(9000, 0x55))));
+        ASSERT_TRUE(view.await("result"));
+        EXPECT_THAT(view.all(), ElementsAre("bad file", "result -1 0"));
+    }
+    View view;
+    view.play(fileCamera(dir.file("missing.mp4")));
+    ASSERT_TRUE(view.await("result -1 0"));
+    view.play(fileCamera(dir.write("clip.zav", joined(zvavFrames(clipOf(9))))));
+    view.manager.seekAsync(1);
+    EXPECT_TRUE(view.await("result -1 4"));
+    EXPECT_TRUE(view.await("time 1"));
+}
+
+TEST(Player, ZoomsWithinItsLimitAndPullsThePictureBackToTheEdge)
+{
+    const auto player = PlayerFactory::createPlayer(CCameraFactory::createCamera(rtspCamera("", false)), nullptr, 0);
+    EXPECT_EQ(player->getScale(), -1);
+    player->attachWindow(nullptr);
+    player->setState(PlayerState::Playing);
+    player->scale(2);
+    player->scale(4.5F);
+    EXPECT_EQ(player->getScale(), 2);
+
+    player->translate(1.5F, -1.25F);
+    player->translate(0.5F, -0.5F);
+    EXPECT_EQ(std::pair(player->getTranslateX(), player->getTranslateY()), std::pair(1.5F, -1.25F));
+    EXPECT_FALSE(player->fixTranslate());
+    EXPECT_EQ(std::pair(player->getTranslateX(), player->getTranslateY()), std::pair(1.0F, -1.0F));
+    EXPECT_EQ(player->resetScale(), kSucceeded);
+    EXPECT_EQ(player->getScale(), 1);
+}
+
+} // namespace
+} // namespace Zarvo::QMCommon
