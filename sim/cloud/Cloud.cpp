@@ -274,3 +274,11 @@ bool CCloud::waitUntilWritable(int socket) const
 }
 
 } // namespace Zarvo::Sim
+
+#ifdef __SANITIZE_THREAD__
+// The HTTP library is not instrumented, so the guards of its static tables go unseen.
+extern "C" [[gnu::weak, gnu::visibility("default")]] const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libcpp-httplib.so\n";
+}
+#endif

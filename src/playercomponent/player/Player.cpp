@@ -1,6 +1,7 @@
 #include "playercomponent/player/Player.h"
 
 #include "infra/Text.h"
+#include "platform/LocalTime.h"
 #include "playercomponent/log/Log.h"
 
 #include <ctime>
@@ -22,7 +23,7 @@ int toSeconds(const Play::WallClock& date)
     local.tm_min = date.minute;
     local.tm_sec = date.second;
     local.tm_isdst = -1;
-    return static_cast<int>(std::mktime(&local));
+    return static_cast<int>(Platform::makeLocalTime(local));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "streamconvertor/formats/ZAVStreamConv.h"
 
+#include "platform/LocalTime.h"
+
 #include <ctime>
 
 namespace Zarvo::StreamConvertor {
@@ -18,7 +20,7 @@ uint32_t secondsSince1970(const StreamParser::ParserDateTime& time)
                   .tm_mon = time.month - 1,
                   .tm_year = time.year - 1900,
                   .tm_isdst = -1};
-    return static_cast<uint32_t>(std::mktime(&local));
+    return static_cast<uint32_t>(Platform::makeLocalTime(local));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "streamparser/core/DateTime.h"
 
 #include "mediabase/Zvav.h"
+#include "platform/LocalTime.h"
 
 #include <algorithm>
 #include <ctime>
@@ -40,7 +41,7 @@ int64_t makeTime(const ParserDateTime& local)
                    .tm_mon = local.month - 1,
                    .tm_year = local.year - kTmFirstYear,
                    .tm_isdst = -1};
-    return std::max<int64_t>(std::mktime(&fields), -1);
+    return std::max<int64_t>(Platform::makeLocalTime(fields), -1);
 }
 
 } // namespace Zarvo::StreamParser
