@@ -32,4 +32,7 @@ void writePesTimestamp(ByteWriter& out, uint8_t prefix, uint64_t ticks);
 /// PES_packet_length is 0 for a packet that 16 bits cannot measure.
 void writePesHeader(ByteWriter& out, const PesHeader& header, size_t payloadSize);
 
+/// The header that opens each pack of a program stream (2.5.3.3). `muxRate` counts 50 bytes a second.
+void writePackHeader(ByteWriter& out, uint64_t ticks, uint32_t muxRate, uint8_t stuffing = 0);
+
 } // namespace Zarvo::MediaBase

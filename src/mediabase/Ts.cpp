@@ -1,6 +1,7 @@
 #include "mediabase/Ts.h"
 
 #include "mediabase/ByteReader.h"
+#include "mediabase/Checksums.h"
 
 namespace Zarvo::MediaBase::Ts {
 
@@ -75,6 +76,40 @@ std::optional<std::vector<ElementaryStream>> parsePmt(ByteView content)
             streams.push_back(stream);
     }
     return streams;
+}
+
+void beginPacket(ByteWriter& out, uint16_t pidAndFlags, uint8_t continuity, size_t payloadSize,
+                 std::optional<uint64_t> pcr)
+{
+    constexpr uint16_t kPcrReservedBits = 0x7E00;
+
+    out.u8(kSyncByte);
+    out.be16(pidAndFlags);
+    out.u8(kHasAdaptationField | kHasPayload | (continuity & 0x0F));
+    out.u8(static_cast<uint8_t>(kPayloadRoom - payloadSize + 1));
+    out.u8(pcr ? kHasPcr : 0);
+    if (pcr) {
+        out.be32(static_cast<uint32_t>(*pcr >> 1));
+        out.be16(static_cast<uint16_t>(*pcr << 15 | kPcrReservedBits));
+    }
+    out.fill(kPayloadRoom - payloadSize - (pcr ? kPcrSize : 0), 0xFF);
+}
+
+Bytes makeSection(uint8_t tableId, uint16_t id, ByteView content)
+{
+    constexpr uint16_t kLongForm = 0xB000;
+    constexpr uint8_t kCurrentVersionZero = 0xC1;
+
+    Bytes section;
+    ByteWriter fields(section);
+    fields.u8(tableId);
+    fields.be16(static_cast<uint16_t>(kLongForm | (kSectionSyntaxSize + content.size() + kCrcSize)));
+    fields.be16(id);
+    fields.u8(kCurrentVersionZero);
+    fields.be16(0); // section_number, last_section_number
+    fields.bytes(content);
+    fields.be32(mpegCrc32(section));
+    return section;
 }
 
 } // namespace Zarvo::MediaBase::Ts

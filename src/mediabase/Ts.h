@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mediabase/Bytes.h"
+#include "mediabase/ByteWriter.h"
 
 #include <optional>
 #include <vector>
@@ -55,5 +55,16 @@ struct ElementaryStream {
 
 /// The whole entries in the content of a program map section. Nothing if it ends before them.
 std::optional<std::vector<ElementaryStream>> parsePmt(ByteView content);
+
+/// What a packet carries behind the shortest adaptation field with flags, and how much of that a PCR takes.
+constexpr size_t kPayloadRoom = kPacketSize - kHeaderSize - 2;
+constexpr size_t kPcrSize = 6;
+
+/// Writes a packet up to its payload, with the stuffing that makes `payloadSize` bytes fill it.
+void beginPacket(ByteWriter& out, uint16_t pidAndFlags, uint8_t continuity, size_t payloadSize,
+                 std::optional<uint64_t> pcr = std::nullopt);
+
+/// A table of one section, in its first version, from table_id to the CRC.
+Bytes makeSection(uint8_t tableId, uint16_t id, ByteView content);
 
 } // namespace Zarvo::MediaBase::Ts

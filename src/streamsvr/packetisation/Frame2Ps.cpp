@@ -9,7 +9,6 @@ using namespace MediaBase;
 
 namespace {
 
-constexpr uint32_t kPackStartCode = 0x1BA;
 constexpr uint32_t kSystemHeaderStartCode = 0x1BB;
 constexpr uint32_t kStreamMapStartCode = 0x1BC;
 
@@ -63,17 +62,8 @@ bool CFrame2Ps::PutFrame(ByteView data, EncodeType encodeType, uint64_t timeMs, 
 
 void CFrame2Ps::writePackHeader(uint64_t ticks)
 {
-    constexpr uint8_t kNoStuffing = 0xF8;
-
-    // '01', the clock in parts of 3, 15 and 15 bits and an extension of 0, each followed by a marker bit.
-    const uint64_t clock =
-        0x4400'0400'0401 | (ticks >> 30 & 7) << 43 | (ticks >> 15 & 0x7FFF) << 27 | (ticks & 0x7FFF) << 11;
     ByteWriter out(buffer());
-    out.be32(kPackStartCode);
-    out.be16(static_cast<uint16_t>(clock >> 32));
-    out.be32(static_cast<uint32_t>(clock));
-    out.be24(m_muxRate << 2 | 0b11);
-    out.u8(kNoStuffing);
+    MediaBase::writePackHeader(out, ticks, m_muxRate);
     endPiece();
 }
 

@@ -1,6 +1,5 @@
 #include "streamsvr/packetisation/Frame2Ts.h"
 
-#include "mediabase/Checksums.h"
 #include "mediabase/NalUnits.h"
 #include "mediabase/Pes.h"
 #include "mediabase/Ts.h"
@@ -26,29 +25,7 @@ constexpr uint64_t kFramesPerTables = 10;
 constexpr uint16_t kBeforePid = 0xE000;
 constexpr uint16_t kEmptyInfo = 0xF000;
 
-/// Every packet has an adaptation field, so at least its length and its flags.
-constexpr size_t kPayloadRoom = Ts::kPacketSize - Ts::kHeaderSize - 2;
-constexpr size_t kPcrSize = 6;
-
 constexpr auto kAccessUnitDelimiter = std::to_array<uint8_t>({0, 0, 0, 1, H264Nal::kDelimiter, 0xF0});
-
-/// Writes a packet up to its payload, with the stuffing that makes `payloadSize` bytes fill it.
-void beginPacket(ByteWriter& out, uint16_t pidAndFlags, uint8_t continuity, size_t payloadSize,
-                 std::optional<uint64_t> pcr = std::nullopt)
-{
-    constexpr uint16_t kPcrReservedBits = 0x7E00;
-
-    out.u8(Ts::kSyncByte);
-    out.be16(pidAndFlags);
-    out.u8(Ts::kHasAdaptationField | Ts::kHasPayload | (continuity & 0x0F));
-    out.u8(static_cast<uint8_t>(kPayloadRoom - payloadSize + 1));
-    out.u8(pcr ? Ts::kHasPcr : 0);
-    if (pcr) {
-        out.be32(static_cast<uint32_t>(*pcr >> 1));
-        out.be16(static_cast<uint16_t>(*pcr << 15 | kPcrReservedBits));
-    }
-    out.fill(kPayloadRoom - payloadSize - (pcr ? kPcrSize : 0), 0xFF);
-}
 
 bool lacksDelimiter(ByteView frame)
 {
@@ -139,21 +116,9 @@ void CFrame2Ts::writeTables()
 
 void CFrame2Ts::writeSection(uint16_t pid, uint8_t tableId, uint16_t id, ByteView content)
 {
-    constexpr uint16_t kLongForm = 0xB000;
-    constexpr uint8_t kCurrentVersionZero = 0xC1;
-
-    Bytes section;
-    ByteWriter fields(section);
-    fields.u8(tableId);
-    fields.be16(static_cast<uint16_t>(kLongForm | (Ts::kSectionSyntaxSize + content.size() + Ts::kCrcSize)));
-    fields.be16(id);
-    fields.u8(kCurrentVersionZero);
-    fields.be16(0); // section_number, last_section_number
-    fields.bytes(content);
-    fields.be32(mpegCrc32(section));
-
+    const Bytes section = Ts::makeSection(tableId, id, content);
     ByteWriter out(buffer());
-    beginPacket(out, Ts::kUnitStart | pid, m_tableContinuity, 1 + section.size());
+    Ts::beginPacket(out, Ts::kUnitStart | pid, m_tableContinuity, 1 + section.size());
     out.u8(0); // pointer_field
     out.bytes(section);
 }
@@ -168,15 +133,15 @@ void CFrame2Ts::writePes(size_t index, ByteView data, uint64_t ticks)
     const size_t headSize = header.size() + delimiter.size();
 
     ByteWriter out(buffer());
-    size_t offset = std::min(data.size(), kPayloadRoom - kPcrSize - headSize);
-    beginPacket(out, Ts::kUnitStart | pid, stream.continuity++, headSize + offset, ticks);
+    size_t offset = std::min(data.size(), Ts::kPayloadRoom - Ts::kPcrSize - headSize);
+    Ts::beginPacket(out, Ts::kUnitStart | pid, stream.continuity++, headSize + offset, ticks);
     writePesHeader(out, header, delimiter.size() + data.size());
     out.bytes(delimiter);
     out.bytes(data.first(offset));
 
-    for (; offset < data.size() && out.position() <= kCapacity; offset += kPayloadRoom) {
-        const ByteView piece = data.subspan(offset, std::min(kPayloadRoom, data.size() - offset));
-        beginPacket(out, pid, stream.continuity++, piece.size());
+    for (; offset < data.size() && out.position() <= kCapacity; offset += Ts::kPayloadRoom) {
+        const ByteView piece = data.subspan(offset, std::min(Ts::kPayloadRoom, data.size() - offset));
+        Ts::beginPacket(out, pid, stream.continuity++, piece.size());
         out.bytes(piece);
     }
 }
