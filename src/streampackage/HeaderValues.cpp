@@ -45,4 +45,40 @@ uint16_t audioFormatTag(EncodeType codec)
     return 0;
 }
 
+WaveFormat WaveFormat::of(const PackageFrameInfo& frame)
+{
+    return {audioFormatTag(frame.encodeType), frame.channels, frame.sampleRate, frame.bitsPerSample};
+}
+
+void WaveFormat::write(MediaBase::ByteWriter& out, uint32_t blockAlignment) const
+{
+    out.le16(tag);
+    out.le16(static_cast<uint16_t>(channelCount()));
+    out.le32(sampleRate);
+    out.le32(bytesPerSecond());
+    out.le16(static_cast<uint16_t>(blockAlignment));
+    out.le16(static_cast<uint16_t>(bitsPerSample));
+}
+
+std::string_view BitmapFormat::compressionOf(EncodeType codec, std::string_view mpeg4Name)
+{
+    if (StreamParser::isH264(codec))
+        return "H264";
+    if (codec == EncodeType::Jpeg)
+        return "MJPG";
+    return codec == EncodeType::Mpeg4 ? mpeg4Name : std::string_view("\0\0\0\0", 4);
+}
+
+void BitmapFormat::write(MediaBase::ByteWriter& out, uint32_t imageSize, uint32_t extraSize) const
+{
+    out.le32(kSize + extraSize);
+    out.le32(width);
+    out.le32(height);
+    out.le16(1);  // planes
+    out.le16(24); // bits per pixel
+    out.text(compression);
+    out.le32(imageSize);
+    out.fill(16); // resolution and palette
+}
+
 } // namespace Zarvo::StreamPackage

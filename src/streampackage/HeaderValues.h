@@ -1,6 +1,7 @@
 // Values that the headers of several containers carry. Any thread may call these.
 #pragma once
 
+#include "mediabase/ByteWriter.h"
 #include "streampackage/PackageRecords.h"
 
 namespace Zarvo::StreamPackage {
@@ -16,5 +17,44 @@ uint32_t packDateTime(int64_t time);
 
 /// The format tag of a wave format header; 0 for a codec without one.
 uint16_t audioFormatTag(EncodeType codec);
+
+inline constexpr uint16_t kPcmFormatTag = 1;
+
+constexpr bool isG711FormatTag(uint16_t tag)
+{
+    return tag == 6 || tag == 7;
+}
+
+/// The audio of an AVI, ASF or WAV file.
+struct WaveFormat {
+    uint16_t tag = kPcmFormatTag;
+    uint32_t channels = 1;
+    uint32_t sampleRate = 0;
+    uint32_t bitsPerSample = 16;
+
+    static WaveFormat of(const PackageFrameInfo& frame);
+
+    /// Some sources leave the count out for their one channel.
+    uint32_t channelCount() const { return std::max(channels, 1u); }
+    uint32_t bytesPerSecond() const { return sampleRate * bitsPerSample / 8 * channelCount(); }
+
+    /// The 16 bytes that every wave format header begins with.
+    void write(MediaBase::ByteWriter& out, uint32_t blockAlignment) const;
+};
+
+/// The video of an AVI or ASF file.
+struct BitmapFormat {
+    static constexpr uint32_t kSize = 40;
+
+    std::string_view compression; ///< Four characters.
+    uint32_t width = 0;
+    uint32_t height = 0;
+
+    /// The two containers have different names for MPEG-4. A codec without a name gets four zeros.
+    static std::string_view compressionOf(EncodeType codec, std::string_view mpeg4Name);
+
+    /// `extraSize` bytes of the codec's own are to follow.
+    void write(MediaBase::ByteWriter& out, uint32_t imageSize, uint32_t extraSize = 0) const;
+};
 
 } // namespace Zarvo::StreamPackage

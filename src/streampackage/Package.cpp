@@ -44,6 +44,8 @@ uint32_t CPackage::emit(ByteView piece, OutputOrigin origin, uint64_t position)
                            .position = position};
     if (m_callbacks.output)
         m_callbacks.output(&info, m_callbacks.user);
+    if (info.length < piece.size())
+        ++m_shortWrites;
     return info.length;
 }
 

@@ -2,6 +2,8 @@
 
 #include "streampackage/PackageRecords.h"
 
+#include <atomic>
+
 namespace Zarvo::Memory {
 class CPacket;
 }
@@ -28,7 +30,7 @@ public:
     virtual int WriteTail() = 0;
     virtual int Close() { return kOk; }
 
-    /// Like `InputFrame`, but builds the output in the packet and sets its used size.
+    /// Like `InputFrame`, but builds the output in the packet. All but the PS packer set its used size.
     virtual int PackFrameToPacket(const PackageFrameInfo& /*frame*/, Memory::CPacket& /*packet*/) { return kOk; }
 
     /// Without an index: empties the record and answers 0.
@@ -44,6 +46,9 @@ public:
     virtual void SetRtpParam(const PackageRtpParam& /*param*/) {}
     virtual void GetRtpParam(PackageRtpParam& /*param*/) const {}
 
+    /// How often the output callback took less than it was given. Any thread may ask.
+    unsigned shortWrites() const { return m_shortWrites; }
+
 protected:
     /// With the defaults filled in.
     const PackageCallbacks& callbacks() const { return m_callbacks; }
@@ -57,6 +62,7 @@ private:
 
     const ContainerType m_type;
     PackageCallbacks m_callbacks;
+    std::atomic<unsigned> m_shortWrites = 0;
 };
 
 } // namespace Zarvo::StreamPackage

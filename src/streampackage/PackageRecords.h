@@ -16,6 +16,7 @@ enum Result : int {
     kNoPacker = 1,
     kFailed = 3, ///< A refused record, a packer in the wrong state, or a failed step.
     kNoMemory = 4,
+    kFileFull = 6, ///< The container cannot describe a longer file.
 };
 
 enum class ContainerType : int32_t {
@@ -111,6 +112,11 @@ struct PackageFrameInfo {
 constexpr bool isSyncPicture(FrameSubType subtype)
 {
     return StreamParser::isKeyFrame(subtype) || subtype == FrameSubType::Jpeg;
+}
+
+constexpr bool isPredictedPicture(FrameSubType subtype)
+{
+    return subtype == FrameSubType::P || subtype == FrameSubType::PVariant1 || subtype == FrameSubType::B;
 }
 
 struct PackageStartInfo {

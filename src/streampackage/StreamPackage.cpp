@@ -2,7 +2,14 @@
 
 #include "infra/Print.h"
 #include "platform/Thread.h"
+#include "streampackage/asf/AsfPacket.h"
+#include "streampackage/avi/AviPacket.h"
+#include "streampackage/flv/FlvPacket.h"
+#include "streampackage/matroska/MkvPacket.h"
 #include "streampackage/mp4/Mp4Packet.h"
+#include "streampackage/ps/PsPacket.h"
+#include "streampackage/rtp/RtpPacket.h"
+#include "streampackage/wav/WavPacket.h"
 #include "streampackage/zvav/ZavPacket.h"
 
 #include <new>
@@ -32,6 +39,17 @@ constexpr PackerRow kPackers[] = {
     {ContainerType::Mov64, make<CMp4Packet>},
     {ContainerType::Zvav, make<CZavPacket>},
     {ContainerType::ZvavAlt, make<CZavPacket>},
+    {ContainerType::AsfFile, make<CAsfPacket>},
+    {ContainerType::AsfStream, make<CAsfPacket>},
+    {ContainerType::Avi, make<CAviPacket>},
+    {ContainerType::FlvFile, make<CFlvPacket>},
+    {ContainerType::FlvStream, make<CFlvPacket>},
+    {ContainerType::Matroska, make<CMkvPacket>},
+    {ContainerType::PsStandard, make<CPsPacket>},
+    {ContainerType::PsZv, make<CPsPacket>},
+    {ContainerType::PsGays, make<CPsPacket>},
+    {ContainerType::Rtp, make<CRtpPacket>},
+    {ContainerType::Wav, make<CWavPacket>},
 };
 // clang-format on
 
@@ -80,7 +98,8 @@ int StreamPackage_Destroy(PackageHandle handle)
 int StreamPackage_Start(PackageHandle handle, const PackageStartInfo* startInfo)
 {
     return withPacker(handle, [&](CPackage& packer) {
-        return packer.Open() == kOk && packer.WriteHeader(startInfo) == kOk ? kOk : kFailed;
+        return packer.Open() == kOk && packer.WriteHeader(startInfo) == kOk && packer.shortWrites() == 0 ? kOk
+                                                                                                         : kFailed;
     });
 }
 
@@ -95,14 +114,17 @@ int StreamPackage_InputFrame(PackageHandle handle, const PackageFrameInfo* frame
                               "StreamPackage", __LINE__, Platform::currentThreadId());
             return kFailed;
         }
-        return packer.InputFrame(*frame);
+        const unsigned shortWrites = packer.shortWrites();
+        const int result = packer.InputFrame(*frame);
+        return packer.shortWrites() == shortWrites ? result : kFailed;
     });
 }
 
 int StreamPackage_Stop(PackageHandle handle)
 {
-    return withPacker(
-        handle, [](CPackage& packer) { return packer.WriteTail() == kOk && packer.Close() == kOk ? kOk : kFailed; });
+    return withPacker(handle, [](CPackage& packer) {
+        return packer.WriteTail() == kOk && packer.Close() == kOk && packer.shortWrites() == 0 ? kOk : kFailed;
+    });
 }
 
 int StreamPackage_GetInfo(PackageHandle handle, PackageIndexInfo* info)
@@ -117,7 +139,7 @@ int StreamPackage_SetRtpParam(PackageHandle handle, int reserved, const PackageR
             return kFailed;
         if (!takesRtpParam(packer, reserved))
             return kOk;
-        if (paramSize < sizeof(PackageRtpParam))
+        if (paramSize < sizeof(PackageRtpParam) || !CRtpPacket::accepts(*param))
             return kFailed;
         packer.SetRtpParam(*param);
         packer.SetExtensionData(param->extensionData ? ByteView(param->extensionData, param->extensionLength)

@@ -2,7 +2,8 @@
 //
 // The order is Create, Start, any number of InputFrame, Stop, Destroy. One thread at a time drives a packer, and the
 // callbacks run on it; only StreamPackage_GetInfo may come from another. All but Create return a
-// Zarvo::StreamPackage::Result, and none throws.
+// Zarvo::StreamPackage::Result, and none throws. A call fails when the output callback takes less than it is given, and
+// so does the Stop after it.
 #pragma once
 
 #include "streampackage/PackageRecords.h"
@@ -26,7 +27,7 @@ Zarvo::StreamPackage::PackageHandle StreamPackage_Create(Zarvo::StreamPackage::C
                                                          const Zarvo::StreamPackage::PackageCallbacks* callbacks);
 int StreamPackage_Destroy(Zarvo::StreamPackage::PackageHandle handle);
 
-/// Writes the container's header. Packers that have no use for `startInfo` accept null.
+/// Writes the container's header. All packers but that for RTP accept a null `startInfo`.
 int StreamPackage_Start(Zarvo::StreamPackage::PackageHandle handle,
                         const Zarvo::StreamPackage::PackageStartInfo* startInfo);
 

@@ -11,12 +11,8 @@ using namespace StreamPackage;
 /// A started packer whose output is a file in memory.
 class Packer {
 public:
-    explicit Packer(ContainerType type, const PackageStartInfo& start = {})
-    {
-        const PackageCallbacks callbacks{.user = this, .output = write};
-        m_handle.reset(StreamPackage_Create(type, &callbacks));
-        EXPECT_EQ(StreamPackage_Start(handle(), &start), kOk);
-    }
+    explicit Packer(ContainerType type, const PackageStartInfo& start = {}) { open(type, &start); }
+    Packer(ContainerType type, std::nullopt_t /*start*/) { open(type, nullptr); }
 
     PackageHandle handle() const { return m_handle.get(); }
 
@@ -34,12 +30,21 @@ public:
 
     Bytes file;
     bool rewrote = false;
+    int pieces = 0;
 
 private:
+    void open(ContainerType type, const PackageStartInfo* start)
+    {
+        const PackageCallbacks callbacks{.user = this, .output = write};
+        m_handle.reset(StreamPackage_Create(type, &callbacks));
+        EXPECT_EQ(StreamPackage_Start(handle(), start), kOk);
+    }
+
     static void write(PackageOutputInfo* piece, void* user)
     {
         auto& self = *static_cast<Packer*>(user);
         const size_t position = piece->origin == OutputOrigin::Absolute ? piece->position : self.file.size();
+        ++self.pieces;
         self.rewrote |= position != self.file.size();
         self.file.resize(std::max(self.file.size(), position + piece->length));
         std::copy_n(piece->data, piece->length, self.file.data() + position);

@@ -114,6 +114,16 @@ std::vector<std::string> pictureMd5s(ByteView stream, VideoCodec codec)
     return pictureMd5s(folder.write("stream", stream), "-f " + demuxer);
 }
 
+std::vector<double> probedNumbers(const std::string& path, const std::string& arguments)
+{
+    std::vector<double> numbers;
+    for (const std::string& line : linesOf(outputOf("ffprobe -v error -of csv=p=0 " + arguments + " " + path))) {
+        if (double number = 0; std::istringstream(line) >> number)
+            numbers.push_back(number);
+    }
+    return numbers;
+}
+
 std::vector<std::string> parseFrameMd5s(const std::string& text)
 {
     std::vector<std::string> md5s = linesOf(text);

@@ -49,4 +49,8 @@ std::vector<std::string> pictureMd5s(ByteView stream, VideoCodec codec);
 /// The MD5 column of ffmpeg's framemd5 output.
 std::vector<std::string> parseFrameMd5s(const std::string& text);
 
+/// What ffprobe shows of the file for arguments such as "-show_entries format=duration": one number for each line
+/// that begins with one.
+std::vector<double> probedNumbers(const std::string& path, const std::string& arguments);
+
 } // namespace Zarvo::Test

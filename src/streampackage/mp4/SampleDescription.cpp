@@ -146,17 +146,8 @@ void CBox_stsd::writeAudioEntry(ByteWriter& out, BoxVariant variant) const
 
 void CBox_stsd::writeAvcConfiguration(ByteWriter& out) const
 {
-    static constexpr std::array<uint8_t, 3> kMainProfileLevel3 = {77, 64, 30};
     const CBox avcC(out, "avcC");
-    out.u8(1); // configurationVersion
-    out.bytes(m_sps.size() > 3 ? ByteView(m_sps).subspan(1, 3) : ByteView(kMainProfileLevel3));
-    out.u8(0xFF); // four-byte NAL unit lengths
-    out.u8(m_sps.empty() ? 0xE0 : 0xE1);
-    out.be16(static_cast<uint16_t>(m_sps.size()));
-    out.bytes(m_sps);
-    out.u8(m_pps.empty() ? 0 : 1);
-    out.be16(static_cast<uint16_t>(m_pps.size()));
-    out.bytes(m_pps);
+    writeAvcDecoderConfiguration(out, m_sps, m_pps);
 }
 
 void CBox_stsd::writeElementaryStreamDescriptor(ByteWriter& out) const

@@ -1,0 +1,232 @@
+#include "streampackage/asf/AsfObjects.h"
+
+namespace Zarvo::StreamPackage {
+
+namespace {
+
+struct Guid {
+    uint32_t first;
+    uint16_t second;
+    uint16_t third;
+    uint64_t rest;
+};
+
+constexpr Guid kHeaderObject = {0x75B22630, 0x668E, 0x11CF, 0xA6D9'00AA0062CE6C};
+constexpr Guid kDataObject = {0x75B22636, 0x668E, 0x11CF, 0xA6D9'00AA0062CE6C};
+constexpr Guid kSimpleIndexObject = {0x33000890, 0xE5B1, 0x11CF, 0x89F4'00A0C90349CB};
+constexpr Guid kFilePropertiesObject = {0x8CABDCA1, 0xA947, 0x11CF, 0x8EE4'00C00C205365};
+constexpr Guid kStreamPropertiesObject = {0xB7DC0791, 0xA9B7, 0x11CF, 0x8EE6'00C00C205365};
+constexpr Guid kHeaderExtensionObject = {0x5FBF03B5, 0xA92E, 0x11CF, 0x8EE3'00C00C205365};
+constexpr Guid kReserved1 = {0xABD3D211, 0xA9BA, 0x11CF, 0x8EE6'00C00C205365};
+constexpr Guid kLanguageListObject = {0x7C4346A9, 0xEFE0, 0x4BFC, 0xB229'393EDE415C85};
+constexpr Guid kExtendedStreamPropertiesObject = {0x14E6A5CB, 0xC672, 0x4332, 0x8399'A96952065B5A};
+constexpr Guid kPaddingObject = {0x1806D474, 0xCADF, 0x4509, 0xA4BA'9AABCB96AAE8};
+constexpr Guid kVideoMedia = {0xBC19EFC0, 0x5B4D, 0x11CF, 0xA8FD'00805F5C442B};
+constexpr Guid kAudioMedia = {0xF8699E40, 0x5B4D, 0x11CF, 0xA8FD'00805F5C442B};
+constexpr Guid kNoErrorCorrection = {0x20FB5700, 0x5B55, 0x11CF, 0xA8FD'00805F5C442B};
+constexpr Guid kAudioSpread = {0xBFC3CD50, 0x618F, 0x11CF, 0x8BB2'00AA00B4E220};
+constexpr Guid kFileId = {0xCD166D85, 0x49AF, 0x55EA, 0x2351'7975F866A78B};
+
+constexpr size_t kGuidSize = 16;
+constexpr size_t kObjectHeaderSize = kGuidSize + sizeof(uint64_t);
+constexpr size_t kDataObjectHeadSize = 50;
+constexpr uint64_t kUnitsPerSecond = 10'000'000;
+constexpr uint32_t kSeekable = 2;
+
+void writeGuid(ByteWriter& out, const Guid& guid)
+{
+    out.le32(guid.first);
+    out.le16(guid.second);
+    out.le16(guid.third);
+    out.be64(guid.rest);
+}
+
+/// Whatever goes to the writer during its life is the object's data.
+class Object {
+public:
+    Object(ByteWriter& out, const Guid& id) : m_out(out), m_start(out.position())
+    {
+        writeGuid(out, id);
+        out.le64(0);
+    }
+
+    ~Object() { m_out.at(m_start + kGuidSize).le64(m_out.position() - m_start); }
+
+private:
+    ByteWriter& m_out;
+    const size_t m_start;
+};
+
+void writeFileProperties(ByteWriter& out, const AsfHeaders& headers)
+{
+    constexpr int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+    constexpr uint32_t kBroadcast = 1;
+    constexpr uint32_t kMaxBitRate = 1'511'712;
+    const uint64_t created = static_cast<uint64_t>(headers.creationTime + kSecondsFrom1601To1970) * kUnitsPerSecond;
+    const uint64_t duration = headers.durationMs * (kUnitsPerSecond / 1000);
+
+    const Object object(out, kFilePropertiesObject);
+    writeGuid(out, kFileId);
+    for (const uint64_t value : {headers.fileSize, created, headers.packets, duration, duration})
+        out.le64(headers.broadcast ? 1 : value);
+    out.le64(0); // Preroll
+    out.le32(kSeekable | (headers.broadcast ? kBroadcast : 0));
+    out.le32(kAsfPacketSize); // the least
+    out.le32(kAsfPacketSize); // the most
+    out.le32(kMaxBitRate);
+}
+
+void writeLanguageList(ByteWriter& out)
+{
+    static constexpr char16_t kLanguage[] = u"zh-cn";
+    const Object object(out, kLanguageListObject);
+    out.le16(1); // records
+    out.u8(sizeof(kLanguage));
+    for (const char16_t character : kLanguage)
+        out.le16(character);
+}
+
+void writeExtendedStreamProperties(ByteWriter& out, uint32_t frameRate)
+{
+    const Object object(out, kExtendedStreamPropertiesObject);
+    out.fill(2 * 8 + 7 * 4); // start and end, bit rates, buffers, largest object
+    out.le32(kSeekable);
+    out.le16(static_cast<uint16_t>(AsfStreamNumber::Video));
+    out.le16(0); // language index
+    out.le64(kUnitsPerSecond / frameRate);
+    out.le32(0); // no stream names, no payload extensions
+}
+
+/// Pads itself up to the writer's position `end`.
+void writeHeaderExtension(ByteWriter& out, uint32_t frameRate, size_t end)
+{
+    constexpr uint16_t kReserved2 = 6;
+    const Object object(out, kHeaderExtensionObject);
+    writeGuid(out, kReserved1);
+    out.le16(kReserved2);
+    out.le32(static_cast<uint32_t>(end - out.position() - sizeof(uint32_t)));
+    writeLanguageList(out);
+    writeExtendedStreamProperties(out, frameRate);
+    const size_t padding = end - out.position() - kObjectHeaderSize;
+    const Object paddingObject(out, kPaddingObject);
+    out.fill(padding);
+}
+
+void writeStreamPropertiesHead(ByteWriter& out, AsfStreamNumber stream, uint32_t formatSize, uint32_t correctionSize)
+{
+    const bool isVideo = stream == AsfStreamNumber::Video;
+    writeGuid(out, isVideo ? kVideoMedia : kAudioMedia);
+    writeGuid(out, isVideo ? kNoErrorCorrection : kAudioSpread);
+    out.le64(0); // Time Offset
+    out.le32(formatSize);
+    out.le32(correctionSize);
+    out.le16(static_cast<uint16_t>(stream));
+    out.le32(0);
+}
+
+void writeVideoProperties(ByteWriter& out, const BitmapFormat& format, ByteView codecData)
+{
+    constexpr uint8_t kReservedFlags = 2;
+    const auto extraSize = static_cast<uint32_t>(codecData.size());
+    const Object object(out, kStreamPropertiesObject);
+    writeStreamPropertiesHead(out, AsfStreamNumber::Video, 11 + BitmapFormat::kSize + extraSize, 0);
+    out.le32(format.width);
+    out.le32(format.height);
+    out.u8(kReservedFlags);
+    out.le16(static_cast<uint16_t>(BitmapFormat::kSize + extraSize));
+    format.write(out, 0, extraSize);
+    out.bytes(codecData);
+}
+
+void writeAudioProperties(ByteWriter& out, const WaveFormat& format)
+{
+    constexpr uint16_t kExtraSize = 12;
+    const Object object(out, kStreamPropertiesObject);
+    writeStreamPropertiesHead(out, AsfStreamNumber::Audio, 18 + kExtraSize, 8);
+    format.write(out, 2 * format.channelCount());
+    out.le16(kExtraSize);
+    out.fill(kExtraSize);
+
+    out.u8(1);                 // Span: nothing is spread
+    out.le16(kAsfPayloadSize); // Virtual Packet Length
+    out.le16(kAsfPayloadSize); // Virtual Chunk Length
+    out.le16(1);               // Silence Data Length
+    out.u8(0);
+}
+
+void writeHeaderObject(ByteWriter& out, const AsfHeaders& headers)
+{
+    Bytes streams;
+    ByteWriter streamsOut(streams);
+    writeVideoProperties(streamsOut, headers.video, headers.codecData);
+    if (headers.audio)
+        writeAudioProperties(streamsOut, *headers.audio);
+
+    const size_t end = out.position() + kAsfHeadersSize - kDataObjectHeadSize;
+    const Object object(out, kHeaderObject);
+    out.le32(headers.audio ? 4 : 3); // objects
+    out.u8(1);                       // Reserved1
+    out.u8(2);                       // Reserved2
+    writeFileProperties(out, headers);
+    writeHeaderExtension(out, headers.frameRate, end - streams.size());
+    out.bytes(streams);
+}
+
+} // namespace
+
+void writeAsfHeaders(ByteWriter& out, const AsfHeaders& headers)
+{
+    constexpr uint16_t kReserved = 0x0101;
+    writeHeaderObject(out, headers);
+    writeGuid(out, kDataObject);
+    out.le64(kDataObjectHeadSize + headers.packets * kAsfPacketSize);
+    writeGuid(out, kFileId);
+    out.le64(headers.packets);
+    out.le16(kReserved);
+}
+
+void writeAsfPackets(ByteWriter& out, const AsfMediaObject& object)
+{
+    constexpr uint8_t kTwoBytesOfErrorCorrection = 0x82;
+    constexpr uint8_t kLengthTypeFlags = 0x90; // a 16-bit padding length
+    constexpr uint8_t kPropertyFlags = 0x5D;   // a 32-bit offset; the other numbers in 8 bits
+    constexpr uint8_t kKeyFrameBit = 0x80;
+    constexpr uint8_t kReplicatedDataSize = 8;
+
+    for (size_t offset = 0; offset < object.data.size(); offset += kAsfPayloadSize) {
+        const ByteView payload = object.data.subspan(offset, std::min(kAsfPayloadSize, object.data.size() - offset));
+        const auto padding = static_cast<uint16_t>(kAsfPayloadSize - payload.size());
+        out.u8(kTwoBytesOfErrorCorrection);
+        out.le16(0);
+        out.u8(kLengthTypeFlags);
+        out.u8(kPropertyFlags);
+        out.le16(padding);
+        out.le32(object.timeMs); // Send Time
+        out.le16(0);             // Duration
+
+        out.u8(static_cast<uint8_t>(object.stream) | (object.keyFrame ? kKeyFrameBit : 0));
+        out.u8(object.number);
+        out.le32(static_cast<uint32_t>(offset));
+        out.u8(kReplicatedDataSize);
+        out.le32(static_cast<uint32_t>(object.data.size()));
+        out.le32(object.timeMs); // Presentation Time
+        out.bytes(payload);
+        out.fill(padding);
+    }
+}
+
+void writeAsfSimpleIndex(ByteWriter& out, std::span<const AsfIndexEntry> entries)
+{
+    constexpr uint32_t kMaxPacketCount = 41960;
+    const Object object(out, kSimpleIndexObject);
+    writeGuid(out, kFileId);
+    out.le64(kUnitsPerSecond); // between two entries
+    out.le32(kMaxPacketCount);
+    out.le32(static_cast<uint32_t>(entries.size()));
+    for (const AsfIndexEntry& entry : entries) {
+        out.le32(entry.firstPacket);
+        out.le16(entry.packets);
+    }
+}
+
+} // namespace Zarvo::StreamPackage

@@ -1,0 +1,58 @@
+// The objects and data packets of an ASF file with video as stream 1 and audio as stream 2. Any thread may call these.
+#pragma once
+
+#include "streampackage/HeaderValues.h"
+
+#include <optional>
+
+namespace Zarvo::StreamPackage {
+
+using MediaBase::ByteWriter;
+
+/// The Header Object and the head of the Data Object. Padding keeps this fixed, so that it can be rewritten.
+inline constexpr size_t kAsfHeadersSize = 768 + 50;
+inline constexpr size_t kAsfPacketSize = 2076;
+inline constexpr size_t kAsfPayloadSize = 2048;
+
+enum class AsfStreamNumber : uint8_t { Video = 1, Audio = 2 };
+
+struct AsfHeaders {
+    /// What the padding has room for beside an audio stream.
+    static constexpr size_t kMaxCodecDataSize = 192;
+
+    bool broadcast = false; ///< Then the next four are not written.
+    int64_t creationTime = 0;
+    uint64_t fileSize = 0;
+    uint64_t packets = 0;
+    uint64_t durationMs = 0;
+
+    BitmapFormat video;
+    uint32_t frameRate = 0;
+    Bytes codecData;
+    std::optional<WaveFormat> audio;
+};
+
+struct AsfMediaObject {
+    AsfStreamNumber stream{};
+    bool keyFrame = false;
+    uint8_t number = 0;
+    uint32_t timeMs = 0;
+    ByteView data;
+};
+
+/// Where the key frame lies from which to play a given second.
+struct AsfIndexEntry {
+    uint32_t firstPacket = 0;
+    uint16_t packets = 0;
+};
+
+constexpr size_t asfPacketsFor(size_t objectSize)
+{
+    return (objectSize + kAsfPayloadSize - 1) / kAsfPayloadSize;
+}
+
+void writeAsfHeaders(ByteWriter& out, const AsfHeaders& headers);
+void writeAsfPackets(ByteWriter& out, const AsfMediaObject& object);
+void writeAsfSimpleIndex(ByteWriter& out, std::span<const AsfIndexEntry> entries);
+
+} // namespace Zarvo::StreamPackage

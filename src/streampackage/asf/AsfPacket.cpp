@@ -1,0 +1,135 @@
+#include "streampackage/asf/AsfPacket.h"
+
+#include "mediabase/Mpeg4Headers.h"
+#include "streampackage/AnnexB.h"
+
+namespace Zarvo::StreamPackage {
+
+namespace {
+
+constexpr size_t kBufferSize = size_t{2} * 1024 * 1024;
+constexpr WaveFormat kDefaultAudio = {.sampleRate = 16000};
+
+/// 0 when the length of a frame does not tell its duration.
+uint64_t codedBytesPerSecond(const WaveFormat& format)
+{
+    if (isG711FormatTag(format.tag))
+        return uint64_t{format.sampleRate} * format.channelCount();
+    return format.tag == kPcmFormatTag ? format.bytesPerSecond() : 0;
+}
+
+} // namespace
+
+CAsfPacket::CAsfPacket(ContainerType type, const PackageCallbacks& callbacks)
+    : CPackage(type, callbacks), m_buffer(this->callbacks()), m_headers{.broadcast = type == ContainerType::AsfStream}
+{
+    m_buffer.reserve(kBufferSize);
+    if (m_headers.broadcast)
+        m_headers.audio = kDefaultAudio;
+}
+
+int CAsfPacket::InputFrame(const PackageFrameInfo& frame)
+{
+    const MutableByteView room =
+        m_buffer.reserve(kAsfHeadersSize + asfPacketsFor(frame.payload().size()) * kAsfPacketSize);
+    if (frame.payload().empty() || room.empty())
+        return kFailed;
+
+    ByteWriter out(room);
+    if (frame.frameType == FrameType::Video)
+        packVideo(frame, out);
+    else if (frame.frameType == FrameType::Audio)
+        packAudio(frame, out);
+    else
+        return kFailed;
+    if (out.position() > 0)
+        m_position += outputAt(m_position, room.first(out.position()));
+    return kOk;
+}
+
+int CAsfPacket::WriteTail()
+{
+    if (m_headers.broadcast || !started())
+        return kOk;
+    Bytes bytes;
+    ByteWriter out(bytes);
+    writeAsfSimpleIndex(out, m_index);
+    m_position += outputAt(m_position, bytes);
+
+    bytes.clear();
+    m_headers.fileSize = m_position;
+    writeAsfHeaders(out, m_headers);
+    outputAt(0, bytes);
+    return kOk;
+}
+
+int CAsfPacket::Close()
+{
+    m_index.clear();
+    return kOk;
+}
+
+/// The first one gives the headers. Answers what belongs in the packets.
+ByteView CAsfPacket::takeKeyFrame(const PackageFrameInfo& frame, ByteWriter& out)
+{
+    Mpeg4KeyFrame parts{.picture = frame.payload()};
+    if (frame.encodeType == EncodeType::Mpeg4)
+        parts = splitMpeg4KeyFrame(frame.payload(), {MediaBase::Mpeg4Code::kFirstVideoObject},
+                                   {MediaBase::Mpeg4Code::kVop});
+
+    if (!started()) {
+        m_keepsConfigurationInFrames = parts.configuration.size() > AsfHeaders::kMaxCodecDataSize;
+        if (!m_keepsConfigurationInFrames)
+            m_headers.codecData = copyOf(parts.configuration);
+        m_headers.creationTime = currentTime();
+        m_headers.video = {BitmapFormat::compressionOf(frame.encodeType, "M4S2"), frame.width, frame.height};
+        m_headers.frameRate = frame.frameRateOrDefault();
+        writeAsfHeaders(out, m_headers);
+    }
+    m_frameRate = frame.frameRateOrDefault();
+
+    const ByteView picture = m_keepsConfigurationInFrames ? frame.payload() : parts.picture;
+    m_lastKeyFrame = {static_cast<uint32_t>(m_headers.packets), static_cast<uint16_t>(asfPacketsFor(picture.size()))};
+    return picture;
+}
+
+void CAsfPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
+{
+    const bool isKeyFrame = isSyncPicture(frame.frameSubtype);
+    const ByteView picture = isKeyFrame ? takeKeyFrame(frame, out) : frame.payload();
+    if (!started())
+        return;
+
+    const uint64_t timeMs = m_videoClock.now();
+    writeObject(out, {AsfStreamNumber::Video, isKeyFrame, ++m_videoObjects, static_cast<uint32_t>(timeMs), picture});
+    if (!m_headers.broadcast && m_index.size() * 1000 < timeMs)
+        m_index.push_back(m_lastKeyFrame);
+    m_headers.durationMs = timeMs;
+    m_videoClock.advance(1, m_frameRate);
+}
+
+void CAsfPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
+{
+    const WaveFormat format = WaveFormat::of(frame);
+    if (format.tag == 0)
+        return;
+    if (!m_headers.audio || m_headers.broadcast)
+        m_headers.audio = format;
+    if (!started())
+        return;
+
+    const auto timeMs = static_cast<uint32_t>(m_audioClock.now());
+    writeObject(out, {AsfStreamNumber::Audio, true, ++m_audioObjects, timeMs, frame.payload()});
+    if (const uint64_t bytesPerSecond = codedBytesPerSecond(format); bytesPerSecond != 0)
+        m_audioClock.advance(frame.dataLength, bytesPerSecond);
+    else
+        m_audioClock = m_videoClock;
+}
+
+void CAsfPacket::writeObject(ByteWriter& out, const AsfMediaObject& object)
+{
+    writeAsfPackets(out, object);
+    m_headers.packets += asfPacketsFor(object.data.size());
+}
+
+} // namespace Zarvo::StreamPackage

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "streampackage/CallerBlock.h"
+#include "streampackage/MediaClock.h"
+#include "streampackage/Package.h"
+#include "streampackage/asf/AsfObjects.h"
+
+namespace Zarvo::StreamPackage {
+
+/// ASF from the first key picture on. Pictures are timed by their count and sound by its length. A file gets its index
+/// and counts at the end; a stream is never rewritten, and so always announces sound. One thread at a time.
+class CAsfPacket : public CPackage {
+public:
+    CAsfPacket(ContainerType type, const PackageCallbacks& callbacks);
+
+    int WriteHeader(const PackageStartInfo* /*startInfo*/) override { return kOk; }
+    int InputFrame(const PackageFrameInfo& frame) override;
+    int WriteTail() override;
+    int Close() override;
+
+private:
+    bool started() const { return m_frameRate != 0; }
+
+    ByteView takeKeyFrame(const PackageFrameInfo& frame, ByteWriter& out);
+    void packVideo(const PackageFrameInfo& frame, ByteWriter& out);
+    void packAudio(const PackageFrameInfo& frame, ByteWriter& out);
+    void writeObject(ByteWriter& out, const AsfMediaObject& object);
+
+    CCallerBlock m_buffer;
+    AsfHeaders m_headers;
+    uint64_t m_position = 0;
+
+    uint32_t m_frameRate = 0; ///< Of the last key picture.
+    bool m_keepsConfigurationInFrames = false;
+    CMediaClock m_videoClock{CMediaClock::kMilliseconds};
+    uint8_t m_videoObjects = 0;
+    AsfIndexEntry m_lastKeyFrame;
+    std::vector<AsfIndexEntry> m_index;
+
+    CMediaClock m_audioClock{CMediaClock::kMilliseconds};
+    uint8_t m_audioObjects = 0;
+};
+
+} // namespace Zarvo::StreamPackage

@@ -1,0 +1,154 @@
+#include "streampackage/avi/AviHeaderList.h"
+
+namespace Zarvo::StreamPackage {
+
+void CAviHeaderList::setUpVideo(EncodeType codec, uint32_t width, uint32_t height, uint32_t frameRate)
+{
+    m_video = {BitmapFormat::compressionOf(codec, "XVID"), width, height};
+    m_frameRate = frameRate;
+}
+
+void CAviHeaderList::setUpAudio(const WaveFormat& format)
+{
+    if (format.tag != 0)
+        m_audio = format;
+}
+
+void CAviHeaderList::countChunk(AviStream stream, uint32_t size)
+{
+    Stream& counted = m_streams[stream];
+    ++counted.chunks;
+    counted.bytes += size;
+    counted.largestChunk = std::max(counted.largestChunk, size);
+}
+
+Bytes CAviHeaderList::bytes() const
+{
+    Bytes bytes;
+    ByteWriter out(bytes);
+    {
+        const CAviChunk list(out, "LIST", "hdrl");
+        writeMainHeader(out);
+        if (m_video)
+            writeVideoStreamList(out);
+        if (m_audio)
+            writeAudioStreamList(out);
+        if (!m_streams[kAviVideo].indexes.empty() || !m_streams[kAviAudio].indexes.empty())
+            writeOpenDmlList(out);
+        const CAviChunk junk(out, "JUNK");
+        out.fill(kSize - out.position());
+    }
+    return bytes;
+}
+
+void CAviHeaderList::writeMainHeader(ByteWriter& out) const
+{
+    constexpr uint32_t kHasIndex = 0x010;
+    constexpr uint32_t kTrustChunkType = 0x800;
+    const Stream& video = m_streams[kAviVideo];
+    const BitmapFormat picture = m_video.value_or(BitmapFormat{});
+
+    const CAviChunk chunk(out, "avih");
+    out.le32(m_frameRate != 0 ? 1'000'000 / m_frameRate : 0);
+    out.le32(video.chunks != 0 ? static_cast<uint32_t>(video.bytes * m_frameRate / video.chunks) : 0);
+    out.le32(0); // padding granularity
+    out.le32(kHasIndex | kTrustChunkType);
+    out.le32(video.chunks);
+    out.le32(0); // initial frames
+    out.le32(has(kAviVideo) + has(kAviAudio));
+    out.le32(std::max(video.largestChunk, m_streams[kAviAudio].largestChunk));
+    out.le32(picture.width);
+    out.le32(picture.height);
+    out.fill(16);
+}
+
+void CAviHeaderList::writeVideoStreamList(ByteWriter& out) const
+{
+    const CAviChunk list(out, "LIST", "strl");
+    writeStreamHeader(out, kAviVideo, m_video->compression, {.scale = 1, .rate = m_frameRate, .sampleSize = 2});
+    {
+        const CAviChunk format(out, "strf");
+        m_video->write(out, m_video->width * m_video->height * 3);
+    }
+    writeSuperIndex(out, kAviVideo);
+}
+
+void CAviHeaderList::writeAudioStreamList(ByteWriter& out) const
+{
+    // A "sample" is two bytes of each channel: one value of PCM, or two of G.711.
+    Timing timing{.scale = 2, .sampleSize = 2 * m_audio->channelCount()};
+    if (m_audio->tag == kPcmFormatTag)
+        timing.rate = 2 * m_audio->sampleRate;
+    else if (isG711FormatTag(m_audio->tag))
+        timing.rate = m_audio->sampleRate;
+
+    const CAviChunk list(out, "LIST", "strl");
+    writeStreamHeader(out, kAviAudio, {"\1\0\0\0", 4}, timing);
+    {
+        const CAviChunk format(out, "strf");
+        m_audio->write(out, m_audio->bitsPerSample / 8 * m_audio->channelCount());
+        out.le16(0); // extra size
+    }
+    writeSuperIndex(out, kAviAudio);
+}
+
+void CAviHeaderList::writeStreamHeader(ByteWriter& out, AviStream stream, std::string_view handler,
+                                       const Timing& timing) const
+{
+    constexpr uint32_t kDefaultQuality = UINT32_MAX;
+    constexpr uint32_t kBufferSizesUntilKnown[] = {1'048'576, 12'288};
+    const Stream& counted = m_streams[stream];
+    const BitmapFormat picture = m_video.value_or(BitmapFormat{});
+
+    const CAviChunk chunk(out, "strh");
+    out.text(stream == kAviVideo ? "vids" : "auds");
+    out.text(handler);
+    out.fill(12); // flags, priority, language, initial frames
+    out.le32(timing.scale);
+    out.le32(timing.rate);
+    out.le32(0); // start
+    out.le32(counted.chunks);
+    out.le32(counted.chunks != 0 ? counted.largestChunk : kBufferSizesUntilKnown[stream]);
+    out.le32(kDefaultQuality);
+    out.le32(timing.sampleSize);
+    out.le32(0); // left, top
+    out.le16(static_cast<uint16_t>(picture.width));
+    out.le16(static_cast<uint16_t>(picture.height));
+}
+
+void CAviHeaderList::writeSuperIndex(ByteWriter& out, AviStream stream) const
+{
+    constexpr size_t kDataSize = 1024;
+    constexpr uint16_t kLongsPerEntry = 4;
+    constexpr uint8_t kIndexOfIndexes = 0;
+    const std::vector<AviIndexLocation>& indexes = m_streams[stream].indexes;
+
+    const CAviChunk chunk(out, indexes.empty() ? "JUNK" : "indx");
+    const size_t end = out.position() + kDataSize;
+    out.le16(kLongsPerEntry);
+    out.u8(0); // sub-type
+    out.u8(kIndexOfIndexes);
+    out.le32(static_cast<uint32_t>(indexes.size()));
+    out.text(aviChunkId(stream));
+    out.fill(12);
+    for (const AviIndexLocation& index : indexes) {
+        out.le64(index.position);
+        out.le32(index.size);
+        out.le32(index.entries);
+    }
+    out.fill(end - out.position());
+}
+
+void CAviHeaderList::writeOpenDmlList(ByteWriter& out) const
+{
+    uint32_t totalFrames = 0;
+    for (const AviIndexLocation& index : m_streams[kAviVideo].indexes)
+        totalFrames += index.entries;
+
+    const CAviChunk list(out, "LIST", "odml");
+    const CAviChunk header(out, "dmlh");
+    out.le32(totalFrames);
+    out.fill(244);
+}
+
+} // namespace Zarvo::StreamPackage

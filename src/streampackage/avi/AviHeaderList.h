@@ -1,0 +1,61 @@
+#pragma once
+
+#include "streampackage/HeaderValues.h"
+#include "streampackage/avi/AviChunk.h"
+
+#include <array>
+#include <optional>
+
+namespace Zarvo::StreamPackage {
+
+/// The "hdrl" list of an AVI file. Padding keeps its size fixed, so it can be rewritten with streams and indexes that
+/// came later. One thread at a time.
+class CAviHeaderList {
+public:
+    static constexpr size_t kSize = 4104;
+
+    /// How many RIFFs a super index has room for.
+    static constexpr size_t kMaxRiffs = 62;
+
+    void setUpVideo(EncodeType codec, uint32_t width, uint32_t height, uint32_t frameRate);
+
+    /// Does nothing for a codec without a format tag.
+    void setUpAudio(const WaveFormat& format);
+    bool has(AviStream stream) const { return stream == kAviVideo ? m_video.has_value() : m_audio.has_value(); }
+
+    /// For the chunks of the first RIFF only, which is all that a plain AVI reader sees.
+    void countChunk(AviStream stream, uint32_t size);
+
+    /// The first makes the file an OpenDML one.
+    void addIndex(AviStream stream, const AviIndexLocation& index) { m_streams[stream].indexes.push_back(index); }
+
+    Bytes bytes() const;
+
+private:
+    struct Stream {
+        uint32_t chunks = 0;
+        uint64_t bytes = 0;
+        uint32_t largestChunk = 0;
+        std::vector<AviIndexLocation> indexes;
+    };
+
+    struct Timing {
+        uint32_t scale = 0;
+        uint32_t rate = 0;
+        uint32_t sampleSize = 0;
+    };
+
+    void writeMainHeader(ByteWriter& out) const;
+    void writeVideoStreamList(ByteWriter& out) const;
+    void writeAudioStreamList(ByteWriter& out) const;
+    void writeStreamHeader(ByteWriter& out, AviStream stream, std::string_view handler, const Timing& timing) const;
+    void writeSuperIndex(ByteWriter& out, AviStream stream) const;
+    void writeOpenDmlList(ByteWriter& out) const;
+
+    std::optional<BitmapFormat> m_video;
+    uint32_t m_frameRate = 0;
+    std::optional<WaveFormat> m_audio;
+    std::array<Stream, kAviStreamCount> m_streams;
+};
+
+} // namespace Zarvo::StreamPackage

@@ -1,0 +1,112 @@
+#include "streampackage/avi/AviPacket.h"
+
+namespace Zarvo::StreamPackage {
+
+namespace {
+
+constexpr uint64_t kRiffSizeLimit = uint64_t{1} << 30;
+
+} // namespace
+
+int CAviPacket::WriteHeader(const PackageStartInfo* startInfo)
+{
+    m_headerList = {};
+    m_riff = CAviRiff();
+    m_closedRiffs = 0;
+    if (startInfo)
+        setUpStreams(*startInfo);
+
+    // In the file's order, for receivers that cannot seek.
+    outputAt(0, m_riff.riffHeader());
+    outputAt(CAviRiff::kHeaderSize, m_headerList.bytes());
+    outputAt(m_riff.moviPosition(), m_riff.moviHeader());
+    return kOk;
+}
+
+int CAviPacket::InputFrame(const PackageFrameInfo& frame)
+{
+    if (m_closedRiffs >= CAviHeaderList::kMaxRiffs)
+        return kFileFull;
+    if (frame.payload().empty() || (frame.frameType != FrameType::Video && frame.frameType != FrameType::Audio))
+        return kOk;
+    const AviStream stream = frame.frameType == FrameType::Video ? kAviVideo : kAviAudio;
+    if (m_riff.isFirst() && !m_headerList.has(stream))
+        setUpStream(stream, frame);
+    if (!m_headerList.has(stream))
+        return kOk;
+
+    m_chunk.clear();
+    ByteWriter out(m_chunk);
+    const uint64_t position = m_riff.end();
+    m_riff.addChunk(out, stream, frame);
+    outputAt(position, m_chunk);
+    if (m_riff.isFirst())
+        m_headerList.countChunk(stream, frame.dataLength);
+
+    if (m_riff.end() - m_riff.position() > kRiffSizeLimit) {
+        closeRiff(true);
+        m_riff = CAviRiff(m_riff.end());
+        writeRiffHeaders();
+    }
+    return kOk;
+}
+
+int CAviPacket::WriteTail()
+{
+    closeRiff(!m_riff.isFirst());
+    outputAt(CAviRiff::kHeaderSize, m_headerList.bytes());
+    // Nothing can follow the indexes.
+    m_closedRiffs = CAviHeaderList::kMaxRiffs;
+    return kOk;
+}
+
+void CAviPacket::setUpStreams(const PackageStartInfo& start)
+{
+    const auto number = [](int32_t value) { return static_cast<uint32_t>(value); };
+    const auto video = start.videoDescription.present ? start.videoDescription : PackageStartInfo::Video{};
+    m_headerList.setUpVideo(video.encodeType, number(video.width), number(video.height), number(video.frameRate));
+    if (const auto& audio = start.audioDescription; audio.present) {
+        m_headerList.setUpAudio({audioFormatTag(audio.encodeType), number(audio.channels), number(audio.sampleRate),
+                                 number(audio.bitsPerSample)});
+    }
+}
+
+void CAviPacket::setUpStream(AviStream stream, const PackageFrameInfo& frame)
+{
+    if (stream == kAviAudio) {
+        if (m_headerList.has(kAviVideo))
+            m_headerList.setUpAudio(WaveFormat::of(frame));
+    } else if (StreamParser::isKeyFrame(frame.frameSubtype) || frame.encodeType == EncodeType::Jpeg) {
+        m_headerList.setUpVideo(frame.encodeType, frame.width, frame.height, frame.frameRateOrDefault());
+    }
+}
+
+void CAviPacket::closeRiff(bool openDml)
+{
+    if (m_closedRiffs >= CAviHeaderList::kMaxRiffs)
+        return;
+    ++m_closedRiffs;
+
+    Bytes indexes;
+    ByteWriter out(indexes);
+    const uint64_t position = m_riff.end();
+    if (openDml) {
+        for (const AviStream stream : {kAviVideo, kAviAudio}) {
+            if (const AviIndexLocation index = m_riff.addStandardIndex(out, stream); index.entries != 0)
+                m_headerList.addIndex(stream, index);
+        }
+    }
+    if (m_riff.isFirst())
+        m_riff.addLegacyIndex(out);
+    if (!indexes.empty())
+        outputAt(position, indexes);
+    writeRiffHeaders();
+}
+
+void CAviPacket::writeRiffHeaders()
+{
+    outputAt(m_riff.position(), m_riff.riffHeader());
+    outputAt(m_riff.moviPosition(), m_riff.moviHeader());
+}
+
+} // namespace Zarvo::StreamPackage

@@ -1,0 +1,101 @@
+#include "streampackage/avi/AviRiff.h"
+
+#include "streampackage/avi/AviHeaderList.h"
+
+namespace Zarvo::StreamPackage {
+
+namespace {
+
+Bytes listHeader(std::string_view id, uint64_t wholeSize, std::string_view type)
+{
+    Bytes header;
+    ByteWriter out(header);
+    out.text(id);
+    out.le32(static_cast<uint32_t>(wholeSize - kAviChunkHeaderSize));
+    out.text(type);
+    return header;
+}
+
+} // namespace
+
+CAviRiff::CAviRiff(uint64_t position) : m_position(position), m_moviEnd(moviPosition() + kHeaderSize), m_end(m_moviEnd)
+{
+}
+
+uint64_t CAviRiff::moviPosition() const
+{
+    return m_position + kHeaderSize + (isFirst() ? CAviHeaderList::kSize : 0);
+}
+
+Bytes CAviRiff::riffHeader() const
+{
+    return listHeader("RIFF", m_end - m_position, isFirst() ? "AVI " : "AVIX");
+}
+
+Bytes CAviRiff::moviHeader() const
+{
+    return listHeader("LIST", m_moviEnd - moviPosition(), "movi");
+}
+
+void CAviRiff::addChunk(ByteWriter& out, AviStream stream, const PackageFrameInfo& frame)
+{
+    const size_t start = out.position();
+    {
+        const CAviChunk chunk(out, aviChunkId(stream));
+        out.bytes(frame.payload());
+    }
+    // All sound counts as key frames.
+    m_entries.push_back({static_cast<uint32_t>(m_end - indexBase()), frame.dataLength, stream,
+                         stream == kAviVideo ? frame.frameSubtype : FrameSubType::I});
+    growMovi(out.position() - start);
+}
+
+AviIndexLocation CAviRiff::addStandardIndex(ByteWriter& out, AviStream stream)
+{
+    constexpr uint16_t kLongsPerEntry = 2;
+    constexpr uint8_t kIndexOfChunks = 1;
+    constexpr uint32_t kDeltaFrame = 0x8000'0000;
+
+    const auto count = static_cast<uint32_t>(std::ranges::count(m_entries, stream, &Entry::stream));
+    if (count == 0)
+        return {};
+    const size_t start = out.position();
+    {
+        const CAviChunk chunk(out, stream == kAviVideo ? "ix00" : "ix01");
+        out.le16(kLongsPerEntry);
+        out.u8(0); // sub-type
+        out.u8(kIndexOfChunks);
+        out.le32(count);
+        out.text(aviChunkId(stream));
+        out.le64(indexBase());
+        out.le32(0);
+        for (const Entry& entry : m_entries) {
+            if (entry.stream != stream)
+                continue;
+            out.le32(entry.offset + kAviChunkHeaderSize);
+            out.le32(entry.size | (isPredictedPicture(entry.subtype) ? kDeltaFrame : 0));
+        }
+    }
+    const AviIndexLocation location{m_end, static_cast<uint32_t>(out.position() - start), count};
+    growMovi(location.size);
+    return location;
+}
+
+void CAviRiff::addLegacyIndex(ByteWriter& out)
+{
+    constexpr uint32_t kKeyFrame = 0x10;
+
+    const size_t start = out.position();
+    {
+        const CAviChunk chunk(out, "idx1");
+        for (const Entry& entry : m_entries) {
+            out.text(aviChunkId(entry.stream));
+            out.le32(StreamParser::isKeyFrame(entry.subtype) ? kKeyFrame : 0);
+            out.le32(entry.offset);
+            out.le32(entry.size);
+        }
+    }
+    m_end += out.position() - start;
+}
+
+} // namespace Zarvo::StreamPackage

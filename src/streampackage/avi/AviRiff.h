@@ -1,0 +1,50 @@
+#pragma once
+
+#include "streampackage/PackageRecords.h"
+#include "streampackage/avi/AviChunk.h"
+
+namespace Zarvo::StreamPackage {
+
+/// The bookkeeping of one RIFF of an AVI file: where its chunks go, and the headers and indexes that follow from that.
+/// The first is the "AVI " with the header list, the later ones are "AVIX". One thread at a time.
+class CAviRiff {
+public:
+    static constexpr uint64_t kHeaderSize = 12;
+
+    explicit CAviRiff(uint64_t position = 0);
+
+    bool isFirst() const { return m_position == 0; }
+    uint64_t position() const { return m_position; }
+    uint64_t moviPosition() const;
+    uint64_t end() const { return m_end; }
+
+    Bytes riffHeader() const;
+    Bytes moviHeader() const;
+
+    // Each of these writes what belongs at end(), and moves end() behind it.
+    void addChunk(ByteWriter& out, AviStream stream, const PackageFrameInfo& frame);
+
+    /// Writes nothing for a stream without chunks.
+    AviIndexLocation addStandardIndex(ByteWriter& out, AviStream stream);
+
+    /// The "idx1", which ends the first RIFF.
+    void addLegacyIndex(ByteWriter& out);
+
+private:
+    struct Entry {
+        uint32_t offset = 0; ///< Of the chunk's header, from the word "movi".
+        uint32_t size = 0;
+        AviStream stream = kAviVideo;
+        FrameSubType subtype{};
+    };
+
+    uint64_t indexBase() const { return moviPosition() + kAviChunkHeaderSize; }
+    void growMovi(size_t size) { m_moviEnd = m_end += size; }
+
+    uint64_t m_position;
+    uint64_t m_moviEnd;
+    uint64_t m_end;
+    std::vector<Entry> m_entries;
+};
+
+} // namespace Zarvo::StreamPackage

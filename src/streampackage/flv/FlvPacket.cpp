@@ -1,0 +1,113 @@
+#include "streampackage/flv/FlvPacket.h"
+
+#include "streampackage/AnnexB.h"
+
+namespace Zarvo::StreamPackage {
+
+namespace {
+
+constexpr size_t kBufferSize = size_t{2} * 1024 * 1024;
+
+/// More than the start of the file and the headers of two tags.
+constexpr size_t kHeadersSize = 512;
+
+} // namespace
+
+CFlvPacket::CFlvPacket(ContainerType type, const PackageCallbacks& callbacks)
+    : CPackage(type, callbacks), m_buffer(this->callbacks())
+{
+    m_buffer.reserve(kBufferSize);
+}
+
+int CFlvPacket::InputFrame(const PackageFrameInfo& frame)
+{
+    const bool isVideo = frame.frameType == FrameType::Video;
+    const size_t tagRoom = kHeadersSize + maxLengthPrefixedSize(frame.dataLength);
+    if (frame.payload().empty() || (!isVideo && frame.frameType != FrameType::Audio) || tagRoom > CFlvTag::kMaxDataSize)
+        return kFailed;
+    // The first picture's parameter sets are written twice.
+    const MutableByteView room = m_buffer.reserve(tagRoom + (started() ? 0 : frame.dataLength));
+    if (room.empty())
+        return kFailed;
+
+    ByteWriter out(room);
+    if (isVideo)
+        packVideo(frame, out);
+    else
+        packAudio(frame, out);
+    if (out.position() > 0)
+        append(room.first(out.position()));
+    return kOk;
+}
+
+int CFlvPacket::WriteTail()
+{
+    if (isStream() || !started())
+        return kOk;
+
+    Bytes bytes;
+    ByteWriter out(bytes);
+    {
+        const CFlvTag tag(out, FlvTagType::Video, timeOf(m_pictures));
+        writeAvcTagHeader(out, true, AvcPacketType::EndOfSequence);
+    }
+    append(bytes);
+
+    bytes.clear();
+    m_metadata.duration = static_cast<double>(m_pictures) / m_frameRate;
+    writeFlvStart(out, m_metadata, m_metadata.hasAudio);
+    outputAt(0, bytes);
+    return kOk;
+}
+
+void CFlvPacket::start(const PackageFrameInfo& keyFrame, ByteWriter& out)
+{
+    m_frameRate = keyFrame.frameRateOrDefault();
+    m_metadata.frameRate = m_frameRate;
+    m_metadata.width = keyFrame.width;
+    m_metadata.height = keyFrame.height;
+    writeFlvStart(out, m_metadata, isStream());
+
+    const CFlvTag tag(out, FlvTagType::Video, 0);
+    writeAvcTagHeader(out, true, AvcPacketType::SequenceHeader);
+    writeAvcDecoderConfiguration(out, extractSps(keyFrame.payload()), extractPps(keyFrame.payload()));
+}
+
+void CFlvPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
+{
+    const bool isKeyFrame = StreamParser::isKeyFrame(frame.frameSubtype);
+    if (!StreamParser::isH264(frame.encodeType) || (!started() && !isKeyFrame))
+        return;
+    if (!started())
+        start(frame, out);
+
+    const CFlvTag tag(out, FlvTagType::Video, timeOf(m_pictures++));
+    writeAvcTagHeader(out, isKeyFrame, AvcPacketType::NalUnits);
+    annexBToLengthPrefixed(frame.payload(), out);
+    m_audioBytesSincePicture = 0;
+}
+
+void CFlvPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
+{
+    if (!started() || (frame.encodeType != EncodeType::Pcm8 && frame.encodeType != EncodeType::Pcm16))
+        return;
+    m_metadata.hasAudio = true;
+    m_metadata.audioSampleRate = frame.sampleRate;
+    m_metadata.audioSampleSize = frame.bitsPerSample;
+    m_metadata.stereo = frame.channels == 2;
+
+    const uint64_t bytesPerSecond =
+        uint64_t{frame.sampleRate} * (frame.bitsPerSample == 16 ? 2 : 1) * (m_metadata.stereo ? 2 : 1);
+    const uint64_t delay = bytesPerSecond != 0 ? m_audioBytesSincePicture * 1000 / bytesPerSecond : 0;
+    const CFlvTag tag(out, FlvTagType::Audio, timeOf(m_pictures - 1) + static_cast<uint32_t>(delay));
+    writePcmTagHeader(out, frame.sampleRate, frame.bitsPerSample, m_metadata.stereo);
+    out.bytes(frame.payload());
+    m_audioBytesSincePicture += frame.dataLength;
+}
+
+void CFlvPacket::append(ByteView tags)
+{
+    m_metadata.fileSize += output(tags);
+}
+
+} // namespace Zarvo::StreamPackage

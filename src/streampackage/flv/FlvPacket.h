@@ -1,0 +1,37 @@
+#pragma once
+
+#include "streampackage/CallerBlock.h"
+#include "streampackage/Package.h"
+#include "streampackage/flv/FlvTags.h"
+
+namespace Zarvo::StreamPackage {
+
+/// FLV with H.264 and PCM, from the first key picture on; other codecs are ignored. Pictures are timed by their count
+/// and sound from the last picture. A file gets its duration at the end; a stream is never rewritten.
+/// One thread at a time.
+class CFlvPacket : public CPackage {
+public:
+    CFlvPacket(ContainerType type, const PackageCallbacks& callbacks);
+
+    int WriteHeader(const PackageStartInfo* /*startInfo*/) override { return kOk; }
+    int InputFrame(const PackageFrameInfo& frame) override;
+    int WriteTail() override;
+
+private:
+    bool isStream() const { return containerType() == ContainerType::FlvStream; }
+    bool started() const { return m_frameRate != 0; }
+    uint32_t timeOf(uint64_t picture) const { return static_cast<uint32_t>(picture * 1000 / m_frameRate); }
+
+    void start(const PackageFrameInfo& keyFrame, ByteWriter& out);
+    void packVideo(const PackageFrameInfo& frame, ByteWriter& out);
+    void packAudio(const PackageFrameInfo& frame, ByteWriter& out);
+    void append(ByteView tags);
+
+    CCallerBlock m_buffer;
+    FlvMetadata m_metadata;
+    uint32_t m_frameRate = 0; ///< Of the first key picture.
+    uint64_t m_pictures = 0;
+    uint64_t m_audioBytesSincePicture = 0;
+};
+
+} // namespace Zarvo::StreamPackage

@@ -1,0 +1,152 @@
+#include "streampackage/matroska/MkvPacket.h"
+
+#include "mediabase/Mpeg4Headers.h"
+#include "streampackage/AnnexB.h"
+#include "streampackage/HeaderValues.h"
+
+namespace Zarvo::StreamPackage {
+
+namespace {
+
+constexpr size_t kBufferSize = size_t{2} * 1024 * 1024;
+constexpr uint64_t kClusterMs = 1000;
+
+} // namespace
+
+CMkvPacket::CMkvPacket(ContainerType type, const PackageCallbacks& callbacks)
+    : CPackage(type, callbacks), m_buffer(this->callbacks())
+{
+    m_buffer.reserve(kBufferSize);
+}
+
+int CMkvPacket::Open()
+{
+    const std::lock_guard lock(m_mutex);
+    m_open = true;
+    return kOk;
+}
+
+int CMkvPacket::WriteHeader(const PackageStartInfo* /*startInfo*/)
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_buffer.empty())
+        return kFailed;
+    outputAt(0, mkvFileStart(currentTime()));
+    return kOk;
+}
+
+int CMkvPacket::InputFrame(const PackageFrameInfo& frame)
+{
+    const std::lock_guard lock(m_mutex);
+    ByteView picture = frame.payload();
+    const MutableByteView room = m_buffer.reserve(kMkvMaxBlockHeaderSize + maxLengthPrefixedSize(picture.size()));
+    if (frame.frameType != FrameType::Video || picture.empty() || room.empty())
+        return kFailed;
+
+    const bool isKeyFrame = StreamParser::isKeyFrame(frame.frameSubtype);
+    if (!m_track && StreamParser::isH264(frame.encodeType))
+        noteParameterSets(picture);
+    if (!m_track && m_open && isKeyFrame)
+        picture = beginTrack(frame);
+    if (!m_track || frame.encodeType != m_track->codec)
+        return kOk;
+
+    enterClusterFor(m_clock.now());
+    if (isKeyFrame)
+        m_cues.push_back({m_clock.now(), m_cluster->position, m_cluster->dataSize});
+    if (isKeyFrame || isPredictedPicture(frame.frameSubtype))
+        writeBlock(picture, isKeyFrame, room);
+    writeInSegment(m_cluster->position, mkvClusterHeader(m_cluster->dataSize));
+
+    if (frame.frameRate != 0)
+        m_frameRate = frame.frameRate;
+    m_clock.advance(1, m_frameRate);
+    return kOk;
+}
+
+int CMkvPacket::WriteTail()
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_open)
+        return kFailed;
+    const Bytes cues = mkvCues(m_cues);
+    writeInSegment(kMkvTracksPosition, mkvTracksRegion(m_track));
+    writeInSegment(0, mkvSeekRegion(endOfClusters()));
+    writeInSegment(endOfClusters(), cues);
+    outputAt(kMkvSegmentHeaderPosition, mkvSegmentHeader(endOfClusters() + cues.size()));
+    return kOk;
+}
+
+/// They may come ahead of the key picture, in a frame of their own.
+void CMkvPacket::noteParameterSets(ByteView picture)
+{
+    if (const ByteView sps = extractSps(picture); !sps.empty())
+        m_sps = copyOf(sps);
+    if (const ByteView pps = extractPps(picture); !pps.empty())
+        m_pps = copyOf(pps);
+}
+
+/// Answers what belongs in the first block. A configuration too long for the track is found there by a decoder.
+ByteView CMkvPacket::beginTrack(const PackageFrameInfo& keyFrame)
+{
+    m_track = {keyFrame.encodeType, keyFrame.width, keyFrame.height, keyFrame.frameRateOrDefault()};
+    ByteWriter out(m_track->codecPrivate);
+    if (StreamParser::isH264(keyFrame.encodeType)) {
+        if (kEmptyAvcDecoderConfigurationSize + m_sps.size() + m_pps.size() <= MkvTrack::kMaxCodecPrivateSize)
+            writeAvcDecoderConfiguration(out, m_sps, m_pps);
+        else
+            writeAvcDecoderConfiguration(out, {}, {});
+    } else if (keyFrame.encodeType == EncodeType::Mpeg4) {
+        using namespace MediaBase::Mpeg4Code;
+        const auto parts = splitMpeg4KeyFrame(keyFrame.payload(), {kSequence, kVisualObject}, {kGroupOfVop, kVop});
+        if (parts.configuration.size() <= MkvTrack::kMaxCodecPrivateSize) {
+            out.bytes(parts.configuration);
+            return parts.picture;
+        }
+    }
+    return keyFrame.payload();
+}
+
+void CMkvPacket::enterClusterFor(uint64_t timeMs)
+{
+    const uint64_t startMs = timeMs - timeMs % kClusterMs;
+    if (m_cluster && m_cluster->timeMs == startMs)
+        return;
+    m_cluster = {.position = endOfClusters(), .timeMs = startMs};
+    writeInSegment(m_cluster->position, mkvClusterHeader(0));
+    appendToCluster(mkvClusterTimecode(startMs));
+}
+
+void CMkvPacket::writeBlock(ByteView picture, bool keyFrame, MutableByteView room)
+{
+    // The header's length depends on the body's, so the body comes first and the header is put in front of it.
+    ByteWriter body(room.subspan(kMkvMaxBlockHeaderSize));
+    if (StreamParser::isH264(m_track->codec))
+        annexBToLengthPrefixed(picture, body);
+    else
+        body.bytes(picture);
+
+    const auto timeInCluster = static_cast<uint16_t>(m_clock.now() - m_cluster->timeMs);
+    const Bytes header = mkvSimpleBlockHeader(body.position(), timeInCluster, keyFrame);
+    const MutableByteView block = room.subspan(kMkvMaxBlockHeaderSize - header.size(), header.size() + body.position());
+    std::ranges::copy(header, block.begin());
+    appendToCluster(block);
+}
+
+void CMkvPacket::appendToCluster(ByteView bytes)
+{
+    writeInSegment(endOfClusters(), bytes);
+    m_cluster->dataSize += bytes.size();
+}
+
+void CMkvPacket::writeInSegment(uint64_t position, ByteView bytes)
+{
+    outputAt(kMkvSegmentDataPosition + position, bytes);
+}
+
+uint64_t CMkvPacket::endOfClusters() const
+{
+    return m_cluster ? m_cluster->position + kMkvClusterHeaderSize + m_cluster->dataSize : kMkvFirstClusterPosition;
+}
+
+} // namespace Zarvo::StreamPackage

@@ -1,0 +1,76 @@
+// The headers and packets that all our flavours of the MPEG-2 program stream share. Any thread may call these.
+#pragma once
+
+#include "mediabase/Pes.h"
+#include "streampackage/PackageRecords.h"
+
+#include <functional>
+
+namespace Zarvo::StreamPackage {
+
+using MediaBase::ByteWriter;
+
+/// A stream's type in a program stream map or a program map table.
+enum class MpegStreamType : uint8_t {
+    Mpeg2Video = 0x02,
+    MpegAudio = 0x04,
+    Aac = 0x0F,
+    Mpeg4 = 0x10,
+    H264 = 0x1B,
+    H265 = 0x24,
+    Svac = 0x80,
+    G711 = 0x90,
+    G7221 = 0x92,
+    G723 = 0x93,
+    G729 = 0x99,
+    PrivateVideo = 0xB0,
+    Jpeg = 0xB1,
+};
+
+/// For the flavours that know only these two.
+constexpr MpegStreamType mpeg4OrH264(EncodeType codec)
+{
+    return codec == EncodeType::Mpeg4 ? MpegStreamType::Mpeg4 : MpegStreamType::H264;
+}
+
+/// What the last key frame said of the video.
+struct PsVideoFormat {
+    EncodeType codec = EncodeType::H264Device;
+    uint32_t width = 352;
+    uint32_t height = 288;
+    uint32_t frameRate = StreamParser::kDefaultFrameRate; ///< Never 0.
+
+    static PsVideoFormat of(const PackageFrameInfo& keyFrame)
+    {
+        return {keyFrame.encodeType, keyFrame.width, keyFrame.height, keyFrame.frameRateOrDefault()};
+    }
+};
+
+inline constexpr uint32_t kPsMuxRate = 6150;
+
+/// The longest PES payload into which a frame is cut.
+inline constexpr size_t kPsPayloadSize = 61440;
+
+void writeSystemHeader(ByteWriter& out);
+
+/// A stream map is this head, `entriesSize` bytes of entries, and four zeros in place of a CRC.
+void writeStreamMapHead(ByteWriter& out, uint16_t entriesSize, uint16_t statedEntriesSize);
+void writeStreamMapEntryHead(ByteWriter& out, MpegStreamType type, uint8_t streamId, uint16_t infoSize);
+
+/// The 36-byte map that always names one video and one audio stream.
+void writeFixedStreamMap(ByteWriter& out, const PsVideoFormat& format, MpegStreamType video, MpegStreamType audio);
+
+/// Gives the header for a payload of that size, which is or is not the first of its frame.
+using PesHeaderMaker = std::function<MediaBase::PesHeader(bool first, size_t payloadSize)>;
+
+/// Writes a picture as PES packets: one for each stretch between two four-byte start codes if `cutsAtStartCodes`, and
+/// the rest in pieces of kPsPayloadSize. A stretch too long for a packet is cut like the rest.
+void writeVideoPackets(ByteWriter& out, ByteView picture, bool cutsAtStartCodes, const PesHeaderMaker& headerFor);
+
+/// One PES packet, or several for more than a packet can hold.
+void writeAudioPackets(ByteWriter& out, ByteView sound, uint64_t pts);
+
+/// The most that any flavour makes of this frame.
+size_t maxProgramStreamSize(ByteView frame);
+
+} // namespace Zarvo::StreamPackage

@@ -1,0 +1,74 @@
+#include "streampackage/ps/PsPacket.h"
+
+#include "infra/Packet.h"
+#include "streampackage/ps/GaysPsPacket.h"
+#include "streampackage/ps/ZvPsPacket.h"
+
+namespace Zarvo::StreamPackage {
+
+namespace {
+
+constexpr size_t kBufferSize = size_t{3} * 1024 * 1024;
+
+std::unique_ptr<IPSPackaging> packagingFor(ContainerType type)
+{
+    if (type == ContainerType::PsZv)
+        return std::make_unique<CZvPsPacket>();
+    if (type == ContainerType::PsGays)
+        return std::make_unique<CGaysPsPacket>();
+    return std::make_unique<CStdsPsPacket>();
+}
+
+} // namespace
+
+uint64_t IPSPackaging::AudioDuration(const PackageFrameInfo& frame)
+{
+    const uint64_t bitRate = uint64_t{frame.sampleRate} * frame.bitsPerSample * frame.channels;
+    if (bitRate == 0 || (frame.encodeType != EncodeType::Aac && frame.encodeType != EncodeType::MpegAudio))
+        return 0;
+    const uint64_t decodedBytes = frame.encodeType == EncodeType::Aac ? 2048 : 2304;
+    return decodedBytes * 8 * CMediaClock::kMpegTicks / bitRate;
+}
+
+CPsPacket::CPsPacket(ContainerType type, const PackageCallbacks& callbacks)
+    : CPackage(type, callbacks), m_packaging(packagingFor(type)), m_buffer(this->callbacks())
+{
+    m_buffer.reserve(kBufferSize);
+}
+
+int CPsPacket::InputFrame(const PackageFrameInfo& frame)
+{
+    return pack(frame, m_buffer.reserve(maxProgramStreamSize(frame.payload())));
+}
+
+int CPsPacket::PackFrameToPacket(const PackageFrameInfo& frame, Memory::CPacket& packet)
+{
+    if (packet.capacity() < maxProgramStreamSize(frame.payload()))
+        return kFailed;
+    return pack(frame, {packet.data(), packet.capacity()});
+}
+
+int CPsPacket::pack(const PackageFrameInfo& frame, MutableByteView room)
+{
+    const bool isAudio = frame.frameType == FrameType::Audio;
+    if (frame.payload().empty() || room.empty() || (!isAudio && frame.frameType != FrameType::Video))
+        return kFailed;
+
+    const bool isKeyFrame = StreamParser::isKeyFrame(frame.frameSubtype);
+    m_started = m_started || isAudio || isKeyFrame;
+    ByteWriter out(room);
+    if (isAudio)
+        m_packaging->PackAudio(frame, out);
+    else if (isKeyFrame)
+        m_packaging->PackKeyFrame(frame, out);
+    else if (m_started)
+        m_packaging->PackFrame(frame, out);
+
+    if (!out.ok())
+        return kFailed;
+    if (out.position() > 0)
+        output(room.first(out.position()));
+    return kOk;
+}
+
+} // namespace Zarvo::StreamPackage

@@ -1,0 +1,63 @@
+#include "streampackage/ps/PsWriters.h"
+
+namespace Zarvo::StreamPackage {
+
+using MediaBase::kPesFirstVideoStreamId;
+using MediaBase::PesHeader;
+
+void CPsWriter::writePackHeader(ByteWriter& out, uint8_t stuffing) const
+{
+    MediaBase::writePackHeader(out, clock(), kPsMuxRate, stuffing);
+}
+
+void CPsWriter::beginPicture(ByteWriter& out, uint8_t stuffing)
+{
+    m_clock.advance(1, m_format.frameRate);
+    writePackHeader(out, stuffing);
+}
+
+void CPsWriter::writePicture(ByteWriter& out, ByteView picture, bool cutsAtStartCodes)
+{
+    writeVideoPackets(out, picture, cutsAtStartCodes, [&](bool first, size_t) {
+        PesHeader header{.streamId = kPesFirstVideoStreamId, .pts = pts()};
+        if (first && !m_wroteDts)
+            header.dts = clock() + m_dtsLead;
+        return header;
+    });
+    m_wroteDts = true;
+}
+
+void CGaysPsWriter::nextKeyPicture(const PsVideoFormat& format)
+{
+    m_format = format;
+    nextPicture();
+    m_running = true;
+}
+
+void CGaysPsWriter::nextPicture()
+{
+    if (m_running)
+        m_clock.advance(1, m_format.frameRate);
+}
+
+void CGaysPsWriter::writePackHeader(ByteWriter& out) const
+{
+    constexpr uint32_t kMuxRate = 6106;
+    MediaBase::writePackHeader(out, ticks(), kMuxRate);
+}
+
+void CGaysPsWriter::writePicture(ByteWriter& out, ByteView picture) const
+{
+    constexpr size_t kTimeFlagsOffset = 7;
+    for (size_t at = 0; at < picture.size(); at += kPsPayloadSize) {
+        const ByteView piece = picture.subspan(at, std::min(kPsPayloadSize, picture.size() - at));
+        const size_t start = out.position();
+        writePesHeader(out, {.streamId = kPesFirstVideoStreamId, .pts = at == 0 ? ticks() : 0}, piece.size());
+        // The later pieces keep the bytes of a zero time stamp, but do not announce it.
+        if (at != 0)
+            out.at(start + kTimeFlagsOffset).u8(0);
+        out.bytes(piece);
+    }
+}
+
+} // namespace Zarvo::StreamPackage

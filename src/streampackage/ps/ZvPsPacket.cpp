@@ -1,0 +1,104 @@
+#include "streampackage/ps/ZvPsPacket.h"
+
+namespace Zarvo::StreamPackage {
+
+namespace {
+
+constexpr uint64_t kAudioFramesPerMap = 25;
+constexpr uint16_t kDescriptorSize = 20;
+constexpr uint16_t kEntrySize = 4 + kDescriptorSize;
+
+/// Added to the numbers in a descriptor, which keeps runs of zeros out of it.
+constexpr uint32_t kBias = 0x1234;
+
+void beginEntry(ByteWriter& out, MpegStreamType type, uint8_t streamId, uint16_t codecCode)
+{
+    constexpr uint16_t kVersion = 1;
+    writeStreamMapEntryHead(out, type, streamId, kDescriptorSize);
+    out.text("ZVSE");
+    out.be16(kVersion);
+    out.be16(codecCode);
+}
+
+} // namespace
+
+void CZvPsPacket::PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out)
+{
+    static constexpr std::pair<EncodeType, VideoEntry> kEntries[] = {
+        {EncodeType::Mpeg4, {MpegStreamType::Mpeg4, 1}},
+        {EncodeType::H264Device, {MpegStreamType::H264, 2}},
+        {EncodeType::Jpeg, {MpegStreamType::Jpeg, 5}},
+        {EncodeType::H264, {MpegStreamType::H264, 8}},
+        {EncodeType::Mpeg2, {MpegStreamType::Mpeg2Video, 9}},
+        {EncodeType::Svac, {MpegStreamType::Svac, 11}},
+        {EncodeType::PrivateVideo, {MpegStreamType::PrivateVideo, 2}},
+    };
+    for (const auto& [codec, entry] : kEntries) {
+        if (codec == frame.encodeType)
+            m_videoEntry = entry;
+    }
+    countPicture(frame);
+    CStdsPsPacket::PackKeyFrame(frame, out);
+}
+
+void CZvPsPacket::PackFrame(const PackageFrameInfo& frame, ByteWriter& out)
+{
+    countPicture(frame);
+    CStdsPsPacket::PackFrame(frame, out);
+}
+
+void CZvPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
+{
+    if (frame.encodeType != EncodeType::Aac && frame.encodeType != EncodeType::MpegAudio)
+        return;
+    m_lastAudio = frame;
+    writer().writePackHeader(out);
+    if (m_audioFrames++ % kAudioFramesPerMap == 0)
+        writeStreamMap(frame, out);
+    writeAudioPackets(out, frame.payload(), writer().pts());
+}
+
+void CZvPsPacket::countPicture(const PackageFrameInfo& frame)
+{
+    ++m_videoFrames;
+    const bool hasOwnTime = frame.timestamp != 0 || frame.frameRate == 0;
+    const uint64_t seconds = hasOwnTime ? frame.timestamp / 1000 : m_videoFrames / frame.frameRate;
+    m_currentTime = m_creationTime + static_cast<int64_t>(seconds);
+}
+
+void CZvPsPacket::writeStreamMap(const PackageFrameInfo& frame, ByteWriter& out) const
+{
+    const uint32_t dateTime = packDateTime(frame.utcTime != 0 ? frame.utcTime : m_currentTime);
+    const bool hasAudio = m_audioFrames > 0;
+    const uint16_t entriesSize = hasAudio ? 2 * kEntrySize : kEntrySize;
+    writeStreamMapHead(out, entriesSize, entriesSize);
+    writeVideoEntry(out, dateTime);
+    if (hasAudio)
+        writeAudioEntry(out, dateTime);
+    out.be32(0);
+}
+
+void CZvPsPacket::writeVideoEntry(ByteWriter& out, uint32_t dateTime) const
+{
+    constexpr uint16_t kRateDenominator = 10;
+    const PsVideoFormat& format = writer().format();
+    beginEntry(out, m_videoEntry.type, MediaBase::kPesFirstVideoStreamId, m_videoEntry.codecCode);
+    out.be16(static_cast<uint16_t>(format.width + kBias));
+    out.be16(static_cast<uint16_t>(format.height + kBias));
+    out.be16(static_cast<uint16_t>(format.frameRate * kRateDenominator));
+    out.be16(kRateDenominator);
+    out.be32(dateTime);
+}
+
+void CZvPsPacket::writeAudioEntry(ByteWriter& out, uint32_t dateTime) const
+{
+    const EncodeType codec = m_lastAudio.encodeType;
+    beginEntry(out, codec == EncodeType::Aac ? MpegStreamType::Aac : MpegStreamType::MpegAudio,
+               MediaBase::kPesFirstAudioStreamId, static_cast<uint16_t>(codec));
+    out.be32(m_lastAudio.sampleRate + kBias);
+    out.be16(static_cast<uint16_t>(m_lastAudio.bitsPerSample + kBias));
+    out.be16(static_cast<uint16_t>(m_lastAudio.channels + kBias));
+    out.be32(dateTime);
+}
+
+} // namespace Zarvo::StreamPackage

@@ -1,0 +1,233 @@
+#include "Packer.h"
+#include "support/Files.h"
+#include "support/PesPackets.h"
+#include "support/Process.h"
+#include "support/ZvavClip.h"
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+namespace Zarvo::Test {
+
+namespace {
+
+using enum ContainerType;
+
+void packPictures(Packer& packer, const VideoOptions& options, int loops = 1)
+{
+    const std::vector<MediaPacket> pictures = packetsOf(videoFixture(options));
+    const EncodeType codec = options.codec == VideoCodec::Mpeg4 ? EncodeType::Mpeg4 : EncodeType::H264;
+    for (int loop = 0; loop < loops; ++loop) {
+        for (const MediaPacket& picture : pictures) {
+            // All that is no key picture goes as B, which no container may take for one.
+            PackageFrameInfo frame = video(picture.key ? FrameSubType::I : FrameSubType::B, codec);
+            frame.width = options.width;
+            frame.height = options.height;
+            frame.frameRate = options.frameRate == 25 ? 0 : options.frameRate;
+            ASSERT_EQ(packer.input(frame, picture.data), kOk);
+        }
+    }
+}
+
+/// The bytes from `offset` on are `hex`.
+void expectAt(const Bytes& file, size_t offset, const std::string& hex)
+{
+    const Bytes expected = fromHex(hex);
+    ASSERT_LE(offset + expected.size(), file.size());
+    EXPECT_EQ(copyOf(ByteView(file).subspan(offset, expected.size())), expected) << "at " << offset;
+}
+
+TEST(Packers, CarryVideoThatFfmpegDecodesAndTimes)
+{
+    const TempDir dir;
+    const VideoOptions h264{.frameRate = 30};
+    const VideoOptions mpeg4{.codec = VideoCodec::Mpeg4};
+    const std::pair<ContainerType, VideoOptions> cases[] = {
+        {PsStandard, {}}, {PsStandard, h264}, {PsGays, {}},     {PsGays, h264},
+        {PsZv, mpeg4},    {Matroska, mpeg4},  {AsfFile, mpeg4}, {Avi, mpeg4},
+    };
+    for (const auto& [type, options] : cases) {
+        SCOPED_TRACE(int(type));
+        Packer packer(type, std::nullopt);
+        packPictures(packer, options);
+        const std::string path = dir.write("out", packer.stop());
+        EXPECT_EQ(pictureMd5s(path), pictureMd5s(videoFixture(options)));
+        const auto times = probedNumbers(path, "-show_entries frame=best_effort_timestamp_time");
+        EXPECT_NEAR(times.at(45) - times.at(15), 30.0 / options.frameRate, 0.0011);
+    }
+}
+
+TEST(Packers, TakePicturesLargerThanTheirBuffersAndReportShortWrites)
+{
+    const Bytes picture = nalUnit(0x65, 5'000'000);
+    for (const ContainerType type : {AsfFile, Avi, FlvFile, Matroska, PsZv, Rtp}) {
+        SCOPED_TRACE(int(type));
+        size_t room = 6'000'000;
+        const PackageCallbacks callbacks{.user = &room, .output = [](PackageOutputInfo* piece, void* user) {
+                                             size_t& left = *static_cast<size_t*>(user);
+                                             piece->length = std::min<size_t>(piece->length, left);
+                                             left -= piece->length;
+                                         }};
+        const PackagePtr packer(StreamPackage_Create(type, &callbacks));
+        const PackageStartInfo start;
+        PackageFrameInfo frame = video();
+        frame.setPayload(picture);
+        EXPECT_EQ(StreamPackage_Start(packer.get(), &start), kOk);
+        EXPECT_EQ(StreamPackage_InputFrame(packer.get(), &frame), kOk);
+        EXPECT_LT(room, 1'000'000);
+        EXPECT_EQ(StreamPackage_InputFrame(packer.get(), &frame), kFailed);
+        room = 1'000'000;
+        EXPECT_EQ(StreamPackage_Stop(packer.get()), kFailed);
+    }
+}
+
+TEST(MkvPacket, KeepsTimeAndKeyFramesForSeventySeconds)
+{
+    const TempDir dir;
+    for (const int rate : {25, 30}) {
+        const VideoOptions options{.width = 64, .height = 48, .frameRate = rate, .frames = 2 * rate, .keyInterval = 20};
+        Packer packer(Matroska);
+        packPictures(packer, options, 35);
+        const std::string path = dir.write("out.mkv", packer.stop());
+
+        const auto source = pictureMd5s(videoFixture(options));
+        const auto decoded = pictureMd5s(path);
+        const auto times = probedNumbers(path, "-show_entries packet=pts");
+        ASSERT_EQ(decoded.size(), 70 * rate);
+        for (size_t i = 0; i < decoded.size(); ++i) {
+            ASSERT_EQ(decoded[i], source[i % source.size()]);
+            ASSERT_EQ(times.at(i), i * 1000 / rate);
+        }
+        EXPECT_EQ(probedNumbers(path, "-read_intervals 68.1%+#1 -show_entries packet=pts").at(0), 68'000);
+    }
+}
+
+TEST(MkvPacket, LaysOutBlocksAndCues)
+{
+    Packer packer(Matroska);
+    EXPECT_EQ(packer.input(audio(EncodeType::Aac), noise(4)), kFailed);
+    packer.input(video(FrameSubType::P), fromHex("00000001 6742001e 000001 68ce"));
+    packer.input(video(), fromHex("000001 65"));
+    packer.input(video(FrameSubType::B), nalUnit(0x01, 70'000));
+    packer.input(video(), fromHex("000001 65"));
+    const Bytes& file = packer.stop();
+
+    expectAt(file, 47, "18538067 01 000000000115c1 114d9b74 b3 4dbb8e 53ab84 1549a966 53ac84 000001f4");
+    expectAt(file, 559, "1549a966 01 00000000000032 2ad7b1 83 0f4240 4461 88");
+    expectAt(file, 685, "63a2 91 01 42001e ff e1 0004 6742001e 01 0002 68ce e088 b0820140 ba8200f0 ec");
+    expectAt(file, 1059, "1f43b675 01 00000000011192 e7820000 a389 81 0000 80 0000000165 a3211174 81 0028 00");
+    expectAt(file, file.size() - 47,
+             "bb95 b384 00000000 b78d f78101 f184 000003e8 f082 0004"
+             "bb96 b384 00000050 b78e f78101 f184 000003e8 f083 011187");
+}
+
+TEST(FlvPacket, TimesSoundFromTheLastPictureAndGoesOnPastFiveHours)
+{
+    PackageFrameInfo picture = video();
+    picture.frameRate = 1;
+    Packer packer(FlvFile);
+    for (int second = 0; second <= 18'000; ++second)
+        packer.input(picture, fromHex("000001 65"));
+    const size_t end = packer.file.size();
+    packer.input(audio(EncodeType::Pcm16, 11000, 2), Bytes(880));
+    packer.input(audio(EncodeType::Pcm16, 16000), Bytes(2));
+    const Bytes& file = packer.stop();
+
+    expectAt(file, 0, "464c56 01 05 00000009 00000000 12 00010c");
+    expectAt(file, 296, "09 000010 00000000 000000 17 00");
+    expectAt(file, end - 25,
+             "09 00000a 12a880 01 000000 17 01 000000 0000000165 00000015 08 000371 12a880 01 000000 37");
+    expectAt(file, file.size() - 38, "08 000003 12a89b 01 000000 32 0000 0000000e 09 000005 12ac68 01 000000 1702");
+}
+
+TEST(AsfPacket, CutsFramesIntoPacketsAndIndexesEachSecond)
+{
+    Packer packer(AsfFile);
+    packer.input(video(), nalUnit(0x65, 5000));
+    packer.input(audio(EncodeType::G711A), Bytes(320));
+    packer.input(audio(EncodeType::G711A), Bytes(320));
+    for (int i = 1; i < 50; ++i)
+        packer.input(video(i == 20 ? FrameSubType::I : FrameSubType::P), nalUnit(0x41, 10));
+    const Bytes& file = packer.stop();
+
+    ASSERT_EQ(file.size(), 818 + 54 * 2076 + 56 + 2 * 6);
+    expectAt(file, 16, "0003000000000000 04000000 01 02");
+    expectAt(file, 86, "3600000000000000 80122b0100000000");
+    expectAt(file, 818 + 2 * 2076, "820000 90 5d 7804 00000000 0000 81 01 00100000 08 88130000 00000000");
+    expectAt(file, 818 + 4 * 2076, "820000 90 5d c006 28000000 0000 82 02 00000000 08 40010000 28000000");
+    expectAt(file, file.size() - 16, "02000000 00000000 0300 18000000 0100");
+}
+
+TEST(WavPacket, KeepsEveryFrameAndExpandsAlaw)
+{
+    Packer packer(Wav);
+    EXPECT_EQ(packer.input(video(), noise(4)), kFailed);
+    packer.input(audio(EncodeType::Pcm16), fromHex("0102"));
+    packer.input(audio(EncodeType::Aac), fromHex("ffff"));
+    packer.input(audio(EncodeType::G711A), fromHex("d5 55"));
+    EXPECT_EQ(packer.stop(),
+              fromHex("52494646 2a000000 57415645 666d7420 10000000 0100 0100 401f0000 803e0000 0200 1000"
+                      "64617461 06000000 0102 0800 f8ff"));
+}
+
+TEST(AviPacket, TimesSoundByItsChannels)
+{
+    const TempDir dir;
+    for (const EncodeType codec : {EncodeType::Pcm16, EncodeType::G711A}) {
+        for (const int channels : {1, 2}) {
+            Packer packer(Avi, PackageStartInfo{.videoDescription = {1, EncodeType::H264, 320, 240, 25},
+                                                .audioDescription = {1, codec, channels, 16, 8000}});
+            packPictures(packer, {});
+            for (int half = 0; half < 4; ++half)
+                packer.input(audio(codec), Bytes(4000 * channels * (codec == EncodeType::Pcm16 ? 2 : 1)));
+            const std::string path = dir.write("out.avi", packer.stop());
+            const double last = probedNumbers(path, "-select_streams a -show_entries packet=pts_time").back();
+            EXPECT_THAT(last, testing::AllOf(testing::Ge(1.5), testing::Lt(2)));
+        }
+    }
+}
+
+TEST(AviPacket, GoesOnAsOpenDmlPastOneGibibyte)
+{
+    constexpr size_t kPaddedSize = 8 << 20;
+    const TempDir dir;
+    const std::string path = dir.file("out.avi");
+    std::ofstream file(path, std::ios::binary);
+    // The pictures' padding becomes holes in the file.
+    const PackageCallbacks callbacks{.user = &file, .output = [](PackageOutputInfo* piece, void* user) {
+                                         const ByteView kept = piece->bytes().first(std::min(piece->length, 30'000u));
+                                         static_cast<std::ofstream*>(user)->seekp(piece->position) << asText(kept);
+                                     }};
+    const PackagePtr packer(StreamPackage_Create(Avi, &callbacks));
+    ASSERT_EQ(StreamPackage_Start(packer.get(), nullptr), kOk);
+
+    const std::vector<MediaPacket> pictures = packetsOf(videoFixture());
+    Bytes padded(kPaddedSize);
+    for (size_t i = 0; i < 150; ++i) {
+        const MediaPacket& picture = pictures[i % pictures.size()];
+        PackageFrameInfo frame = video(picture.key ? FrameSubType::I : FrameSubType::P);
+        std::fill(std::ranges::copy(picture.data, padded.begin()).out, padded.begin() + 30'000, 0);
+        frame.setPayload(i < 128 ? padded : picture.data);
+        ASSERT_EQ(StreamPackage_InputFrame(packer.get(), &frame), kOk);
+    }
+    PackageFrameInfo lateSound = audio(EncodeType::G711A);
+    lateSound.setPayload(ByteView(padded).first(100));
+    StreamPackage_InputFrame(packer.get(), &lateSound);
+    ASSERT_EQ(StreamPackage_Stop(packer.get()), kOk);
+    file.close();
+
+    // Seeking there takes the super index and the second RIFF's own.
+    const auto source = pictureMd5s(videoFixture());
+    EXPECT_EQ(pictureMd5s(path, "-ss 5"), std::vector(source.begin() + 25, source.end()));
+    const std::string secondRiff = outputOf("tail -c +" + std::to_string(128 * kPaddedSize) + " " + path);
+    EXPECT_THAT(secondRiff, testing::AllOf(testing::HasSubstr("AVIXLIST"), testing::Not(testing::HasSubstr("01wb"))));
+    const Bytes head = copyOf(asBytes(outputOf("head -c 4128 " + path)));
+    expectAt(head, 48, "80000000");
+    expectAt(head, 212, "696e6478 00040000 0400 0000 02000000 30306463");
+    expectAt(head, 1252, "6f646d6c 646d6c68 f8000000 96000000");
+}
+
+} // namespace
+
+} // namespace Zarvo::Test

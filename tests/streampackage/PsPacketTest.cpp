@@ -1,0 +1,96 @@
+#include "streampackage/ps/PsPacket.h"
+#include "Packer.h"
+#include "infra/Packet.h"
+#include "support/Files.h"
+#include "support/PesPackets.h"
+#include "support/ZvavClip.h"
+
+#include <gmock/gmock.h>
+
+namespace Zarvo::Test {
+
+namespace {
+
+using enum ContainerType;
+
+const std::string kSystemHeader = "000001bb 000c 80ccf5 04e17f e0e0e8 c0c020";
+const std::string kFixedMap = "000001bc 001e e1ff 0000 0018 1be0000c 2a0a7fff 00000708 1ffe 281e 90c00000 00000000";
+
+TEST(PsPacket, WritesEachFlavoursHeaders)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const std::string pack = "000001ba 440004708401 00601b f8";
+    const std::string zvVideo = "1be00014 5a565345 0001 0002 1374 1324 00fa 000a 04420000";
+    const std::pair<ContainerType, std::string> cases[] = {
+        {PsStandard, pack + kFixedMap + kSystemHeader + "000001e0 0012 80c00a 310003f0e1 110003a2c1 0000000165" + pack +
+                         "000001c0 000a 808005 210003f0e1 aabb"},
+        {PsZv, pack + "000001bc 0022 e1ff 0000 0018" + zvVideo + "00000000" + kSystemHeader +
+                   "000001e0 0012 80c00a 310003f0e1 110003d4c1 0000000165" + pack + "000001bc 003a e1ff 0000 0030" +
+                   zvVideo + "04c00014 5a565345 0001 001f 00003174 1244 1235 04420000 00000000" +
+                   "000001c0 000a 808005 210003f0e1 aabb"},
+        {PsGays, "000001ba 440004000401 005f6b f8" + kSystemHeader + kFixedMap +
+                     "000001e0 000d 808005 2100010001 0000000165 000001c0 000a 808005 2100010001 aabb"},
+    };
+    for (const auto& [type, expected] : cases) {
+        PackageFrameInfo key = video();
+        PackageFrameInfo sound = audio(EncodeType::MpegAudio);
+        key.frameRate = 0;
+        key.utcTime = sound.utcTime = 978'307'200; // 2001-01-01
+
+        Packer packer(type);
+        packer.input(video(FrameSubType::P), fromHex("0000000141"));
+        packer.input(key, fromHex("0000000165"));
+        packer.input(sound, fromHex("aabb"));
+        EXPECT_EQ(packer.input(audio(EncodeType::G711A, 16000), fromHex("d5d5")), kOk);
+        EXPECT_EQ(packer.stop(), fromHex(expected)) << int(type);
+    }
+}
+
+TEST(PsPacket, CutsPicturesOfAnySizeWithoutLosingAUnit)
+{
+    const Bytes picture = joined({fromHex("000001 06 aa"), nalUnit(0x67, 20), nalUnit(0x65, 65'527),
+                                  nalUnit(0x65, 65'528), nalUnit(0x65, 4'000'000)});
+    for (const ContainerType type : {PsStandard, PsZv, PsGays}) {
+        Packer packer(type);
+        EXPECT_EQ(packer.input(video(), picture), kOk);
+        const auto packets = pesPacketsOf(packer.stop(), 0xE0);
+        EXPECT_TRUE(payloadsOf(packets) == picture);
+
+        std::vector<size_t> sizes;
+        for (size_t i = 0; i < 6; ++i)
+            sizes.push_back(packets.at(i).payload.size());
+        if (type == PsGays)
+            EXPECT_THAT(sizes, testing::Each(61'440));
+        else
+            EXPECT_THAT(sizes, testing::ElementsAre(5, 20, 65'527, 61'440, 4088, 61'440));
+        EXPECT_EQ(packets[1].pts, type == PsGays ? -1 : 63'600);
+    }
+}
+
+TEST(PsPacket, PacksIntoTheCallersPacket)
+{
+    Packer packer(PsStandard);
+    PackageFrameInfo frame = video();
+    const Bytes picture = nalUnit(0x65, 500);
+    frame.setPayload(picture);
+
+    Memory::CPacket tooSmall(500);
+    Memory::CPacket packet(4096);
+    EXPECT_EQ(packer.handle()->PackFrameToPacket(frame, tooSmall), kFailed);
+    EXPECT_EQ(packer.handle()->PackFrameToPacket(frame, packet), kOk);
+    EXPECT_EQ(pesPacketsOf(packer.file, 0xE0).at(0).pts, 63'600);
+    EXPECT_TRUE(startsWith(packet.view(), asText(packer.file)));
+    EXPECT_EQ(packet.usedSize(), 4096);
+}
+
+TEST(PsPacket, KnowsTheDurationOfAnAudioFrame)
+{
+    EXPECT_EQ(IPSPackaging::AudioDuration(audio(EncodeType::Aac)), 11'520);
+    EXPECT_EQ(IPSPackaging::AudioDuration(audio(EncodeType::MpegAudio, 16000)), 6480);
+    EXPECT_EQ(IPSPackaging::AudioDuration(audio(EncodeType::Aac, 0)), 0);
+}
+
+} // namespace
+
+} // namespace Zarvo::Test
