@@ -1,7 +1,9 @@
 // Converts a recording in any format that the stream parser detects into another container.
 
+#include "infra/File.h"
 #include "infra/LastError.h"
 #include "infra/Print.h"
+#include "streamconvertor/ConvertType.h"
 #include "streamconvertor/StreamConvertor.h"
 
 #include <CLI/CLI.hpp>
@@ -25,21 +27,17 @@ struct Options {
     std::string key;
     std::string input;
     std::string output;
+    bool stream = false;
 };
 
 using Converter = Component::TComPtr<IFileToFile>;
 
-std::string whyNotOpened(const Options& options)
+std::string whyNotOpened(int code, const Options& options)
 {
     const std::string systemReason = std::strerror(errno);
-    switch (Infra::getLastErrorCode()) {
-    case kUnsupported:
-        return "cannot convert to \"" + options.destination + "\"";
-    case kBadInput:
-        return "IN and OUT are the same file";
-    default:
-        return (access(options.input.c_str(), R_OK) != 0 ? options.input : options.output) + ": " + systemReason;
-    }
+    if (code == kUnsupported)
+        return "cannot convert to \"" + options.destination + "\"" + (options.stream ? " as a stream" : "");
+    return (access(options.input.c_str(), R_OK) != 0 ? options.input : options.output) + ": " + systemReason;
 }
 
 std::string whyNotConverted(int code, const Options& options)
@@ -79,18 +77,12 @@ int runToEnd(const Converter& converter)
     return converter->stop() ? error.load() : Infra::getLastErrorCode();
 }
 
-void convert(const Options& options)
+void convertToFile(const Options& options)
 {
-    if (const size_t size = options.key.size(); size != 0 && size != 16 && size != 24 && size != 32)
-        throw std::runtime_error("a key has 16, 24 or 32 characters");
-    if (std::error_code unknown; std::filesystem::file_size(options.input, unknown) == 0)
-        throw std::runtime_error(whyNotConverted(kBadInput, options));
-
-    registerComponents();
     const Converter converter =
         Component::createComponentObject<IFileToFile>(Component::kLocalClass, {}, "UNKNOWN", options.destination);
     if (!converter->open(options.input, options.output))
-        throw std::runtime_error(whyNotOpened(options));
+        throw std::runtime_error(whyNotOpened(Infra::getLastErrorCode(), options));
     converter->setOption("convertmode", 1, 0);
     if (!options.key.empty())
         converter->setExtInfo("encryptkey_aes", asBytes(options.key));
@@ -101,6 +93,75 @@ void convert(const Options& options)
         std::printf("The video format changes, so the recording is in %jd files.\n", files);
 }
 
+using StreamConverter = Component::TComPtr<IStreamToStream>;
+
+/// Moves all that is ready into the file. False when there was nothing.
+bool drain(const StreamConverter& converter, Infra::CFile& output, const Options& options)
+{
+    bool found = false;
+    for (DataPtr block; converter->getOutput(block); found = true) {
+        if (output.write(block->bytes()) != std::ssize(block->bytes()))
+            throw std::runtime_error(whyNotConverted(kWriteFailed, options));
+    }
+    return found;
+}
+
+void pump(const StreamConverter& converter, Infra::CFile& input, Infra::CFile& output, const Options& options)
+{
+    drain(converter, output, options);
+    bool converted = false;
+    Bytes chunk(size_t{128} * 1024);
+    for (int64_t count = 0; (count = input.read(chunk)) > 0;) {
+        // The parser refuses bytes for as long as it does not know their format, and catches up later.
+        if (!converter->inputData(ByteView(chunk).first(count)) && Infra::getLastErrorCode() != kBadInput)
+            throw std::runtime_error(whyNotConverted(Infra::getLastErrorCode(), options));
+        converted |= drain(converter, output, options);
+    }
+    if (input.getPosition() < input.getLength())
+        throw std::runtime_error(whyNotConverted(kCannotOpenFile, options));
+    if (!output.close())
+        throw std::runtime_error(whyNotConverted(kWriteFailed, options));
+    if (!converted)
+        throw std::runtime_error(whyNotConverted(kBadInput, options));
+}
+
+void convertToStream(const Options& options)
+{
+    const StreamConverter converter =
+        Component::createComponentObject<IStreamToStream>(Component::kLocalClass, {}, "UNKNOWN", options.destination);
+    // Other destinations ignore these; a converter that could not be set up refuses them.
+    if (!converter->setRtpParam("package_rtp_payload_type", 96) ||
+        !converter->setRtpParam("package_rtp_audio_payload_type", 8) ||
+        !converter->setRtpParam("package_rtp_audio_sample", 8000))
+        throw std::runtime_error(whyNotOpened(kUnsupported, options));
+    if (!options.key.empty())
+        converter->setExtInfo("encryptkey_aes", asBytes(options.key));
+
+    Infra::CFile input;
+    Infra::CFile output;
+    if (!input.open(options.input, Infra::CFile::kRead) ||
+        !output.open(options.output, Infra::CFile::kWrite | Infra::CFile::kCreate))
+        throw std::runtime_error(whyNotOpened(kCannotOpenFile, options));
+    pump(converter, input, output, options);
+}
+
+void convert(const Options& options)
+{
+    if (const size_t size = options.key.size(); size != 0 && size != 16 && size != 24 && size != 32)
+        throw std::runtime_error("a key has 16, 24 or 32 characters");
+    std::error_code unknown;
+    if (std::filesystem::file_size(options.input, unknown) == 0)
+        throw std::runtime_error(whyNotConverted(kBadInput, options));
+    if (std::filesystem::equivalent(options.input, options.output, unknown))
+        throw std::runtime_error("IN and OUT are the same file");
+
+    registerComponents();
+    if (options.stream || fileConvertType(options.destination) == ConvertType::None)
+        convertToStream(options);
+    else
+        convertToFile(options);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,9 +169,13 @@ int main(int argc, char** argv)
     Options options;
     CLI::App app("Converts a recording into another container. Where the video format changes, an MP4 or MOV goes on "
                  "in a new file: OUT_1, OUT_2, ...");
-    app.add_option("--to", options.destination, "mp4, mp464, mp4noseek, mov, mov64 or zav")
+    app.add_option("--to", options.destination,
+                   "A file: mp4, mp464, mp4noseek, mov, mov64, wav\n"
+                   "A file or a stream: asf, avi, flv, zav, zvps\n"
+                   "A stream: ts, ps, gdps, gaysps, rtp (each packet behind its 16-bit length)")
         ->type_name("NAME")
         ->required();
+    app.add_flag("--stream", options.stream, "Write the stream form, whose header is never completed");
     app.add_option("--key", options.key, "The AES key of an encrypted recording");
     app.add_option("IN", options.input, "The recording")->required();
     app.add_option("OUT", options.output, "The file to write")->required();

@@ -71,6 +71,13 @@ TEST(ZvConvert, GivesOneLineForEachFailure)
     const std::pair<std::string, std::string> cases[] = {
         {"--to mp4 " + in, "OUT is required"},
         {"--to mp5 " + in + out, "mp5"},
+        {"--to mp4 --stream " + in + out, "as a stream"},
+        {"--to ts_new " + in + out, "ts_new"},
+        {"--to ts " + in + in, "same file"},
+        {"--to ts " + in + "/dev/full", "cannot write"},
+        {"--to ps --key fedcba9876543210 " + in + out, "key does not match"},
+        {"--to wav " + in + out, "nothing"},
+        {"--to flv " + in + dir.file("no/out"), "no/out"},
         {"--to mp4 " + dir.file("missing") + out, "missing"},
         {"--to mp4 " + in + dir.file("no/out"), "no/out"},
         {"--to mp4 " + in + in, "same file"},

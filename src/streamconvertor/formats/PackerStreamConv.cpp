@@ -1,5 +1,7 @@
 #include "streamconvertor/formats/PackerStreamConv.h"
 
+#include "streamconvertor/audio/AudioStages.h"
+
 namespace Zarvo::StreamConvertor {
 
 using StreamPackage::PackageFrameInfo;
@@ -41,7 +43,22 @@ ConvertResult CPackerStreamConv::startPacker(const StreamPackage::PackageStartIn
 
 bool CPackerStreamConv::pack(const PackageFrameInfo& record)
 {
-    return StreamPackage_InputFrame(m_packer.get(), &record) == StreamPackage::kOk;
+    const int result = StreamPackage_InputFrame(m_packer.get(), &record);
+    if (result == StreamPackage::kFileFull)
+        m_output.fail();
+    return result == StreamPackage::kOk;
+}
+
+bool CPackerStreamConv::packAsPcm(const ParserFrameInfo& frame, CAudioToPCM& stage, int sampleRate)
+{
+    stage.configure(sampleRate, 1);
+    PackageFrameInfo record{.frameType = StreamParser::FrameType::Audio,
+                            .encodeType = StreamParser::EncodeType::Pcm16,
+                            .sampleRate = static_cast<uint32_t>(sampleRate),
+                            .bitsPerSample = 16,
+                            .channels = 1};
+    record.setPayload(stage.convert(frame).value_or(ByteView()));
+    return record.dataLength != 0 && pack(record);
 }
 
 PackageFrameInfo CPackerStreamConv::videoRecord(const ParserFrameInfo& frame)

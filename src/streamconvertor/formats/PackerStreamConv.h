@@ -4,6 +4,8 @@
 
 namespace Zarvo::StreamConvertor {
 
+class CAudioToPCM;
+
 /// The base of the converters that leave the container to a packer: they only translate frames. One thread at a time.
 class CPackerStreamConv : public IStreamConv {
 public:
@@ -22,6 +24,9 @@ protected:
     ConvertResult startPacker(const StreamPackage::PackageStartInfo* startInfo);
     bool pack(const StreamPackage::PackageFrameInfo& record);
     CConvertOutput& output() const { return m_output; }
+
+    /// Packs the sound as one channel of 16-bit PCM.
+    bool packAsPcm(const StreamParser::ParserFrameInfo& frame, CAudioToPCM& stage, int sampleRate);
 
     /// The frame as it is, without its times. The variants of I and P frames become plain ones.
     static StreamPackage::PackageFrameInfo videoRecord(const StreamParser::ParserFrameInfo& frame);

@@ -1,7 +1,13 @@
 #include "streamconvertor/formats/StreamConv.h"
 
+#include "streamconvertor/formats/ConvToPS.h"
+#include "streamconvertor/formats/ConvToTS.h"
 #include "streamconvertor/formats/MP4StreamConv.h"
+#include "streamconvertor/formats/MovieStreamConv.h"
+#include "streamconvertor/formats/RtpStreamConv.h"
+#include "streamconvertor/formats/WAVStreamConv.h"
 #include "streamconvertor/formats/ZAVStreamConv.h"
+#include "streamconvertor/formats/ZVPSStreamConv.h"
 
 namespace Zarvo::StreamConvertor {
 
@@ -29,6 +35,20 @@ constexpr ConverterRow kConverters[] = {
     {ConvertType::Mov64, make<CMP4StreamConv, ContainerType::Mov64>},
     {ConvertType::ZavFile, make<CZAVStreamConv, ContainerType::Zvav>},
     {ConvertType::ZavStream, make<CZAVStreamConv, ContainerType::Zvav>},
+    {ConvertType::AsfFile, make<CASFStreamConv, ContainerType::AsfFile>},
+    {ConvertType::AsfStream, make<CASFStreamConv, ContainerType::AsfStream>},
+    {ConvertType::AviFile, make<CAVIStreamConv, ContainerType::Avi>},
+    {ConvertType::AviStream, make<CAVIStreamConv, ContainerType::Avi>},
+    {ConvertType::FlvFile, make<CFLVStreamConv, ContainerType::FlvFile>},
+    {ConvertType::FlvStream, make<CFLVStreamConv, ContainerType::FlvStream>},
+    {ConvertType::Wav, make<CWAVStreamConv, ContainerType::Wav>},
+    {ConvertType::ZvPsFile, make<CZVPSStreamConv, ContainerType::PsZv>},
+    {ConvertType::ZvPsStream, make<CZVPSStreamConv, ContainerType::PsZv>},
+    {ConvertType::Rtp, make<CRtpStreamConv, ContainerType::Rtp>},
+    {ConvertType::Ps, make<CConvToPS>},
+    {ConvertType::GdPs, make<CConvToPS>},
+    {ConvertType::GaysPs, make<CConvToPS>},
+    {ConvertType::Ts, make<CConvToTS>},
 };
 
 } // namespace

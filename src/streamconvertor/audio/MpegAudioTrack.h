@@ -1,0 +1,30 @@
+#pragma once
+
+#include "streamconvertor/audio/AudioStages.h"
+#include "streampackage/MediaClock.h"
+
+namespace Zarvo::StreamConvertor {
+
+/// The sound of a transport or program stream: MPEG audio as it comes, anything else encoded at 16 kHz, timed by the
+/// frames' own headers. One thread at a time.
+class CMpegAudioTrack {
+public:
+    static constexpr int kSampleRate = 16000;
+
+    struct Frames {
+        ByteView data;      ///< Valid until the next call.
+        uint64_t ticks = 0; ///< At 90 kHz, from the first sound on.
+    };
+
+    /// Nothing when the input completes no frame, or cannot be used.
+    std::optional<Frames> encode(const StreamParser::ParserFrameInfo& frame);
+
+private:
+    void advanceClock(ByteView frames, int statedRate);
+
+    CAudioToMpeg2 m_stage;
+    StreamPackage::CMediaClock m_clock{StreamPackage::CMediaClock::kMpegTicks};
+    size_t m_unfinished = 0; ///< What the last input still owed of its last frame.
+};
+
+} // namespace Zarvo::StreamConvertor

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "streamconvertor/formats/MpegStreamConv.h"
+#include "streamconvertor/formats/PSPackagings.h"
+
+namespace Zarvo::StreamConvertor {
+
+/// To a program stream in the flavour that the type names. One thread at a time.
+class CConvToPS : public CMpegStreamConv {
+public:
+    CConvToPS(ConvertType type, CConvertOutput& output);
+
+    ConvertType getType() const override { return ConvertType::Ps; }
+
+private:
+    void writeVideo(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
+    void writeAudio(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
+
+    std::unique_ptr<IPSPackaging> m_packaging;
+};
+
+} // namespace Zarvo::StreamConvertor

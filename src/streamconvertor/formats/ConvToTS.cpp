@@ -1,0 +1,128 @@
+#include "streamconvertor/formats/ConvToTS.h"
+
+#include "mediabase/H264Headers.h"
+#include "mediabase/Ts.h"
+
+namespace Zarvo::StreamConvertor {
+
+using namespace MediaBase;
+using StreamPackage::MpegStreamType;
+using StreamParser::EncodeType;
+using StreamParser::ParserFrameInfo;
+
+namespace {
+
+constexpr uint16_t kTransportStreamId = 1;
+constexpr uint16_t kProgramNumber = 1;
+constexpr uint16_t kPmtPid = 0x10;
+constexpr uint8_t kPatTableId = 0;
+constexpr uint64_t kFramesPerTables = 10;
+
+MpegStreamType videoTypeOf(EncodeType codec)
+{
+    if (codec == EncodeType::H265)
+        return MpegStreamType::H265;
+    return codec == EncodeType::Mpeg2 ? MpegStreamType::Mpeg2Video : StreamPackage::mpeg4OrH264(codec);
+}
+
+void writePid(ByteWriter& out, uint16_t pid)
+{
+    constexpr uint16_t kReservedBits = 0xE000;
+    out.be16(kReservedBits | pid);
+}
+
+void writePidWithoutDescriptors(ByteWriter& out, uint16_t pid)
+{
+    constexpr uint16_t kEmptyInfo = 0xF000;
+    writePid(out, pid);
+    out.be16(kEmptyInfo);
+}
+
+/// The tables' continuity counters stay 0.
+void writeTablePacket(ByteWriter& out, uint16_t pid, ByteView section)
+{
+    const size_t end = out.position() + Ts::kPacketSize;
+    out.u8(Ts::kSyncByte);
+    out.be16(Ts::kUnitStart | pid);
+    out.u8(Ts::kHasPayload);
+    out.u8(0); // pointer_field
+    out.bytes(section);
+    out.fill(end - out.position(), 0xFF);
+}
+
+} // namespace
+
+void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
+{
+    static constexpr auto kDelimiter = std::to_array<uint8_t>({0, 0, 0, 1, H264Nal::kAccessUnitDelimiter, 0xF0});
+
+    if (frame.frameRate > 0)
+        m_frameRate = frame.frameRate;
+    m_videoClock.advance(1, static_cast<uint64_t>(m_frameRate));
+    m_videoType = videoTypeOf(frame.encodeType);
+
+    const auto ticks = static_cast<uint32_t>(m_videoClock.now() * kMpegTicksPerMs);
+    assemblePes({.streamId = kPesFirstVideoStreamId, .pts = ticks, .dts = ticks},
+                m_videoType == MpegStreamType::H264 ? kDelimiter : ByteView(), frame.payloadBytes());
+    writePackets(out, m_videoStream, ticks, StreamParser::isKeyFrame(frame.frameSubType));
+}
+
+void CConvToTS::writeAudio(const ParserFrameInfo& frame, ByteWriter& out)
+{
+    // Our peers look for the sound here, not under an audio stream's id.
+    constexpr uint8_t kPrivateStream1 = 0xBD;
+
+    if (const auto sound = m_audio.encode(frame)) {
+        const auto ticks = static_cast<uint32_t>(sound->ticks);
+        assemblePes({.streamId = kPrivateStream1, .pts = ticks}, {}, sound->data);
+        writePackets(out, m_audioStream, ticks, false);
+    }
+}
+
+void CConvToTS::writeTables(ByteWriter& out) const
+{
+    Bytes content;
+    ByteWriter fields(content);
+    fields.be16(kProgramNumber);
+    writePid(fields, kPmtPid);
+    writeTablePacket(out, Ts::kPatPid, Ts::makeSection(kPatTableId, kTransportStreamId, content));
+
+    content.clear();
+    writePidWithoutDescriptors(fields, m_videoStream.pid); // PCR_PID
+    fields.u8(static_cast<uint8_t>(m_videoType));
+    writePidWithoutDescriptors(fields, m_videoStream.pid);
+    fields.u8(static_cast<uint8_t>(MpegStreamType::MpegAudio));
+    writePidWithoutDescriptors(fields, m_audioStream.pid);
+    writeTablePacket(out, kPmtPid, Ts::makeSection(Ts::kPmtTableId, kProgramNumber, content));
+}
+
+void CConvToTS::assemblePes(const PesHeader& header, ByteView prefix, ByteView payload)
+{
+    constexpr size_t kLengthOffset = 4;
+    constexpr size_t kMaxStatedSize = kLengthOffset + sizeof(uint16_t) + 65500;
+
+    m_pes.clear();
+    ByteWriter out(m_pes);
+    writePesHeader(out, header, prefix.size() + payload.size());
+    out.bytes(prefix);
+    out.bytes(payload);
+    if (m_pes.size() > kMaxStatedSize)
+        out.at(kLengthOffset).be16(0);
+}
+
+void CConvToTS::writePackets(ByteWriter& out, Stream& stream, uint32_t pcr, bool needsTables)
+{
+    if (stream.frames++ % kFramesPerTables == 0 || needsTables)
+        writeTables(out);
+
+    ByteView rest = m_pes;
+    for (bool first = true; !rest.empty(); first = false) {
+        const size_t size = std::min(rest.size(), Ts::kPayloadRoom - (first ? Ts::kPcrSize : 0));
+        Ts::beginPacket(out, (first ? Ts::kUnitStart : 0) | stream.pid, stream.continuity++, size,
+                        first ? std::optional<uint64_t>(pcr) : std::nullopt);
+        out.bytes(rest.first(size));
+        rest = rest.subspan(size);
+    }
+}
+
+} // namespace Zarvo::StreamConvertor

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "streamconvertor/audio/MpegAudioTrack.h"
+#include "streamconvertor/formats/MpegStreamConv.h"
+#include "streampackage/ps/ProgramStream.h"
+
+namespace Zarvo::StreamConvertor {
+
+/// To a transport stream of one program. Video passes as it is, timed by its frame count; sound becomes MPEG audio.
+/// Both clocks wrap at 32 bits. One thread at a time.
+class CConvToTS : public CMpegStreamConv {
+public:
+    CConvToTS(ConvertType /*type*/, CConvertOutput& output) : CMpegStreamConv(output) {}
+
+    ConvertType getType() const override { return ConvertType::Ts; }
+
+private:
+    struct Stream {
+        uint16_t pid = 0;
+        uint8_t continuity = 0;
+        uint64_t frames = 0;
+    };
+
+    void writeVideo(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) override;
+    void writeAudio(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) override;
+    void writeTables(MediaBase::ByteWriter& out) const;
+    void assemblePes(const MediaBase::PesHeader& header, ByteView prefix, ByteView payload);
+    void writePackets(MediaBase::ByteWriter& out, Stream& stream, uint32_t pcr, bool needsTables);
+
+    Stream m_videoStream{.pid = 0x12};
+    Stream m_audioStream{.pid = 0x13};
+    StreamPackage::MpegStreamType m_videoType{};
+    int m_frameRate = StreamParser::kDefaultFrameRate; ///< The last that a picture stated.
+    StreamPackage::CMediaClock m_videoClock{StreamPackage::CMediaClock::kMilliseconds};
+    CMpegAudioTrack m_audio;
+    Bytes m_pes;
+};
+
+} // namespace Zarvo::StreamConvertor

@@ -1,0 +1,52 @@
+#include "streamconvertor/formats/MovieStreamConv.h"
+
+#include "streampackage/flv/FlvTags.h"
+
+namespace Zarvo::StreamConvertor {
+
+using StreamParser::FrameType;
+using StreamParser::isKeyFrame;
+using StreamParser::ParserFrameInfo;
+
+bool CMovieStreamConv::inputFrame(const ParserFrameInfo& frame)
+{
+    if (frame.frameType != FrameType::Video)
+        return frame.frameType == FrameType::Audio && m_started && inputAudio(frame);
+    m_started = m_started || canBeginWith(frame);
+    return m_started && pack(videoRecord(frame));
+}
+
+bool CAVIStreamConv::canBeginWith(const ParserFrameInfo& picture) const
+{
+    return isKeyFrame(picture.frameSubType) || picture.encodeType == StreamParser::EncodeType::Jpeg;
+}
+
+bool CAVIStreamConv::inputAudio(const ParserFrameInfo& frame)
+{
+    return pack(audioRecord(frame));
+}
+
+bool CASFStreamConv::canBeginWith(const ParserFrameInfo& picture) const
+{
+    return StreamPackage::isSyncPicture(picture.frameSubType);
+}
+
+bool CASFStreamConv::inputAudio(const ParserFrameInfo& frame)
+{
+    constexpr int kSampleRate = 16000;
+    return packAsPcm(frame, m_pcm, kSampleRate);
+}
+
+bool CFLVStreamConv::canBeginWith(const ParserFrameInfo& picture) const
+{
+    return isKeyFrame(picture.frameSubType) && StreamParser::isH264(picture.encodeType);
+}
+
+bool CFLVStreamConv::inputAudio(const ParserFrameInfo& frame)
+{
+    const std::span rates = StreamPackage::kFlvSampleRates;
+    const uint32_t rate = *std::lower_bound(rates.begin(), rates.end() - 1, static_cast<uint32_t>(frame.sampleRate));
+    return packAsPcm(frame, m_pcm, static_cast<int>(rate));
+}
+
+} // namespace Zarvo::StreamConvertor

@@ -1,0 +1,57 @@
+// The converters to the containers that begin with a key picture. Video passes as it is. One thread at a time.
+#pragma once
+
+#include "streamconvertor/audio/AudioStages.h"
+#include "streamconvertor/formats/PackerStreamConv.h"
+
+namespace Zarvo::StreamConvertor {
+
+/// Drops all that comes before the picture with which the container can begin.
+class CMovieStreamConv : public CPackerStreamConv {
+public:
+    using CPackerStreamConv::CPackerStreamConv;
+
+    bool inputFrame(const StreamParser::ParserFrameInfo& frame) final;
+
+private:
+    virtual bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const = 0;
+    virtual bool inputAudio(const StreamParser::ParserFrameInfo& frame) = 0;
+
+    bool m_started = false;
+};
+
+/// Sound passes as it is.
+class CAVIStreamConv : public CMovieStreamConv {
+public:
+    using CMovieStreamConv::CMovieStreamConv;
+
+private:
+    bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const override;
+    bool inputAudio(const StreamParser::ParserFrameInfo& frame) override;
+};
+
+/// Sound becomes mono PCM at 16 kHz.
+class CASFStreamConv : public CMovieStreamConv {
+public:
+    using CMovieStreamConv::CMovieStreamConv;
+
+private:
+    bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const override;
+    bool inputAudio(const StreamParser::ParserFrameInfo& frame) override;
+
+    CAudioToPCM m_pcm;
+};
+
+/// H.264 only. Sound becomes mono PCM at the next of FLV's rates.
+class CFLVStreamConv : public CMovieStreamConv {
+public:
+    using CMovieStreamConv::CMovieStreamConv;
+
+private:
+    bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const override;
+    bool inputAudio(const StreamParser::ParserFrameInfo& frame) override;
+
+    CAudioToPCM m_pcm;
+};
+
+} // namespace Zarvo::StreamConvertor

@@ -1,0 +1,167 @@
+#include "streamconvertor/formats/PSPackagings.h"
+
+#include <utility>
+
+namespace Zarvo::StreamConvertor {
+
+using StreamPackage::mpeg4OrH264;
+using StreamPackage::MpegStreamType;
+using StreamPackage::PsVideoFormat;
+using StreamPackage::writeAudioPackets;
+using StreamPackage::writeSystemHeader;
+using StreamParser::EncodeType;
+using StreamParser::ParserFrameInfo;
+
+namespace {
+
+constexpr uint64_t kRequestsPerMap = 25;
+
+PsVideoFormat formatOf(const ParserFrameInfo& keyFrame)
+{
+    const int frameRate = keyFrame.frameRate > 0 ? keyFrame.frameRate : StreamParser::kDefaultFrameRate;
+    return {keyFrame.encodeType, static_cast<uint32_t>(keyFrame.width), static_cast<uint32_t>(keyFrame.height),
+            static_cast<uint32_t>(frameRate)};
+}
+
+MpegStreamType standardVideoType(EncodeType codec)
+{
+    if (codec == EncodeType::Svac)
+        return MpegStreamType::Svac;
+    return codec == EncodeType::Mpeg2 ? MpegStreamType::Mpeg2Video : mpeg4OrH264(codec);
+}
+
+MpegStreamType speechType(EncodeType codec)
+{
+    switch (codec) {
+    case EncodeType::G729:
+        return MpegStreamType::G729;
+    case EncodeType::G723:
+        return MpegStreamType::G723;
+    case EncodeType::G7221:
+        return MpegStreamType::G7221;
+    default:
+        return MpegStreamType::G711;
+    }
+}
+
+} // namespace
+
+void CStdPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter& out)
+{
+    m_writer.setFormat(formatOf(frame));
+    m_writer.beginPicture(out);
+    writeSystemHeader(out);
+    writeStreamMap(out);
+    writePicture(frame.payloadBytes(), out);
+}
+
+void CStdPSPackaging::packVideoFrame(ByteView picture, ByteWriter& out)
+{
+    m_writer.beginPicture(out);
+    writePicture(picture, out);
+}
+
+void CStdPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& out, bool withMap)
+{
+    if (const auto sound = m_audio.encode(frame)) {
+        m_writer.writePackHeader(out);
+        if (withMap && m_mapRequests++ % kRequestsPerMap == 0)
+            writeStreamMap(out);
+        writeAudioPackets(out, sound->data, static_cast<uint32_t>(kPtsLead + sound->ticks));
+    }
+}
+
+void CStdPSPackaging::writeStreamMap(ByteWriter& out) const
+{
+    writeFixedStreamMap(out, m_writer.format(), standardVideoType(m_writer.format().codec), MpegStreamType::MpegAudio);
+}
+
+void CStdPSPackaging::writePicture(ByteView picture, ByteWriter& out)
+{
+    m_writer.writePicture(out, picture, standardVideoType(m_writer.format().codec) == MpegStreamType::H264);
+}
+
+void CGDPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter& out)
+{
+    m_writer.setFormat(formatOf(frame));
+    m_writer.beginPicture(out, kPackStuffing);
+    writeStreamMap(out);
+    writePicture(frame.payloadBytes(), out);
+}
+
+void CGDPSPackaging::packVideoFrame(ByteView picture, ByteWriter& out)
+{
+    m_writer.beginPicture(out, kPackStuffing);
+    writePicture(picture, out);
+}
+
+void CGDPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& out, bool withMap)
+{
+    constexpr uint32_t kTicksPerFrame = 3240;
+    m_audioPts += kTicksPerFrame;
+    m_writer.writePackHeader(out, kPackStuffing);
+    if (withMap && m_mapRequests++ % kRequestsPerMap == 0)
+        writeStreamMap(out);
+    writeAudioPackets(out, frame.payloadBytes(), m_audioPts);
+}
+
+void CGDPSPackaging::writeStreamMap(ByteWriter& out) const
+{
+    writeFixedStreamMap(out, m_writer.format(), mpeg4OrH264(m_writer.format().codec), MpegStreamType::G711);
+}
+
+void CGDPSPackaging::writePicture(ByteView picture, ByteWriter& out) const
+{
+    constexpr size_t kWordSize = 4;
+    StreamPackage::writeVideoPackets(out, picture, true, [&](bool first, size_t payloadSize) {
+        MediaBase::PesHeader header{.streamId = MediaBase::kPesFirstVideoStreamId};
+        if (first)
+            header.pts = m_writer.pts();
+        header.stuffing = static_cast<uint8_t>((kWordSize - (header.size() + payloadSize) % kWordSize) % kWordSize);
+        return header;
+    });
+}
+
+void CGAYSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter& out)
+{
+    m_writer.nextKeyPicture(formatOf(frame));
+    writeHeaders(out);
+    m_writer.writePicture(out, frame.payloadBytes());
+}
+
+void CGAYSPackaging::packVideoFrame(ByteView picture, ByteWriter& out)
+{
+    m_writer.nextPicture();
+    m_writer.writePackHeader(out);
+    m_writer.writePicture(out, picture);
+}
+
+void CGAYSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& out, bool /*withMap*/)
+{
+    const ByteView sound = soundOf(frame);
+    if (sound.empty())
+        return;
+    if (!std::exchange(m_audioCodec, frame.encodeType))
+        writeHeaders(out);
+    m_writer.writeSound(out, sound);
+}
+
+ByteView CGAYSPackaging::soundOf(const ParserFrameInfo& frame)
+{
+    const bool isG711 = frame.encodeType == EncodeType::G711A || frame.encodeType == EncodeType::G711U;
+    if (isG711 ? frame.sampleRate == CAudioToG711A::kSampleRate : speechType(frame.encodeType) != MpegStreamType::G711)
+        return frame.payloadBytes();
+    return isG711 || frame.encodeType == EncodeType::Pcm16 ? m_alaw.encode(frame).value_or(ByteView()) : ByteView();
+}
+
+void CGAYSPackaging::writeHeaders(ByteWriter& out) const
+{
+    // The peers of this flavour expect the height first.
+    PsVideoFormat format = m_writer.format();
+    std::swap(format.width, format.height);
+    m_writer.writePackHeader(out);
+    writeSystemHeader(out);
+    writeFixedStreamMap(out, format, mpeg4OrH264(format.codec), speechType(m_audioCodec.value_or(EncodeType::G711A)));
+}
+
+} // namespace Zarvo::StreamConvertor

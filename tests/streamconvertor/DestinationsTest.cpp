@@ -1,0 +1,205 @@
+#include "Conversion.h"
+#include "streamparser/StreamParser.h"
+#include "support/PesPackets.h"
+
+namespace Zarvo::Test {
+
+namespace {
+
+/// Two seconds of video, with a tone from the second one on.
+ClipOptions clipAt(int frameRate)
+{
+    return {.video = {.frameRate = frameRate, .frames = 2 * frameRate}, .alaw = toneFromSecondOne()};
+}
+
+/// `destination` may bring further options.
+std::string converted(const TempDir& dir, const std::string& destination, const ClipOptions& clip)
+{
+    const std::string input = dir.write("in", joined(zvavFrames(clip)));
+    outputOf(buildPath("bin/zv-convert") + " --to " + destination + " " + input + " " + dir.file("out"));
+    return dir.file("out");
+}
+
+enum class Sound { Decodable, G711InPes };
+
+struct Destination {
+    std::string name;
+    Sound sound = Sound::Decodable;
+    double lateness = 0.015; ///< How far the sound may be from its picture.
+    bool statesDuration = false;
+};
+
+void PrintTo(const Destination& destination, std::ostream* out)
+{
+    *out << destination.name;
+}
+
+using EveryDestination = testing::TestWithParam<std::tuple<Destination, int>>;
+
+TEST_P(EveryDestination, GivesFfmpegThePicturesWithTheSoundInStep)
+{
+    const auto& [destination, rate] = GetParam();
+    const TempDir dir;
+    const ClipOptions clip = clipAt(rate);
+    const std::string path = converted(dir, destination.name, clip);
+
+    // ffmpeg takes the G.711 of a program stream for broken MPEG audio, and says so while it probes.
+    const ProcessResult decoded = run(kFfmpeg + "-i " + path + " -an -fps_mode passthrough -f framemd5 -");
+    EXPECT_EQ(parseFrameMd5s(decoded.out), pictureMd5s(videoFixture(clip.video)));
+    EXPECT_THAT(decoded.err, testing::Not(testing::HasSubstr(destination.sound == Sound::G711InPes ? "h264" : "\n")));
+    const auto times = probedNumbers(path, "-select_streams v -show_entries packet=dts_time");
+    ASSERT_EQ(times.size(), 2 * rate);
+    EXPECT_NEAR(times[rate + 10] - times[10], 1, 0.0001);
+    if (destination.statesDuration) {
+        // ASF states the time of its last picture.
+        EXPECT_NEAR(probedNumbers(path, "-show_entries format=duration").at(0), 2, 1.0 / rate + 0.001);
+    }
+
+    if (destination.sound == Sound::G711InPes) {
+        EXPECT_EQ(payloadsOf(pesPacketsOf(readFile(path), 0xC0)), clip.alaw);
+        return;
+    }
+    const std::string mono = dir.file("sound.wav");
+    outputOf(kFfmpeg + "-i " + path + " -vn -ar 8000 " + mono);
+    const auto [toneStart, toneEnd] = loudSpanOf(samplesOf(mono));
+    const double soundStart = probedNumbers(path, "-select_streams a -show_entries packet=pts_time").at(0);
+    EXPECT_NEAR(soundStart + toneStart, times[rate], destination.lateness);
+    EXPECT_GT(toneEnd - toneStart, 0.85);
+}
+
+// "zvps" stamps MPEG audio with the time at which the encoder hands it out, up to two of its frames late.
+INSTANTIATE_TEST_SUITE_P(
+    , EveryDestination,
+    testing::Combine(testing::Values(Destination{"ts"}, Destination{"ps"}, Destination{"gdps", Sound::G711InPes},
+                                     Destination{"gaysps", Sound::G711InPes},
+                                     Destination{.name = "zvps", .lateness = 0.15},
+                                     Destination{.name = "zvps --stream", .lateness = 0.15},
+                                     Destination{.name = "flv", .statesDuration = true}, Destination{"flv --stream"},
+                                     Destination{.name = "asf", .statesDuration = true}, Destination{"asf --stream"},
+                                     Destination{.name = "avi", .statesDuration = true}),
+                     testing::Values(25, 30)));
+
+TEST(Destinations, WavGivesBackTheSamples)
+{
+    const TempDir dir;
+    const ClipOptions clip = clipAt(25);
+    EXPECT_EQ(samplesOf(converted(dir, "wav", clip)), samplesOf(dir.write("alaw", clip.alaw), "-f alaw -ar 8000"));
+}
+
+TEST(Destinations, AviStreamIsAnEmptyHeaderAndAChunkForEachFrame)
+{
+    const TempDir dir;
+    const Bytes stream = readFile(converted(dir, "avi --stream", clipAt(25)));
+    MediaBase::ByteReader in(stream);
+    EXPECT_EQ(copyOf(in.bytes(12)), fromHex("52494646 18100000 41564920"));
+    in.skip(4104);
+    EXPECT_EQ(copyOf(in.bytes(12)), fromHex("4c495354 04000000 6d6f7669"));
+    for (const Bytes& bytes : zvavFrames(clipAt(25))) {
+        const MediaBase::ZVAVFrame frame = MediaBase::parseZVAVFrame(bytes).value();
+        ASSERT_EQ(in.text(4), frame.header.type == MediaBase::ZVAVFrameType::Audio ? "01wb" : "00dc");
+        ASSERT_EQ(in.text(in.le32()), asText(frame.body));
+        in.skip(frame.body.size() % 2);
+    }
+    EXPECT_TRUE(in.ok() && in.atEnd());
+}
+
+TEST(Destinations, GStreamerTakesRtpApart)
+{
+    const TempDir dir;
+    outputOf("gst-launch-1.0 -q filesrc location=" + converted(dir, "rtp", {}) +
+             " ! application/x-rtp-stream,media=video,clock-rate=90000,encoding-name=H264 ! rtpstreamdepay"
+             " ! rtph264depay ! video/x-h264,stream-format=byte-stream ! filesink location=" +
+             dir.file("out.h264"));
+    EXPECT_EQ(pictureMd5s(dir.file("out.h264")), pictureMd5s(videoFixture()));
+}
+
+TEST(Destinations, RtpFollowsItsOptionsAndComesPacketByPacket)
+{
+    const auto converter = converterTo<IStreamToStream>("rtp");
+    for (const auto& [key, value] : OptionMap{{"sequence_number", 100},
+                                              {"ssrc", 7},
+                                              {"max_packet_length", 300},
+                                              {"payload_type", 96},
+                                              {"audio_payload_type", 8},
+                                              {"audio_sample", 8000}})
+        EXPECT_TRUE(converter->setRtpParam("package_rtp_" + key, int(value)));
+    converter->setExtInfo("package_rtp_custom_data", fromHex("2400"));
+    converter->setExtInfo("package_rtp_extension_data", fromHex("0102030405"));
+    EXPECT_EQ(feed(converter, joined(zvavFrames(clipAt(25)))), kOk);
+
+    std::vector<DataPtr> packets;
+    std::map<int, uint32_t> framesByType;
+    for (DataPtr packet; converter->getOutput(packet);) {
+        MediaBase::ByteReader in(packet->bytes());
+        ASSERT_LE(in.remaining(), 300);
+        ASSERT_EQ(in.be16(), 0x2400);
+        ASSERT_EQ(in.be16(), packet->length() - 4);
+        ASSERT_EQ(in.u8(), 0x90);
+        const uint8_t markerAndType = in.u8();
+        const int type = markerAndType & 0x7F;
+        ASSERT_EQ(in.be16(), 100 + packets.size());
+        ASSERT_EQ(in.be32(), framesByType[type] * (type == 8 ? 320 : 3600));
+        ASSERT_EQ(copyOf(in.bytes(16)), fromHex("00000007 0000 0002 0102030405 000000"));
+        framesByType[type] += markerAndType >> 7;
+        packets.push_back(packet);
+        ASSERT_EQ(packets.front()->bytes()[7], 100);
+    }
+    EXPECT_EQ(framesByType, (std::map<int, uint32_t>{{8, 50}, {96, 50}}));
+
+    int64_t last = 0;
+    converter->getRtpParam("package_rtp_sequence_number", last);
+    EXPECT_EQ(last, 99 + packets.size());
+    Bytes buffer(2);
+    size_t length = 0;
+    EXPECT_TRUE(converter->getRtpData("package_rtp_extension_data", buffer, length) && length == 0);
+    EXPECT_TRUE(converter->getRtpData("package_rtp_custom_data", buffer, length) && length == 2);
+    EXPECT_EQ(buffer, fromHex("2400"));
+}
+
+struct Parsed {
+    Bytes video;
+    Bytes sound;
+};
+
+Parsed parsed(ByteView stream)
+{
+    Parsed media;
+    const int parser = StreamParser_Create(0);
+    StreamParser_InputData(parser, stream.data(), int(stream.size()));
+    for (StreamParser::ParserFrameInfo frame; StreamParser_GetFrame(parser, &frame) == StreamParser::kOk;) {
+        if (frame.usable() && frame.frameType == StreamParser::FrameType::Video)
+            append(media.video, frame.payloadBytes());
+        else if (frame.usable() && frame.frameType == StreamParser::FrameType::Audio)
+            append(media.sound, frame.payloadBytes());
+    }
+    StreamParser_Destroy(parser);
+    return media;
+}
+
+TEST(Destinations, AreReadBackByOurParser)
+{
+    const TempDir dir;
+    const ClipOptions clip = clipAt(25);
+    const auto source = pictureMd5s(videoFixture(clip.video));
+    for (const std::string name : {"ts", "ps", "gdps", "gaysps", "zvps", "flv", "avi", "wav"}) {
+        SCOPED_TRACE(name);
+        const std::string path = converted(dir, name, clip);
+        const Parsed media = parsed(readFile(path));
+        // The parser holds back the end of a TS or PS, in which only what follows a frame completes it.
+        const bool whole = name == "flv" || name == "avi" || name == "wav";
+        if (name != "wav") {
+            const auto pictures = pictureMd5s(media.video, VideoCodec::H264);
+            EXPECT_GE(pictures.size(), source.size() - (whole ? 0 : 2));
+            EXPECT_TRUE(std::ranges::mismatch(pictures, source).in1 == pictures.end());
+        }
+        const bool isG711InPes = name == "gdps" || name == "gaysps";
+        const Bytes sound =
+            isG711InPes ? clip.alaw : copyOf(asBytes(outputOf(kFfmpeg + "-i " + path + " -map 0:a -c copy -f data -")));
+        EXPECT_GE(media.sound.size(), sound.size() - (whole ? 0 : 320));
+        EXPECT_TRUE(startsWith(sound, asText(media.sound)));
+    }
+}
+
+} // namespace
+
+} // namespace Zarvo::Test

@@ -1,0 +1,134 @@
+#include "mediabase/Ts.h"
+#include "streamconvertor/formats/StreamConv.h"
+#include "support/Files.h"
+#include "support/PesPackets.h"
+#include "support/ZvavClip.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace Zarvo::Test {
+
+namespace {
+
+using namespace StreamConvertor;
+using StreamParser::EncodeType;
+using StreamParser::FrameSubType;
+using StreamParser::FrameType;
+
+/// One converter, fed with frames that need no parser.
+struct Writer {
+    explicit Writer(ConvertType type) : converter(createConverter(type, output)) { converter->openOutput(0); }
+
+    Bytes picture(ByteView data, FrameSubType subtype = FrameSubType::I, int frameRate = 0)
+    {
+        return convert({FrameType::Video, subtype, EncodeType::H264}, data, frameRate);
+    }
+
+    Bytes sound(ByteView data, EncodeType codec, int sampleRate = 8000, int bits = 16)
+    {
+        return convert({.frameType = FrameType::Audio,
+                        .encodeType = codec,
+                        .sampleRate = sampleRate,
+                        .bitsPerSample = bits,
+                        .channels = 1},
+                       data, 0);
+    }
+
+    Bytes convert(StreamParser::ParserFrameInfo frame, ByteView data, int frameRate)
+    {
+        frame.setPayload(data);
+        frame.frameRate = frameRate;
+        frame.width = 320;
+        frame.height = 240;
+        converter->inputFrame(frame);
+        return std::exchange(written, {});
+    }
+
+    Bytes written;
+    CConvertOutput output{ConvertOutputProc([this](const auto& block) { append(written, block.bytes()); })};
+    std::unique_ptr<IStreamConv> converter;
+};
+
+const Bytes kPicture = fromHex("0000000167 0000000165aa");
+
+TEST(ConvToPS, WritesEachFlavoursHeaders)
+{
+    const std::string system = "000001bb 000c 80ccf5 04e17f e0e0e8 c0c020";
+    const std::string map = "000001bc 001e e1ff 0000 0018 1be0000c 2a0a7fff 00000708 1ffe";
+    const std::string gaysPack = "000001ba 440004000401 005f6b f8";
+    const std::string gdPack = "000001ba 440004708401 00601b faffff";
+    const std::tuple<ConvertType, std::string, std::string> cases[] = {
+        {ConvertType::Ps,
+         "000001ba 440004708401 00601b f8" + system + map + "281e 04c00000 00000000" +
+             "000001e0 0012 80c00a 3100013841 1100011c21 0000000167 000001e0 000e 808005 2100013841 0000000165aa",
+         ""},
+        {ConvertType::GdPs,
+         gdPack + map + "281e 90c00000 00000000" +
+             "000001e0 000e 808006 210003f0e1 ff 0000000167 000001e0 000a 800001 ff 0000000165aa",
+         gdPack + "000001c0 0009 808005 210003ee11 77"},
+        {ConvertType::GaysPs,
+         gaysPack + system + map + "1e28 90c00000 00000000 000001e0 0013 808005 2100010001 0000000167 0000000165aa",
+         gaysPack + system + map + "1e28 99c00000 00000000 000001c0 0009 808005 2100010001 77"},
+    };
+    for (const auto& [type, picture, sound] : cases) {
+        Writer writer(type);
+        EXPECT_EQ(writer.sound(Bytes{0x77}, EncodeType::G729), Bytes());
+        EXPECT_EQ(writer.picture(kPicture, FrameSubType::P), Bytes());
+        EXPECT_EQ(writer.picture(kPicture), fromHex(picture));
+        EXPECT_EQ(writer.sound(Bytes{0x77}, EncodeType::G729), fromHex(sound));
+    }
+}
+
+TEST(ConvToPS, MakesAlawOfPcmForGaysps)
+{
+    Writer writer(ConvertType::GaysPs);
+    writer.picture(kPicture);
+    EXPECT_EQ(payloadsOf(pesPacketsOf(writer.sound(Bytes(640), EncodeType::Pcm16, 16000), 0xC0)), Bytes(160, 0xD5));
+    EXPECT_EQ(writer.sound(Bytes(640), EncodeType::Aac), Bytes());
+}
+
+TEST(ConvToTS, WritesTablesAtKeyPicturesAndEveryTenth)
+{
+    Writer writer(ConvertType::Ts);
+    const Bytes first = writer.picture(nalUnit(0x65, 151 + 10));
+    const auto padded = [](const std::string& hex, size_t size) {
+        Bytes bytes = fromHex(hex);
+        bytes.resize(size, 0xFF);
+        return bytes;
+    };
+    EXPECT_EQ(first,
+              joined({padded("47400010 00 00b00d 0001 c1 0000 0001e010 76f144d1", 188),
+                      padded("47401010 00 02b017 0001 c1 0000 e012f000 1be012f000 04e013f000 bbc216dc", 188),
+                      fromHex("47401230 07 10 00000708 7e00 000001e0 00b4 80c00a 3100011c21 1100011c21 0000000109f0"),
+                      nalUnit(0x65, 151), padded("47001231 ad 00", 178), Bytes(10, 0xAA)}));
+    for (int i = 1; i <= 20; ++i) {
+        const Bytes packets = writer.picture(kPicture, i == 3 ? FrameSubType::I : FrameSubType::P);
+        EXPECT_EQ(packets.size() / 188, i == 3 || i % 10 == 0 ? 3 : 1) << i;
+    }
+}
+
+TEST(ConvToTS, TimesMpegAudioByItsOwnFrames)
+{
+    const std::vector<MediaPacket> frames = packetsOf(toneFixture("mp2", 44100));
+    Writer writer(ConvertType::Ts);
+    writer.picture(kPicture);
+    for (size_t i = 0; i + 1 < frames.size(); i += 2) {
+        const Bytes packets = writer.sound(joined({frames[i].data, frames[i + 1].data}), EncodeType::MpegAudio, 0);
+        const auto first = MediaBase::Ts::parsePacket(ByteView(packets).subspan(i % 20 == 0 ? 2 * 188 : 0));
+        ASSERT_EQ(first.value().pcr, i * 1152 * 90'000 / 44100);
+    }
+}
+
+TEST(FLVStreamConv, AnnouncesEightBitSoundAsTheSixteenBitsThatItBecomes)
+{
+    Writer writer(ConvertType::FlvStream);
+    writer.picture(kPicture);
+    const Bytes tag = writer.sound(fromHex("80 ff"), EncodeType::Pcm8, 11000, 8);
+    EXPECT_EQ(tag, fromHex("08 000005 00000000 000000 36 0000 007f 00000010"));
+}
+
+} // namespace
+
+} // namespace Zarvo::Test
