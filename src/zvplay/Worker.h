@@ -11,6 +11,8 @@ std::thread startWorker(const char* name, Work work)
 {
     return std::thread([name, work = std::move(work)] {
         Platform::setThreadName(Platform::currentThreadId(), name);
+        // A port may be started from a receive loop, whose one processor this thread and the codec's would inherit.
+        Platform::clearCurrentThreadAffinity();
         work();
     });
 }
