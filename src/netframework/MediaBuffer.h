@@ -20,8 +20,8 @@ public:
     static constexpr int kLastPacket = 1;
 
     /// The `channelLevel` of a packet: its channel (0 to 7) and its level (1, the most important, to 10). The most
-    /// important level seen on a channel marks its key frames.
-    static constexpr int ChannelLevel(int channel, int level) { return channel << 24 | level; }
+    /// important level seen on a channel marks its key frames. A level below 1, as audio frames have, counts as 1.
+    static constexpr int ChannelLevel(int channel, int level) { return channel << 24 | (level & 0xFFFFFF); }
 
     CMediaBuffer();
     ~CMediaBuffer();

@@ -2,6 +2,7 @@
 
 #include "netframework/MediaBuffer.h"
 #include "netframework/MediaStreamSender.h"
+#include "netframework/SockDgram.h"
 
 #include <gmock/gmock.h>
 
@@ -192,6 +193,26 @@ TEST_F(MediaBuffer, ASenderDetachedMidFrameCanStillFinishIt)
     buffer.attach_sender(viewer.sender);
     put("last", kKey);
     EXPECT_THAT(viewer.readUpTo("last"), ElementsAre("huge", "last"));
+}
+
+TEST_F(MediaBuffer, ADatagramCarriesOneFrameAndANegativeLevelKeepsItsChannel)
+{
+    const CSockAddrIPv4 anyPort = loopback();
+    CSockDgram out;
+    CSockDgram in;
+    ASSERT_EQ(out.Open(&anyPort) + in.Open(&anyPort), 0);
+    ASSERT_EQ(out.SetRemote(addressOf(in)), 0);
+    CMediaStreamSender* sender = CMediaStreamSender::Create();
+    sender->AttachStream(&out);
+    buffer.attach_sender(sender);
+
+    put("audio", -11, 100, 1, 7);
+    put("video", kPlain, 100, 0, 7);
+    for (const char* name : {"audio", "video"})
+        EXPECT_EQ(becomes(in, POLLIN) ? receive(in) : "<none>", line(name, 100));
+    buffer.detach_sender(sender);
+    sender->DetachStream();
+    sender->Close();
 }
 
 TEST_F(MediaBuffer, ASenderWhoseSocketFailsIsDroppedAlone)

@@ -163,10 +163,11 @@ TEST(Reactor, MasksAddUpAndCanBeWithdrawn)
     Connection link;
     Probe probe;
     probe.onEvent = [&](const std::string& slot, int) {
-        if (slot == "output")
-            return probe.RemoveSockEvent(link.server, kReadEvent | kWriteEvent);
         // Nothing is read, so the socket is both readable and writable next time.
-        return probe.AddSock(link.server, kWriteEvent, 10'000);
+        if (slot == "input")
+            return probe.AddSock(link.server, kWriteEvent);
+        probe.AddSock(link.server, kWriteEvent, 10'000); // a timeout that must go with the masks
+        return probe.RemoveSockEvent(link.server, kReadEvent | kWriteEvent);
     };
     link.client.Send("x");
     probe.AddSock(link.server, kReadEvent);
