@@ -236,16 +236,15 @@ bool CTransportChannelInterleave::sendFrame(const CMediaFrame& frame, int channe
 {
     if (const auto attached = strategy(); attached && !m_bypassStrategy)
         return enqueue(*attached, frame, channel);
-    const ByteView body = frame.bytes();
-    return sendAll(frame.getExtraData().view(), body.empty() ? SendKind::MediaEnd : SendKind::MediaStart) &&
-           sendAll(body, SendKind::MediaEnd);
+    return sendAll(frame.getExtraData().view(), frame.bytes());
 }
 
-bool CTransportChannelInterleave::sendAll(ByteView bytes, SendKind kind)
+/// The two share a write: behind a few bytes sent alone, TCP holds the end of the body until they are acknowledged.
+bool CTransportChannelInterleave::sendAll(ByteView extra, ByteView body)
 {
-    while (!bytes.empty()) {
+    while (!extra.empty() || !body.empty()) {
         std::unique_lock lock(m_mutex);
-        const int sent = m_transport ? m_transport->send(bytes, kind) : -1;
+        const int sent = m_transport ? m_transport->sendGathered(extra, body, SendKind::MediaEnd) : -1;
         lock.unlock();
         if (sent < 0) {
             STREAMSVR_LOG(Error, "send failed\n");
@@ -253,7 +252,9 @@ bool CTransportChannelInterleave::sendAll(ByteView bytes, SendKind kind)
         }
         if (sent == 0)
             Infra::CThread::sleep(kSendRetryMs);
-        bytes = bytes.subspan(static_cast<size_t>(sent));
+        const size_t ofExtra = std::min(static_cast<size_t>(sent), extra.size());
+        extra = extra.subspan(ofExtra);
+        body = body.subspan(static_cast<size_t>(sent) - ofExtra);
     }
     return true;
 }

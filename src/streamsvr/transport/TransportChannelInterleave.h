@@ -67,7 +67,7 @@ private:
 
     int checkSendChannel(int channel) const;
     bool sendFrame(const CMediaFrame& frame, int channel);
-    bool sendAll(ByteView bytes, SendKind kind);
+    bool sendAll(ByteView extra, ByteView body);
     int sendQueued(const CNAAMediaFrameImpl& frame, int budget, bool last);
     void reportSent(const CNAAMediaFrameImpl& frame, int sent, int budget);
 

@@ -1,3 +1,4 @@
+#include "infra/Time.h"
 #include "streamsvr/transport/Channels.h"
 #include "streamsvr/transport/TcpWriter.h"
 #include "streamsvr/transport/TransportChannelInterleave.h"
@@ -148,6 +149,33 @@ TEST_F(InterleavedChannel, HoldsCommandsBackUntilTheMediaFrameIsOutAndRefusesToo
     EXPECT_EQ(sending.get(), 0);
 }
 
+TEST_F(InterleavedChannel, ResumesAShortWriteInTheExtraDataAndInTheBody)
+{
+    std::string extra;
+    for (int number = 0; extra.size() < kHuge.size() / 4; ++number)
+        extra += std::to_string(number);
+    const std::string body(extra.rbegin(), extra.rend());
+    CMediaFrame frame = frameOf(body);
+    frame.setExtraData(frameOf(extra).getStreamFrame());
+    auto sending = std::async(std::launch::async, [&] { return channel->sendMedia(frame, 0); });
+    ASSERT_TRUE(becomes(peer, POLLIN));
+    channel->sendCommand(asBytes(kReply));
+    const std::string expected = extra + body + kReply;
+    EXPECT_TRUE(peerReads(expected.size()) == expected);
+    EXPECT_EQ(sending.get(), 0);
+}
+
+TEST_F(InterleavedChannel, PausesBeforeEachPassAtLowSpeed)
+{
+    constexpr int kPauseMs = 150;
+    ASSERT_EQ(channel->setOption("RecvInteval", kPauseMs), 0);
+    peerSends(framed(0, "slow"));
+    const uint64_t startMs = Infra::CTime::elapsedMs();
+    start();
+    EXPECT_EQ(inbox.waitFor(1), (Packets{{0, framed(0, "slow")}}));
+    EXPECT_GE(Infra::CTime::elapsedMs() - startMs, uint64_t{kPauseMs});
+}
+
 TEST_F(InterleavedChannel, SendsAWaitingCommandWithoutBeingCalledAgain)
 {
     std::string accepted;
@@ -218,6 +246,30 @@ TEST_F(InterleavedChannel, OnlyStopAndWaitWaitsForACallback)
     EXPECT_EQ(inbox.packets.get().size(), 1U);
     letReactorRun();
     EXPECT_EQ(inbox.packets.get().size(), 1U);
+}
+
+TEST(InterleavedChannelSocket, NeverSpeaksPlainTextOnATlsSocket)
+{
+    ASSERT_EQ(StartThreadPool(4), 0);
+    Connection connection;
+    const auto sock = std::make_shared<CSslStream>();
+    sock->Attach(connection.server.Detach());
+    Inbox inbox;
+    const auto channel = CTransportChannelInterleave::create();
+    ASSERT_EQ(channel->setInterleaveChannelSock(sock, true), 0);
+    channel->setCommandCallback([&](const CMediaFrame& message) { return inbox.note(0, asText(message.bytes())); });
+    channel->addInterleaveChannel(0);
+    CMediaFrame frame = frameOf("body");
+    frame.setExtraData(frameOf("extra").getStreamFrame());
+    EXPECT_EQ(channel->sendMedia(frame, 0), -1);
+    EXPECT_EQ(channel->sendCommand(asBytes(kReply)), -1);
+
+    connection.client.Send(kReply);
+    channel->setStreamSeparator(makeSeparator(Framing::Rtsp));
+    EXPECT_EQ(inbox.waitFor(1), (Packets{{0, ""}})) << "the failure, and not the reply";
+    channel->destroy();
+    ASSERT_TRUE(becomes(connection.client, POLLIN));
+    EXPECT_EQ(receive(connection.client), "<failed>");
 }
 
 TEST(InterleavedChannelSocket, EndsWithTheChannelOnlyWhenOwned)

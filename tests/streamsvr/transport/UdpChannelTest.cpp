@@ -77,6 +77,20 @@ TEST_F(UdpChannel, ReceivesOnlyTheWantedSource)
     EXPECT_EQ(inbox.waitFor(2), (Packets{{2, "rtp-headmine+"}, {2, "eleven byte"}}));
 }
 
+TEST_F(UdpChannel, PassesOptionsOnToTheSocket)
+{
+    const int handle = peer.GetHandle();
+    ASSERT_EQ(channel->addDataChannel({.sockFd = handle, .ownsSock = false}), 0);
+    EXPECT_EQ(channel->setChannelOption(1, transportOptMulticastTtl, 9), -1);
+    EXPECT_EQ(channel->setChannelOption(0, transportOptMulticastTtl, 9), 0);
+    channel->setChannelOption(0, transportOptSndBuffer, 20'000);
+    channel->setChannelOption(0, transportOptRecvBuffer, 30'000);
+    EXPECT_EQ(Platform::socketOption(handle, IPPROTO_IP, IP_MULTICAST_TTL), 9);
+    // The system doubles a buffer's size for its own bookkeeping.
+    EXPECT_EQ(Platform::socketOption(handle, SOL_SOCKET, SO_SNDBUF), 40'000);
+    EXPECT_EQ(Platform::socketOption(handle, SOL_SOCKET, SO_RCVBUF), 60'000);
+}
+
 TEST_F(UdpChannel, LeavesARefusedSocketOpenAndFreesARemovedOnesPort)
 {
     const CSockAddrStorage address = add(0);
