@@ -3,6 +3,8 @@
 #include "infra/Base64.h"
 #include "mediabase/Adts.h"
 #include "mediabase/ByteWriter.h"
+#include "mediabase/H264Headers.h"
+#include "mediabase/NalUnits.h"
 #include "netframework/StrParser.h"
 #include "streamsvr/util/LogPrinter.h"
 
@@ -15,10 +17,6 @@ constexpr int kVideoClockRate = 90000;
 constexpr int kDefaultAudioRate = 8000;
 constexpr size_t kMaxParameterSetSize = 2048;
 constexpr size_t kMaxConfigDigits = 1023;
-constexpr std::array<uint8_t, 4> kStartCode = {0, 0, 0, 1};
-constexpr uint8_t kNalTypeMask = 0x1F;
-constexpr uint8_t kNalSps = 7;
-constexpr uint8_t kNalPps = 8;
 
 struct StaticPayload {
     int payloadType;
@@ -130,16 +128,17 @@ bool writeParameterSets(const std::string& fmtp, MutableByteView buffer, size_t&
         if (set.empty())
             continue;
         MediaBase::ByteWriter writer(buffer.subspan(used));
-        writer.bytes(kStartCode);
+        writer.bytes(MediaBase::kLongStartCode);
         writer.bytes(set);
         if (!writer.ok() || set.size() > kMaxParameterSetSize)
             return false;
         used += writer.position();
 
         const ByteView written = buffer.first(used).last(set.size());
-        if ((set[0] & kNalTypeMask) == kNalSps)
+        const int type = MediaBase::h264NalType(set[0]);
+        if (type == MediaBase::H264Nal::kSps)
             out.sps = written;
-        else if ((set[0] & kNalTypeMask) == kNalPps)
+        else if (type == MediaBase::H264Nal::kPps)
             out.pps = written;
     }
     return true;

@@ -1,9 +1,9 @@
 #include "streamsvr/protocol/mikey/MikeyPayloadT.h"
 
+#include "platform/Clock.h"
 #include "platform/Host.h"
 #include "streamsvr/util/LogPrinter.h"
 
-#include <chrono>
 #include <cinttypes>
 
 namespace Zarvo::StreamSvr {
@@ -14,8 +14,7 @@ constexpr int64_t kMicrosecondsPerSecond = 1'000'000;
 
 uint64_t currentTimestamp()
 {
-    using namespace std::chrono;
-    const int64_t now = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    const int64_t now = Platform::wallTime().count();
     const int64_t zoneOffset = Platform::standardZoneOffset() / 60 * int64_t{60};
     const auto seconds = static_cast<uint32_t>(now / kMicrosecondsPerSecond + zoneOffset + kSecondsFrom1900To1970);
     const auto fraction = static_cast<uint32_t>((now % kMicrosecondsPerSecond << 32) / kMicrosecondsPerSecond);
