@@ -4,9 +4,8 @@
 #include "infra/Text.h"
 #include "playercomponent/download/WinDownloadManager.h"
 #include "playercomponent/player/WinPlayerManager.h"
-#include "support/Files.h"
-#include "support/Process.h"
-#include "support/ZvavClip.h"
+#include "support/DeviceClip.h"
+#include "support/Events.h"
 
 #include <gmock/gmock.h>
 
@@ -14,27 +13,6 @@ namespace Zarvo::QMCommon {
 
 using namespace std::chrono_literals;
 using namespace Zarvo::Test;
-
-inline const std::string kDeviceKey = "7A0B9C1PAZ55E21";
-
-/// The AES key of a device, as openssl derives it.
-inline std::string aesKeyOf(const std::string& deviceKey)
-{
-    const auto md5 = [](const std::string& text) {
-        return outputOf("sh -c \"printf %s '" + text + "' | openssl md5 -r\"").substr(0, 32);
-    };
-    return outputOf("sh -c \"printf %s " + md5("KR:" + md5(deviceKey)) + " | openssl base64\"").substr(0, 16);
-}
-
-/// 25 pictures a second, and a key picture every second.
-inline ClipOptions clipOf(int seconds, const std::string& deviceKey = {})
-{
-    ClipOptions clip;
-    clip.video.frames = 25 * seconds;
-    if (!deviceKey.empty())
-        clip.key = copyOf(asBytes(aesKeyOf(deviceKey)));
-    return clip;
-}
 
 inline Sim::CloudOptions cloudWith(const ClipOptions& clip)
 {
@@ -66,43 +44,6 @@ inline DownloadRequest requestFor(const Sim::CCloud& cloud, int index, const std
             .filePath = path,
             .source = {.m3u8Url = cloud.playlistUrl(), .slicePrefix = cloud.authority(), .decryptKey = kDeviceKey}};
 }
-
-/// A listener's calls as texts, such as "result 4 0".
-class Events {
-public:
-    using List = std::vector<std::string>;
-
-    /// Runs inside each listener call, before it is noted. Set it before anything starts.
-    std::function<void(const std::string&)> react;
-
-    template <class... Numbers>
-    void note(std::string event, Numbers... numbers)
-    {
-        ((event += " " + std::to_string(numbers)), ...);
-        if (react)
-            react(event);
-        m_list.update([&](List& list) { list.push_back(event); });
-    }
-
-    /// Those that begin with `start`.
-    List all(std::string_view start = {}) const { return matching(m_list.get(), start); }
-
-    testing::AssertionResult await(std::string_view start, size_t count = 1) const
-    {
-        if (m_list.waitUntil([&](const List& list) { return matching(list, start).size() >= count; }))
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "no \"" << start << "\" in " << testing::PrintToString(all());
-    }
-
-private:
-    static List matching(List list, std::string_view start)
-    {
-        std::erase_if(list, [&](const std::string& event) { return !event.starts_with(start); });
-        return list;
-    }
-
-    Watched<List> m_list;
-};
 
 /// A player manager without a window, and what it reports.
 struct View : Events, IWinPlayerListener {

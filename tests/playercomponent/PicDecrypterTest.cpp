@@ -14,14 +14,6 @@ Bytes openssl(const std::string& arguments, ByteView input)
     return copyOf(asBytes(outputOf("openssl " + arguments + " " + dir.write("in", input))));
 }
 
-Bytes aes(const std::string& direction, ByteView blocks)
-{
-    std::string hexKey;
-    for (const char c : aesKeyOf(kDeviceKey))
-        hexKey += Infra::formatString("%02x", c);
-    return openssl("enc -aes-128-ecb -nopad -K " + hexKey + " " + direction + " -in", blocks);
-}
-
 Bytes regionRecord(uint16_t start, uint32_t length, uint8_t type = 0)
 {
     Bytes record = {0x95, type};
@@ -79,7 +71,7 @@ TEST(PicDecrypter, DerivesTheKeyFromAtMost127Characters)
 TEST(PicDecrypter, UndoesWhatOpensslEncrypted)
 {
     const Bytes head = noise(10, 1), middle = noise(96, 2), tail = noise(21, 3);
-    const Bytes body = joined({head, aes("-e", middle), tail});
+    const Bytes body = joined({head, deviceAes("-e", middle), tail});
     // A record that is stepped over as four bytes here, although a stream's parser takes it for longer.
     const Bytes unknown = fromHex("8c 08 00 00");
     const uint32_t checks[] = {wordSum(body), xorBytes(body), crc32(body), 0};
@@ -96,7 +88,7 @@ TEST(PicDecrypter, RoundsTheRegionUpToWholeBlocks)
     const Bytes body = noise(200);
     const ByteView view(body);
     const Bytes expected =
-        joined({copyOf(view.first(16)), aes("-d", view.subspan(16, 112)), copyOf(view.subspan(116))});
+        joined({copyOf(view.first(16)), deviceAes("-d", view.subspan(16, 112)), copyOf(view.subspan(116))});
     EXPECT_EQ(decrypt(pictureOf({regionRecord(16, 100)}, body), kDeviceKey.c_str(), 216).second, expected);
 }
 

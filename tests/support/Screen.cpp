@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -10,9 +11,15 @@ namespace Zarvo::Test {
 
 namespace {
 
+template <class Reply>
+auto owned(Reply* reply)
+{
+    return std::unique_ptr<Reply, void (*)(void*)>(reply, free);
+}
+
 void check(xcb_connection_t* connection, xcb_void_cookie_t request)
 {
-    if (const std::unique_ptr<xcb_generic_error_t, decltype(&free)> error{xcb_request_check(connection, request), free})
+    if (const auto error = owned(xcb_request_check(connection, request)))
         throw std::runtime_error("X error " + std::to_string(error->error_code));
 }
 
@@ -37,6 +44,29 @@ Screen::~Screen()
     // Killed outright it would leave its socket behind.
     m_server.signal(SIGTERM);
     m_server.wait();
+}
+
+void Screen::pressKey(uint32_t symbol)
+{
+    const xcb_setup_t* setup = xcb_get_setup(m_connection);
+    const auto keys = owned(xcb_get_keyboard_mapping_reply(
+        m_connection,
+        xcb_get_keyboard_mapping(m_connection, setup->min_keycode, setup->max_keycode - setup->min_keycode + 1),
+        nullptr));
+    const std::span symbols(xcb_get_keyboard_mapping_keysyms(keys.get()), keys->length);
+    const auto place = std::ranges::find(symbols, symbol) - symbols.begin();
+
+    const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+    const auto tree = owned(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, root), nullptr));
+    if (tree->children_len == 0)
+        throw std::runtime_error("there is no window");
+    const xcb_key_press_event_t event = {
+        .response_type = XCB_KEY_PRESS,
+        .detail = static_cast<xcb_keycode_t>(setup->min_keycode + place / keys->keysyms_per_keycode),
+        .event = xcb_query_tree_children(tree.get())[tree->children_len - 1],
+    };
+    check(m_connection, xcb_send_event_checked(m_connection, false, event.event, XCB_EVENT_MASK_KEY_PRESS,
+                                               reinterpret_cast<const char*>(&event)));
 }
 
 ScreenWindow::ScreenWindow(Screen& screen, int width, int height, int left, int top)
@@ -70,8 +100,7 @@ void ScreenWindow::resize(int width, int height)
 Picture ScreenWindow::pixels() const
 {
     const auto request = xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_id, 0, 0, m_width, m_height, ~0U);
-    const std::unique_ptr<xcb_get_image_reply_t, decltype(&free)> image{
-        xcb_get_image_reply(m_connection, request, nullptr), free};
+    const auto image = owned(xcb_get_image_reply(m_connection, request, nullptr));
     if (!image)
         throw std::runtime_error("cannot read the window");
 

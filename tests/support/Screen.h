@@ -16,6 +16,9 @@ public:
     Screen& operator=(const Screen&) = delete;
     ~Screen();
 
+    /// Presses a key, named by its X11 symbol, in the topmost window.
+    void pressKey(uint32_t symbol);
+
 private:
     friend class ScreenWindow;
 

@@ -1,0 +1,53 @@
+#include "Kit.h"
+#include "support/ScriptedRtspPeer.h"
+#include "support/Sound.h"
+
+#include <sstream>
+
+namespace Zarvo::Test {
+namespace {
+
+class KitInstall : public testing::Test {
+protected:
+    KitInstall() { outputOf("cmake --install " + buildPath("") + " --prefix " + prefix.path()); }
+
+    const TempDir prefix;
+    const std::string libraries = prefix.file(ZV_INSTALL_LIBDIR);
+};
+
+TEST_F(KitInstall, ExportsTheFacadeAndTheRecordsAndNothingElse)
+{
+    std::istringstream symbols(outputOf("nm -DC --defined-only -j " + libraries + "/libzavirezer.so"));
+    int records = 0;
+    for (std::string symbol; std::getline(symbols, symbol);) {
+        EXPECT_THAT(symbol, testing::MatchesRegex("(ZAVireZER_(Api|AudioTalk|Download|VideoPlay)|ZAVireZer_Utils)::.*|"
+                                                  "const_string_new|zezovorad_api_init_.*"));
+        records += symbol.starts_with("zezovorad");
+    }
+    EXPECT_EQ(records, 8);
+}
+
+TEST_F(KitInstall, ServesApplicationsBuiltWithCMakeAndWithPkgConfig)
+{
+    Screen screen;
+    const ScreenWindow window(screen);
+    const SoundCard card;
+    const ClipOptions clip = clipOf(4);
+    const ScriptedRtspPeer peer({.frames = zvavFrames(clip), .realTime = true, .loop = true});
+    const Service service(cloudOf(clip, peer.url()));
+
+    const TempDir work;
+    outputOf("CXX=" ZV_CXX " CXXFLAGS=" ZV_CXX_FLAGS " cmake -G Ninja -S " ZV_CONSUMER " -B " + work.path() +
+             " -DCMAKE_PREFIX_PATH=" + prefix.path());
+    outputOf("cmake --build " + work.path());
+    outputOf(ZV_CXX " " ZV_CXX_FLAGS " " ZV_CONSUMER "/LeavingApp.cpp -o " + work.file("by-pkg-config") +
+             " $(PKG_CONFIG_PATH=" + libraries + "/pkgconfig pkg-config --cflags --libs zavirezer)");
+
+    outputOf(service.environment() + work.file("leaving-app") + " " + std::to_string(window.id()) + " " + work.path());
+    EXPECT_TRUE(isExcerptOf(work.file("live.mp4"), clip.video));
+    outputOf(service.environment() + prefix.file("bin/zv-play") + " download 1 " + work.file("whole.mp4"));
+    EXPECT_EQ(pictureMd5s(work.file("whole.mp4")), pictureMd5s(videoFixture(clip.video)));
+}
+
+} // namespace
+} // namespace Zarvo::Test

@@ -1,0 +1,162 @@
+// What the tests of libzavirezer.so share. They reach the kit as an application does, through its public headers.
+#pragma once
+
+#include "cloud/Cloud.h"
+#include "support/DeviceClip.h"
+#include "support/Events.h"
+#include "support/Files.h"
+#include "support/Screen.h"
+#include "zavirezer/ZAVireZER.h"
+
+#include <gmock/gmock.h>
+
+namespace Zarvo::Test {
+
+using namespace std::chrono_literals;
+
+inline constexpr const char* kToken = "the-secret-token";
+inline const char* const kDevice = kDeviceKey.c_str();
+
+/// A cloud that the kit's open API points at. The kit keeps the first relay that it is told of, so there can be only
+/// one in a process: run the tests through ctest, or one at a time.
+class Service : public Sim::CCloud {
+public:
+    explicit Service(Sim::CloudOptions options = {}) : CCloud(std::move(options))
+    {
+        static bool isFirst = true;
+        if (!std::exchange(isFirst, false))
+            throw std::logic_error("each end-to-end test needs a process of its own");
+        writeCaFile(caFile());
+        connect();
+    }
+
+    void connect() const { ZAVireZER_Api::GetInstance()->initOpenApi("127.0.0.1", port(), caFile().c_str()); }
+    std::string caFile() const { return m_folder.file("ca.pem"); }
+
+    /// The start of a command line under which zv-play finds this cloud.
+    std::string environment() const
+    {
+        return "ZV_PORT=" + std::to_string(port()) + " ZV_CA=" + caFile() + " ZV_TOKEN=" + kToken +
+               " ZV_DEVICE=" + kDevice + " ";
+    }
+
+    [[nodiscard]] bool waitForRequests(const std::string& pattern, size_t count = 1) const
+    {
+        return eventually([&] { return requests(pattern).size() >= count; });
+    }
+
+private:
+    TempDir m_folder;
+};
+
+/// A player in a window of 320x240. Its events are "result CODE SOURCE", "size WIDTH HEIGHT", "began", "data",
+/// "time TIME", "finished" and "bad file".
+struct Player : Events, ZAVireZER_PlayerListener {
+    static constexpr int kIndex = 7;
+
+    explicit Player(Screen& screen, int left = 0) : window(screen, 320, 240, left) { init(); }
+
+    void init()
+    {
+        EXPECT_EQ(kit.initVideoPlay(kIndex, window.handle()), 0);
+        kit.setPlayerListener(this);
+    }
+
+    void onPlayerResult(int index, std::string code, int source) override { hear(index, "result " + code, source); }
+    void onResolutionChanged(int index, int width, int height) override { hear(index, "size", width, height); }
+    void onPlayBegan(int index) override { hear(index, "began"); }
+    void onReceiveData(int index, int) override { hear(index, "data"); }
+    void onPlayFinished(int index) override { hear(index, "finished"); }
+    void onPlayTime(int index, int time) override { hear(index, "time", time); }
+    void onBadFile(int index) override { hear(index, "bad file"); }
+
+    void hear(int index, std::string event, auto... numbers)
+    {
+        EXPECT_EQ(index, kIndex);
+        note(std::move(event), numbers...);
+    }
+
+    // In the destructor's body, because the listener's type changes when that has run.
+    ~Player() override { kit.uninitVideoPlay(); }
+
+    ScreenWindow window;
+    ZAVireZER_VideoPlay kit;
+};
+
+/// Its events are "result CODE TYPE".
+struct Talk : Events, ZAVireZER_TalkerListener {
+    Talk() { kit.setTalkerListener(this); }
+
+    ~Talk() override
+    {
+        kit.stopTalk();
+        kit.setTalkerListener(nullptr);
+    }
+
+    void onTalkResult(std::string code, int type) override { note("result " + code, type); }
+
+    ZAVireZER_AudioTalk& kit = *ZAVireZER_AudioTalk::GetInstance();
+};
+
+/// Its events are "data INDEX", "state INDEX CODE TYPE" and "end INDEX".
+struct Downloads : Events, ZAVireZER_DownloadListener {
+    Downloads() { kit.setDownloadListener(this); }
+    ~Downloads() override { kit.setDownloadListener(nullptr); }
+
+    int start(int index, const char* device = kDevice)
+    {
+        return kit.startDownload(index, kToken, file(index).c_str(), device, 1, 60);
+    }
+
+    std::string file(int index) const { return folder.file(std::to_string(index) + ".mp4"); }
+
+    void onReceiveData(int index, int) override { note("data", index); }
+    void onDownloadEnd(int index) override { note("end", index); }
+    void onDownloadState(int index, std::string code, int type) override
+    {
+        note("state " + std::to_string(index) + " " + code, type);
+    }
+
+    TempDir folder;
+    ZAVireZER_Download& kit = *ZAVireZER_Download::getInstance();
+};
+
+/// A cloud with the clip as its recording.
+inline Sim::CloudOptions cloudOf(const ClipOptions& clip, const std::string& streamUrl = {})
+{
+    return {.streamUrl = streamUrl, .recording = joined(zvavFrames(clip)), .encrypted = !clip.key.empty()};
+}
+
+/// A cloud with zv-clip's encrypted recording, which also carries the check that tells a wrong key.
+inline Sim::CloudOptions cloudOfZvClip(const VideoOptions& video, const std::string& streamUrl = {})
+{
+    const TempDir folder;
+    outputOf(buildPath("bin/zv-clip") + " --device " + kDevice + " --video " + videoFixture(video) + " " +
+             folder.file("clip.zav"));
+    return {.streamUrl = streamUrl, .recording = readFile(folder.file("clip.zav")), .encrypted = true};
+}
+
+inline Picture lastPictureOf(const VideoOptions& video)
+{
+    return pictureOf(videoFixture(video), video.frames - 1);
+}
+
+/// The recording has pictures, and they are an unbroken run of the source's, which may loop.
+inline testing::AssertionResult isExcerptOf(const std::string& recording, const VideoOptions& video)
+{
+    const auto source = pictureMd5s(videoFixture(video));
+    const auto pictures = pictureMd5s(recording);
+    if (pictures.empty())
+        return testing::AssertionFailure() << recording << " has no pictures";
+    const size_t first = std::ranges::find(source, pictures.front()) - source.begin();
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        if (pictures[i] != source[(first + i) % source.size()])
+            return testing::AssertionFailure() << "picture " << i << " of " << recording << " is out of place";
+    }
+    return testing::AssertionSuccess();
+}
+
+/// A snapshot differs from ffmpeg's picture by less than this; JPEG costs a little more than `kSamePicture`.
+inline constexpr double kSameSnapshot = 4;
+
+} // namespace Zarvo::Test

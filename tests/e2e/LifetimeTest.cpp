@@ -1,0 +1,214 @@
+// Stopping, replacing and leaving at awkward moments. The sanitizers judge as much here as the assertions do.
+
+#include "Kit.h"
+#include "support/ScriptedRtspPeer.h"
+#include "support/Sound.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace Zarvo::Test {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+class KitLifetime : public testing::Test {
+protected:
+    using Start = std::function<void(ZAVireZER_VideoPlay&)>;
+
+    /// One for each kind of player.
+    std::vector<Start> starts() const
+    {
+        const std::string file = folder.write("clip.zav", joined(zvavFrames(clip)));
+        return {[](auto& kit) { kit.playRtspReal(kToken, kDevice, 1, 0); },
+                [](auto& kit) { kit.playRtspPlaybackByUtcTime(kToken, kDevice, 1, 2, 3); },
+                [](auto& kit) { kit.playCloud(kToken, kDevice, 1); }, [=](auto& kit) { kit.playFile(file.c_str()); }};
+    }
+
+    Screen screen;
+    const SoundCard card;
+    const TempDir folder;
+    const ClipOptions clip = clipOf(4);
+    const ScriptedRtspPeer peer{{.frames = zvavFrames(clip), .realTime = true, .loop = true}};
+    Service service{cloudOf(clip, peer.url("admin:hunter2@127.0.0.1"))};
+};
+
+bool isRunning(std::string_view threadName)
+{
+    constexpr size_t kSystemNameLength = 15;
+    for (const auto& thread : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        if (std::getline(std::ifstream(thread.path() / "comm"), name) &&
+            name == threadName.substr(0, kSystemNameLength))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(KitLifetime, AStopDuringTheOpenApiStepCancelsWhatWouldFollow)
+{
+    Talk talk;
+    std::optional<Player> player;
+    const auto play = [&] { player.emplace(screen).kit.playRtspReal(kToken, kDevice, 1, 0); };
+    const std::tuple<const char*, std::function<void()>, std::function<void()>> cases[] = {
+        {"Rtsp Real Thread", play, [&] { player->kit.stopRtspReal(); }},
+        {"Rtsp Real Thread", play, [&] { player->kit.playFile("missing"); }},
+        {"Rtsp Real Thread", play, [&] { player->kit.uninitVideoPlay(); }},
+        {"Rtsp Real Thread", play, [&] { player.emplace(screen); }},
+        {"Talk Thread", [&] { talk.kit.playTalk(kToken, kDevice); }, [&] { talk.kit.stopTalk(); }},
+    };
+    size_t requests = 0;
+    for (const char* businessCode : {"", "Refused"}) {
+        for (const auto& [worker, start, cancel] : cases) {
+            service.inject("TransferStream", {.businessCode = businessCode, .delay = 60s});
+            start();
+            ASSERT_TRUE(service.waitForRequests("TransferStream", ++requests));
+            ASSERT_TRUE(isRunning(worker));
+            cancel();
+            service.clearFaults();
+            ASSERT_TRUE(eventually([name = worker] { return !isRunning(name); }));
+            EXPECT_THAT(player->all("result Refused"), ElementsAre());
+        }
+    }
+    EXPECT_THAT(talk.all(), ElementsAre());
+
+    // By the time that this one plays, any of those would have connected too.
+    play();
+    ASSERT_TRUE(player->await("began"));
+    EXPECT_EQ(peer.heard().get().connections, 1);
+}
+
+TEST_F(KitLifetime, AListenerMayMakeEveryCallAndHearsNothingAfterUninit)
+{
+    Talk talk;
+    const auto everyCall = [&](ZAVireZER_VideoPlay& kit, const Start& start) {
+        kit.setPlayerListener(kit.getPlayerListener());
+        kit.playAudio(), kit.stopAudio(), kit.snapShot(folder.file("a.jpg").c_str());
+        kit.startRecord(folder.file("a.mp4").c_str()), kit.stopRecord();
+        kit.pause(), kit.resume(), kit.seek(1), kit.stopCloud();
+        start(kit);
+        talk.kit.playTalk(kToken, kDevice), talk.kit.stopTalk();
+        kit.uninitVideoPlay();
+    };
+    const std::vector<Start> roads = starts();
+    for (const Start& start : roads) {
+        for (const std::string trigger : {"result", "size", "began", "time", "data"}) {
+            if (trigger == "data" && &start == &roads.back())
+                continue;
+            Player player(screen);
+            bool ended = false;
+            player.react = [&](const std::string& event) {
+                EXPECT_FALSE(ended) << event;
+                if (event.starts_with(trigger)) {
+                    everyCall(player.kit, start);
+                    ended = true;
+                }
+            };
+            start(player.kit);
+            EXPECT_TRUE(player.await(trigger));
+            player.kit.uninitVideoPlay();
+        }
+    }
+}
+
+TEST_F(KitLifetime, AListenerMayDeleteItsPlayerAtTheEndOrAfterAFailure)
+{
+    const std::string brief = folder.write("brief.zav", joined(zvavFrames({.video = {.frames = 10}})));
+    const std::pair<std::string, Start> cases[] = {
+        {"finished", [&](auto& kit) { kit.playFile(brief.c_str()); }},
+        {"bad file", [&](auto& kit) { kit.playFile(folder.write("noise", noise(20000)).c_str()); }},
+        {"result -1000 99", [](auto& kit) { kit.playCloud("", kDevice, 1); }},
+    };
+    for (const auto& [last, start] : cases) {
+        Watched<bool> started;
+        Player listener(screen);
+        auto kit = std::make_unique<ZAVireZER_VideoPlay>();
+        kit->initVideoPlay(Player::kIndex, listener.window.handle());
+        kit->setPlayerListener(&listener);
+        listener.react = [&, trigger = last](const std::string& event) {
+            if (event == trigger && started.waitFor(true))
+                kit.reset();
+        };
+        start(*kit);
+        started.set(true);
+        ASSERT_TRUE(listener.await(last));
+    }
+}
+
+TEST_F(KitLifetime, TalkAndDownloadsCanBeStoppedAndRestartedFromTheirFirstEvent)
+{
+    Talk talk;
+    talk.react = [&](const std::string&) {
+        talk.all().empty() ? talk.kit.playTalk(kToken, kDevice) : talk.kit.stopTalk();
+    };
+    talk.kit.playTalk(kToken, kDevice);
+    EXPECT_TRUE(talk.await("result 4 0", 2));
+    EXPECT_TRUE(peer.waitForRequests("TEARDOWN", 2));
+
+    Downloads downloads;
+    downloads.react = [&](const std::string& event) {
+        if (downloads.all().empty()) {
+            EXPECT_EQ(downloads.kit.stopDownload(1), 0) << event;
+            downloads.start(1);
+        }
+    };
+    downloads.start(1);
+    ASSERT_TRUE(downloads.await("end 1"));
+    EXPECT_EQ(pictureMd5s(downloads.file(1)), pictureMd5s(videoFixture(clip.video)));
+}
+
+TEST_F(KitLifetime, ThreadsMayReplaceStopAndEndOnePlayerInAnyOrder)
+{
+    Player player(screen);
+    std::vector<Start> calls = starts();
+    calls.insert(calls.end(),
+                 {[](auto& kit) { kit.stopFile(); }, [](auto& kit) { kit.pause(); }, [](auto& kit) { kit.resume(); },
+                  [](auto& kit) { kit.seek(1); }, [&](auto& kit) { kit.startRecord(folder.file("a.mp4").c_str()); },
+                  [](auto& kit) { kit.stopRecord(); }, [](auto& kit) { kit.playAudio(); },
+                  [&](auto&) { player.init(); }, [&](auto&) { service.connect(); }});
+    std::atomic<unsigned> turn = 0;
+    std::atomic<bool> isWild = true;
+    player.react = [&](const std::string&) {
+        if (isWild && ++turn % 3 == 0)
+            calls[turn / 3 % calls.size()](player.kit);
+    };
+    const auto callAtRandom = [&](unsigned seed) {
+        std::minstd_rand random(seed);
+        for (int i = 0; i < 60; ++i) {
+            calls[random() % calls.size()](player.kit);
+            std::this_thread::sleep_for(random() % 80 * 1ms);
+        }
+    };
+    std::jthread other(callAtRandom, 1);
+    callAtRandom(2);
+    other.join();
+    isWild = false;
+    player.kit.uninitVideoPlay();
+
+    Player next(screen);
+    next.kit.playRtspReal(kToken, kDevice, 1, 0);
+    EXPECT_TRUE(next.await("began"));
+}
+
+TEST_F(KitLifetime, LeavingMainFinishesOpenFilesAndALogThatHoldsNoSecret)
+{
+    const ScreenWindow window(screen);
+    service.inject("segment-1", {.delay = 60s});
+    const ProcessResult result = run(service.environment() + buildPath("tests/leaving-app") + " " +
+                                     std::to_string(window.id()) + " " + folder.path());
+    service.clearFaults();
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+
+    EXPECT_TRUE(isExcerptOf(folder.file("live.mp4"), clip.video));
+    EXPECT_TRUE(isExcerptOf(folder.file("download.mp4"), clip.video));
+    const std::string log(asText(readFile(folder.file("kit_0.log"))));
+    EXPECT_THAT(log, HasSubstr("ZAVireZER_AudioTalk::singleton destroyed."));
+    for (const std::string& secret : {kDeviceKey, aesKeyOf(kDeviceKey), std::string(kToken), std::string("hunter2")})
+        EXPECT_THAT(log + result.out + result.err, Not(HasSubstr(secret)));
+}
+
+} // namespace
+} // namespace Zarvo::Test

@@ -1,0 +1,193 @@
+#include "Kit.h"
+#include "support/GstRtspPeer.h"
+#include "support/ScriptedRtspPeer.h"
+#include "support/Sound.h"
+
+namespace Zarvo::Test {
+namespace {
+
+using testing::Each;
+using testing::ElementsAre;
+
+/// The picture in the window stays, and then moves on after `resume`.
+void expectPauseToHold(Player& player)
+{
+    ASSERT_EQ(player.kit.pause(), 0);
+    Picture held;
+    EXPECT_TRUE(eventually([&] {
+        held = player.window.pixels();
+        std::this_thread::sleep_for(400ms);
+        return held.rgb == player.window.pixels().rgb;
+    }));
+    ASSERT_EQ(player.kit.resume(), 0);
+    EXPECT_TRUE(eventually([&] { return held.rgb != player.window.pixels().rgb; }));
+}
+
+TEST(KitPlay, RefusesCallsWithoutAWindowAPictureOrTheirTexts)
+{
+    Screen screen;
+    Player player(screen);
+    ZAVireZER_VideoPlay& kit = player.kit;
+    const auto commands = [&] {
+        return std::vector{kit.playAudio(),      kit.stopAudio(),  kit.snapShot("a"),       kit.snapShot(nullptr),
+                           kit.startRecord("a"), kit.stopRecord(), kit.startRecord(nullptr)};
+    };
+    const auto controls = [&] {
+        return std::vector{kit.stopRtspReal(), kit.stopRtspPlayback(), kit.stopCloud(), kit.stopFile(),
+                           kit.pause(),        kit.resume(),           kit.seek(1)};
+    };
+    const auto plays = [&](const char* token, const char* device, const char* name) {
+        return std::vector{kit.playRtspReal(token, device, 1, 0), kit.playCloud(token, device, 1),
+                           kit.playRtspPlaybackByUtcTime(token, device, 1, 2, 3),
+                           kit.playRtspPlaybackByFileName(kToken, kDevice, name), kit.playFile(name)};
+    };
+    EXPECT_EQ(kit.getPlayerListener(), &player);
+    EXPECT_THAT(controls(), Each(0));
+    EXPECT_THAT(commands(), Each(-1));
+    EXPECT_THAT(plays(nullptr, kDevice, nullptr), Each(-1));
+    EXPECT_THAT(plays(kToken, nullptr, nullptr), Each(-1));
+
+    const std::function<void()> endings[] = {[&] { kit.uninitVideoPlay(); },
+                                             [&] { EXPECT_EQ(kit.initVideoPlay(5, nullptr), -1); }};
+    for (const auto& end : endings) {
+        player.init();
+        end();
+        kit.setPlayerListener(&player);
+        EXPECT_EQ(kit.getPlayerListener(), nullptr);
+        EXPECT_THAT(controls(), Each(-1));
+        EXPECT_THAT(commands(), Each(-1));
+        EXPECT_THAT(plays(kToken, kDevice, "a"), Each(-1));
+    }
+    EXPECT_THAT(player.all(), ElementsAre());
+}
+
+TEST(KitPlay, ShowsSnapsAndRecordsLiveVideoFromGStreamer)
+{
+    Screen screen;
+    const VideoOptions video = {.frames = 75};
+    GstRtspPeer peer({.video = video});
+    const Service service({.streamUrl = peer.url()});
+    const TempDir folder;
+    Player player(screen);
+    player.react = [&](const std::string& event) {
+        if (event == "began") {
+            EXPECT_EQ(player.kit.startRecord(folder.file("live.mp4").c_str()), 0);
+        }
+    };
+
+    ASSERT_EQ(player.kit.playRtspReal(kToken, kDevice, 1, 0), 0);
+    ASSERT_TRUE(player.await("began"));
+    EXPECT_TRUE(player.window.comesToShow(lastPictureOf(video)));
+    ASSERT_EQ(player.kit.snapShot(folder.file("live.jpg").c_str()), 0);
+    ASSERT_EQ(player.kit.stopRecord(), 0);
+    ASSERT_EQ(player.kit.stopRtspReal(), 0);
+
+    EXPECT_TRUE(peer.waitForRequest("TEARDOWN"));
+    EXPECT_LT(difference(pictureOf(folder.file("live.jpg")), lastPictureOf(video)), kSameSnapshot);
+    EXPECT_TRUE(isExcerptOf(folder.file("live.mp4"), video));
+    EXPECT_EQ(player.all("result").at(0), "result 4 0");
+    EXPECT_THAT(player.all("size"), ElementsAre("size 320 240"));
+    EXPECT_TRUE(player.await("data", video.frames));
+}
+
+TEST(KitPlay, PlaysADevicesEncryptedRecordingToItsEnd)
+{
+    Screen screen;
+    const ClipOptions clip = clipOf(1);
+    const ScriptedRtspPeer peer({.frames = zvavFrames(clip), .fileOver = true, .psk = kDevice});
+    const Service service({.streamUrl = peer.url(), .encrypted = true});
+    Player player(screen);
+
+    ASSERT_EQ(player.kit.playRtspPlaybackByFileName(kToken, kDevice, "a.zav"), 0);
+    ASSERT_TRUE(player.await("finished"));
+    EXPECT_LT(difference(player.window.pixels(), lastPictureOf(clip.video)), kSamePicture);
+}
+
+TEST(KitPlay, PausesSeeksAndFinishesAnEncryptedCloudRecordingWithItsSound)
+{
+    Screen screen;
+    const SoundCard card;
+    ClipOptions clip = clipOf(2, kDeviceKey);
+    clip.alaw = readFile(toneFixture("alaw"));
+    clip.loops = 25;
+    const Service service(cloudOf(clip));
+    Player player(screen);
+
+    ASSERT_EQ(player.kit.playCloud(kToken, kDevice, 1LL << 40), 0);
+    ASSERT_TRUE(player.await("began"));
+    ASSERT_EQ(player.kit.playAudio(), 0);
+    EXPECT_TRUE(eventually([&] { return card.heard().seconds > 0.2; }));
+    EXPECT_NEAR(card.heard().frequency, 440, 10);
+    EXPECT_EQ(player.kit.stopAudio(), 0);
+    expectPauseToHold(player);
+
+    ASSERT_EQ(player.kit.seek(49), 0);
+    ASSERT_TRUE(player.await("finished"));
+    EXPECT_LT(difference(player.window.pixels(), lastPictureOf(clip.video)), kSamePicture);
+    EXPECT_THAT(player.all("result"), ElementsAre("result 1 0", "result 3 4"));
+    const auto times = player.all("time");
+    EXPECT_EQ(std::stol(times.back().substr(5)) - std::stol(times.front().substr(5)), 49);
+    EXPECT_LT(times.size(), 40u) << "it played through";
+    EXPECT_THAT(service.requests("GenerateRecordUrlById").at(0).body, testing::HasSubstr("1099511627776"));
+}
+
+TEST(KitPlay, PlaysAndDownloadsACloudRecordingOfTsSegments)
+{
+    Screen screen;
+    const VideoOptions video = {.frames = 50};
+    const TempDir folder;
+    outputOf(kFfmpeg + "-i " + fixture("-r 25 -i " + videoFixture(video) + " -c copy", "mp4") + " -i " +
+             toneFixture("adts", 16000) + " -c copy -f hls -hls_time 1 -hls_playlist_type vod -hls_base_url /ts/ " +
+             folder.file("part.m3u8"));
+    Service service(cloudOf(clipOf(1)));
+    service.publish("/recording/index.m3u8", std::string(asText(readFile(folder.file("part.m3u8")))));
+    for (const std::string segment : {"part0.ts", "part1.ts"})
+        service.publish("/ts/" + segment, std::string(asText(readFile(folder.file(segment)))));
+    Player player(screen);
+    Downloads downloads;
+
+    player.kit.playCloud(kToken, kDevice, 1);
+    downloads.start(1);
+    ASSERT_TRUE(player.await("finished"));
+    ASSERT_TRUE(downloads.await("end 1"));
+
+    // In a TS a picture ends where the next begins, so the very last one never does.
+    EXPECT_LT(difference(player.window.pixels(), pictureOf(videoFixture(video), video.frames - 2)), kSamePicture);
+    auto expected = pictureMd5s(videoFixture(video));
+    expected.pop_back();
+    EXPECT_EQ(pictureMd5s(downloads.file(1)), expected);
+}
+
+TEST(KitPlay, PausesAndSeeksInAnMp4WhoseNameIsNotUtf8)
+{
+    Screen screen;
+    const TempDir folder;
+    const std::string minute =
+        fixture("-stream_loop 29 -i " + fixture("-r 25 -i " + videoFixture() + " -c copy", "mp4") + " -c copy", "mp4");
+    Player player(screen);
+
+    ASSERT_EQ(player.kit.playFile(folder.write("caf\xE9 \"1\".mp4", readFile(minute)).c_str()), 0);
+    ASSERT_TRUE(player.await("began"));
+    EXPECT_EQ(player.kit.startRecord(folder.file("copy.mp4").c_str()), -1);
+    expectPauseToHold(player);
+    ASSERT_EQ(player.kit.seek(59), 0);
+    ASSERT_TRUE(player.await("finished")) << "without the seek it takes a minute";
+
+    EXPECT_TRUE(player.await("result 1 4"));
+    EXPECT_THAT(player.all("result"), ElementsAre("result 1 0", "result 1 2", "result 1 3", "result 1 4"));
+    EXPECT_GT(std::stoi(player.all("time").back().substr(5)), 9900);
+}
+
+TEST(KitPlay, TellsOfABadFile)
+{
+    Screen screen;
+    const TempDir folder;
+    Player player(screen);
+
+    ASSERT_EQ(player.kit.playFile(folder.write("noise.zav", noise(20000)).c_str()), 0);
+    ASSERT_TRUE(player.await("result"));
+    EXPECT_THAT(player.all(), ElementsAre("bad file", "result -1 0"));
+}
+
+} // namespace
+} // namespace Zarvo::Test

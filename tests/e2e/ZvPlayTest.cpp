@@ -1,0 +1,74 @@
+#include "Kit.h"
+#include "support/ScriptedRtspPeer.h"
+#include "support/Sound.h"
+
+namespace Zarvo::Test {
+namespace {
+
+using testing::HasSubstr;
+
+constexpr uint32_t kRightArrow = 0xFF53;
+
+TEST(ZvPlay, ObeysItsKeys)
+{
+    Screen screen;
+    ClipOptions clip = clipOf(1, kDeviceKey);
+    clip.loops = 120;
+    const Service service(cloudOf(clip));
+    const TempDir folder;
+    Process program("-C " + folder.path() + " " + service.environment() + buildPath("bin/zv-play") + " cloud 1 --mute");
+    ASSERT_TRUE(program.waitForOutput("Playing.")) << program.err();
+
+    const std::pair<uint32_t, const char*> steps[] = {
+        {' ', "Paused."}, {'s', "Saved snapshot-1.jpg."}, {kRightArrow, "Seeking to"}, {'r', "Recording to record-1"}};
+    for (const auto& [key, answer] : steps) {
+        screen.pressKey(key);
+        ASSERT_TRUE(program.waitForOutput(answer)) << program.out() << program.err();
+    }
+    ASSERT_TRUE(eventually([&] { return !readFile(folder.file("record-1.mp4")).empty(); }));
+    screen.pressKey('q');
+
+    const ProcessResult result = program.wait();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_THAT(result.out, testing::Not(HasSubstr("|"))) << "the kit's log is in the terminal";
+    EXPECT_EQ(pictureOf(folder.file("snapshot-1.jpg")).width, 320);
+    EXPECT_TRUE(isExcerptOf(folder.file("record-1.mp4"), clip.video));
+}
+
+TEST(ZvPlay, TakesEveryRoadAndSaysWhatWentWrong)
+{
+    Screen screen;
+    const SoundCard card;
+    const std::vector<Bytes> frames = zvavFrames(clipOf(1));
+    const ScriptedRtspPeer peer({.frames = frames, .realTime = true, .fileOver = true, .psk = kDevice});
+    const Service service(cloudOfZvClip(clipOf(1).video, peer.url()));
+    const TempDir folder;
+    folder.write("clip.zav", joined(frames));
+    folder.write("noise", noise(20000));
+
+    const std::tuple<const char*, int, const char*> cases[] = {
+        {"--help", 0, "download"},
+        {"live --seconds 0.1", 0, "Playing."},
+        {"playback --name a.zav", 0, "Playing."},
+        {"playback --from 1 --to 2 --seconds 0.1", 0, "Playing."},
+        {"file clip.zav --snapshot a.jpg", 0, "Saved a.jpg."},
+        {"talk --seconds 0.1", 0, "Talking."},
+        {"file noise", 1, "cannot be played"},
+        {"live --port 1", 1, "no proper answer"},
+        {"live --device WRONG", 1, "the connection to the device failed"},
+        {"cloud 1 --device WRONG", 1, "no picture"},
+        {"cloud 1 --record missing/a.mp4", 1, "cannot record"},
+        {"download 1 a.mp4 --device WRONG", 1, "another device"},
+        {"download 1 missing/a.mp4", 1, "cannot be written"},
+    };
+    for (const auto& [arguments, exitCode, text] : cases) {
+        const ProcessResult result =
+            run("-C " + folder.path() + " " + service.environment() + buildPath("bin/zv-play ") + arguments);
+        EXPECT_EQ(result.exitCode, exitCode) << arguments << ": " << result.err;
+        EXPECT_THAT(exitCode == 0 ? result.out : result.err, HasSubstr(text)) << arguments;
+    }
+}
+
+} // namespace
+} // namespace Zarvo::Test

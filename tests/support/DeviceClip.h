@@ -1,0 +1,39 @@
+#pragma once
+
+#include "support/Files.h"
+#include "support/Process.h"
+#include "support/ZvavClip.h"
+
+/// What a device encrypts under its id, worked out by openssl.
+namespace Zarvo::Test {
+
+inline const std::string kDeviceKey = "7A0B9C1PAZ55E21";
+
+inline std::string aesKeyOf(const std::string& deviceKey)
+{
+    const auto md5 = [](const std::string& text) {
+        return outputOf("sh -c \"printf %s '" + text + "' | openssl md5 -r\"").substr(0, 32);
+    };
+    return outputOf("sh -c \"printf %s " + md5("KR:" + md5(deviceKey)) + " | openssl base64\"").substr(0, 16);
+}
+
+/// `direction` is "-e" or "-d".
+inline Bytes deviceAes(const std::string& direction, ByteView blocks)
+{
+    const TempDir folder;
+    const std::string hexKey = "$(printf %s " + aesKeyOf(kDeviceKey) + " | od -An -tx1 | tr -d ' ')";
+    return copyOf(asBytes(outputOf("openssl enc -aes-128-ecb -nopad -K " + hexKey + " " + direction + " -in " +
+                                   folder.write("in", blocks))));
+}
+
+/// 25 pictures a second, and a key picture every second.
+inline ClipOptions clipOf(int seconds, const std::string& deviceKey = {})
+{
+    ClipOptions clip;
+    clip.video.frames = 25 * seconds;
+    if (!deviceKey.empty())
+        clip.key = copyOf(asBytes(aesKeyOf(deviceKey)));
+    return clip;
+}
+
+} // namespace Zarvo::Test
