@@ -1,5 +1,5 @@
-// Any frame records into every packer, and into the converter's own TS and PS writers. An input is three bytes of RTP
-// settings, then the frames: their fields, their bytes, and how often those are repeated.
+// Any frame records into any packer, or into one of the converter's own TS and PS writers. An input is a byte that
+// chooses which, three of RTP settings, then the frames: their fields, their bytes, and how often those are repeated.
 
 #include "mediabase/ByteReader.h"
 #include "mediabase/Checksums.h"
@@ -91,8 +91,11 @@ void convert(ConvertType type, const std::vector<Frame>& frames)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static constexpr uint8_t kFiller[256] = {};
+    constexpr size_t kContainerTypes = size_t(ContainerType::ZvavAlt) + 1;
+    constexpr ConvertType kWriters[] = {ConvertType::Ts, ConvertType::Ps, ConvertType::GdPs, ConvertType::GaysPs};
 
     MediaBase::ByteReader in({data, size});
+    const size_t target = in.u8() % (kContainerTypes + std::size(kWriters));
     PackageRtpParam rtp{.maxPacketLength = readSmallNumber(in), .extensionData = kFiller, .customData = kFiller};
     rtp.customDataLength = in.u8();
     rtp.extensionLength = in.u8();
@@ -101,9 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<Frame> frames;
     while (!in.atEnd())
         frames.push_back(readFrame(in));
-    for (int type = 0; type <= int(ContainerType::ZvavAlt); ++type)
-        pack(ContainerType(type), rtp, frames);
-    for (const ConvertType type : {ConvertType::Ts, ConvertType::Ps, ConvertType::GdPs, ConvertType::GaysPs})
-        convert(type, frames);
+    if (target < kContainerTypes)
+        pack(ContainerType(target), rtp, frames);
+    else
+        convert(kWriters[target - kContainerTypes], frames);
     return 0;
 }

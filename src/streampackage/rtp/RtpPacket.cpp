@@ -65,7 +65,8 @@ int CRtpPacket::PackFrameToPacket(const PackageFrameInfo& frame, Memory::CPacket
 
 int CRtpPacket::SetExtensionData(ByteView data)
 {
-    m_extension = copyOf(data);
+    if (data.data() != m_extension.data())
+        m_extension = copyOf(data);
     return kOk;
 }
 
