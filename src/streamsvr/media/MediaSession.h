@@ -45,7 +45,9 @@ public:
     CMediaSession(const CMediaSession&) = delete;
     CMediaSession& operator=(const CMediaSession&) = delete;
 
-    /// Only the first transport and the first sender count. A sender takes the transport's place for all output.
+    /// Only the first transport counts, and the first sender if it comes before `startStreaming`. From then on that
+    /// takes the transport's place for frames and reports. Two writers on one socket would cut into each other, so
+    /// the owner then gives its own messages to the sender too.
     virtual int init(const std::shared_ptr<CTransportChannel>& transport,
                      NetFramework::CMediaStreamSender* sender = nullptr);
     /// Obtains the source for sending, and makes the sink for receiving.

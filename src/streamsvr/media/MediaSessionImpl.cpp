@@ -34,7 +34,7 @@ int CMediaSessionImpl::init(const std::shared_ptr<CTransportChannel>& transport,
         return -1;
     }
     std::unique_lock lock(m_mutex);
-    if (!m_setup.sender)
+    if (!m_setup.sender && !m_streaming)
         m_setup.sender = sender;
     if (m_transport) {
         STREAMSVR_LOG(Warn, "m_transport  has been set already!\n");
@@ -127,6 +127,7 @@ int CMediaSessionImpl::stopMedia(int mediaIndex)
         const std::lock_guard lock(m_mutex);
         forgotten.swap(m_transport);
         m_setup.sender = nullptr;
+        m_streaming = false;
         return 0;
     }
     if (!isMediaIndex(mediaIndex)) {

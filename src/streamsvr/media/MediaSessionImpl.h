@@ -112,6 +112,7 @@ private:
     std::array<std::optional<CRtcpParser>, kMaxMediaCount> m_rtcpParsers;
     std::array<bool, kMaxMediaCount> m_enabled{};
     DataProc m_frameOut;
+    bool m_streaming = false; ///< A source has been started, which settles whether frames go to a sender.
     bool m_keyFrameSeen = false;
     bool m_paused = false;
     int m_sumVerify = 0;

@@ -120,6 +120,7 @@ int CMediaSessionImpl::startStreaming(const DataProc& frameOut)
     {
         const std::lock_guard lock(m_mutex);
         m_frameOut = frameOut;
+        m_streaming = m_streaming || m_setup.source != nullptr;
     }
     const Setup now = setup();
     if (!pass || !now.source)

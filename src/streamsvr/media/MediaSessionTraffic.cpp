@@ -170,11 +170,14 @@ void CMediaSessionImpl::sendReport(const Setup& now, int index, bool bye)
     const CMediaFrame report = buildReport(index, track, info, bye);
     if (!report.valid())
         return;
-    if (m_setup.sender) {
+    // A report takes the road of the frames, since only that knows where one ends.
+    if (m_setup.sender && m_streaming) {
         m_setup.sender->PutOtherData(report.bytes());
+        // It would otherwise wait for the next frame, and after a BYE there is none.
+        m_setup.sender->check_other_data();
     } else if (const auto transport = m_transport) {
         lock.unlock();
-        transport->sendMedia(report, track.rtcpChannel);
+        transport->sendReport(report, track.rtcpChannel);
     }
 }
 

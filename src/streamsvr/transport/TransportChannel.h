@@ -50,6 +50,8 @@ public:
     virtual int setMediaCallback(const MediaCallback& callback) = 0;
     /// Sends a frame of packets that have their interleave headers already, and stamps `channel` into its header.
     virtual int sendMedia(const CMediaFrame& frame, int channel) = 0;
+    /// The same for an RTCP packet, but it never waits, so a reactor thread may call it.
+    virtual int sendReport(const CMediaFrame& report, int channel) { return sendMedia(report, channel); }
     /// From now on sendMedia only queues its frames, and never waits. Starts `strategy`; destroy() closes it. Once
     /// only.
     virtual int setTransStrategyProcessor(std::shared_ptr<CTransportStrategy> /*strategy*/) { return -1; }

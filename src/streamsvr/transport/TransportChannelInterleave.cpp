@@ -222,6 +222,19 @@ int CTransportChannelInterleave::sendMedia(const CMediaFrame& frame, int channel
     return *sent ? 0 : -1;
 }
 
+int CTransportChannelInterleave::sendReport(const CMediaFrame& report, int channel)
+{
+    if (strategy() && !m_bypassStrategy)
+        return sendMedia(report, channel);
+    if (checkSendChannel(channel) != 0)
+        return -1;
+    const auto betweenFrames = [this](const CMediaFrame& each) {
+        const std::lock_guard lock(m_mutex);
+        return m_transport && m_transport->send(each.bytes(), SendKind::Command) >= 0;
+    };
+    return sendAdapted(report, channel, betweenFrames).value_or(false) ? 0 : -1;
+}
+
 int CTransportChannelInterleave::checkSendChannel(int channel) const
 {
     const std::lock_guard lock(m_mutex);

@@ -46,6 +46,8 @@ public:
     /// Sends the frame's extra data and then its bytes. Without a strategy it waits while the socket is full. 30 s
     /// without progress fail the connection.
     int sendMedia(const CMediaFrame& frame, int channel) override;
+    /// Without a strategy it goes as a command does.
+    int sendReport(const CMediaFrame& report, int channel) override;
     int setTransStrategyProcessor(std::shared_ptr<CTransportStrategy> strategy) override;
     int setStrategy(StrategyKind kind, int value) override;
     void setFrameState(CFrameState* statistics) override { m_frameState = statistics; }

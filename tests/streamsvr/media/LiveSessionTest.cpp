@@ -193,6 +193,43 @@ TEST_F(LiveSession, AViewerWithASenderLeavesTheOthersTheirFrames)
     }
 }
 
+TEST_F(LiveSession, ReportsTakeTheRoadOfTheFramesAndAByeWaitsForNoFurtherFrame)
+{
+    for (const bool senderComesLate : {false, true}) {
+        const auto [near, far] = connectOverLoopback();
+        NetFramework::CSockStream writer;
+        NetFramework::CSockStream reader;
+        writer.Attach(near);
+        reader.Attach(far);
+        auto* sender = NetFramework::CMediaStreamSender::Create();
+        sender->AttachStream(&writer);
+        {
+            Link link(Rtp);
+            link.setUp(source);
+            if (senderComesLate)
+                link.server.play();
+            link.server.session->init(link.server.transport, sender);
+            link.server.play();
+            camera->raise(streamEventPlaybackOver);
+
+            Bytes wire;
+            const auto senderSaidBye = [&] {
+                std::array<uint8_t, 2048> room{};
+                append(wire, ByteView(room).first(std::max(reader.Recv(room), 0)));
+                return asText(wire).find("End of Stream") != std::string_view::npos;
+            };
+            if (senderComesLate) {
+                link.client.waitForEvent(streamEventReceiveRtcpBYE, kVideo);
+                EXPECT_FALSE(senderSaidBye());
+            } else {
+                EXPECT_TRUE(Zarvo::Test::eventually(senderSaidBye));
+            }
+        }
+        sender->DetachStream();
+        sender->Close();
+    }
+}
+
 TEST_F(LiveSession, TalkPassesThroughTheAdapterThatAlsoServesReception)
 {
     const auto microphone = std::make_shared<Camera>();

@@ -176,6 +176,17 @@ TEST_F(InterleavedChannel, PausesBeforeEachPassAtLowSpeed)
     EXPECT_GE(Infra::CTime::elapsedMs() - startMs, uint64_t{kPauseMs});
 }
 
+TEST_F(InterleavedChannel, AReportNeitherWaitsForAStalledFrameNorCutsIntoIt)
+{
+    const std::string report = framed(1, "report");
+    EXPECT_EQ(channel->sendReport(frameOf(report), 1), -1) << "not enabled yet";
+    channel->addInterleaveChannel(1);
+    auto sending = beginHugeSend();
+    EXPECT_EQ(channel->sendReport(frameOf(report), 1), 0);
+    EXPECT_TRUE(peerReads(kHuge.size() + report.size()) == kHuge + report);
+    EXPECT_EQ(sending.get(), 0);
+}
+
 TEST_F(InterleavedChannel, SendsAWaitingCommandWithoutBeingCalledAgain)
 {
     std::string accepted;
