@@ -1,7 +1,6 @@
 #include "streamsvr/packetisation/StreamDecRtp.h"
 
 #include "infra/Print.h"
-#include "infra/Time.h"
 #include "mediabase/ByteReader.h"
 #include "streamsvr/packetisation/payload/Audio.h"
 #include "streamsvr/protocol/RtspSeparator.h"
@@ -58,14 +57,6 @@ int kindOf(const ZVAVFrameHeader& header)
     default:
         return FrameKind::kUnknown;
     }
-}
-
-/// A field that is lower than the one before has wrapped, unless by so little that it is a B picture's.
-int millisecondStep(uint16_t from, uint16_t to)
-{
-    constexpr int kLongestStepBack = 2000;
-    const uint16_t back = from - to;
-    return back <= kLongestStepBack ? -back : static_cast<uint16_t>(to - from);
 }
 
 } // namespace
@@ -267,16 +258,8 @@ void CStreamDecRtp::describeAudio(ZVAVFrameBuilder& envelope) const
 void CStreamDecRtp::labelFromZvavHeader(CMediaFrame& output)
 {
     const ZVAVFrameHeader header = parseZVAVHeader(output.bytes()).value_or(ZVAVFrameHeader{});
-    const ZVAVDateTime local = ZVAVDateTime::unpack(header.dateTime);
-    const uint64_t utcSeconds =
-        Infra::CTime(local.year, local.month, local.day, local.hour, local.minute, local.second).makeTime();
-    m_zvavTimeMs = m_zvavTimeMs ? *m_zvavTimeMs + millisecondStep(m_zvavMilliseconds, header.timestamp)
-                                : utcSeconds * 1000 + header.timestamp;
-    m_zvavMilliseconds = header.timestamp;
-
+    m_zvavClock.stamp(header, output);
     output.setFrameType(kindOf(header));
-    output.setTimestamp(*m_zvavTimeMs);
-    output.setUtcTime(static_cast<double>(utcSeconds));
     output.setSequence(static_cast<int>(header.sequence));
 }
 

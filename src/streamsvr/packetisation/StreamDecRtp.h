@@ -61,9 +61,7 @@ private:
         bool isRun = false;
     } m_pending;
 
-    /// The clock that the 16-bit times of whole ZVAV frames drive.
-    std::optional<uint64_t> m_zvavTimeMs;
-    uint16_t m_zvavMilliseconds = 0;
+    ZVAVClock m_zvavClock; ///< For whole ZVAV frames.
 };
 
 } // namespace Zarvo::StreamSvr

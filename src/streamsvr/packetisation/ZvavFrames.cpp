@@ -5,6 +5,7 @@
 #include "mediabase/Checksums.h"
 #include "streamsvr/packetisation/FrameKind.h"
 #include "streamsvr/util/LogPrinter.h"
+#include "streamsvr/util/MediaFrame.h"
 
 namespace Zarvo::StreamSvr {
 
@@ -35,6 +36,14 @@ ZVAVFrameType typeOf(int frameKind)
     default:
         return {};
     }
+}
+
+/// A field that is lower than the one before has wrapped, unless by so little that it is a B picture's.
+int millisecondStep(uint16_t from, uint16_t to)
+{
+    constexpr int kLongestStepBack = 2000;
+    const uint16_t back = from - to;
+    return back <= kLongestStepBack ? -back : static_cast<uint16_t>(to - from);
 }
 
 } // namespace
@@ -69,6 +78,18 @@ std::optional<uint8_t> assistSubtype(ByteView frame)
         STREAM_LOG_STATIC(Error, "this is not ZVAV frame! hdr: %c, %c, %c, %c\n", frame[0], frame[1], frame[2],
                           frame[3]);
     return std::nullopt;
+}
+
+void ZVAVClock::stamp(const ZVAVFrameHeader& header, CMediaFrame& frame)
+{
+    const ZVAVDateTime local = ZVAVDateTime::unpack(header.dateTime);
+    const uint64_t seconds =
+        Infra::CTime(local.year, local.month, local.day, local.hour, local.minute, local.second).makeTime();
+    m_timeMs =
+        m_timeMs ? *m_timeMs + millisecondStep(m_lastField, header.timestamp) : seconds * 1000 + header.timestamp;
+    m_lastField = header.timestamp;
+    frame.setTimestamp(*m_timeMs);
+    frame.setUtcTime(static_cast<double>(seconds));
 }
 
 void ZVAVFrameBuilder::setType(int frameKind)

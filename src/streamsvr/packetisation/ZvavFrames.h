@@ -7,6 +7,8 @@
 
 namespace Zarvo::StreamSvr {
 
+class CMediaFrame;
+
 /// The body of a ZVAV frame, or all of anything else. Nothing for a ZVAV frame too short for its envelope.
 std::optional<ByteView> zvavPayload(ByteView frame);
 
@@ -15,6 +17,17 @@ std::optional<size_t> zvavHeaderSize(ByteView data);
 
 /// Nothing, and a log line, for what is no ZVAV assist frame.
 std::optional<uint8_t> assistSubtype(ByteView frame);
+
+/// Makes one track's running time out of the 16-bit times of its ZVAV frames. One thread at a time.
+class ZVAVClock {
+public:
+    /// Gives the track's next frame its presentation time and its wall-clock time.
+    void stamp(const MediaBase::ZVAVFrameHeader& header, CMediaFrame& frame);
+
+private:
+    std::optional<uint64_t> m_timeMs;
+    uint16_t m_lastField = 0;
+};
 
 /// Writes the envelope of a ZVAV frame around a body that the caller puts in place: set the attributes, the type
 /// first; ask for the `layout`; copy the body; `write`. One thread at a time.

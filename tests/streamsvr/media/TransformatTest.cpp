@@ -98,6 +98,20 @@ TEST(Transformat, WholeFramesOfAnApplicationTrackSurviveRtp)
     EXPECT_EQ(copyOf(received[0].bytes()), copyOf(sent[0].bytes()));
 }
 
+TEST(Transformat, LeavesTheChecksumRecordOutWhenAsked)
+{
+    const Frames sent = {zvavFrame({.type = ZVAVFrameType::Audio}, Bytes(160, 7))};
+    const Frames packets = convert(*configured(Zvav, Rtp, {kSdp, 0}), kAudio, sent);
+    for (const auto& [option, extensionLength] : {std::pair(0, 16), std::pair(1, 8)}) {
+        const TransformatPtr transformat = createRegisteredTransformat(Rtp, Zvav);
+        transformat->setOption(kOptionSumVerify, option);
+        ASSERT_EQ(transformat->setParameter(peerDescription()), 0);
+        const Frames received = convert(*transformat, kAudio, packets);
+        EXPECT_EQ(MediaBase::parseZVAVHeader(received.at(0).bytes()).value().extensionLength, extensionLength);
+        EXPECT_EQ(bodiesOf(received), bodiesOf(sent));
+    }
+}
+
 TEST(Transformat, SendsNothingThatTheAdapterCouldNotEncrypt)
 {
     const TransformatPtr transformat = configured(Zvav, ZvavOverRtp, {kSdp, 0});
@@ -121,7 +135,7 @@ TEST(ServerTransformat, PutsTheFramingBeforeTheLatestFrame)
     EXPECT_EQ(transformat->outputFrame(3, out), -1);
 }
 
-TEST(ServerTransformat, RestoresTimesAcrossTheWrapOfTheStamp)
+TEST(ServerTransformat, RestoresTimesAcrossTheWrapOfTheStampAndBackToABPicture)
 {
     const uint32_t date = MediaBase::ZVAVDateTime{2024, 5, 17, 10, 0, 0}.pack();
     const Frames inputs = {
@@ -129,13 +143,15 @@ TEST(ServerTransformat, RestoresTimesAcrossTheWrapOfTheStamp)
         zvavFrame({.type = ZVAVFrameType::IFrame, .dateTime = date, .timestamp = 65000}, {}),
         CMediaFrame::copyOf(asBytes("ZVAV cut short")),
         zvavFrame({.type = ZVAVFrameType::PFrame, .dateTime = date, .timestamp = 200}, {}),
+        zvavFrame({.type = ZVAVFrameType::PFrame, .dateTime = date, .timestamp = 120}, {}),
     };
     const Frames outputs = convert(*createServerTransformat(ZvavInterleaved, Zvav), 0, inputs);
-    ASSERT_EQ(outputs.size(), 2);
+    ASSERT_EQ(outputs.size(), 3);
     const uint64_t seconds = Infra::CTime(2024, 5, 17, 10, 0, 0).makeTime();
     EXPECT_EQ(outputs[0].getUtcTime(), seconds);
     EXPECT_EQ(outputs[0].getTimestamp(), seconds * 1000 + 65000);
     EXPECT_EQ(outputs[1].getTimestamp() - outputs[0].getTimestamp(), 736);
+    EXPECT_EQ(outputs[2].getTimestamp() - outputs[0].getTimestamp(), 656);
 }
 
 TEST(ServerTransformat, StripsTheEnvelopeOfFramesThatHaveAWholeOne)

@@ -1,8 +1,8 @@
 #include "streamsvr/media/transformat/ServerTransformat.h"
 
-#include "infra/Time.h"
 #include "mediabase/Zvav.h"
 #include "streamsvr/packetisation/FrameKind.h"
+#include "streamsvr/packetisation/ZvavFrames.h"
 #include "streamsvr/util/LogPrinter.h"
 
 #include <array>
@@ -95,16 +95,11 @@ public:
         if (const auto sequence = static_cast<int>(header->sequence); sequence != out.getSequence())
             out.setSequence(sequence);
         if (!m_sending)
-            restoreTimes(m_clocks[index], *header, out);
+            m_clocks[index].stamp(*header, out);
         return 0;
     }
 
 private:
-    struct TrackClock {
-        uint64_t milliseconds = 0; ///< 0 until the first frame.
-        uint16_t lastStamp = 0;
-    };
-
     int addPrefix(int index, const CMediaFrame& frame)
     {
         Memory::CPacket prefix(kPrefixSize);
@@ -132,21 +127,8 @@ private:
         return kOutputReady;
     }
 
-    static void restoreTimes(TrackClock& clock, const ZVAVFrameHeader& header, CMediaFrame& out)
-    {
-        const auto at = MediaBase::ZVAVDateTime::unpack(header.dateTime);
-        const uint64_t seconds = Infra::CTime(at.year, at.month, at.day, at.hour, at.minute, at.second).makeTime();
-        if (clock.milliseconds == 0)
-            clock.milliseconds = seconds * 1000 + header.timestamp;
-        else
-            clock.milliseconds += static_cast<uint16_t>(header.timestamp - clock.lastStamp);
-        clock.lastStamp = header.timestamp;
-        out.setTimestamp(clock.milliseconds);
-        out.setUtcTime(static_cast<double>(seconds));
-    }
-
     const bool m_sending;
-    std::array<TrackClock, kMaxMediaCount> m_clocks{};
+    std::array<ZVAVClock, kMaxMediaCount> m_clocks{};
 };
 
 /// Leaves the body of each ZVAV frame.
