@@ -107,6 +107,10 @@ TEST_F(RecordedSession, PlaysPausesSeeksChangesSpeedAndRepeats)
 {
     Link link(SessionPacketType::Rtp);
     link.setUp(source);
+    MediaPlayResponse preview;
+    EXPECT_EQ(link.server.session->getPlayResponseInfo({.range = npt(0)}, preview), 0);
+    EXPECT_EQ(std::pair(preview.range.nptStart, preview.range.nptEnd), std::pair(0.0, 4.0));
+
     const MediaPlayResponse opening = link.server.play({.range = npt(0)});
     EXPECT_EQ(opening.range.nptEnd, 4);
     EXPECT_EQ(opening.tracks[kVideo].ssrc, link.videoSsrc);

@@ -326,6 +326,9 @@ void CVodDataSource::onEvent(int event, StreamEventInfo* info)
         Span<CTime> file;
         stream->getTimeRange(file.begin, file.end);
         store(&Parts::fileTimes, file);
+        // A reply may be asked for before any range has been played.
+        if (m_state == State::NotStarted)
+            store(&Parts::playTimes, file);
     }
     if (announcesSdp(event) && info) {
         const std::lock_guard lock(m_mutex);
