@@ -273,8 +273,10 @@ int CTransportChannelIndepent::sendQueued(const CNAAMediaFrameImpl& frame, int b
         return -1;
     if (m_packetHeaders)
         return sendQueuedPackets(*transport, frame, budget, last);
-    sendUnits(*transport, {frame.getBuffer(), static_cast<size_t>(budget)});
-    return budget;
+    // A pacer knows nothing of units, and a datagram must not end inside one.
+    const int size = budget < frame.getPartLength() ? budget - budget % m_packetSize : budget;
+    sendUnits(*transport, {frame.getBuffer(), static_cast<size_t>(size)});
+    return size;
 }
 
 /// Sends the packets that fit the budget whole. The next one waits for a later round.

@@ -252,6 +252,47 @@ TEST_F(Strategy, PacesWholeDatagramsAndGetsPastABrokenFrame)
     }
 }
 
+TEST_F(Strategy, PacesATransportStreamInWholePackets)
+{
+    constexpr int kUnit = 188;
+    CSockDgram peer;
+    const CSockAddrIPv4 anyPort = loopback();
+    ASSERT_EQ(peer.Open(&anyPort), 0);
+    const auto channel = CTransportChannelIndepent::create(workModeSendOnly);
+    channel->setOption("PKTHDR", 0);
+    channel->setOption("PKTSIZE", kUnit);
+    channel->addDataChannel({0, 0, "127.0.0.1", addressOf(peer).GetPort()});
+    const auto strategy = std::make_shared<CTransportStrategy>();
+    strategy->init(SrcModeRT, HdlUniform);
+    ASSERT_EQ(channel->setTransStrategyProcessor(strategy), 0);
+
+    std::string frame;
+    for (char fill = 'A'; fill <= 'z'; ++fill)
+        frame.append(kUnit, fill);
+    channel->sendMedia(frameOf(frame), 0);
+    std::string received;
+    while (received.size() < frame.size() && becomes(peer, POLLIN)) {
+        received += receive(peer);
+        ASSERT_EQ(received.size() % kUnit, 0U);
+    }
+    EXPECT_EQ(received, frame);
+}
+
+TEST_F(Strategy, AChannelHandsTheAlgorithmToItsQueue)
+{
+    TestClock clock;
+    Viewer viewer;
+    viewer.strategy->setChannelStrategy({.hdlPolicy = HdlConstrain, .bandwidth = 0});
+    EXPECT_EQ(viewer.channel->setStrategy(StrategyKind::Algorithm, -1), -1);
+    ASSERT_EQ(viewer.channel->setStrategy(StrategyKind::Algorithm, ALG_DROPALL), 0);
+    for (int i = 0; i < 10; ++i)
+        viewer.send(kVideo, mediaOf(kVideo, "picture", i == 0 ? 1 : 2));
+    // Without the algorithm this delay costs no frame.
+    clock.advance(1300);
+    viewer.send(kVideo, mediaOf(kVideo, "picture", 2));
+    EXPECT_EQ(viewer.queue().getFrameCount(2), 0);
+}
+
 TEST_F(Strategy, AppliesItsPresets)
 {
     CTransportStrategy strategy;
