@@ -21,6 +21,7 @@ public:
     ZAVireZER_Download_Inside();
 
     void setDownloadListener(ZAVireZER_DownloadListener* listener) { m_listener.set(listener); }
+    ZAVireZER_DownloadListener* getDownloadListener() const;
     int startDownload(int index, const char* token, const char* filePath, const char* deviceId, long long recordId,
                       int timeout);
     int stopDownload(int index);
@@ -50,6 +51,12 @@ ZAVireZER_Download_Inside::ZAVireZER_Download_Inside()
 {
     m_manager.setWinDownloadListener(this);
     DOWNLOAD_LOG("singleton created.");
+}
+
+ZAVireZER_DownloadListener* ZAVireZER_Download_Inside::getDownloadListener() const
+{
+    DOWNLOAD_LOG("getDownloadListener.");
+    return m_listener.get();
 }
 
 int ZAVireZER_Download_Inside::startDownload(int index, const char* token, const char* filePath, const char* deviceId,
@@ -115,7 +122,8 @@ void ZAVireZER_Download_Inside::reportFailure(int index, const std::string& step
                 kZAVireZER_OpenApiSource);
         listener.onDownloadState(index, code, kZAVireZER_OpenApiSource);
     };
-    m_manager.post([this, report] { m_listener.notify(report); });
+    if (getDownloadListener())
+        m_manager.post([this, report] { m_listener.notify(report); });
 }
 
 bool ZAVireZER_Download_Inside::unlist(int index)
