@@ -31,6 +31,27 @@ std::vector<Bytes> bytesOf(std::span<const CMediaFrame> frames)
     return all;
 }
 
+/// A media sender on a connection of its own, and the far end of that.
+struct SenderLine {
+    SenderLine()
+    {
+        const auto [near, far] = connectOverLoopback();
+        writer.Attach(near);
+        reader.Attach(far);
+        sender->AttachStream(&writer);
+    }
+
+    ~SenderLine()
+    {
+        sender->DetachStream();
+        sender->Close();
+    }
+
+    NetFramework::CSockStream writer;
+    NetFramework::CSockStream reader;
+    NetFramework::CMediaStreamSender* const sender = NetFramework::CMediaStreamSender::Create();
+};
+
 class LiveSession : public testing::Test {
 protected:
     LiveSession() { startLibrary(); }
@@ -161,17 +182,11 @@ TEST_F(LiveSession, ASourceThatCouldNotBeMadeFailsEveryoneAndIsTriedAgain)
 TEST_F(LiveSession, AViewerWithASenderLeavesTheOthersTheirFrames)
 {
     for (const SessionPacketType type : {Zvav, ZvavInterleaved}) {
-        const auto [near, far] = connectOverLoopback();
-        NetFramework::CSockStream writer;
-        NetFramework::CSockStream reader;
-        writer.Attach(near);
-        reader.Attach(far);
-        auto* sender = NetFramework::CMediaStreamSender::Create();
-        sender->AttachStream(&writer);
+        SenderLine line;
 
         auto withSender = viewer(type);
         withSender->transport = CTransportChannelInterleave::create();
-        withSender->session->init(withSender->transport, sender);
+        withSender->session->init(withSender->transport, line.sender);
         withSender->play();
         auto other = viewer(type);
         int framesOut = 0;
@@ -183,50 +198,37 @@ TEST_F(LiveSession, AViewerWithASenderLeavesTheOthersTheirFrames)
         Bytes wire(prefixSize + video[0].size());
         size_t filled = 0;
         ASSERT_TRUE(Zarvo::Test::eventually([&] {
-            filled += std::max(reader.Recv(MutableByteView(wire).subspan(filled)), 0);
+            filled += std::max(line.reader.Recv(MutableByteView(wire).subspan(filled)), 0);
             return filled == wire.size();
         }));
         EXPECT_EQ(copyOf(ByteView(wire).subspan(prefixSize)), copyOf(video[0].bytes()));
-        withSender.reset();
-        sender->DetachStream();
-        sender->Close();
     }
 }
 
 TEST_F(LiveSession, ReportsTakeTheRoadOfTheFramesAndAByeWaitsForNoFurtherFrame)
 {
     for (const bool senderComesLate : {false, true}) {
-        const auto [near, far] = connectOverLoopback();
-        NetFramework::CSockStream writer;
-        NetFramework::CSockStream reader;
-        writer.Attach(near);
-        reader.Attach(far);
-        auto* sender = NetFramework::CMediaStreamSender::Create();
-        sender->AttachStream(&writer);
-        {
-            Link link(Rtp);
-            link.setUp(source);
-            if (senderComesLate)
-                link.server.play();
-            link.server.session->init(link.server.transport, sender);
+        SenderLine line;
+        Link link(Rtp);
+        link.setUp(source);
+        if (senderComesLate)
             link.server.play();
-            camera->raise(streamEventPlaybackOver);
+        link.server.session->init(link.server.transport, line.sender);
+        link.server.play();
+        camera->raise(streamEventPlaybackOver);
 
-            Bytes wire;
-            const auto senderSaidBye = [&] {
-                std::array<uint8_t, 2048> room{};
-                append(wire, ByteView(room).first(std::max(reader.Recv(room), 0)));
-                return asText(wire).find("End of Stream") != std::string_view::npos;
-            };
-            if (senderComesLate) {
-                link.client.waitForEvent(streamEventReceiveRtcpBYE, kVideo);
-                EXPECT_FALSE(senderSaidBye());
-            } else {
-                EXPECT_TRUE(Zarvo::Test::eventually(senderSaidBye));
-            }
+        Bytes wire;
+        const auto senderSaidBye = [&] {
+            std::array<uint8_t, 2048> room{};
+            append(wire, ByteView(room).first(std::max(line.reader.Recv(room), 0)));
+            return asText(wire).find("End of Stream") != std::string_view::npos;
+        };
+        if (senderComesLate) {
+            link.client.waitForEvent(streamEventReceiveRtcpBYE, kVideo);
+            EXPECT_FALSE(senderSaidBye());
+        } else {
+            EXPECT_TRUE(Zarvo::Test::eventually(senderSaidBye));
         }
-        sender->DetachStream();
-        sender->Close();
     }
 }
 
