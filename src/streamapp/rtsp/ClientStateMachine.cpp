@@ -20,8 +20,10 @@ bool CClientStateMachine::onReply(uint32_t cseq, int status, std::string_view re
     const auto method = sentMethod(cseq);
     if (!method)
         return false;
-    for (auto older = m_sent.popFront(); older && older->cseq != cseq; older = m_sent.popFront())
+    for (auto older = m_sent.popFront(); older && older->cseq != cseq; older = m_sent.popFront()) {
         m_replyState.apply(older->method);
+        m_openSetups -= older->method == RtspMethod::Setup;
+    }
 
     const unsigned resetCount = m_resetCount;
     lock.unlock();
@@ -29,7 +31,10 @@ bool CClientStateMachine::onReply(uint32_t cseq, int status, std::string_view re
     lock.lock();
 
     // After a reset the reply belongs to a dialogue that is over.
-    if (status > 0 && status < RtspStatus::kMultipleChoices && resetCount == m_resetCount) {
+    if (resetCount != m_resetCount)
+        return true;
+    m_openSetups -= *method == RtspMethod::Setup;
+    if (status > 0 && status < RtspStatus::kMultipleChoices) {
         m_replyState.apply(*method);
         pump();
     }
@@ -59,6 +64,7 @@ RtspState CClientStateMachine::reset()
     ++m_resetCount;
     m_waiting.clear();
     m_sent.clear();
+    m_openSetups = 0;
     m_replyState.reset();
     return m_requestState.reset();
 }
@@ -68,7 +74,11 @@ void CClientStateMachine::pump()
     const auto request = m_waiting.front();
     if (!request || !m_replyState.isAllowed(request->method))
         return;
+    // PLAY starts the tracks that are set up at that moment, and would leave a later one silent (RFC 2326, 10.5).
+    if (request->method == RtspMethod::Play && m_openSetups > 0)
+        return;
     m_waiting.popFront();
+    m_openSetups += request->method == RtspMethod::Setup;
     send(*request);
 }
 

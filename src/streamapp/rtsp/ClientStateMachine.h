@@ -60,6 +60,7 @@ private:
     RtspMsgQueue m_sent;
     CRtspState m_requestState;
     CRtspState m_replyState;
+    int m_openSetups = 0; ///< Sent, and their replies not yet handled to the end.
     unsigned m_resetCount = 0;
 };
 
