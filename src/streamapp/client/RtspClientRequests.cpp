@@ -70,6 +70,9 @@ int CRtspClientSessionImpl::Play()
 void CRtspClientSessionImpl::pause()
 {
     const std::lock_guard lock(m_mutex);
+    // The state machine refuses a second PAUSE, and that would end a healthy session.
+    if (m_stateMachine.requestState() == RtspState::Ready)
+        return;
     m_info.play.range.kind = RtspRangeKind::None;
     queueRequest(RtspMethod::Pause);
 }

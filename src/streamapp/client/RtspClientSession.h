@@ -82,6 +82,7 @@ public:
     virtual void setPlayRange(const RtspRange& range, double speed, bool useScale) = 0;
     /// Sets every medium up if none has been.
     virtual int Play() = 0;
+    /// Does nothing, and posts nothing, when the media are set up and at rest already.
     virtual void pause() = 0;
     /// Asks the server for a key frame.
     virtual bool force_iframe() = 0;

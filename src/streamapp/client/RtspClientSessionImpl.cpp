@@ -264,7 +264,8 @@ void CRtspClientSessionImpl::close()
     }
     STREAM_LOG(Info, "CRtspClientSession::close called!!!\n");
     m_ownerId = 0;
-    if (m_channel)
+    // The requests that wait are dropped, or TEARDOWN would wait behind them for replies that nobody reads.
+    if (m_channel && m_stateMachine.reset() != RtspState::Finished)
         queueRequest(RtspMethod::Teardown);
     m_closed = true;
     m_observer = {};

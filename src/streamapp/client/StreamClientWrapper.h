@@ -91,7 +91,7 @@ int stream_client_setup_media(StreamClientHandle handle, int index);
 
 /// Plays, resumes or seeks. Sets every medium up if none has been.
 int stream_client_play(StreamClientHandle handle, const StreamClientPlayInfo* play);
-/// Fails the session unless it is playing.
+/// Does nothing when the stream is paused already. Fails the session when no medium has been set up.
 void stream_client_pause(StreamClientHandle handle);
 /// One ZVAV audio frame for the back channel, dropped unless Playing has been reported. Waits while the socket is full.
 void stream_client_send_data(StreamClientHandle handle, const void* data, int length);

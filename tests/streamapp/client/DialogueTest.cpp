@@ -8,6 +8,7 @@
 #include "support/ScriptedRtspPeer.h"
 #include "support/ZvavClip.h"
 
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 
 using namespace Zarvo;
@@ -186,6 +187,36 @@ TEST(Dialogue, AKeyFrameRequestKeepsItsBodyWhileItWaits)
     EXPECT_THAT(peer.heard().get().requests.back().text, testing::EndsWith("\r\n\r\nRequest:Force IFrame"));
 }
 
+TEST(Dialogue, ASecondPauseIsHarmless)
+{
+    const ScriptedRtspPeer peer;
+    FlatClient client;
+    client.start(peer.url());
+    client.statesUntil(streamClientPlaying);
+    stream_client_pause(client.handle);
+    stream_client_pause(client.handle);
+    client.play(-1);
+    EXPECT_EQ(client.statesUntil(streamClientPlaying, 2), (States{2, 4, 6, 4}));
+    EXPECT_EQ(peer.heard().get().all("PAUSE").size(), 1U);
+}
+
+TEST(Dialogue, PlayWaitsForTheLastSetupAndTeardownForNothing)
+{
+    const ScriptedRtspPeer peer(
+        {.onRequest = [](const PeerRequest& request, PeerConnection&) { return request.url.ends_with("trackID=1"); }});
+    SessionOwner owner(TransportProtocol::Tcp, peer.url());
+    ASSERT_TRUE(owner.waitFor(MSG_RTSP_READY));
+    owner.session->setupMedia(0);
+    owner.session->setupMedia(1);
+    ASSERT_TRUE(peer.waitForRequests("SETUP", 2));
+    owner.session->Play();
+    owner.session->close();
+
+    ASSERT_TRUE(peer.waitForRequests("TEARDOWN"));
+    EXPECT_EQ(peer.heard().get().all("TEARDOWN").at(0).header("Session"), "4711");
+    EXPECT_TRUE(peer.heard().get().all("PLAY").empty());
+}
+
 TEST(Dialogue, AServerThatDiesInAFrameDeliversOnlyTheWholeOnes)
 {
     const Bytes frame = talkFrame(Bytes(100), 0);
@@ -228,6 +259,50 @@ TEST(Dialogue, ListensWhereTheServerSaysThatItWillSend)
         EXPECT_TRUE(sound.waitFor(fromHex("d5d4d7d6")));
         owner.session->stopFrameCallback(StreamSvr::SessionPacketType::Zvav);
     }
+}
+
+TEST(Dialogue, TakesWholeZvavFramesOverUdpWhenTheDescriptionOffersThem)
+{
+    const ScriptedRtspPeer peer({.onRequest = [](const PeerRequest& request, PeerConnection& connection) {
+        if (request.method == "DESCRIBE")
+            connection.reply(request, 200, "",
+                             "v=0\r\no=- 0 0 IN IP4 0.0.0.0\r\ns=Peer\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n"
+                             "a=packetization-supported:ZV\r\na=rtppayload-supported:ZV\r\n"
+                             "m=audio 0 RTP/AVP 8\r\na=control:trackID=0\r\na=rtpmap:8 PCMA/8000\r\n");
+        else if (request.method == "SETUP")
+            connection.reply(request, 200, "Session: 1\r\nTransport: " + request.header("Transport") + "\r\n");
+        return request.method == "DESCRIBE" || request.method == "SETUP";
+    }});
+    FlatClient client({.transport = streamClientUdp});
+    client.start(peer.url());
+    ASSERT_EQ(client.statesUntil(streamClientPlaying), (States{2, 4}));
+
+    const std::string_view prefix = "ZV/AVP/UDP;unicast;client_port=";
+    const std::string transport = peer.heard().get().all("SETUP").at(0).header("Transport");
+    ASSERT_THAT(transport, testing::StartsWith(std::string(prefix)));
+    const NetFramework::CSockAddrIPv4 destination("127.0.0.1", uint16_t(std::stoi(transport.substr(prefix.size()))));
+    const Bytes frame = talkFrame(noise(160), 0);
+    NetFramework::CSockDgram sender;
+    sender.Open(nullptr);
+    sender.Send(joined({fromHex("80 88 0001 00000000 00000001"), frame}), &destination);
+    EXPECT_EQ(client.framesUntil(1), Frames{frame});
+}
+
+TEST(Silence, WhileConnectingEndsTheSession)
+{
+    // A listener whose queue is full leaves further callers without an answer.
+    const Platform::FileDescriptor listener(::socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    socklen_t length = sizeof(address);
+    auto* generic = reinterpret_cast<sockaddr*>(&address);
+    ASSERT_EQ(::bind(listener.get(), generic, length), 0);
+    ASSERT_EQ(::listen(listener.get(), 0), 0);
+    ASSERT_EQ(::getsockname(listener.get(), generic, &length), 0);
+    const Platform::FileDescriptor firstCaller(::socket(AF_INET, SOCK_STREAM, 0));
+    ASSERT_EQ(::connect(firstCaller.get(), generic, length), 0);
+
+    SessionOwner owner(TransportProtocol::Tcp, "rtsp://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/a");
+    EXPECT_EQ(owner.waitFor(MSG_RTSP_FAIL), int(RtspClientError::Timeout));
 }
 
 TEST(Silence, BeforePlayEndsTheSessionAtTheNextTick)
