@@ -24,6 +24,8 @@ std::string pipelineFor(const GstPeerOptions& options)
 std::string commandFor(const GstPeerOptions& options)
 {
     std::string command = buildPath("tests/gst-rtsp-peer") + " '" + pipelineFor(options) + "'";
+    if (options.shared)
+        command += " --shared";
     if (!options.auth.empty())
         command += " --auth " + options.auth + " --password '" + options.password + "'";
     if (!options.talkFile.empty()) {

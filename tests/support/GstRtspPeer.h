@@ -11,6 +11,7 @@ struct GstPeerOptions {
     std::string auth;   ///< "basic" or "digest", for the user "viewer".
     std::string password;
     std::string talkFile; ///< When given, an ONVIF back channel whose A-law samples are written there.
+    bool shared = false;  ///< All clients watch one playing of the clip.
 };
 
 /// GStreamer's RTSP server on loopback. Each client gets the clip from its start and in real time, may pause and seek,
@@ -24,6 +25,8 @@ public:
 
     /// Whether the server has carried out a "PLAY", "PAUSE" or "TEARDOWN", or does so in good time.
     [[nodiscard]] bool waitForRequest(std::string_view method) { return m_process.waitForOutput(method); }
+    /// Ends the server, to learn what it has cost.
+    ProcessResult stop() { return m_process.wait(std::chrono::milliseconds(0)); }
 
 private:
     Process m_process;

@@ -17,6 +17,7 @@ struct Options {
     std::string authentication;
     std::string user = "viewer";
     std::string password;
+    bool shared = false;
 };
 
 void onRequest(GstRTSPClient* /*client*/, GstRTSPContext* context, gpointer /*user*/)
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
     app.add_option("--auth", options.authentication)->check(CLI::IsMember({"basic", "digest"}));
     app.add_option("--user", options.user);
     app.add_option("--password", options.password);
+    app.add_flag("--shared", options.shared, "One pipeline for all clients");
     CLI11_PARSE(app, argc, argv);
 
     gst_init(nullptr, nullptr);
@@ -65,6 +67,7 @@ int main(int argc, char** argv)
     GstRTSPServer* server = onvif ? gst_rtsp_onvif_server_new() : gst_rtsp_server_new();
     GstRTSPMediaFactory* factory = onvif ? gst_rtsp_onvif_media_factory_new() : gst_rtsp_media_factory_new();
     gst_rtsp_media_factory_set_launch(factory, ("( " + options.launch + " )").c_str());
+    gst_rtsp_media_factory_set_shared(factory, options.shared);
     if (onvif) {
         gst_rtsp_onvif_media_factory_set_backchannel_launch(GST_RTSP_ONVIF_MEDIA_FACTORY(factory),
                                                             ("( " + options.backChannel + " )").c_str());

@@ -15,11 +15,6 @@ namespace {
 constexpr int kMinRecvIntervalMs = 10;
 constexpr std::string_view kSendBufferOption = "TransportOptSndBuffer";
 
-std::string_view textOf(const CMediaFrame& message)
-{
-    return {reinterpret_cast<const char*>(message.getBuffer()), message.size()};
-}
-
 } // namespace
 
 CRtspSvrSession::CRtspSvrSession(IRtspSessionManager& manager) : CSvrSessionBase(manager)
@@ -52,7 +47,8 @@ bool CRtspSvrSession::openChannel(const std::shared_ptr<NetFramework::CSockStrea
 {
     if (m_tcpChannel->setInterleaveChannelSock(sock, true) < 0)
         return false;
-    m_tcpChannel->setCommandCallback([this](const CMediaFrame& message) { return receiveRequest(textOf(message)); });
+    m_tcpChannel->setCommandCallback(
+        [this](const CMediaFrame& message) { return receiveRequest(asText(message.bytes())); });
     m_tcpChannel->setExceptionCallback([this](int code) {
         onNetException(code);
         return 0;
@@ -76,7 +72,7 @@ bool CRtspSvrSession::startReceiving(std::string_view preRead)
         return false;
     }
     for (const auto& packet : separator->getPackets()) {
-        if (receiveRequest(textOf(packet.frame)) < 0) {
+        if (receiveRequest(asText(packet.frame.bytes())) < 0) {
             STREAM_LOG(Error, "handle request failed.\n");
             return false;
         }
@@ -86,8 +82,7 @@ bool CRtspSvrSession::startReceiving(std::string_view preRead)
 
 int CRtspSvrSession::sendMessage(std::string_view text)
 {
-    const ByteView bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    return m_tcpChannel->sendCommand(bytes) < 0 ? -1 : 0;
+    return m_tcpChannel->sendCommand(asBytes(text)) < 0 ? -1 : 0;
 }
 
 AuthModulePtr CRtspSvrSession::initAuthModule(std::string_view request, AccountType accountType)

@@ -1,0 +1,193 @@
+// The program zv-camera against ffmpeg, GStreamer and the kit's own client.
+#include "mediabase/Zvav.h"
+#include "support/Files.h"
+#include "support/Media.h"
+#include "support/Process.h"
+#include "support/RawRtspClient.h"
+#include "support/ZvavClip.h"
+
+#include <gmock/gmock.h>
+
+#include <map>
+
+using namespace Zarvo;
+using namespace Zarvo::Test;
+using testing::HasSubstr;
+
+namespace {
+
+constexpr size_t kPictures = 30;
+
+class RunningCamera {
+public:
+    explicit RunningCamera(const std::string& arguments)
+        : m_process(buildPath("bin/zv-camera") + " --port 0 " + arguments)
+    {
+        if (!m_process.waitForOutput("subtype=0\n"))
+            throw std::runtime_error("zv-camera did not start: " + m_process.err());
+        port = std::stoi(m_process.out().substr(m_process.out().find("127.0.0.1:") + 10));
+    }
+
+    std::string url(const std::string& login = "", const std::string& host = "127.0.0.1") const
+    {
+        return "rtsp://" + login + host + ":" + std::to_string(port) + "/cam/realmonitor?channel=1&subtype=0";
+    }
+
+    int stop()
+    {
+        m_process.signal();
+        return m_process.wait().exitCode;
+    }
+
+    int port = 0;
+
+private:
+    Process m_process;
+};
+
+/// They must be the source's in order, from wherever the viewer joined the loop.
+void expectPicturesOf(const std::vector<std::string>& all, const std::vector<std::string>& seen)
+{
+    ASSERT_GE(seen.size(), kPictures);
+    const size_t start = std::ranges::find(all, seen[0]) - all.begin();
+    for (size_t index = 0; index < kPictures; ++index)
+        ASSERT_EQ(seen[index], all[(start + index) % all.size()]) << "picture " << index;
+}
+
+void expectSoundOf(const std::string& source, const std::vector<Bytes>& packets)
+{
+    const Bytes once = readFile(source);
+    const std::string twice = std::string(asText(once)) + std::string(asText(once));
+    ASSERT_GE(packets.size(), 3U);
+    for (const Bytes& packet : packets)
+        ASSERT_NE(twice.find(asText(packet)), std::string::npos);
+}
+
+/// The first files of a multifilesink, once they are whole.
+std::vector<Bytes> numberedFiles(const std::string& prefix, size_t count)
+{
+    std::vector<Bytes> files;
+    if (eventually([&] { return access((prefix + std::to_string(count)).c_str(), F_OK) == 0; })) {
+        while (files.size() < count)
+            files.push_back(readFile(prefix + std::to_string(files.size())));
+    }
+    return files;
+}
+
+struct Media {
+    VideoCodec video;
+    std::string audio;
+};
+
+class CameraPlays : public testing::TestWithParam<Media> {
+protected:
+    std::string ffmpeg(const std::string& transport) const
+    {
+        const std::string out = dir.file(transport);
+        return kFfmpeg + "-rtsp_transport " + transport + " -i '" + camera.url() + "' -map 0:v -c copy -frames:v 40 " +
+               out + "." + codec + " -map 0:a -c copy -frames:a 10 " + out + ".mka";
+    }
+
+    std::string gstreamer(const std::string& transport) const
+    {
+        const std::string sink = " ! multifilesink async=false location=" + dir.file(transport);
+        return "gst-launch-1.0 -q rtspsrc name=s latency=200 protocols=" + transport + " location='" + camera.url() +
+               "' s. ! rtp" + codec + "depay ! video/x-" + codec + ",stream-format=byte-stream,alignment=au" + sink +
+               "-video%d s. ! " + (GetParam().audio == "alaw" ? "rtppcmadepay" : "rtpmp4gdepay") + sink + "-audio%d";
+    }
+
+    const std::string codec = GetParam().video == VideoCodec::H264 ? "h264" : "h265";
+    const std::string video = videoFixture({.codec = GetParam().video, .keyInterval = 10});
+    const std::string audio = toneFixture(GetParam().audio);
+    const TempDir dir;
+    const RunningCamera camera{"--video " + video + " --audio " + audio};
+};
+
+TEST_P(CameraPlays, ToFfmpegAndGStreamerOverTcpAndUdpAtOnce)
+{
+    std::map<std::string, Process> ffmpegs;
+    std::map<std::string, Process> gstreamers;
+    for (const std::string transport : {"tcp", "udp"}) {
+        ffmpegs.try_emplace(dir.file(transport), ffmpeg(transport));
+        gstreamers.try_emplace(dir.file(transport), gstreamer(transport));
+    }
+    const auto pictures = pictureMd5s(video);
+    for (auto& [out, viewer] : ffmpegs) {
+        SCOPED_TRACE("ffmpeg " + out);
+        ASSERT_EQ(viewer.wait().exitCode, 0) << viewer.err();
+        expectPicturesOf(pictures, pictureMd5s(out + "." + codec));
+        std::vector<Bytes> sound;
+        for (const MediaPacket& packet : packetsOf(out + ".mka"))
+            sound.push_back(packet.data);
+        expectSoundOf(audio, sound);
+    }
+    for (auto& [out, viewer] : gstreamers) {
+        SCOPED_TRACE("GStreamer " + out + viewer.err());
+        expectPicturesOf(pictures, pictureMd5s(joined(numberedFiles(out + "-video", kPictures)), GetParam().video));
+        expectSoundOf(audio, numberedFiles(out + "-audio", 10));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, CameraPlays,
+                         testing::Values(Media{VideoCodec::H264, "alaw"}, Media{VideoCodec::H264, "adts"},
+                                         Media{VideoCodec::H265, "alaw"}, Media{VideoCodec::H265, "adts"}),
+                         [](const auto& info) {
+                             return (info.param.video == VideoCodec::H264 ? "H264_" : "H265_") + info.param.audio;
+                         });
+
+TEST(Camera, PlaysToTheKitsClientOnEveryTransportAndStopsCleanly)
+{
+    const std::string video = videoFixture({.keyInterval = 10});
+    RunningCamera camera("--video " + video + " --audio " + toneFixture("alaw") + " --user ann --password secret");
+    const TempDir dir;
+    std::map<std::string, Process> viewers;
+    for (const std::string code : {"0", "1", "3", "4"}) {
+        viewers.try_emplace(dir.file(code), buildPath("bin/zv-rtsp") + " '" + camera.url("ann:secret@") +
+                                                "' --seconds 4 --transport " + code + " --out " + dir.file(code));
+    }
+    const auto pictures = pictureMd5s(video);
+    for (auto& [file, viewer] : viewers) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(viewer.wait().exitCode, 0) << viewer.err();
+        const Bytes frames = readFile(file);
+        Bytes stream;
+        size_t soundBytes = 0;
+        for (ByteView rest = frames; const auto frame = MediaBase::parseZVAVFrame(rest);) {
+            if (frame->header.isVideo())
+                append(stream, frame->body);
+            else
+                soundBytes += frame->body.size();
+            rest = rest.subspan(frame->header.totalLength);
+        }
+        expectPicturesOf(pictures, pictureMd5s(stream, VideoCodec::H264));
+        EXPECT_GT(soundBytes, 8000U);
+    }
+    RawRtspClient lingering(camera.port);
+    lingering.play(camera.url() + "&authbasic=YW5uOnNlY3JldA==");
+    EXPECT_EQ(camera.stop(), 0);
+}
+
+TEST(Camera, LetsFfmpegInOnlyWithThePassword)
+{
+    const RunningCamera camera("--video " + videoFixture({.keyInterval = 10}) + " --user ann --password secret");
+    const auto watch = [&](const std::string& login) {
+        return run(kFfmpeg + "-rtsp_transport tcp -i '" + camera.url(login, "127.0.0.2") + "' -frames:v 1 -f null -");
+    };
+    EXPECT_EQ(watch("ann:secret@").exitCode, 0);
+    EXPECT_THAT(watch("ann:guess@").err, HasSubstr("401"));
+}
+
+TEST(Camera, TakesItsLimitAndItsUdpPortsFromTheConfiguration)
+{
+    const TempDir dir;
+    // Below the ports that the system hands out, and those of the other tests.
+    const std::string config = R"({"RTSP": {"MaxConnections": 1, "RTP": {"StartPort": 18001, "EndPort": 18009}}})";
+    const RunningCamera camera("--video " + videoFixture() + " --config " + dir.write("config.json", asBytes(config)));
+    RawRtspClient first(camera.port);
+    first.ask("DESCRIBE", camera.url());
+    EXPECT_THAT(first.ask("SETUP", camera.url() + "/trackID=0", "Transport: RTP/AVP;client_port=8-9\r\n").text,
+                testing::ContainsRegex("server_port=1800[2468]-1800[3579];"));
+    EXPECT_EQ(RawRtspClient(camera.port).ask("OPTIONS", camera.url()).status, 503);
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+#include "ServerFixture.h"
+#include "mediabase/Zvav.h"
+#include "netframework/SockAcceptor.h"
+#include "netframework/SockDgram.h"
+#include "support/Files.h"
+
+using namespace Zarvo;
+using namespace Zarvo::StreamApp;
+using namespace testing;
+using Zarvo::Test::countRtpGaps;
+using Zarvo::Test::eventually;
+using Zarvo::Test::RawRtspClient;
+
+namespace {
+
+using ServerSession = Zarvo::Test::ServerFixture;
+
+const std::string kTcp = "Transport: RTP/AVP/TCP;unicast;interleaved=8-9\r\n";
+
+TEST_F(ServerSession, AnswersWhatItCannotServeAndHangsUp)
+{
+    set(RtspSvrConfigTransportMask, uint8_t{kTcpRtp | kUdpRtp});
+    const struct {
+        bool described;
+        std::string method;
+        std::string url;
+        std::string headers;
+        int status;
+    } cases[] = {
+        {false, "DESCRIBE", camera.url("cam/realmonitor?channel=0&subtype=0"), "", 404},
+        {false, "DESCRIBE", camera.url("cam/realmonitor?channel=-2147483648&subtype=0"), "", 404},
+        {false, "DESCRIBE", camera.url("cam/realmonitor?channel=2&subtype=0"), "", 404},
+        {false, "DESCRIBE", camera.url("cam/realmonitor?channel=1&subtype=-1"), "", 404},
+        {false, "DESCRIBE", camera.url("cam/realmonitor?channel=1&subtype=70000"), "", 404},
+        {false, "DESCRIBE", camera.url("nothing"), "", 404},
+        {false, "ANNOUNCE", url, "", 551},
+        {false, "PLAY", url, "", 455},
+        {true, "PLAY", url, "", 455},
+        {true, "DESCRIBE", url, "", 400},
+        {true, "SETUP", url + "/trackID=8", kTcp, 451},
+        {true, "SETUP", url + "/trackID=-3", kTcp, 451},
+        {true, "SETUP", url + "/trackID=0", "Transport: ZV/AVP/TCP\r\n", 461},
+        {true, "SETUP", url + "/trackID=0", "Transport: RTP/AVP/ZVTP\r\n", 461},
+        {true, "SETUP", url + "/trackID=0", "Transport: RTP/AVP;multicast\r\n", 461},
+        {true, "SETUP", url + "/trackID=0", "Transport: RTP/AVP;client_port=70000-70001\r\n", 461},
+    };
+    for (const auto& [described, method, target, headers, status] : cases) {
+        SCOPED_TRACE(method + " " + target + " " + headers);
+        auto client = connect();
+        ASSERT_TRUE(!described || client.ask("DESCRIBE", url).status == 200);
+        EXPECT_EQ(client.ask(method, target, headers).status, status);
+        EXPECT_TRUE(client.endsSilently());
+    }
+}
+
+TEST_F(ServerSession, AnswersRequestsThatCameTogetherInOrder)
+{
+    auto client = connect();
+    const std::string forceKeyFrame = "Content-Type: text/parameters\r\nContent-Length: 20\r\n\r\nRequest:Force IFrame";
+    client.send("SET_PARAMETER " + url + " RTSP/1.0\r\nCSeq: 1\r\n" + forceKeyFrame + "DESCRIBE " + url +
+                " RTSP/1.0\r\nCSeq: 2\r\n\r\nSETUP " + url + "/trackID=1 RTSP/1.0\r\nCSeq: 3\r\n" + kTcp + "\r\n");
+    EXPECT_THAT(client.nextMessage().text, StartsWith("RTSP/1.0 200 OK\r\nCSeq: 1\r\n"));
+    EXPECT_THAT(client.nextMessage().text, AllOf(HasSubstr("CSeq: 2\r\n"), HasSubstr("H264/90000"), HasSubstr("PCMA"),
+                                                 Not(HasSubstr("sendonly"))));
+    const auto setup = client.nextMessage();
+    EXPECT_THAT(setup.header("Transport"), StartsWith("RTP/AVP/TCP;unicast;interleaved=2-3;ssrc="));
+    EXPECT_THAT(setup.header("Session"), EndsWith(";timeout=60"));
+}
+
+TEST_F(ServerSession, PlaysOnAfterPauseAndAfterTeardownOfOneTrack)
+{
+    auto client = connect();
+    client.play(url, "RTP/AVP/TCP", {0, 1});
+    EXPECT_EQ(client.ask("PAUSE", url).status, 455);
+    EXPECT_THAT(client.ask("PLAY", url).header("RTP-Info"), ContainsRegex("url=trackID=0;seq=.*,url=trackID=1;seq="));
+    EXPECT_EQ(client.ask("TEARDOWN", url + "/trackID=0").status, 200);
+
+    // Pictures that were queued may still come; then there is only sound.
+    for (int soundInARow = 0, seen = 0; soundInARow < 10; ++seen) {
+        ASSERT_LT(seen, 300);
+        soundInARow = client.nextPacket().value().channel == 0 ? 0 : soundInARow + 1;
+    }
+    EXPECT_EQ(client.ask("GET_PARAMETER", url).status, 200);
+    EXPECT_EQ(client.ask("TEARDOWN", url + "/trackID=1").status, 200);
+    EXPECT_TRUE(client.endsSilently());
+}
+
+TEST_F(ServerSession, ARepeatedUdpSetupKeepsItsPortsAndSendsToTheNewOnes)
+{
+    NetFramework::CSockDgram receiver;
+    NetFramework::CSockAddrIPv4 address("127.0.0.1", 0);
+    ASSERT_EQ(receiver.Open(&address), 0);
+    receiver.GetLocalAddr(address);
+
+    auto client = connect();
+    const auto setUp = [&](int port) {
+        const std::string ports = std::to_string(port) + "-9";
+        const auto reply = client.ask("SETUP", url + "/trackID=0", "Transport: RTP/AVP;client_port=" + ports + "\r\n");
+        return std::stoi(reply.text.substr(reply.text.find("server_port=") + 12));
+    };
+    client.ask("DESCRIBE", url);
+    const int serverPort = setUp(9);
+    EXPECT_EQ(setUp(address.GetPort()), serverPort);
+    EXPECT_EQ(client.ask("PLAY", url).status, 200);
+
+    std::array<uint8_t, 2048> datagram{};
+    ASSERT_TRUE(eventually([&] { return receiver.Recv(datagram, &address) > 0; }));
+    EXPECT_EQ(address.GetPort(), serverPort);
+}
+
+TEST_F(ServerSession, AStalledOrKilledViewerCostsTheOthersNothingAndIsCleanedUp)
+{
+    set(RtspSvrConfigTcpSndBufLen, 4096);
+    RawRtspClient stalled(camera.port(), 1);
+    stalled.play(url);
+    set(RtspSvrConfigTcpSndBufLen, 0);
+    auto watcher = connect();
+    watcher.play(url);
+    connect().play(url);
+
+    EXPECT_EQ(countRtpGaps(watcher, 100), 0);
+    EXPECT_TRUE(sessionsFallTo(2));
+    EXPECT_GT(countRtpGaps(stalled, 60), 0) << "it was meant to have overflowed";
+
+    for (int tick = 0; tick < 9; ++tick) {
+        CSessionAliveTimer::injectTick();
+        ASSERT_EQ(watcher.ask("GET_PARAMETER", url).status, 200);
+    }
+    EXPECT_TRUE(sessionsFallTo(1));
+    EXPECT_EQ(countRtpGaps(watcher, 25), 0);
+}
+
+TEST_F(ServerSession, AsksASilentClientForASignOfLifeAndThenEndsIt)
+{
+    set(RtspSvrConfigSendKeepAliveEnable, true);
+    auto client = connect();
+    auto mute = connect();
+    mute.send("nonsense\r\n\r\n");
+    client.ask("DESCRIBE", url);
+    ASSERT_TRUE(sessionsFallTo(2));
+
+    for (int tick = 0; tick < 5; ++tick)
+        CSessionAliveTimer::injectTick();
+    EXPECT_THAT(client.nextMessage().text,
+                MatchesRegex("OPTIONS rtsp://127.0.0.1:[0-9]+/cam/realmonitor.*Rtsp Server/3.0.*"));
+    EXPECT_TRUE(eventually([] {
+        CSessionAliveTimer::injectTick();
+        return CSvrSessionBase::count() == 0;
+    }));
+}
+
+TEST_F(ServerSession, TheLimitTurnsAwayOnlyThoseBeyondIt)
+{
+    set(RtspSvrConfigMaxConns, 2);
+    auto first = connect();
+    first.play(url);
+    {
+        auto second = connect();
+        second.play(url);
+        auto third = connect();
+        EXPECT_EQ(third.ask("OPTIONS", url).status, 503);
+        EXPECT_EQ(first.ask("OPTIONS", url).status, 200);
+        EXPECT_TRUE(third.endsSilently());
+    }
+    ASSERT_TRUE(sessionsFallTo(1));
+    EXPECT_EQ(connect().ask("OPTIONS", url).status, 200);
+}
+
+TEST_F(ServerSession, AChangedEncoderEndsRtpViewersAndReachesPrivateOnes)
+{
+    auto standard = connect();
+    standard.play(url);
+    auto framed = connect();
+    framed.play(url, "ZV/AVP/TCP");
+    auto picky = connect();
+    picky.play(url, "ZV/AVP/TCP");
+    picky.ask("PLAY", url, "EncodeChange: Disconnect\r\n");
+
+    const auto playClip = [&](const Zarvo::Test::VideoOptions& options) {
+        Sim::Clip clip = Sim::cutVideo(Zarvo::Test::readFile(Zarvo::Test::videoFixture(options)));
+        camera.device().video().replaceClip(clip);
+        return clip;
+    };
+    const Sim::Clip smaller = playClip({.width = 160, .height = 120, .keyInterval = 5});
+    EXPECT_TRUE(standard.endsSilently());
+    EXPECT_TRUE(picky.endsSilently());
+    EXPECT_TRUE(eventually([&] {
+        const Bytes frame = framed.nextPacket().value().data;
+        return copyOf(MediaBase::parseZVAVFrame(frame).value().body) == smaller.frames[5].body;
+    }));
+    playClip({.keyInterval = 5});
+}
+
+TEST_F(ServerSession, TheDevicesConfigurationReachesTheRunningServer)
+{
+    auto viewer = connect();
+    viewer.play(url, "ZV/AVP/TCP");
+
+    Json::Value encode;
+    camera.device().config().getConfig("Encode", encode);
+    Json::Value layered = encode;
+    layered[0]["MainFormat"][0]["Video"]["SVCTLayer"] = 2;
+    camera.device().config().setConfig("Encode", layered);
+    EXPECT_TRUE(waitForLog("setAlgorithm tcp, algorithm=0x8"));
+    camera.device().config().setConfig("Encode", encode);
+
+    const int oldPort = camera.port();
+    NetFramework::CSockAcceptor probe;
+    NetFramework::CSockAddrIPv4 address;
+    probe.Open(address);
+    probe.GetLocalAddr(address);
+    probe.Close();
+    camera.device().config().merge(R"({"RTSP": {"Port": )" + std::to_string(address.GetPort()) + "}}");
+    EXPECT_EQ(RawRtspClient(address.GetPort()).ask("OPTIONS", url).status, 200);
+    EXPECT_ANY_THROW(RawRtspClient{oldPort});
+    EXPECT_EQ(viewer.ask("GET_PARAMETER", url).status, 200);
+}
+
+TEST_F(ServerSession, ReportsItsStepsAndItsTraffic)
+{
+    set(RtspSvrConfigSubcribeRtspState, int{kLiveSession});
+    set(RtspSvrConfigMediaFlow, std::array<int, 4>{kLiveSession});
+    auto client = connect();
+    client.ask("OPTIONS", url, "User-Agent: tester\r\n");
+    client.play(url);
+    countRtpGaps(client, 10);
+
+    Json::Value statistics;
+    ASSERT_EQ(server.getStatistics(statistics), 0);
+    EXPECT_THAT(statistics.getMemberNames(),
+                ElementsAre("LiveFlow", "LiveSessionCount", "SessionCount", "TalkSessionCount", "VodSessionCount"));
+    EXPECT_EQ(statistics["LiveSessionCount"], 1);
+    EXPECT_GT(statistics["LiveFlow"].asUInt(), 0U);
+
+    client.ask("TEARDOWN", url);
+    ASSERT_TRUE(sessionsFallTo(0));
+    const auto state = [](const char* method) { return AllOf(StartsWith("RtspSessionState 0 4"), HasSubstr(method)); };
+    EXPECT_THAT(events().get(),
+                ElementsAre(StartsWith("RtspSessionDisconnect 0 1"), state("DESCRIBE"), state("SETUP"), state("PLAY"),
+                            AllOf(StartsWith("RtspSessionDisconnect 0 0"), HasSubstr("\"Main\"")), state("TEARDOWN")));
+    EXPECT_THAT(events().get(), Each(AllOf(HasSubstr("\"tester\""), HasSubstr("\"127.0.0.1\""))));
+}
+
+TEST_F(ServerSession, TheApplicationMayRewriteRequestsAndReplies)
+{
+    set(RtspSvrConfigExtUrlMapProc, UrlMapProc([&](std::string_view asked) {
+            return asked.ends_with("/garden") ? std::optional(url) : std::nullopt;
+        }));
+    set(RtspSvrConfigRtspMsgPreProc, RtspMsgPreProc([&](std::string_view request, RtspMsgPreOutput& out) {
+            if (request.find("/yard") != std::string_view::npos)
+                out.request = "DESCRIBE " + camera.url("garden") + " RTSP/1.0\r\nCSeq: 1\r\n\r\n";
+            if (request.starts_with("SET_PARAMETER"))
+                out.status = 403;
+        }));
+    set(RtspSvrConfigRtspMsgProc, RtspMsgProc([](const RtspMsgInput& in, RtspMsgOutput& out) {
+            if (in.session.method == "OPTION")
+                out.status = 402;
+            else if (in.session.method == "GET_PARAMETER")
+                out = {.notice = "OffLine", .userCode = 7};
+            return 0;
+        }));
+    auto client = connect();
+    EXPECT_EQ(client.ask("DESCRIBE", camera.url("yard")).status, 200);
+    EXPECT_EQ(client.ask("OPTIONS", url).status, 402);
+    EXPECT_THAT(client.ask("GET_PARAMETER", url).text, EndsWith("\r\n\r\nOffLine:UserCode:7"));
+    EXPECT_EQ(client.ask("SET_PARAMETER", url).status, 403);
+    EXPECT_TRUE(client.endsSilently());
+}
+
+} // namespace
