@@ -9,6 +9,9 @@
 
 #include <poll.h>
 
+#include <array>
+#include <thread>
+
 using namespace Zarvo;
 using namespace Zarvo::StreamApp;
 

@@ -5,6 +5,8 @@
 
 #include <openssl/crypto.h>
 
+#include <atomic>
+
 namespace Zarvo::Sim {
 
 using Component::ServerInfo;

@@ -7,6 +7,7 @@
 #include "streamapp/server/SvrSessionBase.h"
 
 #include <stdexcept>
+#include <thread>
 
 namespace Zarvo::Sim {
 

@@ -1,5 +1,6 @@
 #include "camera/Console.h"
 
+#include <algorithm>
 #include <iterator>
 #include <sstream>
 

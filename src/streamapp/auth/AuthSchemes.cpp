@@ -8,6 +8,8 @@
 #include "streamapp/rtsp/RtspText.h"
 #include "streamsvr/util/LogPrinter.h"
 
+#include <array>
+
 namespace Zarvo::StreamApp {
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include "streamapp/server/ServerProcs.h"
 
+#include <array>
+
 namespace Zarvo::StreamApp {
 
 enum class ConnectKind {

@@ -8,6 +8,7 @@
 #include "streamsvr/util/LogPrinter.h"
 
 #include <cstring>
+#include <utility>
 
 namespace Zarvo::StreamApp {
 

@@ -7,6 +7,9 @@
 #include "streamapp/server/StreamApp.h"
 #include "streamsvr/util/LogPrinter.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace Zarvo::StreamApp {
 
 using NetFramework::CSockAddrStorage;

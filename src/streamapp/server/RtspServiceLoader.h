@@ -9,6 +9,8 @@
 #include "streamapp/server/ServerSettings.h"
 #include "streamapp/server/UrlFilter.h"
 
+#include <mutex>
+
 namespace Zarvo::StreamApp {
 
 /// Owns the server behind `IStreamApp`, which documents most of its operations: the listeners, and the settings, which

@@ -3,6 +3,8 @@
 #include "netframework/SockAcceptor.h"
 #include "streamapp/server/SessionManager.h"
 
+#include <mutex>
+
 namespace Zarvo::StreamApp {
 
 /// Accepts connections on the RTSP port, for a session manager of its own. Any thread may call it.

@@ -6,6 +6,8 @@
 #include "streamsvr/media/transformat/Transformat.h"
 #include "streamsvr/transport/TransportStrategy.h"
 
+#include <array>
+
 namespace Zarvo::StreamApp {
 
 /// Bits for the kinds of session.

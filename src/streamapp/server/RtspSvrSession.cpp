@@ -6,6 +6,9 @@
 #include "streamsvr/protocol/ZVSeparator.h"
 #include "streamsvr/util/LogPrinter.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace Zarvo::StreamApp {
 
 using namespace StreamSvr;

@@ -2,6 +2,8 @@
 
 #include "streamsvr/util/LogPrinter.h"
 
+#include <algorithm>
+
 namespace Zarvo::StreamApp {
 
 namespace {

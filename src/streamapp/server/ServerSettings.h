@@ -4,6 +4,7 @@
 #include "streamapp/server/RtspSvrConfig.h"
 
 #include <any>
+#include <array>
 
 namespace Zarvo::StreamApp {
 

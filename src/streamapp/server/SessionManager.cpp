@@ -9,6 +9,8 @@
 
 #include <json/value.h>
 
+#include <algorithm>
+#include <array>
 #include <cinttypes>
 
 namespace Zarvo::StreamApp {

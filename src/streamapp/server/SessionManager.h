@@ -6,6 +6,10 @@
 
 #include <json/forwards.h>
 
+#include <deque>
+#include <map>
+#include <mutex>
+
 namespace Zarvo::StreamApp {
 
 /// Turns new connections into sessions once their first request's head has come, and deletes the sessions a few

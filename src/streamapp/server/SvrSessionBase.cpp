@@ -8,6 +8,8 @@
 #include "streamapp/rtsp/RtspText.h"
 #include "streamsvr/util/LogPrinter.h"
 
+#include <algorithm>
+
 namespace Zarvo::StreamApp {
 
 bool hasHeader(const RtspHeaderList& headers, std::string_view name, std::string_view value)

@@ -9,6 +9,12 @@
 #include "streamapp/server/TaskQueue.h"
 #include "streamsvr/media/MediaSession.h"
 
+#include <array>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+
 namespace Zarvo::StreamApp {
 
 class CSessionAliveTimer;

@@ -4,6 +4,9 @@
 #include "streamapp/server/SvrSessionBase.h"
 #include "streamsvr/util/LogPrinter.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace Zarvo::StreamApp {
 
 using namespace StreamSvr;

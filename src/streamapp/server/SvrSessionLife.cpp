@@ -7,6 +7,8 @@
 #include "streamsvr/util/LogPrinter.h"
 
 #include <cinttypes>
+#include <functional>
+#include <utility>
 
 namespace Zarvo::StreamApp {
 

@@ -5,6 +5,9 @@
 #include "streamsvr/transport/OnvifFilePlaybackMediaAdapter.h"
 #include "streamsvr/util/LogPrinter.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace Zarvo::StreamApp {
 
 using namespace StreamSvr;

@@ -11,6 +11,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 namespace Zarvo::StreamApp {
 
 using namespace StreamSvr;
