@@ -15,10 +15,12 @@ struct Wave {
     double peak = 0;
 };
 
-/// From one rising zero crossing to the next, where that is louder than a codec's noise.
-std::vector<Wave> wavesOf(ByteView pcm, int channels)
+/// From one rising zero crossing to the next, where that is louder than a codec's noise and short enough to be heard.
+std::vector<Wave> wavesOf(ByteView pcm, int sampleRate, int channels)
 {
     constexpr double kNoise = 200;
+    // Silence has no crossings, so it joins the wave after it, and would pass for a long and very low tone.
+    constexpr double kLowestFrequency = 20;
 
     std::vector<Wave> waves;
     MediaBase::ByteReader in(pcm);
@@ -30,7 +32,7 @@ std::vector<Wave> wavesOf(ByteView pcm, int channels)
         in.skip(sizeof(int16_t) * (channels - 1));
         if (previous < 0 && sample >= 0) {
             const double crossing = index - sample / (sample - previous);
-            if (peak > kNoise)
+            if (peak > kNoise && crossing - start < sampleRate / kLowestFrequency)
                 waves.push_back({crossing - start, peak});
             start = crossing;
             peak = 0;
@@ -51,7 +53,7 @@ double median(std::vector<Wave> waves, double Wave::*field)
 
 Tone measureTone(ByteView pcm, int sampleRate, int channels)
 {
-    const std::vector<Wave> waves = wavesOf(pcm, channels);
+    const std::vector<Wave> waves = wavesOf(pcm, sampleRate, channels);
     if (waves.empty())
         return {};
     const double length = median(waves, &Wave::length);
