@@ -133,6 +133,19 @@ TEST_F(StreamToFile, StartsAnotherFileWhenThePictureSizeChanges)
     EXPECT_FALSE(std::filesystem::exists("_1"));
 }
 
+TEST_F(StreamToFile, StartsAnotherFileForAStatedFrameRateButNotForUnevenTimeStamps)
+{
+    const std::string unevenTs =
+        fixture("-r 25 -i " + videoFixture() + " -c copy -bsf:v 'setts=ts=N*3600+gt(N\\,25)*900'", "ts");
+    const Bytes twoRates = joined({joined(zvavFrames()), joined(zvavFrames({.video = {.frameRate = 10}}))});
+    for (const auto& [stream, files] : {std::pair(readFile(unevenTs), 1), {twoRates, 2}}) {
+        open();
+        converter->setOption("convertmode", 1, 0);
+        record(stream);
+        EXPECT_EQ(fileCount(), files);
+    }
+}
+
 TEST_F(StreamToFile, HandsBlocksAndTheIndexToItsCaller)
 {
     for (const int preheaderlen : {-1, 10'000}) {

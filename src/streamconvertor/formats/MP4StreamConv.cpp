@@ -8,6 +8,7 @@ using StreamPackage::PackageFrameInfo;
 using StreamParser::EncodeType;
 using StreamParser::FrameType;
 using StreamParser::ParserFrameInfo;
+using StreamParser::StreamType;
 
 ConvertResult CMP4StreamConv::openOutput(int preheaderlen)
 {
@@ -20,7 +21,7 @@ ConvertResult CMP4StreamConv::openOutput(int preheaderlen)
 bool CMP4StreamConv::inputFrame(const ParserFrameInfo& frame)
 {
     if (frame.frameType == FrameType::Video)
-        return inputVideo(videoRecord(frame));
+        return inputVideo(frame);
     // Sound from before the first picture would wait in the encoder, and then delay all the rest.
     return frame.frameType == FrameType::Audio && m_video == Video::Started && inputAudio(frame);
 }
@@ -34,14 +35,18 @@ ConvertResult CMP4StreamConv::finish()
     return m_outcome;
 }
 
-bool CMP4StreamConv::inputVideo(const PackageFrameInfo& record)
+bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
 {
+    const PackageFrameInfo record = videoRecord(frame);
     if (!StreamPackage::isSyncPicture(record.frameSubtype))
         return m_video == Video::Started && pack(record);
 
     if (m_splitsOnChange && changesFormat(record))
         split();
     m_lastKeyFrame = record;
+    // In these the rate is a guess from one step of the time stamps, and changes with their jitter.
+    if (frame.streamType == StreamType::Ts || frame.streamType == StreamType::Ps)
+        m_lastKeyFrame.frameRate = 0;
 
     if (!StreamPackage::CMp4Packet::carriesVideo(record.encodeType)) {
         if (m_video == Video::Awaited)

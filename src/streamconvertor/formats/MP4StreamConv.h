@@ -17,13 +17,13 @@ public:
     /// kUnsupported when a file got no track because its video's codec was refused.
     ConvertResult finish() override;
 
-    /// (1, 0) starts a new file whenever a key frame brings another size, rate or codec.
+    /// (1, 0) starts a new file whenever a key frame brings another size or codec, or states another rate.
     void setConvertMode(int mode, int extra) override { m_splitsOnChange = mode == 1 && extra == 0; }
 
 private:
     enum class Video { Awaited, Refused, Started };
 
-    bool inputVideo(const StreamPackage::PackageFrameInfo& record);
+    bool inputVideo(const StreamParser::ParserFrameInfo& frame);
     bool inputAudio(const StreamParser::ParserFrameInfo& frame);
     bool changesFormat(const StreamPackage::PackageFrameInfo& keyFrame) const;
     void split();
