@@ -46,13 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         file.resize(std::max(file.size(), offset + block.length()));
         std::ranges::copy(block.bytes(), file.data() + offset);
     });
-    converter->setOption("convertmode", choice >> 4 & 1, 0);
     if (choice & 32)
         converter->setExtInfo("encryptkey_aes", asBytes("0123456789abcdef"));
 
     // A short input is repeated until the parser has enough to detect its format.
     for (size_t fed = 0; !in.atEnd() && fed < kDetectionSize; fed += in.remaining())
         converter->inputData(in.rest());
+    // Only now, because every new file costs megabytes of fresh memory, which is slow under a sanitizer.
+    if (choice & 16) {
+        converter->setOption("convertmode", 1, 0);
+        converter->inputData(in.rest());
+    }
     converter->close();
     checkBoxes(file);
     return 0;

@@ -8,6 +8,7 @@ namespace Zarvo::StreamPackage {
 namespace {
 
 constexpr size_t kSampleBufferSize = size_t{3} * 1024 * 1024;
+constexpr size_t kLeastSampleBufferSize = size_t{64} * 1024;
 constexpr size_t kMaxIndexSize = size_t{3} * 1024 * 1024;
 constexpr uint32_t kMaxReservedHeaderLength = INT32_MAX;
 
@@ -27,7 +28,8 @@ CMp4Packet::CMp4Packet(ContainerType type, const PackageCallbacks& callbacks)
       m_sampleBuffer(this->callbacks()),
       m_indexBuffer(this->callbacks())
 {
-    m_sampleBuffer.reserve(kSampleBufferSize);
+    // A caller's allocator is asked once for what nearly any sample needs. From the heap we take it as samples grow.
+    m_sampleBuffer.reserve(callbacks.alloc ? kSampleBufferSize : kLeastSampleBufferSize);
 }
 
 bool CMp4Packet::carriesVideo(EncodeType codec)
@@ -218,7 +220,7 @@ void CMp4Packet::writeSample(CBox_trak* track, ByteView data, SampleForm form, b
 void CMp4Packet::writeFreeSpace(uint32_t payloadSize)
 {
     append(freeBoxHeader(uint64_t{kBoxHeaderSize} + payloadSize));
-    const MutableByteView zeros = m_sampleBuffer.reserve(std::min<size_t>(payloadSize, kSampleBufferSize));
+    const MutableByteView zeros = m_sampleBuffer.reserve(std::min<size_t>(payloadSize, kLeastSampleBufferSize));
     std::ranges::fill(zeros, 0);
     for (size_t left = payloadSize; left > 0;) {
         const ByteView piece = zeros.first(std::min(left, zeros.size()));
