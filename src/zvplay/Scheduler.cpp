@@ -102,6 +102,17 @@ bool Scheduler::push(ByteView data)
         breakFlow();
     }
     m_progress.owesDrainedReport = !m_live;
+    m_progress.inputEnded = m_progress.decoderDrained = false;
+    m_changed.notify_all();
+    return true;
+}
+
+bool Scheduler::endInput()
+{
+    const std::lock_guard lock(m_mutex);
+    if (!m_stream || m_live)
+        return false;
+    m_progress.inputEnded = m_progress.owesDrainedReport = true;
     m_changed.notify_all();
     return true;
 }
@@ -119,7 +130,7 @@ bool Scheduler::clear()
 size_t Scheduler::unplayedBytes() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_stream ? m_stream->bytes() + m_progress.playingBytes : 0;
+    return m_stream ? waitingBytes() + m_progress.playingBytes : 0;
 }
 
 bool Scheduler::seek(float position)
@@ -236,10 +247,16 @@ std::optional<size_t> Scheduler::pictureShown(Epoch epoch)
         return std::nullopt;
     m_stepping = false;
     m_progress.playingBytes = 0;
-    const size_t waiting = m_stream ? m_stream->bytes() : 0;
+    const size_t waiting = m_stream ? waitingBytes() : 0;
     if (waiting == 0)
         m_progress.owesDrainedReport = false;
     return waiting;
+}
+
+/// Not 0 while the decoder may still hold pictures of an ended stream, because 0 is taken as the end of playing.
+size_t Scheduler::waitingBytes() const
+{
+    return std::max<size_t>(m_stream->bytes(), m_progress.inputEnded ? 1 : 0);
 }
 
 void Scheduler::breakFlow()
@@ -274,12 +291,13 @@ std::optional<Scheduler::Job> Scheduler::dueJob(Clock::time_point& wakeUp)
 
 std::optional<Scheduler::Job> Scheduler::jobWithoutFrame(Clock::time_point& wakeUp)
 {
+    if ((m_file || m_progress.inputEnded) && !std::exchange(m_progress.decoderDrained, true))
+        return Job{Kind::DrainDecoder, m_epoch};
     if (!m_file) {
         m_progress.starved = true;
+        m_progress.inputEnded = false;
         if (std::exchange(m_progress.owesDrainedReport, false))
             return Job{Kind::ReportDrained, m_epoch};
-    } else if (!std::exchange(m_progress.decoderDrained, true)) {
-        return Job{Kind::DrainDecoder, m_epoch};
     } else if (!m_progress.endReported && hasCome(m_progress.time + kLastFrameTime, wakeUp)) {
         m_progress.endReported = true;
         return Job{Kind::ReportFileEnd, m_epoch};

@@ -40,6 +40,8 @@ public:
     void setBacklogLimits(Milliseconds low, Milliseconds high);
     void setKey(ByteView key);
     bool push(ByteView data);
+    /// False unless a playback stream is open.
+    bool endInput();
     bool clear();
     size_t unplayedBytes() const;
 
@@ -76,6 +78,7 @@ private:
         bool owesDrainedReport = false;
         bool starved = false;
         bool hurrying = false;
+        bool inputEnded = false; ///< From `endInput` until the decoder has given up its last picture.
         bool decoderDrained = false;
         bool endReported = false;
     };
@@ -87,6 +90,7 @@ private:
     };
 
     bool isLive() const { return m_stream && m_live; }
+    size_t waitingBytes() const;
     void breakFlow();
     const Frame* upcoming();
     std::optional<Job> dueJob(Clock::time_point& wakeUp);

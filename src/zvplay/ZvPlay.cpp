@@ -130,6 +130,11 @@ int PLAY_InputData(int port, const uint8_t* data, int length)
     return data && length > 0 && onPort(port, [&](Port& it) { return it.scheduler().push({data, size_t(length)}); });
 }
 
+int PLAY_EndInput(int port)
+{
+    return onPort(port, [](Port& it) { return it.scheduler().endInput(); });
+}
+
 int PLAY_GetBufferedBytes(int port)
 {
     return onPort(port, [](Port& it) { return int(std::min<size_t>(it.scheduler().unplayedBytes(), INT32_MAX)); });

@@ -28,7 +28,8 @@ enum class RecordType : int32_t {
     Picture = 0,
     Sound = 1,
     /// A playback stream has played all its input, and no picture's record said so (it ended in sound, in a partial
-    /// frame or in something undecodable). Time and size are the last picture's: all zero before the first.
+    /// frame, in something undecodable or with PLAY_EndInput). Time and size are the last picture's: all zero before
+    /// the first.
     Drained = 2,
 };
 
@@ -99,6 +100,9 @@ int PLAY_SetLivePlay(int port, int delayMs, int reserved1, int maxDelayMs, int r
 int PLAY_SetBufferLimits(int port, int lowMs, int highMs);
 /// Takes pieces of any size and never waits for the playing.
 int PLAY_InputData(int port, const uint8_t* data, int length);
+/// Says that a playback stream is complete, so that its last B pictures, which the decoder holds back for reordering,
+/// are shown too. A Drained record follows them. Input after this is shown from its first key picture on.
+int PLAY_EndInput(int port);
 /// Answers the bytes that wait or are being played right now; 0 when all input has been played.
 int PLAY_GetBufferedBytes(int port);
 /// The AES key of encrypted frames: 16, 24 or 32 bytes.

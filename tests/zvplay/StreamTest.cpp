@@ -53,6 +53,40 @@ TEST(PlayStream, ReportsAnEmptyBufferHoweverTheInputEnds)
     }
 }
 
+TEST(PlayStream, ShowsTheLastBPicturesOnceTheInputHasEndedAndOnlyThenReportsNothingLeft)
+{
+    const Bytes stream = joined(zvavFrames({.video = {.width = 64, .height = 48, .encoderArguments = "-bf 2"}}));
+    const TestPort port;
+    port.playStream(kPlaybackStream, nullptr, kFast);
+    for (const size_t round : {1U, 2U}) {
+        ASSERT_TRUE(PLAY_Pause(port, 1));
+        port.input(stream);
+        ASSERT_TRUE(PLAY_EndInput(port));
+        ASSERT_TRUE(PLAY_Pause(port, 0));
+        ASSERT_TRUE(port.waitUntil([&](const Notes& notes) { return notes.drains.size() == round; }));
+        EXPECT_EQ(port.notes().pictures.size(), 50 * round);
+        EXPECT_EQ(std::ranges::count(port.notes().pictures, 0, &DisplayInfo::bufferedBytes), 0);
+        EXPECT_EQ(PLAY_GetBufferedBytes(port), 0);
+    }
+}
+
+TEST(PlayStream, PlaysTheStandardContainersAtTheirOwnPace)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"libx264 -bf 0", "ts"}, {"libx264 -bf 0", "flv"}, {"mpeg2video", "vob"}};
+    for (const auto& [codec, container] : cases) {
+        SCOPED_TRACE(container);
+        const TestPort port;
+        port.playStream(kPlaybackStream, nullptr, kFast);
+        port.input(readFile(fixture(std::string("-f lavfi -i testsrc2=s=320x240:r=20:d=2 -c:v ") + codec, container)));
+        // A parser knows that a picture is whole only when the next begins.
+        ASSERT_TRUE(port.waitForPictures(36));
+        const auto pictures = port.notes().pictures;
+        EXPECT_EQ(pictures[35].width, 320);
+        EXPECT_NEAR(pictures[35].timestamp - pictures[5].timestamp, 1500, 120);
+    }
+}
+
 TEST(PlayStream, LiveShowsTheFirstKeyPictureWithoutWaitingForMore)
 {
     const auto frames = zvavFrames({kSmall});

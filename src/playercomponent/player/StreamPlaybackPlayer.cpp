@@ -33,6 +33,7 @@ void StreamPlaybackPlayer::notifyStreamDataEnd()
         return; // The end of what is being left.
     m_dataEnded = true;
     const bool isEmpty = m_bufferEmpty || PLAY_GetBufferedBytes(m_port) == 0;
+    PLAY_EndInput(m_port);
     KIT_LOG(Debug, kTag, "notifyStreamDataEnd->onFinished%s,isPlayerBufferEmpty:%d,isAnyDataInput:%d\r\n",
             describe().c_str(), isEmpty, m_dataReceived.load());
     if (isEmpty || !m_dataReceived)

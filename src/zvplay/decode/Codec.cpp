@@ -99,4 +99,12 @@ std::vector<AvPtr<AVFrame>> Codec::decode(const Format& format, ByteView payload
     }
 }
 
+std::vector<AvPtr<AVFrame>> Codec::drain()
+{
+    auto frames = decode(m_format, {});
+    if (m_context)
+        avcodec_flush_buffers(m_context.get());
+    return frames;
+}
+
 } // namespace Zarvo::Play

@@ -19,7 +19,8 @@ public:
 
     /// What the payload completes: nothing if it is damaged. An empty one ends the stream and gives what was held back.
     std::vector<AvPtr<AVFrame>> decode(const Format& format, ByteView payload);
-    std::vector<AvPtr<AVFrame>> drain() { return decode(m_format, {}); }
+    /// Ends the stream, and makes ready for another.
+    std::vector<AvPtr<AVFrame>> drain();
 
 private:
     void open(const Format& format);

@@ -66,6 +66,12 @@ std::vector<AvPtr<AVFrame>> Decoder::decodePictures(const Frame& frame)
     return m_video.decode(frame.format, payload);
 }
 
+std::vector<AvPtr<AVFrame>> Decoder::drainPictures()
+{
+    m_sawKeyPicture = false;
+    return m_video.drain();
+}
+
 Samples Decoder::decodeSound(const Frame& frame)
 {
     const Format& format = frame.format;

@@ -25,8 +25,8 @@ public:
 
     /// Starts at the first key picture.
     std::vector<AvPtr<AVFrame>> decodePictures(const Frame& frame);
-    /// The pictures held back for reordering, at the end of the stream.
-    std::vector<AvPtr<AVFrame>> drainPictures() { return m_video.drain(); }
+    /// The pictures held back for reordering, at the end of the stream. Decoding starts anew after it.
+    std::vector<AvPtr<AVFrame>> drainPictures();
 
     Samples decodeSound(const Frame& frame);
 

@@ -88,8 +88,12 @@ void Splitter::advanceTo(const ParserFrameInfo& picture)
     const Milliseconds interval = frameInterval(picture);
     if (step.count() < 0 && -step < kLongestReordering) {
         m_reordered = true;
+    } else if (step.count() == 0) {
+        // Pictures that share a packet share its stamp, and the next step spans them all.
+        m_latestTime += interval;
     } else {
-        m_latestTime += step.count() > 0 && step <= kLongestStep ? step : interval;
+        const bool believed = step.count() > 0 && step <= kLongestStep;
+        m_stampTime = m_latestTime = believed ? std::max(m_stampTime + step, m_latestTime) : m_latestTime + interval;
         m_latestStamp = stamp;
     }
     // The decoder puts reordered pictures right, so they are fed to it at an even pace.

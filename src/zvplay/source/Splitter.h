@@ -21,7 +21,8 @@ private:
 
     std::optional<Milliseconds> m_origin; ///< The first picture's timestamp.
     Milliseconds m_time{};                ///< Of the last picture.
-    Milliseconds m_latestTime{};          ///< What `m_latestStamp` stands for.
+    Milliseconds m_latestTime{};          ///< Of the picture that is shown last.
+    Milliseconds m_stampTime{};           ///< What `m_latestStamp` stands for.
     int32_t m_latestStamp = 0;
     bool m_reordered = false;
 };
