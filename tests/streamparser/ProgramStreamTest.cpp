@@ -18,6 +18,10 @@ const Bytes kPack = fromHex("000001BA 440004000401 0189C3 F8");
 /// Long enough for the pack before it to be read.
 const Bytes kLastPack = concat({kPack, Bytes(100, 0xFF)});
 
+// An interlaced 32x32 sequence with the header of a top field, and that of a bottom field.
+const Bytes kFirstTopField = fromHex("00000001 674D001EDA2920 00000001 65888580AA");
+const Bytes kBottomField = fromHex("00000001 419A1CAA");
+
 Bytes streamMap(const std::string& entriesHex)
 {
     const Bytes entries = fromHex(entriesHex);
@@ -87,14 +91,22 @@ TEST(PsStream, JoinsAPicturesPacketsAndGivesItTheNextOnesTime)
 
 TEST(PsStream, DeliversTwoFieldsAsOneFrame)
 {
-    // An interlaced 32x32 sequence, then the headers of a top and a bottom field.
-    const Bytes top = fromHex("00000001 674D001EDA2920 00000001 65888580AA");
-    const Bytes bottom = fromHex("00000001 419A1CAA");
-    const auto records = parseInAnyPieces(
-        concat({kPack, pesPacket(0xE0, top), pesPacket(0xE0, bottom), pesPacket(0xE0, top), kLastPack}),
-        StreamType::Ps);
+    const Bytes top = pesPacket(0xE0, kFirstTopField);
+    const auto records =
+        parseInAnyPieces(concat({kPack, top, pesPacket(0xE0, kBottomField), top, kLastPack}), StreamType::Ps);
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].payload, concat({top, bottom}));
+    EXPECT_EQ(records[0].payload, concat({kFirstTopField, kBottomField}));
+}
+
+// Reading the waiting fields again at every packet would outlast the test's time limit by far.
+TEST(PsStream, ReadsFieldsThatWaitForAPartnerOnlyOnce)
+{
+    Bytes stream = concat({kPack, pesPacket(0xE0, kFirstTopField)});
+    const Bytes top = pesPacket(0xE0, fromHex("00000001 419A14AA"));
+    for (int i = 0; i < 200'000; ++i)
+        append(stream, top);
+    append(stream, concat({pesPacket(0xE0, kBottomField), top, kLastPack}));
+    EXPECT_EQ(fieldOf(Parser(StreamType::Ps).parse(stream), &Info::frameSubType), std::vector{FrameSubType::I});
 }
 
 TEST(PsStream, NamesAudioByTheMap)

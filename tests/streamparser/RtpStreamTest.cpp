@@ -178,6 +178,27 @@ TEST(RtpStream, KeepsEveryParameterAndPutsThemInItsRecords)
         std::tuple(FrameSubType::Jpeg, 160, 120, 15, 2, 3));
 }
 
+// Walking the waiting segments again at every marker would outlast the test's time limit by far.
+TEST(RtpStream, WalksAJpegOnceWhereverItsPacketsAreCut)
+{
+    constexpr size_t kComments = 500'000;
+
+    RtpParser parser({.encodeType = 3});
+    const Bytes comment = fromHex("FFFE 0002");
+    for (size_t i = 0; i < kComments; ++i)
+        ASSERT_TRUE(parser.send(kVideo | kMarker, comment).empty());
+
+    // The first segment hides what looks like a frame header.
+    const Bytes jpeg = fromHex("FFD8 FFE1 000B FFC0 0011 08 0001 0001  FFC0 0011 08 0078 00A0");
+    for (const size_t waiting : {kComments * comment.size(), size_t{0}}) {
+        std::vector<Record> records;
+        for (const uint8_t byte : jpeg)
+            records = parser.send(kVideo | kMarker, Bytes{byte});
+        EXPECT_EQ(std::tuple(records.at(0).payload.size(), records.at(0).info.width),
+                  std::tuple(waiting + jpeg.size(), 160));
+    }
+}
+
 TEST(RtpStream, AFrameThatNeverEndsIsDroppedAndTheNextOneIsWhole)
 {
     RtpParser parser({.encodeType = 5});

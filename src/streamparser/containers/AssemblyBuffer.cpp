@@ -21,7 +21,8 @@ void AssemblyBuffer::append(ByteView piece)
 void AssemblyBuffer::clear()
 {
     m_bytes.clear();
-    m_withoutPicture = 0;
+    m_searched = 0;
+    m_holdsPicture = false;
     m_overflowed = false;
 }
 
@@ -35,11 +36,10 @@ Bytes AssemblyBuffer::take()
 
 bool AssemblyBuffer::holdsPicture(const CESParser& codec)
 {
-    const size_t overlap = std::min(m_withoutPicture, MediaBase::kShortStartCode.size());
-    if (codec.hasPicture(bytes().subspan(m_withoutPicture - overlap)))
-        return true;
-    m_withoutPicture = m_bytes.size();
-    return false;
+    const size_t overlap = std::min(m_searched, MediaBase::kShortStartCode.size());
+    m_holdsPicture = m_holdsPicture || codec.hasPicture(bytes().subspan(m_searched - overlap));
+    m_searched = m_bytes.size();
+    return m_holdsPicture;
 }
 
 } // namespace Zarvo::StreamParser

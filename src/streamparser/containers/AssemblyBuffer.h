@@ -25,7 +25,8 @@ public:
 private:
     Bytes m_bytes;
     size_t m_lastFrameSize = 0;
-    size_t m_withoutPicture = 0; ///< So many bytes are known to hold none.
+    size_t m_searched = 0; ///< So many bytes have been searched for a picture.
+    bool m_holdsPicture = false;
     bool m_overflowed = false;
 };
 

@@ -20,13 +20,16 @@ std::optional<ParserFrameInfo> CPSVideoAssembler::input(ByteView payload, Encode
     if (!m_codec) {
         m_codec = createPictureCutter(codec == EncodeType::Unknown ? guessCodec(payload) : codec);
     } else if (m_picture.holdsPicture(*m_codec) && m_codec->startsPicture(payload)) {
-        const ParserFrameInfo frame = describePicture();
-        m_fields |= frame.esParserValue;
-        // A lone field waits for its partner.
+        const ParserFrameInfo latest = describePicture(m_waitingBytes);
+        m_fields |= latest.esParserValue;
         if (m_fields == 0 || m_fields == int32_t(PictureStructure::Frame))
-            finished = finish(frame);
+            finished = finish(m_waitingBytes ? describePicture() : latest);
+        else
+            m_waitingBytes = m_picture.bytes().size();
     }
     m_picture.append(payload);
+    // The buffer starts afresh when it outgrows its limit.
+    m_waitingBytes = std::min(m_waitingBytes, m_picture.bytes().size());
     return finished;
 }
 
@@ -35,16 +38,17 @@ std::optional<ParserFrameInfo> CPSVideoAssembler::flush()
     return finish(m_codec ? describePicture() : ParserFrameInfo());
 }
 
-ParserFrameInfo CPSVideoAssembler::describePicture()
+ParserFrameInfo CPSVideoAssembler::describePicture(size_t from)
 {
     ParserFrameInfo frame;
-    describeVideo(*m_codec, m_picture.bytes(), frame);
+    describeVideo(*m_codec, m_picture.bytes().subspan(from), frame);
     return frame;
 }
 
 std::optional<ParserFrameInfo> CPSVideoAssembler::finish(ParserFrameInfo frame)
 {
     m_fields = 0;
+    m_waitingBytes = 0;
     frame.setFrameAndPayload(m_copies.adopt(m_picture.take()));
     if (!frame.payload)
         return std::nullopt;

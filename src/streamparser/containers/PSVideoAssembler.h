@@ -22,13 +22,14 @@ public:
     std::optional<ParserFrameInfo> flush();
 
 private:
-    ParserFrameInfo describePicture();
+    ParserFrameInfo describePicture(size_t from = 0);
     std::optional<ParserFrameInfo> finish(ParserFrameInfo frame);
 
     ParserFrameCopyList& m_copies;
     std::unique_ptr<CESParser> m_codec;
     AssemblyBuffer m_picture;
-    int32_t m_fields = 0; ///< The picture structures in m_picture, or-ed.
+    size_t m_waitingBytes = 0; ///< The part of m_picture whose fields wait for a partner. It is not read again.
+    int32_t m_fields = 0;      ///< Their picture structures, or-ed.
     CFrameHelper m_helper;
 };
 

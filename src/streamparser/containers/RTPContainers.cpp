@@ -18,15 +18,17 @@ struct PictureSize {
     int32_t height = 0;
 };
 
-/// From the frame header of a baseline picture.
-std::optional<PictureSize> findJpegSize(ByteView data)
+/// From the frame header of a baseline picture. The walk over the segments begins at `pos` and leaves it where to go
+/// on when there is more data.
+std::optional<PictureSize> findJpegSize(ByteView data, size_t& pos)
 {
     constexpr uint8_t kBaselineFrame = 0xC0;
     constexpr uint8_t kStartOfImage = 0xD8;
     constexpr uint8_t kEndOfImage = 0xD9;
 
-    for (ByteReader in(data); !in.atEnd();) {
-        in.skip(asText(in.rest()).find('\xFF'));
+    while (true) {
+        pos = std::min(asText(data).find('\xFF', pos), data.size());
+        ByteReader in(data.subspan(pos));
         const auto marker = uint8_t(in.be16());
         if (marker == kBaselineFrame) {
             in.skip(3); // length, precision
@@ -35,16 +37,26 @@ std::optional<PictureSize> findJpegSize(ByteView data)
             return in.ok() ? std::optional(PictureSize{width, height}) : std::nullopt;
         }
         if (marker != kStartOfImage && marker != kEndOfImage)
-            in.skip(ByteReader(in).be16());
+            in.skip(std::max<size_t>(ByteReader(in).be16(), sizeof(uint16_t))); // the length counts itself
+        if (!in.ok())
+            return std::nullopt;
+        pos += in.position();
     }
-    return std::nullopt;
 }
 
 /// The payloads are plain pieces of a JPEG file, without the headers of RFC 2435.
 class CRTPVideoJpegContainer final : public CRTPMediaContainer {
+    bool appendPayload(ByteView payload) override
+    {
+        buffer().append(payload);
+        if (buffer().bytes().size() == payload.size())
+            m_walked = 0;
+        return true;
+    }
+
     std::optional<RtpFrame> videoFrameEnd() override
     {
-        const auto size = findJpegSize(buffer().bytes());
+        const auto size = findJpegSize(buffer().bytes(), m_walked);
         auto frame = size ? takeFrame(FrameType::Video) : std::nullopt;
         if (frame) {
             frame->info.frameSubType = FrameSubType::Jpeg;
@@ -55,6 +67,8 @@ class CRTPVideoJpegContainer final : public CRTPMediaContainer {
         }
         return frame;
     }
+
+    size_t m_walked = 0; ///< Data without a frame header stays in the buffer, and is not walked again at each marker.
 };
 
 /// RFC 6416.
