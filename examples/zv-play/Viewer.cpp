@@ -52,7 +52,7 @@ void Viewer::onPlayerResult(int /*index*/, std::string code, int resultSource)
     else if (const auto failure = deviceFailure(code))
         m_outcome.end(*failure);
     else if (code == "5")
-        m_outcome.end();
+        m_outcome.end(m_pictureShown ? "" : "the stream ended without a picture");
 }
 
 void Viewer::onStreamBegins()

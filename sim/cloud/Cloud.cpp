@@ -276,9 +276,11 @@ bool CCloud::waitUntilWritable(int socket) const
 } // namespace Zarvo::Sim
 
 #ifdef __SANITIZE_THREAD__
-// The HTTP library is not instrumented, so the guards of its static tables go unseen.
+// The HTTP library is not instrumented, so the guards of its static tables go unseen. So does its closing of
+// sockets, and its workers' last writes then seem to race with whatever file gets the same descriptor next.
 extern "C" [[gnu::weak, gnu::visibility("default")]] const char* __tsan_default_suppressions()
 {
-    return "called_from_lib:libcpp-httplib.so\n";
+    return "called_from_lib:libcpp-httplib.so\n"
+           "race:httplib::ThreadPool::worker\n";
 }
 #endif

@@ -41,7 +41,7 @@ TEST(ZvPlay, TakesEveryRoadAndSaysWhatWentWrong)
     Screen screen;
     const SoundCard card;
     const std::vector<Bytes> frames = zvavFrames(clipOf(1));
-    const ScriptedRtspPeer peer({.frames = frames, .realTime = true, .fileOver = true, .psk = kDevice});
+    const ScriptedRtspPeer peer({.frames = frames, .realTime = true, .loop = true, .psk = kDevice});
     const Service service(cloudOfZvClip(clipOf(1).video, peer.url()));
     const TempDir folder;
     folder.write("clip.zav", joined(frames));
@@ -50,7 +50,7 @@ TEST(ZvPlay, TakesEveryRoadAndSaysWhatWentWrong)
     const std::tuple<const char*, int, const char*> cases[] = {
         {"--help", 0, "download"},
         {"live --seconds 0.1", 0, "Playing."},
-        {"playback --name a.zav", 0, "Playing."},
+        {"playback --name a.zav --seconds 0.1", 0, "Playing."},
         {"playback --from 1 --to 2 --seconds 0.1", 0, "Playing."},
         {"file clip.zav --snapshot a.jpg", 0, "Saved a.jpg."},
         {"talk --seconds 0.1", 0, "Talking."},
