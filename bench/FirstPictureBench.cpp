@@ -55,7 +55,7 @@ double ffmpegTime(const std::string& url, const std::string& options)
 {
     const auto start = Clock::now();
     Test::Process ffmpeg(Test::kFfmpeg + options + " -rtsp_transport tcp -i " + url +
-                         " -an -frames:v 1 -flush_packets 1 -f framecrc -");
+                         " -map 0:v -frames:v 1 -flush_packets 1 -f framecrc -");
     if (!ffmpeg.waitForOutput("\n0,"))
         throw std::runtime_error("ffmpeg decoded no picture: " + ffmpeg.err());
     return millisecondsSince(start);
