@@ -64,6 +64,8 @@ Tone measureTone(ByteView pcm, int sampleRate, int channels)
 
 SoundCard::SoundCard(ByteView microphone)
 {
+    // With a display and no session bus, SDL has libdbus try to launch one, and that leaks.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", m_folder.write("speaker", {}).c_str(), 1);
     setenv("SDL_DISKAUDIOFILEIN", m_folder.write("microphone", microphone).c_str(), 1);

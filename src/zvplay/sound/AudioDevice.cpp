@@ -14,10 +14,20 @@ namespace {
 /// SDL counts the users of a subsystem, but not safely across threads.
 struct SdlMutex : std::mutex {};
 
+/// SDL keeps an error text for each thread that calls it, and frees only those of the threads that it started.
+void freeSdlDataWhenThreadEnds()
+{
+    struct Cleanup {
+        ~Cleanup() { SDL_TLSCleanup(); }
+    };
+    thread_local const Cleanup cleanup;
+}
+
 } // namespace
 
 std::unique_ptr<AudioDevice> AudioDevice::open(Direction direction, const SDL_AudioSpec& format)
 {
+    freeSdlDataWhenThreadEnds();
     const std::lock_guard lock(Infra::immortal<SdlMutex>());
     // SIGINT and SIGTERM belong to the application.
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_DEFAULT);
@@ -35,6 +45,7 @@ std::unique_ptr<AudioDevice> AudioDevice::open(Direction direction, const SDL_Au
 
 AudioDevice::~AudioDevice()
 {
+    freeSdlDataWhenThreadEnds();
     const std::lock_guard lock(Infra::immortal<SdlMutex>());
     SDL_CloseAudioDevice(m_id);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
