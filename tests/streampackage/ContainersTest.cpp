@@ -171,13 +171,36 @@ TEST(WavPacket, KeepsEveryFrameAndExpandsAlaw)
                       "64617461 06000000 0102 0800 f8ff"));
 }
 
+TEST(WavPacket, RefusesWhatItsSizesCannotState)
+{
+    uint64_t fileSize = 0;
+    const PackageCallbacks callbacks{.user = &fileSize, .output = [](PackageOutputInfo* piece, void* user) {
+                                         uint64_t& size = *static_cast<uint64_t*>(user);
+                                         size = std::max(size, piece->position + piece->length);
+                                     }};
+    const PackagePtr packer(StreamPackage_Create(Wav, &callbacks));
+    ASSERT_EQ(StreamPackage_Start(packer.get(), nullptr), kOk);
+    const Bytes samples(1 << 20);
+    PackageFrameInfo frame = audio(EncodeType::Pcm16);
+    frame.setPayload(samples);
+    for (int i = 0; i < 4095; ++i)
+        ASSERT_EQ(StreamPackage_InputFrame(packer.get(), &frame), kOk);
+    EXPECT_EQ(StreamPackage_InputFrame(packer.get(), &frame), kFileFull);
+    EXPECT_EQ(StreamPackage_Stop(packer.get()), kOk);
+    EXPECT_EQ(fileSize, 44 + 4095 * samples.size());
+}
+
 TEST(AviPacket, TimesSoundByItsChannels)
 {
     const TempDir dir;
-    for (const EncodeType codec : {EncodeType::Pcm16, EncodeType::G711A}) {
+    // Sources state the bits of G.711 either as coded or as decoded.
+    const std::pair<EncodeType, int> formats[] = {
+        {EncodeType::Pcm16, 16}, {EncodeType::G711A, 16}, {EncodeType::G711A, 8}};
+    for (const auto& [codec, bits] : formats) {
         for (const int channels : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << int(codec) << ": " << channels << " x " << bits);
             Packer packer(Avi, PackageStartInfo{.videoDescription = {1, EncodeType::H264, 320, 240, 25},
-                                                .audioDescription = {1, codec, channels, 16, 8000}});
+                                                .audioDescription = {1, codec, channels, bits, 8000}});
             packPictures(packer, {});
             for (int half = 0; half < 4; ++half)
                 packer.input(audio(codec), Bytes(4000 * channels * (codec == EncodeType::Pcm16 ? 2 : 1)));

@@ -75,8 +75,10 @@ void CAviHeaderList::writeVideoStreamList(ByteWriter& out) const
 
 void CAviHeaderList::writeAudioStreamList(ByteWriter& out) const
 {
-    // A "sample" is two bytes of each channel: one value of PCM, or two of G.711.
-    Timing timing{.scale = 2, .sampleSize = 2 * m_audio->channelCount()};
+    // A "sample" is two bytes of each channel: one value of PCM, or two of G.711. But readers count by the format's
+    // blocks, and those of G.711 that states 8 bits have one byte.
+    const uint32_t sampleBytes = isG711FormatTag(m_audio->tag) && m_audio->bitsPerSample == 8 ? 1 : 2;
+    Timing timing{.scale = sampleBytes, .sampleSize = sampleBytes * m_audio->channelCount()};
     if (m_audio->tag == kPcmFormatTag)
         timing.rate = 2 * m_audio->sampleRate;
     else if (isG711FormatTag(m_audio->tag))
