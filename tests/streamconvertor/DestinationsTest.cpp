@@ -176,6 +176,35 @@ Parsed parsed(ByteView stream)
     return media;
 }
 
+TEST(Destinations, ZavIsMadeOfRtpPacketsAsTheOptionsDescribeThem)
+{
+    const TempDir dir;
+    const ClipOptions clip = clipAt(25);
+    const auto converter = converterTo<IStreamToStream>("zav", "rtp");
+    for (const auto& [key, value] : OptionMap{{"encode_type", 2},
+                                              {"payload_type", 96},
+                                              {"frame_rate", 15},
+                                              {"audio_encode_type", 14},
+                                              {"audio_payload_type", 8},
+                                              {"audio_sample_rate", 8000},
+                                              {"audio_channels", 1}})
+        EXPECT_TRUE(converter->setRtpParam("parser_rtp_" + key, int(value)));
+    int64_t frameRate = 0;
+    converter->getRtpParam("parser_rtp_framerate", frameRate);
+    EXPECT_EQ(frameRate, 15);
+
+    Bytes stream;
+    const Bytes packets = readFile(converted(dir, "rtp", clip));
+    for (MediaBase::ByteReader in(packets); !in.atEnd();) {
+        ASSERT_TRUE(converter->inputData(in.bytes(in.be16())));
+        if (DataPtr frames; converter->getOutput(frames))
+            append(stream, frames->bytes());
+    }
+    const Parsed media = parsed(stream);
+    EXPECT_EQ(pictureMd5s(media.video, VideoCodec::H264), pictureMd5s(videoFixture(clip.video)));
+    EXPECT_EQ(media.sound, clip.alaw);
+}
+
 TEST(Destinations, AreReadBackByOurParser)
 {
     const TempDir dir;
