@@ -37,6 +37,12 @@ CRtspServiceLoader& CRtspServiceLoader::instance()
 CRtspServiceLoader::CRtspServiceLoader()
 {
     StreamSvr::CTransportStrategy::globalInit(kSendThreads, kSendPriority, kSendPolicy, kSendSlotMs);
+    std::atexit([] {
+        instance().stop(true);
+        // A session that is left may still ask for a worker.
+        if (CSvrSessionBase::count() == 0)
+            StreamSvr::CTransportStrategy::globalUninit();
+    });
 }
 
 int CRtspServiceLoader::startConfigured(int port)
