@@ -2,6 +2,7 @@
 
 #include "mediabase/ByteReader.h"
 #include "mediabase/Zvav.h"
+#include "streamparser/containers/MpegSystems.h"
 #include "streamparser/core/AudioFormat.h"
 #include "streamparser/core/Words.h"
 #include "streamparser/vendors/HikHeaders.h"
@@ -12,13 +13,20 @@
 namespace Zarvo::StreamParser {
 
 using namespace std::string_view_literals;
+using MediaBase::ByteReader;
 
 namespace {
 
 constexpr uint32_t kSanliWord = 0x000D5354;
-constexpr uint32_t kLittleEndianOne = 0x01000000;
 constexpr uint32_t kFirstThreeBytes = 0xFFFFFF00;
 constexpr uint8_t kTsSync = 0x47;
+
+template <typename Number>
+std::optional<Number> readField(MagicSite& at, size_t offset, Number (ByteReader::*read)())
+{
+    ByteReader in(at.bytes(offset, sizeof(Number)));
+    return in.atEnd() ? std::nullopt : std::optional((in.*read)());
+}
 
 bool isOneOf(std::optional<uint32_t> value, std::initializer_list<uint32_t> choices)
 {
@@ -26,30 +34,30 @@ bool isOneOf(std::optional<uint32_t> value, std::initializer_list<uint32_t> choi
 }
 
 /// The word that follows a frame of `overhead` bytes more than its length field says.
-std::optional<uint32_t> wordBehind(const MagicSite& at, std::optional<uint32_t> length, size_t overhead)
+std::optional<uint32_t> wordBehind(MagicSite& at, std::optional<uint32_t> length, size_t overhead)
 {
     return length ? at.be32(*length + overhead) : std::nullopt;
 }
 
-bool atStart(const MagicSite& at)
+bool atStart(MagicSite& at)
 {
-    return at.pos == 0;
+    return at.streamOffset() == 0;
 }
 
 template <uint32_t Form>
-bool isRiffOf(const MagicSite& at)
+bool isRiffOf(MagicSite& at)
 {
     return at.be32(8) == Form;
 }
 
-bool isZvav(const MagicSite& at)
+bool isZvav(MagicSite& at)
 {
-    return isZVAVHeader(at.from(0));
+    return isZVAVHeader(at.bytes(0, MediaBase::kZVAVHeaderSize));
 }
 
 /// The older formats' video headers have several sizes, and the picture's first start code follows each.
 template <size_t... HeaderSizes>
-bool hasPictureBehind(const MagicSite& at)
+bool hasPictureBehind(MagicSite& at)
 {
     const auto startsPicture = [](std::optional<uint32_t> word) {
         return word && (*word <= 1 || isStartCodeWord(*word));
@@ -57,103 +65,122 @@ bool hasPictureBehind(const MagicSite& at)
     return (startsPicture(at.be32(HeaderSizes)) || ...);
 }
 
-bool isOldAudio(const MagicSite& at)
+bool isOldAudio(MagicSite& at)
 {
     return wordBehind(at, at.le16(6), kShortAudioHeaderSize) == kOldAudioWord ||
            wordBehind(at, at.le16(6), kLongAudioHeaderSize) == kOldAudioWord;
 }
 
-bool isAsf(const MagicSite& at)
+/// The makers sign their program streams in the map.
+template <StreamType Type>
+bool isStreamMapOf(MagicSite& at)
 {
-    return startsWith(at.from(0), "\xA1\xDC\xAB\x8C\x47\xA9\xCF\x11\x8E\xE4\x00\xC0\x0C\x20\x53\x65"sv);
+    constexpr uint32_t kHikMask = 0x4000FFFF;
+    constexpr uint32_t kHikSignature = 0x4000484B;
+
+    const auto length = at.be16(kWordSize);
+    const ByteView map = at.bytes(0, length.value_or(0));
+    if (length != map.size())
+        return false;
+    const auto signature =
+        findWord(map, 0, [](uint32_t word) { return word == fourCc("ZVES") || (word & kHikMask) == kHikSignature; });
+    if (!signature)
+        return Type == StreamType::Ps;
+    return Type == (signature->word == fourCc("ZVES") ? StreamType::ZVPS : StreamType::HikPs);
 }
 
-bool isIfv(const MagicSite& at)
+bool isAsf(MagicSite& at)
 {
-    return startsWith(at.from(0), "\x11\xD2\xD3\xAB\xBA\xA9\xCF\x11\x8E\xE6\x00\xC0\x0C\x20\x53\x65"sv);
+    return at.startsWith("\xA1\xDC\xAB\x8C\x47\xA9\xCF\x11\x8E\xE4\x00\xC0\x0C\x20\x53\x65"sv);
 }
 
-bool isLiyuan(const MagicSite& at)
+bool isIfv(MagicSite& at)
 {
-    return wordBehind(at, at.le32(4), 16) == fourCc("nwjk") && at.window.byteAt(at.pos + 11) == 0x40;
+    return at.startsWith("\x11\xD2\xD3\xAB\xBA\xA9\xCF\x11\x8E\xE6\x00\xC0\x0C\x20\x53\x65"sv);
 }
 
-bool isTransportStream(const MagicSite& at)
+bool isLiyuan(MagicSite& at)
+{
+    return wordBehind(at, at.le32(4), 16) == fourCc("nwjk") && at.u8(11) == 0x40;
+}
+
+bool isTransportStream(MagicSite& at)
 {
     constexpr size_t kPacketSize = 188;
     constexpr size_t kFurtherPackets = 10;
     for (size_t packet = 1; packet <= kFurtherPackets; ++packet) {
-        if (at.window.byteAt(at.pos + packet * kPacketSize) != kTsSync)
+        if (at.u8(packet * kPacketSize) != kTsSync)
             return false;
     }
     return true;
 }
 
-bool isHuangHe(const MagicSite& at)
+bool isHuangHe(MagicSite& at)
 {
     return at.le32(12) == 0x06070809U && at.le32(40) == 0x0A0B0C0DU;
 }
 
-bool isDaliFile(const MagicSite& at)
+bool isDaliFile(MagicSite& at)
 {
-    return startsWith(at.from(0), "DALI264") || startsWith(at.from(0), "DALIMP4");
+    return at.startsWith("DALI264") || at.startsWith("DALIMP4");
 }
 
-bool isPu8000(const MagicSite& at)
+bool isPu8000(MagicSite& at)
 {
     return at.be32(4) == kLittleEndianOne && wordBehind(at, at.le32(16), 24) == kLittleEndianOne &&
            wordBehind(at, at.le32(16), 28) == kLittleEndianOne;
 }
 
-bool isMdvrx(const MagicSite& at)
+bool isMdvrx(MagicSite& at)
 {
-    return startsWith(at.from(0), "MDVRX");
+    return at.startsWith("MDVRX");
 }
 
-bool isOtherMdvr(const MagicSite& at)
+bool isOtherMdvr(MagicSite& at)
 {
-    return !at.from(kWordSize).empty();
+    return at.u8(kWordSize).has_value();
 }
 
-bool isSanli(const MagicSite& at)
+bool isSanli(MagicSite& at)
 {
     return wordBehind(at, at.le32(4), 32) == kSanliWord;
 }
 
-bool isLangChi(const MagicSite& at)
+bool isLangChi(MagicSite& at)
 {
     constexpr size_t kFileHeaderSize = 60;
-    return startsWith(at.window.span(at.pos, kFileHeaderSize), "LAUNCHDIGITAL");
+    return startsWith(at.bytes(0, kFileHeaderSize), "LAUNCHDIGITAL");
 }
 
-bool leadsToRealMediaChunk(const MagicSite& at)
+bool leadsToRealMediaChunk(MagicSite& at)
 {
     const uint32_t size = at.be32(4).value_or(0);
     return size != 0 && isOneOf(at.be32(size), {fourCc(".RMF"), fourCc("PROP"), fourCc("MDPR"), fourCc("CONT"),
                                                 fourCc("DATA"), fourCc("INDX")});
 }
 
-bool isTdwy(const MagicSite& at)
+bool isTdwy(MagicSite& at)
 {
     return isOneOf(wordBehind(at, at.le32(20), 32), {2, 0x11600, 0x1A000});
 }
 
 template <uint16_t Container>
-bool announcesContainer(const MagicSite& at)
+bool announcesContainer(MagicSite& at)
 {
     return at.le16(8) == Container;
 }
 
 template <uint16_t Codec>
-bool announcesBareVideo(const MagicSite& at)
+bool announcesBareVideo(MagicSite& at)
 {
     return at.le16(8) == 0 && at.le16(10) == Codec;
 }
 
-bool isHikGroup(const MagicSite& at)
+bool isHikGroup(MagicSite& at)
 {
-    const auto group = parseHikGroupHeader(at.from(0), {});
-    return group && parseHikBlockHeader(at.from(HikGroupHeader::kSize), group->pictureSize.value_or(HikPictureSize{}));
+    const auto group = parseHikGroupHeader(at.bytes(0, HikGroupHeader::kSize), {});
+    return group && parseHikBlockHeader(at.bytes(HikGroupHeader::kSize, HikBlockHeader::kSize),
+                                        group->pictureSize.value_or(HikPictureSize{}));
 }
 
 using enum StreamType;
@@ -169,7 +196,11 @@ constexpr MagicRule kRules[] = {
     {startCodeWord(0xFD), ZVOld, hasPictureBehind<16, 8, 20>},
     {.word = startCodeWord(0xF2), .type = ZVOld, .hitsNeeded = 6},
     {.word = fourCc("ZVPT"), .type = ZVOld, .hitsNeeded = 6},
-    {.word = kOldAudioWord, .type = ZVOld, .check = isOldAudio, .hitsNeeded = 12},
+    {.word = kOldAudioWord, .type = ZVOld, .check = isOldAudio, .hitsNeeded = 12, .occursInBareVideo = true},
+    {.word = startCodeWord(StreamId::kPackHeader), .type = Ps, .hitsNeeded = 31},
+    {startCodeWord(StreamId::kStreamMap), ZVPS, isStreamMapOf<ZVPS>},
+    {startCodeWord(StreamId::kStreamMap), HikPs, isStreamMapOf<HikPs>},
+    {startCodeWord(StreamId::kStreamMap), Ps, isStreamMapOf<Ps>},
     {0xA1DCAB8C, Asf, isAsf},
     {.word = fourCc("ftyp"), .type = Mp4, .hitsNeeded = 2},
     {.word = fourCc("moov"), .type = Mp4, .hitsNeeded = 2, .countedWith = fourCc("ftyp")},
@@ -178,7 +209,7 @@ constexpr MagicRule kRules[] = {
     {fourCc("4HKH"), HikPrivate, atStart},
     {.word = fourCc("FLV\0"), .type = Flv, .check = atStart, .mask = kFirstThreeBytes},
     {fourCc("NWJK"), Liyuan, isLiyuan},
-    {.word = kTsSync << 24, .type = Ts, .check = isTransportStream, .mask = 0xFF000000},
+    {.word = kTsSync << 24, .type = Ts, .check = isTransportStream, .mask = 0xFF000000, .occursInBareVideo = true},
     {.word = 0x57130000, .type = H3c, .hitsNeeded = 6},
     {.word = startCodeWord(0xC7), .type = HengYi, .hitsNeeded = 6},
     {fourCc("HHDV"), HuangHe, atStart},
@@ -219,6 +250,46 @@ constexpr MagicRule kRules[] = {
 
 } // namespace
 
+ByteView MagicSite::bytes(size_t offset, size_t length)
+{
+    const size_t end = offset + length;
+    if (end <= m_bytes.size())
+        return m_bytes.subspan(offset, length);
+    if (end <= kMaxReach)
+        m_bytesWanted = std::min(end, m_bytesWanted.value_or(end));
+    return {};
+}
+
+std::optional<uint8_t> MagicSite::u8(size_t offset)
+{
+    return readField(*this, offset, &ByteReader::u8);
+}
+
+std::optional<uint16_t> MagicSite::be16(size_t offset)
+{
+    return readField(*this, offset, &ByteReader::be16);
+}
+
+std::optional<uint16_t> MagicSite::le16(size_t offset)
+{
+    return readField(*this, offset, &ByteReader::le16);
+}
+
+std::optional<uint32_t> MagicSite::be32(size_t offset)
+{
+    return readField(*this, offset, &ByteReader::be32);
+}
+
+std::optional<uint32_t> MagicSite::le32(size_t offset)
+{
+    return readField(*this, offset, &ByteReader::le32);
+}
+
+bool MagicSite::startsWith(std::string_view text)
+{
+    return asText(bytes(0, text.size())) == text;
+}
+
 std::span<const MagicRule> magicRules()
 {
     return kRules;
@@ -228,7 +299,7 @@ bool isZVAVHeader(ByteView bytes)
 {
     constexpr uint32_t kMaxLength = 10 << 20;
 
-    MediaBase::ByteReader in(bytes);
+    ByteReader in(bytes);
     in.skip(kWordSize);
     const uint8_t type = in.u8();
     in.skip(7); // subtype, channel, reserved, sequence

@@ -49,7 +49,6 @@ void CStreamAnalyzer::detectType(ByteView data)
         m_mainWindow.keepFrom(0);
     } else {
         m_mainWindow.keepFrom(m_mainWindow.total() - sizeof(uint32_t));
-        m_probeWindow.reset();
     }
 }
 

@@ -1,9 +1,7 @@
 #include "streamparser/core/StreamTypeDetector.h"
 
 #include "mediabase/Mpeg2Headers.h"
-#include "mediabase/NalUnits.h"
-#include "streamparser/core/MagicRules.h"
-#include "streamparser/core/ScanCursor.h"
+#include "streamparser/containers/MpegSystems.h"
 #include "streamparser/core/Words.h"
 
 #include <bitset>
@@ -13,10 +11,6 @@ namespace Zarvo::StreamParser {
 using namespace MediaBase;
 
 namespace {
-
-constexpr uint8_t kPackHeader = 0xBA;
-constexpr uint8_t kStreamMap = 0xBC;
-constexpr uint8_t kVideoPacket = 0xE0;
 
 /// Spares all but a few words of a stream the walk through the rules.
 bool mayBeMagic(uint32_t word)
@@ -32,20 +26,6 @@ bool mayBeMagic(uint32_t word)
     return word != 0 && kFirstTwoBytes[word >> 16];
 }
 
-/// The makers sign their program streams in the map.
-StreamType typeByStreamMap(ByteView bytes, size_t length)
-{
-    constexpr uint32_t kHikMask = 0x4000FFFF;
-    constexpr uint32_t kHikSignature = 0x4000484B;
-
-    const auto signature = findWord(bytes.first(std::min(length, bytes.size())), 0, [](uint32_t word) {
-        return word == fourCc("ZVES") || (word & kHikMask) == kHikSignature;
-    });
-    if (signature)
-        return signature->word == fourCc("ZVES") ? StreamType::ZVPS : StreamType::HikPs;
-    return length <= bytes.size() ? StreamType::Ps : StreamType::Unknown;
-}
-
 bool isMpeg2Header(uint8_t code)
 {
     return code == Mpeg2Code::kSequenceHeader || code == Mpeg2Code::kGroup || code == Mpeg2Code::kExtension;
@@ -55,64 +35,129 @@ bool isMpeg2Header(uint8_t code)
 
 StreamType StreamTypeDetector::detect(CLogicData& probe)
 {
-    if (probe.total() < kMinProbeBytes) {
-        probe.keepFrom(0);
-        return StreamType::Unknown;
-    }
-
-    size_t pos = 0;
-    while (const auto found = findWord(probe.bytes(), pos, mayBeMagic)) {
-        if (const StreamType type = classify(probe, found->pos, found->word); type != StreamType::Unknown) {
-            probe.keepFrom(found->pos);
-            return type;
+    const uint64_t end = probe.base() + probe.total();
+    if (end >= kMinProbeBytes) {
+        const size_t examined = m_examined - probe.base();
+        size_t pos = examined - std::min(examined, kWordSize - 1);
+        while (m_verdict == StreamType::Unknown) {
+            const auto found = findWord(probe.bytes(), pos, mayBeMagic);
+            advanceTo(probe, found ? probe.base() + found->pos + kWordSize : end);
+            if (!found)
+                break;
+            examineWord(probe, found->pos, found->word);
+            pos = found->pos + 1;
         }
-        if (isStartCodeWord(found->word))
-            m_startCodes.add(uint8_t(found->word));
-        pos = found->pos + 1;
     }
-    probe.keepFrom(startOfCutWord(probe, 0));
-
-    // In small inputs the video inside the packs is recognised before enough packs have been counted.
-    const StreamType video = m_startCodes.verdict();
-    if (video == StreamType::Unknown || m_packCount < 2)
-        return video;
-    return video == StreamType::RawMpeg2 ? StreamType::Vob : StreamType::Ps;
+    probe.keepFrom(probe.total() - std::min(probe.total(), MagicSite::kMaxReach));
+    return m_verdict;
 }
 
-StreamType StreamTypeDetector::classify(const CLogicData& probe, size_t pos, uint32_t word)
+void StreamTypeDetector::advanceTo(const CLogicData& probe, uint64_t offset)
 {
-    if (word == startCodeWord(kPackHeader))
-        return analyseProgramStream(probe, pos);
+    if (m_examined < kMinProbeBytes && offset >= kMinProbeBytes) {
+        runChecks(probe, kMinProbeBytes);
+        judgeStartCodes();
+    }
+    runChecks(probe, offset);
+}
+
+void StreamTypeDetector::examineWord(const CLogicData& probe, size_t pos, uint32_t word)
+{
+    if (word == startCodeWord(StreamId::kStreamMap) && packCount() == 0)
+        return;
     for (const MagicRule& rule : magicRules()) {
-        const bool hit = (word & rule.mask) == rule.word && (!rule.check || rule.check({probe, pos}));
-        if (hit && ++m_hits[rule.counter()] >= rule.hitsNeeded)
-            return rule.type;
+        if ((word & rule.mask) == rule.word)
+            schedule(m_examined, {&rule, probe.base() + pos});
     }
-    return StreamType::Unknown;
+    runChecks(probe, m_examined);
+    if (isStartCodeWord(word))
+        examineStartCode(probe, pos, uint8_t(word));
 }
 
-StreamType StreamTypeDetector::analyseProgramStream(const CLogicData& probe, size_t pos)
+void StreamTypeDetector::examineStartCode(const CLogicData& probe, size_t pos, uint8_t code)
 {
-    constexpr int kPacksNeeded = 31;
-
-    const ByteView bytes = probe.bytes();
-    size_t videoEnd = 0;
-    for (auto start = nextStartCode(bytes, pos); start; start = nextStartCode(bytes, start->codePosition())) {
-        if (start->code == kPackHeader && ++m_packCount >= kPacksNeeded)
-            return StreamType::Ps;
-        if (isMpeg2Header(start->code) && start->codePosition() < videoEnd)
-            return StreamType::Vob;
-        if (start->code != kStreamMap && start->code != kVideoPacket)
-            continue;
-
-        const auto length = probe.readU16BE(start->position + kWordSize);
-        if (!length)
-            break;
-        if (start->code == kStreamMap)
-            return typeByStreamMap(probe.from(start->position), *length);
-        videoEnd = std::max(videoEnd, start->position + *length);
+    if (code == StreamId::kVideo && packCount() > 0)
+        m_videoPacket = probe.base() + pos;
+    if (isMpeg2Header(code) && m_videoPacket >= probe.base()) {
+        const size_t packet = *m_videoPacket - probe.base();
+        if (pos + kWordSize <= packet + probe.readU16BE(packet + kWordSize).value_or(0))
+            decide(StreamType::Vob);
     }
-    return StreamType::Unknown;
+
+    m_startCodes.add(code);
+    ++m_startCodesSinceHit;
+    if (m_examined >= kMinProbeBytes)
+        judgeStartCodes();
+}
+
+void StreamTypeDetector::schedule(uint64_t dueOffset, const Check& check)
+{
+    m_checks.emplace(dueOffset, check);
+    m_containerChecks += !check.rule->occursInBareVideo;
+}
+
+void StreamTypeDetector::runChecks(const CLogicData& probe, uint64_t upTo)
+{
+    while (!m_checks.empty() && m_checks.begin()->first <= upTo) {
+        const auto [due, check] = *m_checks.begin();
+        m_checks.erase(m_checks.begin());
+        m_containerChecks -= !check.rule->occursInBareVideo;
+
+        // It sees no more than it would if the input had ended here.
+        MagicSite site(probe.span(check.wordOffset - probe.base(), due - check.wordOffset), check.wordOffset);
+        if (!check.rule->check || check.rule->check(site))
+            countHit(*check.rule, due);
+        else if (const auto wanted = site.bytesWanted())
+            schedule(check.wordOffset + *wanted, check);
+    }
+    m_examined = upTo;
+}
+
+void StreamTypeDetector::countHit(const MagicRule& rule, uint64_t offset)
+{
+    if (++m_hits[rule.counter()] >= rule.hitsNeeded)
+        decide(rule.type);
+    if (!rule.occursInBareVideo) {
+        m_lastContainerHit = offset;
+        m_startCodesSinceHit = 0;
+    }
+}
+
+void StreamTypeDetector::judgeStartCodes()
+{
+    const StreamType video = m_startCodes.verdict();
+    if (video == StreamType::Unknown)
+        return;
+    if (packCount() < 2) {
+        if (!suspectsContainer())
+            decide(video);
+    } else if (video != StreamType::RawMpeg4) {
+        // A device would have put a map before the key frame's headers. MPEG-4 is recognised without any of them.
+        decide(video == StreamType::RawMpeg2 ? StreamType::Vob : StreamType::Ps);
+    }
+}
+
+/// The video inside a container is often recognised before the container's word has recurred, or been confirmed.
+bool StreamTypeDetector::suspectsContainer() const
+{
+    // A hit that has not recurred by then was chance.
+    constexpr uint64_t kPatienceInStartCodes = 256;
+    constexpr uint64_t kPatienceInBytes = 512 << 10;
+
+    return m_containerChecks > 0 || (m_lastContainerHit && m_startCodesSinceHit <= kPatienceInStartCodes &&
+                                     m_examined - *m_lastContainerHit <= kPatienceInBytes);
+}
+
+int StreamTypeDetector::packCount() const
+{
+    const auto packs = m_hits.find(startCodeWord(StreamId::kPackHeader));
+    return packs == m_hits.end() ? 0 : packs->second;
+}
+
+void StreamTypeDetector::decide(StreamType type)
+{
+    if (m_verdict == StreamType::Unknown)
+        m_verdict = type;
 }
 
 } // namespace Zarvo::StreamParser

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "streamparser/core/LogicData.h"
+#include "streamparser/core/MagicRules.h"
 #include "streamparser/core/StartCodeCensus.h"
 
 #include <cstdint>
@@ -8,22 +9,46 @@
 
 namespace Zarvo::StreamParser {
 
-/// Tells a stream's format from its magic words or, failing that, from its start codes. It looks at each byte once and
-/// keeps its counts from call to call. One thread at a time.
+/// Tells a stream's format from its magic words or, failing that, from its start codes. Evidence is weighed in the
+/// order in which the stream completes it, so the verdict does not depend on how the stream is divided into inputs.
+/// One thread at a time.
 class StreamTypeDetector {
 public:
     /// Fewer bytes than this are kept in the window, not examined.
     static constexpr size_t kMinProbeBytes = 4096;
 
-    /// Unknown while undecided. A check that needs bytes beyond the window fails.
+    /// Unknown while undecided. Every call must be given the same window, one input further.
     StreamType detect(CLogicData& probe);
 
 private:
-    StreamType classify(const CLogicData& probe, size_t pos, uint32_t word);
-    StreamType analyseProgramStream(const CLogicData& probe, size_t pos);
+    /// A rule whose word was met, and whose check may need bytes that are still to come.
+    struct Check {
+        const MagicRule* rule = nullptr;
+        uint64_t wordOffset = 0;
+    };
+
+    void advanceTo(const CLogicData& probe, uint64_t offset);
+    void examineWord(const CLogicData& probe, size_t pos, uint32_t word);
+    void examineStartCode(const CLogicData& probe, size_t pos, uint8_t code);
+    void schedule(uint64_t dueOffset, const Check& check);
+    void runChecks(const CLogicData& probe, uint64_t upTo);
+    void countHit(const MagicRule& rule, uint64_t offset);
+    void judgeStartCodes();
+    bool suspectsContainer() const;
+    int packCount() const;
+    void decide(StreamType type);
+
+    StreamType m_verdict = StreamType::Unknown;
+    uint64_t m_examined = 0; ///< The stream offset up to which all evidence has been weighed.
+
+    std::multimap<uint64_t, Check> m_checks; ///< By the stream offset that each waits for.
+    size_t m_containerChecks = 0;            ///< Those of them whose word is foreign to bare video.
 
     std::map<uint32_t, int> m_hits; ///< By rule counter: some words decide only when they recur.
-    int m_packCount = 0;
+    std::optional<uint64_t> m_lastContainerHit;
+    uint64_t m_startCodesSinceHit = 0;
+
+    std::optional<uint64_t> m_videoPacket; ///< Where the last one of a program stream began.
     StartCodeCensus m_startCodes;
 };
 

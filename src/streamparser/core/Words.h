@@ -34,6 +34,9 @@ constexpr uint32_t startCodeWord(uint8_t code)
     return 0x100U | code;
 }
 
+/// 01 00 00 00, with which the headers of two formats begin.
+constexpr uint32_t kLittleEndianOne = 0x01000000;
+
 constexpr bool isStartCodeWord(uint32_t word)
 {
     return word >> 8 == 1;
