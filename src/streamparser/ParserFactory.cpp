@@ -14,7 +14,14 @@
 #include "streamparser/elementary/RawMPEG2Stream.h"
 #include "streamparser/elementary/RawMPEG4Stream.h"
 #include "streamparser/elementary/RawSvacStream.h"
+#include "streamparser/vendors/FixedHeaderFormats.h"
+#include "streamparser/vendors/HikPrivateStream.h"
+#include "streamparser/vendors/HikPsStream.h"
 #include "streamparser/vendors/IfvStream.h"
+#include "streamparser/vendors/KaerStream.h"
+#include "streamparser/vendors/LiyuanStream.h"
+#include "streamparser/vendors/StarStream.h"
+#include "streamparser/vendors/ZVOldStream.h"
 #include "streamparser/zvav/ZVAVStream.h"
 
 namespace Zarvo::StreamParser {
@@ -52,7 +59,25 @@ constexpr Format kFormats[] = {
     {StreamType::RawMpeg2, make<CRawMPEG2Stream>},
     {StreamType::RawSvac, make<CRawSvacStream>},
 
+    {StreamType::Dali, make<CDaliStream>},
+    {StreamType::Dvr, make<CDvrStream>},
+    {StreamType::H3c, make<CH3cStream>},
+    {StreamType::HengYi, make<CHengYiStream>},
+    {StreamType::HikPrivate, make<CHikPrivateStream>},
+    {StreamType::HikPs, make<CHikPsStream>},
+    {StreamType::HuangHe, make<CHuangHeStream>},
     {StreamType::Ifv, make<CIfvStream>},
+    {StreamType::Kaer, make<CKaerStream>},
+    {StreamType::LangChi, make<CLangChiStream>},
+    {StreamType::Liyuan, make<CLiyuanStream>},
+    {StreamType::Lvff, make<CLvffStream>},
+    {StreamType::Mdvrx, make<CMdvrxStream>},
+    {StreamType::Pu8000, make<CPu8000Stream>},
+    {StreamType::Sanli, make<CSanliStream>},
+    {StreamType::Star, make<CStarStream>},
+    {StreamType::Tdwy, make<CTdwyStream>},
+    {StreamType::ZVOld, make<CZVOldStream>},
+    {StreamType::Zwsj, make<CZwsjStream>},
 };
 
 } // namespace

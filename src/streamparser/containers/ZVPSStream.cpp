@@ -1,12 +1,10 @@
 #include "streamparser/containers/ZVPSStream.h"
 
-#include "mediabase/BitReader.h"
 #include "mediabase/ByteReader.h"
 #include "streamparser/containers/MpegSystems.h"
 #include "streamparser/core/DateTime.h"
 #include "streamparser/elementary/PesPacket.h"
 
-#include <chrono>
 #include <utility>
 
 namespace Zarvo::StreamParser {
@@ -17,7 +15,6 @@ using namespace StreamId;
 namespace {
 
 constexpr size_t kDescriptorSize = 20;
-constexpr uint32_t kTicksPerMs = 45;
 
 /// The descriptors add this to their sizes and rates, which keeps start codes out of them.
 constexpr int32_t kBias = 0x1234;
@@ -58,50 +55,6 @@ void readAudioFormat(ByteReader& in, ParserFrameInfo& format)
     format.sampleRate = int32_t(in.be32() - kBias);
     format.bitsPerSample = in.be16() - kBias;
     format.channels = in.be16() - kBias;
-}
-
-/// The upper 32 of the PTS's 33 bits.
-std::optional<uint32_t> halvedPts(ByteView packet)
-{
-    BitReader in(packet);
-    in.skip(56); // up to PTS_DTS_flags
-    const bool hasPts = in.flag();
-    const bool hasDts = in.flag();
-    in.skip(6);
-    const bool fits = in.bits(8) >= (hasDts ? 10 : 5);
-    in.skip(4);
-    uint64_t pts = 0;
-    for (const unsigned partBits : {3, 15, 15}) {
-        pts = pts << partBits | in.bits(partBits);
-        in.skip(1); // marker_bit
-    }
-    return hasPts && fits && in.ok() ? std::optional(uint32_t(pts >> 1)) : std::nullopt;
-}
-
-int32_t daysInMonth(const ParserDateTime& date)
-{
-    using namespace std::chrono;
-    const year_month_day_last end = year(date.year) / month(unsigned(date.month)) / last;
-    return end.ok() ? int32_t(unsigned(end.day())) : 31;
-}
-
-void advance(ParserDateTime& time, int32_t milliseconds)
-{
-    const auto carry = [](int32_t& field, int32_t limit) { return std::exchange(field, field % limit) / limit; };
-
-    time.millisecond += milliseconds;
-    time.second += carry(time.millisecond, 1000);
-    time.minute += carry(time.second, 60);
-    time.hour += carry(time.minute, 60);
-    time.day += carry(time.hour, 24);
-    if (time.day > daysInMonth(time)) {
-        time.day = 1;
-        ++time.month;
-    }
-    if (time.month > 12) {
-        time.month = 1;
-        ++time.year;
-    }
 }
 
 } // namespace
@@ -183,12 +136,12 @@ ParserFrameInfo CZVPSStream::Track::nextFrame(FrameType type)
     // The difference holds across the counter's wrap; a small step back must not pass for one.
     const auto step = int32_t(pts - datedPts);
     if (step >= 0)
-        advance(dateTime, int32_t(uint32_t(step) / kTicksPerMs));
+        advance(dateTime, int32_t(uint32_t(step) / kHalvedTicksPerMs));
     datedPts = pts;
 
     ParserFrameInfo frame = format;
     frame.frameType = type;
-    frame.timestamp = int32_t(pts / kTicksPerMs);
+    frame.timestamp = int32_t(pts / kHalvedTicksPerMs);
     frame.dateTime = dateTime;
     return frame;
 }

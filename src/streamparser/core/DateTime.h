@@ -16,4 +16,10 @@ ParserDateTime localDateTime(int64_t seconds);
 /// The reverse, without the millisecond; -1 for a date before 1970.
 int64_t makeTime(const ParserDateTime& local);
 
+/// Seconds since 1970 in UTC.
+ParserDateTime utcDateTime(uint32_t seconds);
+
+/// Moves `time` on by less than a day.
+void advance(ParserDateTime& time, int32_t milliseconds);
+
 } // namespace Zarvo::StreamParser

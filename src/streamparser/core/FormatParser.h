@@ -11,11 +11,25 @@ namespace Zarvo::StreamParser {
 /// Far more than any frame: a stream that never ends one must not take all memory.
 constexpr size_t kMaxUnfinishedBytes = size_t{64} << 20;
 
+/// A header that states a longer frame is damaged, and the frame is not waited for.
+constexpr size_t kMaxStatedLength = size_t{10} << 20;
+
 /// Receives a parser's records, whatever their status, on the thread that parses.
 class IFrameCallBack {
 public:
     virtual ~IFrameCallBack() = default;
     virtual void onFrame(const ParserFrameInfo& frame) = 0;
+};
+
+/// Makes a sink of a function that takes a record.
+template <typename Function>
+class FrameCallBackOf final : public IFrameCallBack {
+public:
+    explicit FrameCallBackOf(Function function) : m_function(function) {}
+    void onFrame(const ParserFrameInfo& frame) override { m_function(frame); }
+
+private:
+    Function m_function;
 };
 
 /// The parser of one stream format. One thread at a time.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mediabase/Bytes.h"
+#include "streamparser/ParserFrameInfo.h"
 
 #include <vector>
 
@@ -16,6 +16,18 @@ public:
     ByteView adopt(Bytes&& bytes)
     {
         return bytes.empty() ? ByteView() : ByteView(m_copies.emplace_back(std::move(bytes)));
+    }
+
+    /// For a payload that was picked out of its frame: points `record` at one copy of the two, the frame first.
+    void storeFrame(ByteView frame, ByteView payload, ParserFrameInfo& record)
+    {
+        Bytes both;
+        both.reserve(frame.size() + payload.size());
+        append(both, frame);
+        append(both, payload);
+        const ByteView copy = adopt(std::move(both));
+        record.setFrame(copy.first(frame.size()));
+        record.setPayload(copy.subspan(frame.size()));
     }
 
     void clear() { m_copies.clear(); }

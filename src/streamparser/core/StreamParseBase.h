@@ -47,7 +47,8 @@ protected:
 
     /// Reads, checks, measures and delivers the frame at `pos`. Returns the position behind it, always beyond `pos`, or
     /// nothing when more data is needed: keep the window from `pos` then, and call again for the same frame.
-    std::optional<size_t> processFrame(CLogicData& window, size_t pos);
+    /// A format overrides it to step over what is no frame.
+    virtual std::optional<size_t> processFrame(CLogicData& window, size_t pos);
 
     /// The first word at or after `from` that isFrameStart accepts.
     std::optional<size_t> findFrameStart(const CLogicData& window, size_t from);

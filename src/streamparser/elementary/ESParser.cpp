@@ -57,6 +57,15 @@ void describeVideo(CESParser& codec, ByteView picture, ParserFrameInfo& frame)
     frame.encodeType = codec.encodeType();
 }
 
+void describeNextPicture(CESParser& codec, CFrameHelper& stream, ParserFrameInfo& frame)
+{
+    describeVideo(codec, frame.payloadBytes(), frame);
+    frame.frameType = FrameType::Video;
+    frame.deinterlace = kWholeFrame;
+    frame.sequence = stream.nextVideoSequence();
+    stream.applyKeyFrameProperties(frame);
+}
+
 EncodeType guessCodec(ByteView data)
 {
     const auto start = findCode(data, [](uint8_t code) { return codecOf(code) != EncodeType::Unknown; });

@@ -2,6 +2,7 @@
 
 #include "mediabase/PictureKind.h"
 #include "streamparser/ParserFrameInfo.h"
+#include "streamparser/core/FrameHelper.h"
 
 #include <memory>
 
@@ -29,6 +30,9 @@ std::unique_ptr<CESParser> createESParser(EncodeType type);
 
 /// Sets the encode type, the subtype and whatever else `codec` finds in the picture.
 void describeVideo(CESParser& codec, ByteView picture, ParserFrameInfo& frame);
+
+/// Makes `frame`, whose payload is set, the record of the stream's next whole picture.
+void describeNextPicture(CESParser& codec, CFrameHelper& stream, ParserFrameInfo& frame);
 
 /// Mpeg4, Mpeg2, H264 or H265, by the first start code that only one of them would begin with; else Unknown.
 EncodeType guessCodec(ByteView data);

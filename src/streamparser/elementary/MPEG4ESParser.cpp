@@ -68,6 +68,16 @@ std::optional<VolPatternRate> matchVolPattern(ByteView layer)
     return std::nullopt;
 }
 
+int32_t userDataRate(uint8_t stated)
+{
+    constexpr uint8_t kHighestRate = 100;
+    constexpr uint8_t kOneOrFewer = 255;
+
+    if (stated == kOneOrFewer)
+        return 1;
+    return stated <= kHighestRate ? rateOrDefault(stated) : kDefaultFrameRate;
+}
+
 void readGroupOfVopTime(ByteView group, ParserFrameInfo& frame)
 {
     BitReader in(group);

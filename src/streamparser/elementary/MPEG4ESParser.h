@@ -26,6 +26,9 @@ struct VolPatternRate {
 /// The rate that four known encoders put at fixed places in their layer headers; `layer` is what follows 00 00 01 20.
 std::optional<VolPatternRate> matchVolPattern(ByteView layer);
 
+/// The rate that a device means by this byte of its user data.
+int32_t userDataRate(uint8_t stated);
+
 /// Sets the hour, minute and second from what follows 00 00 01 B3, and the time stamp from the frame's date.
 void readGroupOfVopTime(ByteView group, ParserFrameInfo& frame);
 

@@ -36,6 +36,23 @@ std::optional<uint32_t> pesPts(ByteView packet)
     return present && in.ok() ? std::optional(pts) : std::nullopt;
 }
 
+std::optional<uint32_t> halvedPts(ByteView packet)
+{
+    BitReader in(packet);
+    in.skip(56); // up to PTS_DTS_flags
+    const bool hasPts = in.flag();
+    const bool hasDts = in.flag();
+    in.skip(6);
+    const bool fits = in.bits(8) >= (hasDts ? 10 : 5);
+    in.skip(4);
+    uint64_t pts = 0;
+    for (const unsigned partBits : {3, 15, 15}) {
+        pts = pts << partBits | in.bits(partBits);
+        in.skip(1); // marker_bit
+    }
+    return hasPts && fits && in.ok() ? std::optional(uint32_t(pts >> 1)) : std::nullopt;
+}
+
 std::optional<int32_t> pesFrameRate(ByteView packet, uint32_t& previousPts)
 {
     constexpr int32_t kTicksPerSecond = 90000;

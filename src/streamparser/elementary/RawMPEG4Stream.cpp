@@ -14,16 +14,9 @@ namespace {
 void readUserDataRate(ByteView userData, ParserFrameInfo& frame)
 {
     constexpr size_t kRateOffset = 6;
-    constexpr int32_t kHighestRate = 100;
-    constexpr int32_t kOneOrFewer = 255;
 
-    if (userData.size() <= kRateOffset)
-        return;
-    const int32_t rate = userData[kRateOffset];
-    if (rate == kOneOrFewer)
-        frame.frameRate = 1;
-    else
-        frame.frameRate = rate <= kHighestRate ? rateOrDefault(rate) : kDefaultFrameRate;
+    if (userData.size() > kRateOffset)
+        frame.frameRate = userDataRate(userData[kRateOffset]);
 }
 
 void readRateAndTime(ByteView data, ParserFrameInfo& frame)

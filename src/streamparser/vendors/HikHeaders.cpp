@@ -81,7 +81,84 @@ uint32_t maxBlockLength(HikBlockKind kind, HikPictureSize picture)
     return kind == HikBlockKind::Data ? kMaxDataLength : picture.width * picture.height * 3 / 2;
 }
 
+EncodeType videoCodecOf(uint32_t code)
+{
+    switch (code) {
+    case 2:
+        return EncodeType::Mpeg2;
+    case 3:
+        return EncodeType::Mpeg4;
+    case 4:
+        return EncodeType::Jpeg;
+    default:
+        return EncodeType::PrivateVideo;
+    }
+}
+
+struct AudioCodec {
+    uint16_t code;
+    EncodeType type;
+    int32_t bitRate = 0;
+};
+
+constexpr AudioCodec kAudioCodecs[] = {
+    {0x1000, EncodeType::MsAdpcm},      {0x1001, EncodeType::MsAdpcm},      {0x1002, EncodeType::G729},
+    {0x1011, EncodeType::G7221, 16000}, {0x1012, EncodeType::G7221, 24000}, {0x1013, EncodeType::G7221, 32000},
+    {0x2000, EncodeType::Mp3},          {0x3000, EncodeType{15}},           {0x7110, EncodeType::G711U},
+    {0x7111, EncodeType::G711A},        {0x7231, EncodeType::G723},         {0x7290, EncodeType::G729},
+};
+
+void setAudioCodec(uint16_t code, HikAudioFormat& audio)
+{
+    if (const auto codec = std::ranges::find(kAudioCodecs, code, &AudioCodec::code); codec != std::end(kAudioCodecs)) {
+        audio.codec = codec->type;
+        audio.bitRate = codec->bitRate;
+    }
+}
+
 } // namespace
+
+void HikAudioFormat::describe(ParserFrameInfo& frame) const
+{
+    frame.frameType = FrameType::Audio;
+    frame.encodeType = codec;
+    frame.channels = channels;
+    frame.bitsPerSample = bitsPerSample;
+    frame.sampleRate = sampleRate;
+    frame.audioBitRate = bitRate;
+}
+
+HikFileHeader parseHikFileHeader(ByteView bytes)
+{
+    ByteReader in(bytes);
+    HikFileHeader file;
+    in.skip(8);
+    file.sizes.formatTag = in.le32();
+    in.skip(6);
+    // One field serves as both.
+    file.sizes.videoStandard = in.le16();
+    file.videoCodec = videoCodecOf(file.sizes.videoStandard - kBias);
+    file.audio.channels = int32_t(in.le16() - kBias);
+    file.audio.bitsPerSample = in.le16();
+    file.audio.sampleRate = int32_t(in.le32());
+    file.sizes.sizeCode = in.le32();
+    setAudioCodec(in.le16(), file.audio);
+    return file;
+}
+
+HikFileHeader parseHikMediaHeader(ByteView bytes)
+{
+    ByteReader in(bytes);
+    HikFileHeader file;
+    in.skip(10);
+    file.videoCodec = videoCodecOf(in.le16());
+    setAudioCodec(in.le16(), file.audio);
+    file.audio.channels = in.u8();
+    file.audio.bitsPerSample = in.u8();
+    file.audio.sampleRate = int32_t(in.le32());
+    file.audio.bitRate = int32_t(in.le32());
+    return file;
+}
 
 std::optional<HikGroupHeader> parseHikGroupHeader(ByteView bytes, const HikSizeSettings& settings)
 {

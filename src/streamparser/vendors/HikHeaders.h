@@ -1,8 +1,9 @@
-// The group and block headers of the Hik private format, for its parser and for the type detector.
+// The file, group and block headers of the Hik formats, for their parsers and for the type detector.
 // These functions keep no state: any thread may call them.
 #pragma once
 
-#include "mediabase/Bytes.h"
+#include "streamparser/ParserFrameInfo.h"
+#include "streamparser/core/Words.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,6 +21,27 @@ struct HikSizeSettings {
     uint16_t videoStandard = 0;
     uint32_t sizeCode = 0;
 };
+
+struct HikAudioFormat {
+    EncodeType codec = EncodeType::Unknown;
+    int32_t channels = 0;
+    int32_t bitsPerSample = 0;
+    int32_t sampleRate = 0;
+    int32_t bitRate = 0;
+
+    /// Makes `frame` an audio record of this format.
+    void describe(ParserFrameInfo& frame) const;
+};
+
+struct HikFileHeader {
+    static constexpr size_t kSize = 40;
+
+    EncodeType videoCodec = EncodeType::PrivateVideo;
+    HikAudioFormat audio;
+    HikSizeSettings sizes;
+};
+
+constexpr uint32_t kHikMediaHeaderWord = fourCc("IMKH");
 
 struct HikGroupHeader {
     static constexpr size_t kSize = 48;
@@ -39,6 +61,12 @@ struct HikBlockHeader {
     bool progressive = false;
     uint32_t length = 0; ///< Of the data behind the header.
 };
+
+/// The older file header, which begins with "4HKH" or "4MSH".
+HikFileHeader parseHikFileHeader(ByteView bytes);
+
+/// The newer one, which begins with "IMKH" and says nothing about picture sizes.
+HikFileHeader parseHikMediaHeader(ByteView bytes);
 
 /// Nothing unless `bytes` begin with a whole, plausible group header.
 std::optional<HikGroupHeader> parseHikGroupHeader(ByteView bytes, const HikSizeSettings& settings);
