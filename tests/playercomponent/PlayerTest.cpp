@@ -3,6 +3,7 @@
 #include "playercomponent/obtainer/ObtainerListener.h"
 #include "playercomponent/player/FlowControl.h"
 #include "playercomponent/player/PlayerFactory.h"
+#include "playercomponent/player/ZVCloudPlayer.h"
 #include "support/ScriptedRtspPeer.h"
 
 namespace Zarvo::QMCommon {
@@ -16,6 +17,21 @@ std::string mp4Of(int seconds)
 {
     return fixture(Infra::formatString("-f lavfi -i testsrc=s=320x240:r=25:d=%d -pix_fmt yuv420p -g 25", seconds),
                    "mp4");
+}
+
+/// Over 6 MB for each second, and none of it a picture.
+std::vector<Bytes> heavyFrames(int seconds)
+{
+    constexpr size_t kChecksumRecordSize = 8; // It comes last, and would give the rubbish away.
+    const Bytes rubbish(256 << 10, 0x55);
+    std::vector<Bytes> frames;
+    for (const Bytes& frame : zvavFrames(clipOf(seconds))) {
+        const MediaBase::ZVAVFrame parts = MediaBase::parseZVAVFrame(frame).value();
+        MediaBase::ByteWriter out(frames.emplace_back());
+        MediaBase::writeZVAVFrame(out, parts.header,
+                                  parts.extensions.first(parts.extensions.size() - kChecksumRecordSize), rubbish);
+    }
+    return frames;
 }
 
 /// Whether the recording is a run of at least a few of the source's pictures, which may loop.
@@ -57,7 +73,8 @@ TEST(FlowControl, PausesWhenFullAndResumesWhenLowButNotTwiceInTwoSeconds)
         {5000, kLow, None},   {5000, kFull - 1, None}, {5000, kFull, None, false},
         {5000, kFull, Pause}, {5100, kFull, None},     {5200, kLow + 1, None},
         {6000, kLow, Resume}, {6100, 0, None},         {7000, kFull, None},
-        {7001, kFull, Pause}, {8000, 0, None},         {8001, 0, Resume},
+        {7001, kFull, Pause}, {8000, 1, None},         {8001, 1, Resume},
+        {9002, kFull, Pause}, {9100, 0, Resume},
     };
     CFlowControl flow;
     for (const auto& step : steps)
@@ -142,6 +159,65 @@ TEST(PlaybackPlayer, HoldsAFastStreamBackWithoutTellingTheApplication)
     ASSERT_TRUE(view.await("result 4 0", 2));
     EXPECT_EQ(peer.heard().get().all("PLAY").size(), 1u);
     EXPECT_THAT(view.all("result 6"), IsEmpty());
+}
+
+TEST(PlaybackPlayer, HoldsBackAndResumesAStreamThatYieldsNoPicture)
+{
+    const ScriptedRtspPeer peer({.frames = heavyFrames(1), .realTime = false, .loop = true});
+    View view;
+    view.play(rtspCamera(peer.url(), true));
+    ASSERT_TRUE(peer.waitForRequests("PAUSE"));
+    ASSERT_TRUE(peer.waitForRequests("PLAY", 2));
+    EXPECT_TRUE(view.await("data", view.all("data").size() + 10));
+    EXPECT_THAT(view.all("result"), ElementsAre("result 4 0"));
+    EXPECT_THAT(view.all("began"), IsEmpty());
+}
+
+TEST(CloudPlayer, HoldsBackATransferThatCouldNotPauseYet)
+{
+    Sim::CCloud cloud({.recording = joined(heavyFrames(5)), .tls = false});
+    cloud.inject(".m3u8", {.delay = 1h});
+    View view;
+    view.play(cloudCamera(cloud));
+    ASSERT_TRUE(eventually([&] { return !cloud.requests().empty(); }));
+    view.manager.pauseAsync();
+    std::this_thread::sleep_for(200ms);
+    cloud.clearFaults();
+    ASSERT_TRUE(view.await("data"));
+    std::this_thread::sleep_for(1s);
+    EXPECT_THAT(cloud.requests("segment-2"), IsEmpty());
+
+    view.manager.resumeAsync();
+    EXPECT_TRUE(view.await("finished"));
+    EXPECT_EQ(cloud.requests("segment-2").size(), 1u);
+}
+
+TEST(CloudPlayer, DoesNotFinishOnAReportThatTheLastDataHasOvertaken)
+{
+    struct LatePlayer : CZVCloudPlayer {
+        using CZVCloudPlayer::CZVCloudPlayer;
+
+        void reportEmpty()
+        {
+            const Play::DisplayInfo info = {.type = Play::RecordType::Drained};
+            onDisplayInfo(m_port, &info, callbackUser());
+        }
+    };
+    const auto view = std::make_shared<View>();
+    const auto player = std::make_shared<LatePlayer>(std::make_unique<CCloudCamera>());
+    CObtainerListener& stream = *player;
+    player->setListener(view);
+    player->attachWindow(nullptr);
+    player->setState(PlayerState::Playing);
+    player->pause();
+
+    stream.onData(joined(zvavFrames(clipOf(1))));
+    player->reportEmpty();
+    stream.onMessage(HLS_DOWNLOAD_END);
+    player->reportEmpty();
+    EXPECT_THAT(view->all("finished"), IsEmpty());
+    player->resume();
+    EXPECT_TRUE(view->await("finished"));
 }
 
 TEST(CloudPlayer, RecordsAnEncryptedRecordingFromItsFirstPictureToTheEnd)

@@ -22,7 +22,8 @@ public:
             m_lastPauseMs = nowMs;
             return Action::Pause;
         }
-        if (bytes <= kNearlyEmpty && m_holding && nowMs - m_lastResumeMs > kHoldOffMs) {
+        // An empty buffer is reported only once, so its resume cannot be put off.
+        if (bytes <= kNearlyEmpty && m_holding && (bytes == 0 || nowMs - m_lastResumeMs > kHoldOffMs)) {
             m_holding = false;
             m_resumePending = true;
             m_lastResumeMs = nowMs;

@@ -135,7 +135,6 @@ void Player::onDisplayInfo(int port, const Play::DisplayInfo* info, void* user)
     const auto player = playerOf(port, user);
     if (!player || info->type == Play::RecordType::Sound)
         return;
-    player->m_bufferEmpty = info->bufferedBytes == 0;
     player->onPlayerBufferInfo(info->bufferedBytes);
     if (info->type != Play::RecordType::Picture)
         return;

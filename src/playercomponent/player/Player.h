@@ -138,7 +138,6 @@ protected:
     std::atomic<float> m_speed = 1;
     std::atomic<bool> m_playBegan = false;
     std::atomic<bool> m_finishReported = false;
-    std::atomic<bool> m_bufferEmpty = false;
     std::atomic<bool> m_dataReceived = false;
 
 private:

@@ -58,7 +58,6 @@ void Player::attachWindow(void* window)
     m_speed = 1;
     m_window = window;
     m_playBegan = false;
-    m_bufferEmpty = false;
     m_state = PlayerState::Stopped;
     m_port = port;
     KIT_LOG(Debug, kTag, "attachWindow ok, port = %d, this=%p\r\n", port, static_cast<void*>(this));
@@ -122,7 +121,6 @@ void Player::detachWindow()
 
     m_window = nullptr;
     m_playBegan = false;
-    m_bufferEmpty = false;
     m_dataReceived = false;
     KIT_LOG(Debug, kTag, "detachWindow OK\n");
 }

@@ -23,7 +23,6 @@ void StreamPlaybackPlayer::notifyStreamDataReStart()
 {
     KIT_LOG(Debug, kTag, "notifyStreamDataReStart\n");
     m_dataEnded = false;
-    m_bufferEmpty = false;
     m_finishReported = false;
 }
 
@@ -32,7 +31,7 @@ void StreamPlaybackPlayer::notifyStreamDataEnd()
     if (isSeeking())
         return; // The end of what is being left.
     m_dataEnded = true;
-    const bool isEmpty = m_bufferEmpty || PLAY_GetBufferedBytes(m_port) == 0;
+    const bool isEmpty = PLAY_GetBufferedBytes(m_port) == 0;
     PLAY_EndInput(m_port);
     KIT_LOG(Debug, kTag, "notifyStreamDataEnd->onFinished%s,isPlayerBufferEmpty:%d,isAnyDataInput:%d\r\n",
             describe().c_str(), isEmpty, m_dataReceived.load());
@@ -40,16 +39,29 @@ void StreamPlaybackPlayer::notifyStreamDataEnd()
         onFinished();
 }
 
+void StreamPlaybackPlayer::onData(ByteView data)
+{
+    StreamPlayer::onData(data);
+    // A recording that yields no picture gives no report, and would pile up in memory.
+    if (const int bufferedBytes = PLAY_GetBufferedBytes(m_port); bufferedBytes >= CFlowControl::kNearlyFull)
+        controlFlow(bufferedBytes);
+}
+
 void StreamPlaybackPlayer::onPlayerBufferInfo(int bufferedBytes)
 {
-    if (bufferedBytes == 0 && m_dataEnded) {
+    // The last data may have come since the library counted.
+    if (bufferedBytes == 0 && m_dataEnded && PLAY_GetBufferedBytes(m_port) == 0) {
         KIT_LOG(Debug, kTag, "onPlayerBufferInfo->onFinished\n");
         onFinished();
         return;
     }
+    controlFlow(bufferedBytes);
+}
+
+void StreamPlaybackPlayer::controlFlow(int bufferedBytes)
+{
     std::unique_lock lock(m_flowLock);
-    const CFlowControl::Action action =
-        m_flow.onBufferLevel(bufferedBytes, getState() == PlayerState::Playing, Infra::CTime::elapsedMs());
+    const CFlowControl::Action action = m_flow.onBufferLevel(bufferedBytes, mayHoldBack(), Infra::CTime::elapsedMs());
     lock.unlock();
 
     if (action == CFlowControl::Action::Pause) {

@@ -19,12 +19,16 @@ protected:
     void notifyStreamDataReStart();
     void notifyStreamDataEnd();
     bool hasDataEnded() const { return m_dataEnded; }
+    /// Whether the flow control may pause the stream now.
+    virtual bool mayHoldBack() const { return getState() == PlayerState::Playing; }
 
     std::mutex m_flowLock;
     CFlowControl m_flow;
 
 private:
+    void onData(ByteView data) override;
     void onPlayerBufferInfo(int bufferedBytes) override;
+    void controlFlow(int bufferedBytes);
     void onFinished();
     bool isSeeking() const;
 

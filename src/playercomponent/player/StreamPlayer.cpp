@@ -35,7 +35,6 @@ void StreamPlayer::inputData(ByteView data)
     if (state != PlayerState::Playing && state != PlayerState::Paused)
         return;
     m_dataReceived = true;
-    m_bufferEmpty = false;
     PLAY_InputData(m_port, data.data(), static_cast<int>(data.size()));
 }
 

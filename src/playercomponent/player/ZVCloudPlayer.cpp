@@ -57,6 +57,12 @@ int CZVCloudPlayer::resumeStream()
     return m_flow.isHolding() ? kSucceeded : m_client.resumeStream();
 }
 
+bool CZVCloudPlayer::mayHoldBack() const
+{
+    // A transfer refuses the application's pause while it reads the playlist or seeks, and then runs on.
+    return getState() == PlayerState::Paused || StreamPlaybackPlayer::mayHoldBack();
+}
+
 int CZVCloudPlayer::startRecord(const char* path, RecorderType type)
 {
     const std::optional<std::string> key = aesKey();

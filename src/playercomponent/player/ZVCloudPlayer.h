@@ -23,6 +23,7 @@ private:
     int getStream() override;
     int closeStream() override { return m_client.closeStream(); }
     int failureCode() const override { return HLS_DOWNLOAD_FAILD; }
+    bool mayHoldBack() const override;
     void onMessage(int code) override;
     std::optional<int> playTimeOf(const Play::DisplayInfo& info) const override;
 
