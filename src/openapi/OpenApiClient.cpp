@@ -4,6 +4,7 @@
 #include "openapi/WireFormat.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <mutex>
 
@@ -72,10 +73,18 @@ size_t appendToBody(char* data, size_t size, size_t count, void* user)
     return size * count;
 }
 
+std::atomic<unsigned> abortCount = 0;
+
+int isAborted(void* countAtStart, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return *static_cast<const unsigned*>(countAtStart) != abortCount;
+}
+
 // Each request has a handle of its own, so that threads never wait for each other. Redirects are not followed.
 HttpAnswer post(const std::string& url, const std::string& token, const std::string& body, int timeout)
 {
     HttpAnswer answer;
+    const unsigned abortsAtStart = abortCount;
     const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
         curl_slist_append(nullptr, "Content-Type: application/json"), curl_slist_free_all);
     const Http::CurlHandle curl = Http::makeHandle(timeout);
@@ -86,6 +95,9 @@ HttpAnswer post(const std::string& url, const std::string& token, const std::str
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendToBody);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &answer.body);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, isAborted);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &abortsAtStart);
+    curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
     answer.result = Http::perform(curl.get(), url);
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &answer.status);
     return answer;
@@ -152,6 +164,11 @@ int zezovorad_client_request(OpenApiClient* client, void* request, void* respons
     if (!client || !request || !response)
         return kOpenApiBadArgument;
     return call(*client, *static_cast<OpenApiRequest*>(request), *static_cast<OpenApiResponse*>(response), timeout);
+}
+
+void zezovorad_client_abort_requests()
+{
+    ++abortCount;
 }
 
 void zezovorad_client_set_ca_path(const char* path)

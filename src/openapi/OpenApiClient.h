@@ -15,6 +15,9 @@ void zezovorad_client_destroy(OpenApiClient* client);
 /// Returns an OpenApiResult: 0 when the service answered, whatever it said.
 int zezovorad_client_request(OpenApiClient* client, void* request, void* response, int timeout);
 
+/// The requests of all clients that are under way fail within a second, as unreachable.
+void zezovorad_client_abort_requests();
+
 // The settings below hold for every client of the process. Null counts as the empty text.
 
 /// The authorities that the open API and HLS trust: a PEM file or a hashed directory; empty for the system's store.

@@ -64,7 +64,11 @@ const char* safeCode()
 
 ZAVireZER_Api::ZAVireZER_Api() : m_inside(new ZAVireZER_Api_Inside)
 {
-    Sdk::atShutdown([this] { m_inside->setClient(nullptr); });
+    Sdk::atShutdown([this] {
+        m_inside->setClient(nullptr);
+        // A request must not be left running while the exit takes OpenSSL apart.
+        zezovorad_client_abort_requests();
+    });
 }
 
 ZAVireZER_Api* ZAVireZER_Api::GetInstance()

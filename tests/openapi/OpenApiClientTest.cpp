@@ -160,6 +160,17 @@ TEST_F(OpenApi, RefusesBadArgumentsWithoutSending)
     EXPECT_TRUE(cloud.requests().empty());
 }
 
+TEST_F(OpenApi, AbortsARequestThatIsUnderWayButNoLaterOne)
+{
+    cloud.inject("TransferStream", {.delay = 1h});
+    std::jthread asker([this] { EXPECT_EQ(askForStream(*stream), kOpenApiUnreachable); });
+    EXPECT_TRUE(eventually([&] { return !cloud.requests().empty(); }));
+    zezovorad_client_abort_requests();
+    asker.join();
+    cloud.clearFaults();
+    EXPECT_EQ(askForStream(*stream), kOpenApiAnswered);
+}
+
 TEST_F(OpenApi, RunsRequestsOfSeveralThreadsSideBySide)
 {
     constexpr size_t kThreads = 8;

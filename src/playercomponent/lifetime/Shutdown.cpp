@@ -1,10 +1,12 @@
 #include "playercomponent/lifetime/Shutdown.h"
 
 #include "infra/Immortal.h"
+#include "platform/Thread.h"
 #include "playercomponent/lifetime/ListenerGate.h"
 #include "playercomponent/log/Log.h"
 
 #include <openssl/crypto.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -18,12 +20,15 @@ namespace {
 
 constexpr std::chrono::seconds kPatience(3);
 
+std::atomic<bool> isKitInUse = false;
+
 struct Process {
     Process()
     {
         // Exit handlers run last to first, and transfers need OpenSSL until ours has stopped them.
         OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
         std::atexit(shutDown);
+        isKitInUse = true;
     }
 
     std::atomic<bool> isShutDown = false;
@@ -37,6 +42,23 @@ struct Process {
 Process& process()
 {
     return Infra::immortal<Process>();
+}
+
+/// The exit handler alone comes too late for a static listener that was made after it. A thread's own objects end
+/// before any static one, so the main thread's exit is heard first through this.
+struct MainThreadWatch {
+    ~MainThreadWatch()
+    {
+        if (isKitInUse)
+            shutDown();
+    }
+};
+
+[[gnu::constructor]] void watchMainThread()
+{
+    if (Platform::currentThreadId() == ::getpid()) {
+        thread_local const MainThreadWatch watch;
+    }
 }
 
 std::vector<std::weak_ptr<IActivity>> takeActivities()

@@ -1,5 +1,6 @@
 #include "streamapp/client/ClientEncryptCreater.h"
 
+#include "infra/Immortal.h"
 #include "streamapp/client/MikeyAdapter.h"
 #include "streamsvr/util/LogPrinter.h"
 
@@ -31,7 +32,7 @@ public:
 void initStreamAppZVEncryptClientComponent()
 {
     STREAM_LOG_STATIC(Info, "[StreamAppComponent] initStreamAppZVEncryptClientComponent \n");
-    static CClientEncryptCreaterFactory factory;
+    Infra::immortal<CClientEncryptCreaterFactory>();
 }
 
 } // namespace Zarvo::StreamApp

@@ -1,3 +1,4 @@
+#include "infra/Immortal.h"
 #include "streamconvertor/components/FileToFile.h"
 #include "streamconvertor/components/StreamToFile.h"
 #include "streamconvertor/components/StreamToStream.h"
@@ -6,12 +7,11 @@ namespace Zarvo::StreamConvertor {
 
 namespace {
 
-/// Registered for as long as it lives.
+/// Never destroyed, since a download may be starting while the process exits.
 template <class Interface, class Implementation>
 class CFactory : public Interface::IFactory {
 public:
     CFactory() { this->registerInterface(Interface::kInterfaceName); }
-    ~CFactory() override { this->unregisterInterface(Interface::kInterfaceName); }
 
     Component::ClassID classId() const final { return Component::kLocalClass; }
 
@@ -25,9 +25,9 @@ public:
 
 void registerComponents()
 {
-    static CFactory<IStreamToStream, CStreamToStream> streamToStream;
-    static CFactory<IStreamToFile, CStreamToFile> streamToFile;
-    static CFactory<IFileToFile, CFileToFile> fileToFile;
+    Infra::immortal<CFactory<IStreamToStream, CStreamToStream>>();
+    Infra::immortal<CFactory<IStreamToFile, CStreamToFile>>();
+    Infra::immortal<CFactory<IFileToFile, CFileToFile>>();
 
     Infra::registerErrorText(kNoHandle, "Can’t Create Handle, seriously");
     Infra::registerErrorText(kCannotOpenFile, "Can’t Open File, seriously");

@@ -45,7 +45,7 @@ struct Listener : ZAVireZER_PlayerListener, ZAVireZER_TalkerListener, ZAVireZER_
     std::atomic<int> seconds = 0;
     std::atomic<bool> talking = false;
     std::atomic<bool> downloading = false;
-} listener;
+};
 
 } // namespace
 
@@ -59,6 +59,7 @@ int main(int argc, char** argv)
     ZAVireZer_Utils::SetLogInfo(ZAVireZer_Utils::LogDebug, (folder + "/kit").c_str(), 0, ZAVireZer_Utils::TwoFiles);
     ZAVireZER_Api::GetInstance()->initOpenApi("127.0.0.1", std::atoi(std::getenv("ZV_PORT")), std::getenv("ZV_CA"));
 
+    static Listener listener; // Younger than the kit, so the exit destroys it early.
     player = new ZAVireZER_VideoPlay;
     player->initVideoPlay(1, reinterpret_cast<void*>(std::stoul(argv[1])));
     player->setPlayerListener(&listener);

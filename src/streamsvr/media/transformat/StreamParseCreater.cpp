@@ -1,5 +1,6 @@
 #include "streamsvr/media/transformat/StreamParseCreater.h"
 
+#include "infra/Immortal.h"
 #include "infra/component/Component.h"
 #include "infra/component/Errors.h"
 #include "streamsvr/media/transformat/TransformatRtpRaw.h"
@@ -51,7 +52,7 @@ TransformatPtr IStreamParseCreater::createTransformat(SessionPacketType /*source
 void initStreamSvrParseCreaterComponent()
 {
     STREAM_LOG_STATIC(Info, "[StreamAppComponent] initStreamSvrParseCreaterComponent \n");
-    static CStreamParseCreaterFactory factory;
+    Infra::immortal<CStreamParseCreaterFactory>();
 }
 
 TransformatPtr createRegisteredTransformat(SessionPacketType source, SessionPacketType destination)
