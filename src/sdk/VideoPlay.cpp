@@ -51,10 +51,14 @@ ZAVireZER_VideoPlay::~ZAVireZER_VideoPlay()
 int ZAVireZER_VideoPlay::initVideoPlay(int index, void* hWnd)
 {
     SDK_LOG("ZAVireZER_VideoPlay::initVideoPlay.");
-    auto inside = std::make_shared<Inside>();
-    const int result = inside->initVideoPlay(index, hWnd);
-    if (const auto earlier = replace(m_inside, result == Sdk::kOk ? std::move(inside) : nullptr))
+    const auto earlier = share(m_inside);
+    if (earlier)
         earlier->uninitVideoPlay();
+    const auto inside = std::make_shared<Inside>(earlier.get());
+    const int result = inside->initVideoPlay(index, hWnd);
+    // Another thread may have initialised the object meanwhile.
+    if (const auto replaced = replace(m_inside, inside); replaced != earlier)
+        replaced->uninitVideoPlay();
     return result;
 }
 

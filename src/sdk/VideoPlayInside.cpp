@@ -18,6 +18,12 @@ void logManagerCall(const char* operation, const char* managerCall)
 
 } // namespace
 
+ZAVireZER_VideoPlay_Inside::ZAVireZER_VideoPlay_Inside(const ZAVireZER_VideoPlay_Inside* earlier)
+    : m_listener(earlier ? earlier->m_listener : std::make_shared<ListenerSlot>())
+{
+    m_listener->set(nullptr);
+}
+
 ZAVireZER_VideoPlay_Inside::~ZAVireZER_VideoPlay_Inside()
 {
     m_manager.close();
@@ -48,18 +54,22 @@ void ZAVireZER_VideoPlay_Inside::uninitVideoPlay()
         ++m_latestTicket;
     }
     m_manager.close();
+    m_listener->waitForRunningCall();
 }
 
 void ZAVireZER_VideoPlay_Inside::setPlayerListener(ZAVireZER_PlayerListener* listener)
 {
     PLAY_LOG("setPlayerListener.");
-    m_listener.set(listener);
+    if (m_isOpen)
+        m_listener->set(listener);
+    else
+        m_listener->waitForRunningCall();
 }
 
 ZAVireZER_PlayerListener* ZAVireZER_VideoPlay_Inside::getPlayerListener() const
 {
     PLAY_LOG("getPlayerListener.");
-    return m_isOpen ? m_listener.get() : nullptr;
+    return m_isOpen ? m_listener->get() : nullptr;
 }
 
 int ZAVireZER_VideoPlay_Inside::playRtspReal(const char* token, const char* deviceId, int channel, int streamType)
@@ -236,7 +246,7 @@ void ZAVireZER_VideoPlay_Inside::reportFailure(Ticket ticket, const std::string&
                 kZAVireZER_OpenApiSource);
         listener.onPlayerResult(m_index, code, kZAVireZER_OpenApiSource);
     };
-    m_manager.post([this, report] { m_listener.notify(report); });
+    m_manager.post([this, report] { notify(report); });
 }
 
 // The listener may destroy this object, so calling it is the last thing that each of these does.
@@ -244,7 +254,7 @@ void ZAVireZER_VideoPlay_Inside::reportFailure(Ticket ticket, const std::string&
 void ZAVireZER_VideoPlay_Inside::onPlayerResult(int code, int resultSource)
 {
     PLAY_LOG("onPlayerResult[code = %d, resultSource = %d].", code, resultSource);
-    m_listener.notify([=, index = m_index](ZAVireZER_PlayerListener& listener) {
+    notify([=, index = m_index](ZAVireZER_PlayerListener& listener) {
         PLAY_LOG("onPlayerResult ZAVireZER_PlayerListener::onPlayerResult[index = %d, code = %d, resultSource = %d].",
                  index, code, resultSource);
         listener.onPlayerResult(index, std::to_string(code), resultSource);
@@ -254,7 +264,7 @@ void ZAVireZER_VideoPlay_Inside::onPlayerResult(int code, int resultSource)
 void ZAVireZER_VideoPlay_Inside::onResolutionChanged(int width, int height)
 {
     PLAY_LOG("onResolutionChanged[width = %d, height = %d].", width, height);
-    m_listener.notify([=, index = m_index](ZAVireZER_PlayerListener& listener) {
+    notify([=, index = m_index](ZAVireZER_PlayerListener& listener) {
         PLAY_LOG("onResolutionChanged "
                  "ZAVireZER_PlayerListener::onResolutionChanged[index = %d, width = %d, height = %d].",
                  index, width, height);
@@ -279,7 +289,7 @@ void ZAVireZER_VideoPlay_Inside::onRecordStop(int error)
 
 void ZAVireZER_VideoPlay_Inside::onReceiveData(int length)
 {
-    m_listener.notify([=, this](ZAVireZER_PlayerListener& listener) { listener.onReceiveData(m_index, length); });
+    notify([=, this](ZAVireZER_PlayerListener& listener) { listener.onReceiveData(m_index, length); });
 }
 
 void ZAVireZER_VideoPlay_Inside::onPlayFinished()
@@ -294,7 +304,7 @@ void ZAVireZER_VideoPlay_Inside::onFileTime(int beginTime, int endTime)
 
 void ZAVireZER_VideoPlay_Inside::onPlayTime(int time)
 {
-    m_listener.notify([=, this](ZAVireZER_PlayerListener& listener) { listener.onPlayTime(m_index, time); });
+    notify([=, this](ZAVireZER_PlayerListener& listener) { listener.onPlayTime(m_index, time); });
 }
 
 void ZAVireZER_VideoPlay_Inside::onNetworkDisconnected()
@@ -310,8 +320,17 @@ void ZAVireZER_VideoPlay_Inside::onBadFile()
 void ZAVireZER_VideoPlay_Inside::forward(const char* name, void (ZAVireZER_PlayerListener::*event)(int))
 {
     PLAY_LOG("%s.", name);
-    m_listener.notify([=, index = m_index](ZAVireZER_PlayerListener& listener) {
+    notify([=, index = m_index](ZAVireZER_PlayerListener& listener) {
         PLAY_LOG("%s ZAVireZER_PlayerListener::%s[index = %d].", name, name, index);
         (listener.*event)(index);
+    });
+}
+
+void ZAVireZER_VideoPlay_Inside::notify(std::function<void(ZAVireZER_PlayerListener&)> event)
+{
+    // The event may have to wait behind a call of the earlier object, and this one may end meanwhile.
+    m_listener->notify([weakSelf = weak_from_this(), event = std::move(event)](ZAVireZER_PlayerListener& listener) {
+        if (const auto self = weakSelf.lock(); self && self->m_isOpen)
+            event(listener);
     });
 }

@@ -13,6 +13,9 @@
 class ZAVireZER_VideoPlay_Inside final : public std::enable_shared_from_this<ZAVireZER_VideoPlay_Inside>,
                                          private Zarvo::QMCommon::IWinPlayerListener {
 public:
+    /// `earlier`, if any, is the ended one that this replaces. Its listener may still be in the call that replaces it,
+    /// so the two share the way into the listener.
+    explicit ZAVireZER_VideoPlay_Inside(const ZAVireZER_VideoPlay_Inside* earlier);
     ~ZAVireZER_VideoPlay_Inside() override;
 
     /// Once, before the object is shared.
@@ -43,6 +46,7 @@ public:
 
 private:
     using Ticket = Zarvo::Sdk::Ticket;
+    using ListenerSlot = Zarvo::Sdk::TListenerSlot<ZAVireZER_PlayerListener>;
     using Describe = std::string (*)(const Zarvo::Sdk::Source&);
 
     bool enter(const char* operation) const;
@@ -66,11 +70,12 @@ private:
     void onNetworkDisconnected() override;
     void onBadFile() override;
     void forward(const char* name, void (ZAVireZER_PlayerListener::*event)(int));
+    void notify(std::function<void(ZAVireZER_PlayerListener&)> event);
 
     int m_index = -1;
     void* m_window = nullptr;
     std::atomic<bool> m_isOpen = false;
-    Zarvo::Sdk::TListenerSlot<ZAVireZER_PlayerListener> m_listener;
+    const std::shared_ptr<ListenerSlot> m_listener;
 
     std::atomic<Ticket> m_latestTicket = 0;
     /// Makes one step of checking a ticket and starting its player, so that no stop comes between them.

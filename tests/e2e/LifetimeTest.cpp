@@ -138,6 +138,23 @@ TEST_F(KitLifetime, AListenerMayDeleteItsPlayerAtTheEndOrAfterAFailure)
     }
 }
 
+TEST_F(KitLifetime, UninitWaitsForAListenerThatHasInitialisedItsPlayerAgain)
+{
+    Watched<bool> renewed;
+    std::atomic<bool> left = false;
+    Player player(screen);
+    player.react = [&](const std::string&) {
+        player.init();
+        renewed.set(true);
+        std::this_thread::sleep_for(300ms);
+        left = true;
+    };
+    player.kit.playFile("missing");
+    ASSERT_TRUE(renewed.waitFor(true));
+    player.kit.uninitVideoPlay();
+    EXPECT_TRUE(left);
+}
+
 TEST_F(KitLifetime, TalkAndDownloadsCanBeStoppedAndRestartedFromTheirFirstEvent)
 {
     Talk talk;
