@@ -17,7 +17,7 @@ public:
                       int timeout);
 
     /// Finishes the file with what has arrived, and frees the index. Gives -1 for an unknown index, and for one whose
-    /// download has not got past the open API.
+    /// download has not got past the open API: that one goes on, and can be stopped from its first event of type 1 on.
     int stopDownload(int index);
 
     /// Events are dropped while there is none.

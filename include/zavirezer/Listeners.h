@@ -29,8 +29,8 @@ public:
     ///                                  "6" paused, "99" device unavailable, 100 + n the device's own notice n
     ///     from the cloud 0             "0" failed, "1" begun
     ///                    4             "3" the seek is done, "4" it failed
-    ///     a local file   0 to 4        "1" done or "-1" failed, for play (0), stop (1), pause (2), resume (3), seek
-    ///     (4)
+    ///     a local file   0 to 4        "1" done or "-1" failed, for play (0), stop (1), pause (2), resume (3)
+    ///                                  and seek (4)
     virtual void onPlayerResult(int index, std::string code, int resultSource) = 0;
     virtual void onResolutionChanged(int index, int width, int height) = 0;
     /// The first picture is shown.
