@@ -10,6 +10,12 @@ bool RtspMsgQueue::empty() const
     return m_messages.empty();
 }
 
+size_t RtspMsgQueue::size() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_messages.size();
+}
+
 std::optional<RtspMessage> RtspMsgQueue::front() const
 {
     const std::lock_guard lock(m_mutex);

@@ -21,6 +21,7 @@ struct RtspMessage {
 class RtspMsgQueue {
 public:
     bool empty() const;
+    size_t size() const;
     std::optional<RtspMessage> front() const;
     std::optional<RtspMessage> find(uint32_t cseq) const;
 

@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kStopTimeout{2000};
 constexpr int kProcessMessage = 0;
+/// Requests pile up behind one that waits for its source.
+constexpr size_t kMaxWaitingRequests = 256;
 
 /// Holds off handle_close during a call from outside the reactor, in which the session may end and close its machine.
 class ProcessingScope {
@@ -36,6 +38,10 @@ int CServerStateMachine::pushRequest(RtspMethod method, uint32_t cseq, std::stri
         const std::lock_guard lock(m_mutex);
         if (m_closed || m_state.state() == RtspState::Finished)
             return 0;
+        if (m_queue.size() >= kMaxWaitingRequests) {
+            STREAM_LOG(Error, "too many requests are waiting!\n");
+            return -1;
+        }
         // A TEARDOWN may be for one track only, so it is for the session to stop the machine.
         const bool allowed = method == RtspMethod::Teardown || m_state.tryTransit(method);
         if (!allowed)

@@ -63,7 +63,10 @@ int CSvrSessionBase::receiveRequest(std::string_view text)
         STREAM_LOG(Info, " rtsp server do not support response cmd!\n");
         return 0;
     }
-    return m_stateMachine->pushRequest(head.method, head.cseq, text);
+    const int result = m_stateMachine->pushRequest(head.method, head.cseq, text);
+    if (result < 0)
+        exitSession(true);
+    return result;
 }
 
 bool CSvrSessionBase::refuseOverLimit(const RtspPreParseInfo& head, std::string_view text)

@@ -112,6 +112,13 @@ int CSvrSessionBase::handleSetup()
 
 int CSvrSessionBase::setUpTransport(int trackId, const RtspTransport& asked, RtspTransport& reply)
 {
+    // The media session keeps the channel of the first track, so a track on another would never get a packet.
+    const auto goesAnotherWay = [&](const auto& track) { return track.isSetUp && track.transType != asked.kind; };
+    if (std::ranges::any_of(m_transports, goesAnotherWay)) {
+        STREAM_LOG(Error, "all tracks of a session must use one transport!\n");
+        return RtspStatus::kUnsupportedTransport;
+    }
+
     // SVAC has no RTP payload format.
     const bool onlyPrivate = m_urlInfo.multicast && m_sdp.getVideoEncodeType() == SdpVideoCodec::Svac;
     m_packetKind = onlyPrivate ? PacketKind::Private : packetKindOf(asked.packetType);

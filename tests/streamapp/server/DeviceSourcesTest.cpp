@@ -112,6 +112,17 @@ TEST_F(ServerRecording, SetupWaitsForTheSource)
     EXPECT_LT(log().get().find("Src Ready!"), log().get().find("update_transport"));
 }
 
+TEST_F(ServerRecording, EndsAClientThatPilesUpRequestsBehindAWaitingOne)
+{
+    auto client = connect();
+    client.ask("DESCRIBE", url);
+    std::string flood = "SETUP " + url + "/trackID=0 RTSP/1.0\r\nCSeq: 2\r\nTransport: RTP/AVP/TCP\r\n\r\n";
+    for (int request = 0; request < 300; ++request)
+        flood += "OPTIONS * RTSP/1.0\r\nCSeq: 3\r\n\r\n";
+    client.send(flood);
+    EXPECT_TRUE(sessionsFallTo(0));
+}
+
 TEST_F(ServerRecording, PlaysByClockInTheDevicesZoneAndPauses)
 {
     camera.device().config().merge(R"({"NTP": {"TimeZone": 13}})");

@@ -53,6 +53,17 @@ TEST_F(ServerSession, AnswersWhatItCannotServeAndHangsUp)
     }
 }
 
+TEST_F(ServerSession, RefusesATrackOnASecondTransport)
+{
+    const std::string udp = "Transport: RTP/AVP;client_port=8-9\r\n";
+    for (const auto& [first, track, second] : {std::tuple(kTcp, "1", udp), std::tuple(udp, "0", kTcp)}) {
+        auto client = connect();
+        client.ask("DESCRIBE", url);
+        ASSERT_EQ(client.ask("SETUP", url + "/trackID=0", first).status, 200);
+        EXPECT_EQ(client.ask("SETUP", url + "/trackID=" + track, second).status, 461) << second;
+    }
+}
+
 TEST_F(ServerSession, AnswersRequestsThatCameTogetherInOrder)
 {
     auto client = connect();
