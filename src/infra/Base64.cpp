@@ -8,12 +8,12 @@ namespace {
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+} // namespace
+
 std::string_view leadingDigits(std::string_view text)
 {
     return text.substr(0, text.find_first_not_of(kAlphabet));
 }
-
-} // namespace
 
 size_t encodedLength(size_t byteCount)
 {

@@ -14,6 +14,8 @@ std::string encode(ByteView bytes);
 std::string encode(std::string_view text);
 Bytes decode(std::string_view text);
 std::string decodeToString(std::string_view text);
+/// As much of the text as decoding takes.
+std::string_view leadingDigits(std::string_view text);
 
 /// The room that the forms below need in `out`, terminator included.
 size_t encodedLength(size_t byteCount);

@@ -141,13 +141,21 @@ bool IStreamSeparator::finishPacket()
 
 IStreamSeparator::Step IStreamSeparator::takeText(size_t length)
 {
-    CMediaFrame frame(length + 1);
+    const Step step = putText(asText(m_status->held().first(length)));
+    if (step == Step::Advanced)
+        m_status->consume(length);
+    return step;
+}
+
+IStreamSeparator::Step IStreamSeparator::putText(std::string_view text)
+{
+    CMediaFrame frame(text.size() + 1);
     if (!frame.valid())
         return Step::Failed;
-    frame.getBuffer()[length] = '\0';
+    frame.getBuffer()[text.size()] = '\0';
     frame.setSize(0);
-    m_status->consume(frame.putBuffer(m_status->held().first(length)));
-    m_status->packets.push_back({std::move(frame), kTextChannel, length});
+    frame.putBuffer(asBytes(text));
+    m_status->packets.push_back({std::move(frame), kTextChannel, text.size()});
     return Step::Advanced;
 }
 

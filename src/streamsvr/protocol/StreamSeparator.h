@@ -38,6 +38,10 @@ public:
     /// Asks for binary packets as views into the receive blocks. Only the RTSP separator heeds it.
     virtual void setRtpPacketOptimizing(bool /*on*/) {}
 
+    /// Takes bytes that were received elsewhere, and calls `take` with each packet. False for a stream error.
+    template <typename Take>
+    bool feed(ByteView bytes, Take take);
+
     /// What the last input() separated. The list lasts until the next input(), copies of its frames for good.
     std::span<const PacketSlot> getPackets() const;
 
@@ -60,6 +64,7 @@ protected:
     Step beginPacket(int channel, size_t length);
     /// Puts out the first `length` held bytes as a text message.
     Step takeText(size_t length);
+    Step putText(std::string_view text);
     /// Whether the held bytes begin with an RTSP keyword, or may turn out to.
     bool mayBeRtspMessage() const;
     /// Puts out that message once it is whole. It is an error when it announces more than `limit` bytes.
@@ -97,6 +102,24 @@ struct SeparatorStatus {
     IStreamSeparator::PacketSlot current; ///< The unfinished binary packet, if its frame is valid.
     std::vector<IStreamSeparator::PacketSlot> packets;
 };
+
+template <typename Take>
+bool IStreamSeparator::feed(ByteView bytes, Take take)
+{
+    while (!bytes.empty()) {
+        const MutableByteView room = getBuffer();
+        const size_t length = std::min(room.size(), bytes.size());
+        if (length == 0)
+            return false;
+        std::ranges::copy(bytes.first(length), room.begin());
+        bytes = bytes.subspan(length);
+        const int count = input(length);
+        std::ranges::for_each(getPackets(), take);
+        if (count < 0)
+            return false;
+    }
+    return true;
+}
 
 template <typename StepFunction>
 int IStreamSeparator::separate(size_t length, size_t heldLimit, StepFunction step)

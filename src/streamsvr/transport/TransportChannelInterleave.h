@@ -40,6 +40,10 @@ public:
     /// Allows sendMedia on that channel number.
     int addInterleaveChannel(int channel);
 
+    /// Hands the callbacks a packet or message, on this thread, as if this connection had just brought it. It waits for
+    /// a callback on another thread.
+    void onData(int channel, const CMediaFrame& packet);
+
     /// Never waits: what cannot go out now follows by itself, between two media frames. The message's length, or -1.
     int sendCommand(ByteView message);
     int sendCommand(const CMediaFrame& message) { return sendCommand(message.bytes()); }
@@ -64,7 +68,6 @@ private:
     /// Logs the failure of `operation` when there is none. Needs m_mutex.
     bool requireTransport(const char* operation) const;
 
-    void onData(int channel, const CMediaFrame& packet);
     bool deliverControl(int code, const CMediaFrame& message);
 
     int checkSendChannel(int channel) const;

@@ -59,6 +59,17 @@ int CTransportStrategy::globalUninit()
     return CAssistance::uninit();
 }
 
+std::shared_ptr<CTransportStrategy> CTransportStrategy::createDefault(int algorithm)
+{
+    auto strategy = std::make_shared<CTransportStrategy>();
+    if (strategy->init(SrcModeRT, HdlNone) < 0)
+        return nullptr;
+    StreamStrategyOption option;
+    strategy->setTransStrategy(option);
+    strategy->setAlgorithm(algorithm);
+    return strategy;
+}
+
 CTransportStrategy::~CTransportStrategy()
 {
     if (m_channel)

@@ -35,6 +35,9 @@ public:
     static int globalInit(int threadNum, int priority, int policy, int slotMs);
     static int globalUninit();
 
+    /// One for a live stream, with the default preset and these NetAutoAdaptor::Algorithm flags. Null on failure.
+    static std::shared_ptr<CTransportStrategy> createDefault(int algorithm);
+
     ~CTransportStrategy();
 
     /// A NetAutoAdaptor::SrcMode and a NetAutoAdaptor::HandlePolicy. Without `encConfig` the bitrate is never changed.
