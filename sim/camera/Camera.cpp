@@ -51,9 +51,24 @@ Camera::Camera(const CameraOptions& options) : m_device(options.device)
 
 Camera::~Camera()
 {
+    m_talkback.reset();
+    stopMulticast();
     m_server->StopSvr(true);
     while (CSvrSessionBase::count() > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+/// The configured streams run whether or not the server does.
+void Camera::stopMulticast()
+{
+    Json::Value document;
+    if (!m_device.config().getConfig(CMulticastConfig::kName, document) || !document.isObject())
+        return;
+    for (Json::Value& list : document) {
+        for (Json::Value& entry : list)
+            entry = Json::Value();
+    }
+    m_device.config().setConfig(CMulticastConfig::kName, document);
 }
 
 void Camera::setKey(const std::string& psk)
@@ -77,6 +92,11 @@ void Camera::start(int port)
         return;
     }
     throw std::runtime_error("cannot listen on port " + std::to_string(m_port));
+}
+
+int Camera::startTalkback(int port)
+{
+    return m_talkback.emplace(server(), port).port();
 }
 
 std::string Camera::url(std::string_view path) const

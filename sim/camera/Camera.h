@@ -4,6 +4,7 @@
 #include "camera/Console.h"
 #include "camera/Device.h"
 #include "camera/EventLog.h"
+#include "camera/TalkbackListener.h"
 #include "infra/component/ComPtr.h"
 #include "streamapp/server/StreamApp.h"
 
@@ -28,6 +29,8 @@ public:
 
     /// Listens on `port`, or with 0 on a free one.
     void start(int port = 0);
+    /// Takes HTTP talkback on `port`, or with 0 on a free one, and answers which.
+    int startTalkback(int port = 0);
     int port() const { return m_port; }
     /// On 127.0.0.1; by default the main stream's.
     std::string url(std::string_view path = "cam/realmonitor?channel=1&subtype=0") const;
@@ -40,12 +43,14 @@ public:
 
 private:
     void setKey(const std::string& psk);
+    void stopMulticast();
 
     Device m_device;
     Accounts m_accounts;
     EventLog m_events;
     Console m_console;
     Component::TComPtr<StreamApp::IStreamApp> m_server;
+    std::optional<TalkbackListener> m_talkback;
     int m_port = 0;
 };
 

@@ -34,12 +34,15 @@ int main(int argc, char** argv)
 try {
     Sim::CameraOptions options;
     int port = 0;
+    std::optional<int> talkbackPort;
     std::string configFile;
     bool verbose = false;
     bool withConsole = false;
 
     CLI::App app("Loops a video file as channel 1 of a camera, over RTSP, until interrupted.", "zv-camera");
     app.add_option("--port", port, "Port to listen on; 0 takes a free one")->required()->check(CLI::Range(0, 65535));
+    app.add_option("--talkback-port", talkbackPort, "Port for HTTP talkback; 0 takes a free one")
+        ->check(CLI::Range(0, 65535));
     app.add_option("--video", options.device.videoFile, "H.264 or H.265 in Annex B, played at 25 frames a second")
         ->required()
         ->check(CLI::ExistingFile);
@@ -69,6 +72,8 @@ try {
     Sim::Camera camera(options);
     camera.events().attach(printEvent);
     camera.start(port);
+    if (talkbackPort)
+        std::printf("talkback on port %d\n", camera.startTalkback(*talkbackPort));
     std::printf("listening on %s\n", camera.url().c_str());
 
     if (stopSignals)

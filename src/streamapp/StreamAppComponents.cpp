@@ -1,7 +1,10 @@
 #include "streamapp/StreamAppComponents.h"
 
 #include "streamapp/client/ClientEncryptCreater.h"
+#include "streamapp/multicast/MulticastService.h"
+#include "streamapp/multicast/UdpMediaSender.h"
 #include "streamapp/server/StreamApp.h"
+#include "streamapp/talkback/Talkback.h"
 #include "streamsvr/media/transformat/StreamParseCreater.h"
 #include "streamsvr/util/LogPrinter.h"
 
@@ -11,6 +14,11 @@ void InitStreamAppComponentLibrary()
 {
     STREAM_LOG_STATIC(Info, "[StreamAppComponent] register all Component \n");
     initStreamAppServerComponent();
+    initStreamAppQuickMulticastComponent();
+    initStreamAppHttpTalkClientComponent();
+    initStreamAppTsMulticastServiceComponent();
+    initStreamAppUdpMulticastServiceComponent();
+    initStreamAppHttpTalkbackSvrComponent();
     StreamSvr::initStreamSvrParseCreaterComponent();
     initStreamAppZVEncryptClientComponent();
 }

@@ -1,4 +1,6 @@
 // The loader's settings, as the application and the device's configuration change them.
+#include "infra/component/Component.h"
+#include "streamapp/multicast/MulticastService.h"
 #include "streamapp/server/ConsoleCommand.h"
 #include "streamapp/server/RtspServiceLoader.h"
 #include "streamapp/server/SessionEventHandler.h"
@@ -23,6 +25,17 @@ void setIfEmpty(Proc& proc, const std::type_identity_t<Proc>& fallback)
 {
     if (!proc)
         proc = fallback;
+}
+
+template <typename Item>
+void tellMulticastServices(bool (IMulticastService::*operation)(const Item&), const Item& item)
+{
+    for (const Component::ClassID classId : {IMulticastService::kTsClass, IMulticastService::kUdpClass}) {
+        if (const auto service = Component::getComponentInstance<IMulticastService>(classId))
+            (service.get()->*operation)(item);
+        else
+            STREAM_LOG_STATIC(Error, "Component::getComponentInstance<I%sService> failed! \n", classId.data());
+    }
 }
 
 } // namespace
@@ -123,17 +136,23 @@ std::optional<std::string> CRtspServiceLoader::mapUrl(std::string_view requestUr
 }
 
 template <typename Value>
-void CRtspServiceLoader::follow(Value RtspSvrConfig::*setting, const Value& value)
+bool CRtspServiceLoader::follow(Value RtspSvrConfig::*setting, const Value& value)
 {
     std::unique_lock lock(m_settingsMutex);
     const bool changed = !(std::exchange(m_settings.*setting, value) == value);
     lock.unlock();
     if (changed)
         pushSettings();
+    return changed;
 }
 
 void CRtspServiceLoader::onConfigChanged(const std::string& name, const ConfigItemPtr& item)
 {
+    if (name == CMulticastConfig::kName)
+        return onMulticastConfig(dynamic_cast<const CMulticastConfig*>(item.get()));
+    if (name == CRemoteChannelsConfig::kName)
+        return onRemoteChannelConfig(dynamic_cast<const CRemoteChannelsConfig*>(item.get()));
+
     const std::lock_guard lock(m_mutex);
     if (const auto* rtsp = dynamic_cast<const CRtspConfig*>(item.get()))
         onRtspConfig(*rtsp);
@@ -141,10 +160,32 @@ void CRtspServiceLoader::onConfigChanged(const std::string& name, const ConfigIt
         follow(&RtspSvrConfig::enableSvc, encode->m_svcEnable);
     else if (const auto* ntp = dynamic_cast<const CNtpConfig*>(item.get()))
         follow(&RtspSvrConfig::timeZone, ntp->timeZone);
-    else if (const auto* multicast = dynamic_cast<const CMulticastConfig*>(item.get()))
-        follow(&RtspSvrConfig::multicast, *multicast);
-    else if (name == CMulticastConfig::kName)
+}
+
+void CRtspServiceLoader::onMulticastConfig(const CMulticastConfig* item)
+{
+    if (!item) {
         STREAM_LOG(Error, "invalid multicast configuration\n");
+        return;
+    }
+    std::unique_lock lock(m_mutex);
+    const bool changed = follow(&RtspSvrConfig::multicast, *item);
+    lock.unlock();
+    if (changed)
+        tellMulticastServices(&IMulticastService::setMulticastConfig, *item);
+}
+
+void CRtspServiceLoader::onRemoteChannelConfig(const CRemoteChannelsConfig* item)
+{
+    if (!item) {
+        STREAM_LOG(Error, "invalid RemoteChannel configuration\n");
+        return;
+    }
+    std::unique_lock lock(m_mutex);
+    const bool changed = std::exchange(m_remoteChannelItem, *item) != *item;
+    lock.unlock();
+    if (changed)
+        tellMulticastServices(&IMulticastService::onRemoteChannelConfig, *item);
 }
 
 void CRtspServiceLoader::onRtspConfig(const CRtspConfig& item)

@@ -4,7 +4,10 @@
 #include "infra/component/Component.h"
 #include "platform/FileDescriptor.h"
 #include "streamapp/rtsp/RtspText.h"
+#include "streamapp/server/HttpParser.h"
 #include "streamapp/server/StreamApp.h"
+#include "streamapp/talkback/HttpTalkbackStreamSeparator.h"
+#include "streamapp/talkback/Talkback.h"
 #include "streamsvr/util/LogPrinter.h"
 
 #include <algorithm>
@@ -24,6 +27,21 @@ constexpr int kSendThreads = 8;
 constexpr int kSendPriority = 1;
 constexpr int kSendPolicy = 0;
 constexpr int kSendSlotMs = 5;
+
+int startTalkback(Platform::FileDescriptor handle, std::string_view data)
+{
+    const auto session = Component::createComponentObject<IHttpTalkbackSvrSession>();
+    if (!session) {
+        STREAM_LOG_STATIC(Warn, "Component::createComponentObject<IHttpTalkbackSvrSession> error!  buf:[%s] \n",
+                          requestLineForLog(data).c_str());
+        return -1;
+    }
+    const int result = session->start(handle.get(), data) ? 0 : -1;
+    if (result == 0)
+        handle.release();
+    STREAM_LOG_STATIC(Info, "talksvr init ret = %d\n", result);
+    return result;
+}
 
 } // namespace
 
@@ -191,7 +209,7 @@ int CRtspServiceLoader::checkStream(std::string_view data) const
     if (!contains(data, kHeadEnd))
         return IStreamApp::kUndecided;
     const bool isHttp = contains(data, "GET /") || contains(data, "POST /");
-    const bool isOurs = contains(data, "application/x-rtsp-tunnelled") || contains(data, "/videotalk HTTP/1.1");
+    const bool isOurs = contains(data, "application/x-rtsp-tunnelled") || isTalkbackRequest(data);
     return isHttp && isOurs ? IStreamApp::kTaken : IStreamApp::kNotForUs;
 }
 
@@ -203,6 +221,8 @@ int CRtspServiceLoader::addNewConnect(int fd, std::string_view data, const Conne
     }
     // The handle has one owner at every step, so it is closed once whatever fails.
     Platform::FileDescriptor handle(fd);
+    if (isTalkbackRequest(data))
+        return startTalkback(std::move(handle), data);
     const auto manager = sessionManager();
     if (!manager)
         return -1;

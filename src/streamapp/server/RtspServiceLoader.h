@@ -56,8 +56,12 @@ private:
     std::optional<std::string> mapUrl(std::string_view requestUrl) const;
     void onConfigChanged(const std::string& name, const ConfigItemPtr& item);
     void onRtspConfig(const CRtspConfig& item);
+    // These two tell the multicast services with no lock of the loader's held, since those open sources.
+    void onMulticastConfig(const CMulticastConfig* item);
+    void onRemoteChannelConfig(const CRemoteChannelsConfig* item);
+    /// Whether that changed it.
     template <typename Value>
-    void follow(Value RtspSvrConfig::*setting, const Value& value);
+    bool follow(Value RtspSvrConfig::*setting, const Value& value);
 
     // These need m_mutex.
     int start(int port);
@@ -78,6 +82,7 @@ private:
     mutable std::mutex m_mutex;
     int m_port = kRtspDefaultPort;
     CRtspConfig m_rtspItem;
+    CRemoteChannelsConfig m_remoteChannelItem;
     CRtspSvr* m_listener = nullptr;
     Component::TComPtr<ISslSvr> m_sslServer;
 

@@ -1,5 +1,6 @@
 #include "streamapp/server/RtspSvrSession.h"
 
+#include "streamapp/multicast/RtspMulticastChannel.h"
 #include "streamapp/rtsp/RtspLogText.h"
 #include "streamapp/server/SessionManager.h"
 #include "streamsvr/protocol/RtspSeparator.h"
@@ -106,7 +107,20 @@ int CRtspSvrSession::update_transport(int trackId)
         return bindInterleaved(entry) && attachMedia(m_tcpChannel, trackId) ? 0 : -1;
     if (entry.transType == RtspTransportKind::Udp)
         return bindUdp(entry) && attachMedia(m_udpChannel, trackId) ? 0 : -1;
+    if (!std::exchange(m_mediaAttached, true)) {
+        // Only the first viewer of a group has its strategy taken.
+        STREAM_LOG(Info, "multicaststrategy \n");
+        m_multicastChannel->setTransportStrategy(makeStrategy(trackId));
+    }
     return 0;
+}
+
+int CRtspSvrSession::update_multicast_transport(int /*trackId*/, const MulticastInfo& group, int rtpChannel)
+{
+    if (m_multicastChannel->addTransport(group, rtpChannel))
+        return 0;
+    STREAM_LOG(Error, "update_multicast_transport fail!\n");
+    return -1;
 }
 
 bool CRtspSvrSession::switchToPrivateFraming()

@@ -22,6 +22,7 @@ public:
 private:
     int sendMessage(std::string_view text) override;
     int update_transport(int trackId) override;
+    int update_multicast_transport(int trackId, const MulticastInfo& group, int rtpChannel) override;
     int setAlgorithm() override;
     AuthModulePtr initAuthModule(std::string_view request, AccountType accountType) override;
     void destroy_session() override;

@@ -18,7 +18,6 @@ namespace Zarvo::StreamApp {
 namespace {
 
 constexpr size_t kMaxHeadLength = 2048;
-constexpr uint64_t kTicksUntilDeletion = 3;
 /// So many connections beyond the limit are still taken, to be told 503.
 constexpr int kLimitMargin = 10;
 
@@ -66,6 +65,7 @@ void CSessionManager::setConfig(const RtspSvrConfig& config)
         if (groupsChanged)
             session->checkMulticastGroups();
     }
+    m_tunnels->updateSvcConfig(*previous, config);
 }
 
 int CSessionManager::addNewConnect(const SockPtr& accepted)
@@ -164,6 +164,8 @@ int CSessionManager::serve(const ConnectInfo& connection)
 {
     checkQosConfig();
     if (isHttp(connection.received)) {
+        if (m_tunnels->handle_http_request(connection.received, connection.sock) == 0)
+            return 0;
         STREAM_LOG(Error, "adding http connect failed !\n");
         return -1;
     }
@@ -189,7 +191,7 @@ int CSessionManager::collect(CSvrSessionBase* session)
         STREAM_LOG(Error, "collect session[%p] to queue\n", static_cast<void*>(session));
         return -1;
     }
-    m_collected.push_back({std::move(*entry), m_tick});
+    m_collected.add(std::move(*entry));
     m_sessions.erase(entry);
     STREAM_LOG(Info, "SessionManager::collect, session=%p\n", static_cast<void*>(session));
     return 0;
@@ -200,10 +202,7 @@ int64_t CSessionManager::handle_timeout(int /*timerId*/)
     std::vector<SessionPtr> due;
     {
         const std::lock_guard lock(m_mutex);
-        for (; !m_collected.empty() && m_tick - m_collected.front().tick >= kTicksUntilDeletion;
-             m_collected.pop_front())
-            due.push_back(std::move(m_collected.front().session));
-        ++m_tick;
+        due = m_collected.tick();
     }
     due.clear();
     closeIfDrained();
@@ -218,6 +217,7 @@ void CSessionManager::stop(bool force)
         while (!m_pending.empty())
             takePending(m_pending.begin()->first);
     }
+    m_tunnels->stop(force);
     if (force)
         std::ranges::for_each(sessions(), &CSvrSessionBase::kill);
     closeIfDrained();
@@ -262,7 +262,7 @@ void CSessionManager::getStatistics(Json::Value& out)
     {
         const std::lock_guard lock(m_mutex);
         std::ranges::for_each(m_sessions, add);
-        std::ranges::for_each(m_collected, add, &Collected::session);
+        std::ranges::for_each(m_collected.entries(), add, &EndedSessions::Entry::session);
     }
 
     out["SessionCount"] = CSvrSessionBase::count();

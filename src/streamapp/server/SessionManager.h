@@ -2,7 +2,7 @@
 
 #include "netframework/SockStream.h"
 #include "streamapp/server/ConnectAttr.h"
-#include "streamapp/server/SvrSessionBase.h"
+#include "streamapp/server/RtspOverHttpSessionManager.h"
 
 #include <json/forwards.h>
 
@@ -40,11 +40,6 @@ private:
         ConnectAttr attributes;
     };
 
-    struct Collected {
-        SessionPtr session;
-        uint64_t tick;
-    };
-
     CSessionManager() = default;
 
     int handle_input(int fd) override;
@@ -64,14 +59,15 @@ private:
     std::vector<SessionPtr> sessions() const;
     void closeIfDrained();
 
+    const std::shared_ptr<CRtspOverHttpSessionManager> m_tunnels = CRtspOverHttpSessionManager::create();
+
     /// Never held while a session starts or is deleted.
     mutable std::mutex m_mutex;
     std::shared_ptr<CSessionManager> m_self; ///< Until the reactor has let go.
     bool m_stopped = false;
     std::map<int, ConnectInfo> m_pending;
     std::vector<SessionPtr> m_sessions;
-    std::deque<Collected> m_collected;
-    uint64_t m_tick = 0;
+    EndedSessions m_collected;
 };
 
 /// Logs what is wrong with the "LiveVideo" value of the device's "Qos" document. The value is not applied.

@@ -17,6 +17,7 @@
 
 namespace Zarvo::StreamApp {
 
+class CRtspMulticastChannel;
 class CSessionAliveTimer;
 class CSvrSessionBase;
 
@@ -114,7 +115,8 @@ protected:
     std::string m_peerIp; ///< An IPv4 peer's is in the dotted form, also on an IPv6 socket.
     RtspUrlInfo m_urlInfo;
     std::array<MediaTransportEntry, StreamSvr::kMaxMediaCount> m_transports;
-    std::shared_ptr<StreamSvr::CMediaSession> m_mediaSession; ///< Set under `m_mediaSessionMutex` too.
+    std::shared_ptr<StreamSvr::CMediaSession> m_mediaSession;  ///< Set under `m_mediaSessionMutex` too.
+    std::shared_ptr<CRtspMulticastChannel> m_multicastChannel; ///< The same, while the session is one of its users.
     StreamSvr::SharedMediaAdapter m_mediaAdapter;
     bool m_backChannel = false;
     bool m_layered = false;
@@ -150,6 +152,7 @@ private:
     bool end(Status status, bool exception);
     void shutdownSession(bool exception);
     void stopMedia();
+    void leaveMulticastChannel();
 
     // Telling the application: SvrSessionNotify.cpp.
     std::optional<SessionKind> kind() const;

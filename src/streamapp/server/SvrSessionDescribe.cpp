@@ -1,4 +1,5 @@
 // DESCRIBE, which ties a session to a stream, and what that stream reports afterwards.
+#include "streamapp/multicast/RtspMulticastService.h"
 #include "streamapp/rtsp/RtspLogText.h"
 #include "streamapp/rtsp/RtspStatus.h"
 #include "streamapp/server/SvrSessionBase.h"
@@ -71,10 +72,14 @@ bool CSvrSessionBase::createMediaSession(const MappedUrl& mapped)
                    std::max(m_urlInfo.channel, 0) - 1, m_urlInfo.subtype);
         return false;
     }
+    if (m_urlInfo.multicast)
+        m_multicastChannel = CRtspMulticastService::instance().getMediaSession(m_urlInfo.content, this);
+
     const std::lock_guard lock(m_mediaSessionMutex);
     m_countsAsTalk = m_backChannel;
-    // The viewers of a multicast stream share theirs.
-    if (!m_urlInfo.multicast)
+    if (m_urlInfo.multicast)
+        m_mediaSession = m_multicastChannel;
+    else
         m_mediaSession = std::make_shared<CMediaSession>(static_cast<IMediaEventObserver*>(this));
     if (!m_mediaSession)
         STREAM_LOG(Error, "create MediaSession faile, url:%s \n", maskSecrets(mapped.url).c_str());
@@ -97,7 +102,11 @@ bool CSvrSessionBase::openSource(DataSourceType sourceType)
                                  .sourceId = m_urlInfo.content,
                                  .liveCreateProc = config->liveSourceProc,
                                  .vodCreateProc = config->vodSourceProc};
-    if (source.sourceId.size() <= kMaxSourceIdLength && m_mediaSession->initDataSource(source) >= 0)
+    const auto open = [&] {
+        return m_multicastChannel ? m_multicastChannel->initSharedDataSource(this, source)
+                                  : m_mediaSession->initDataSource(source);
+    };
+    if (source.sourceId.size() <= kMaxSourceIdLength && open() >= 0)
         return true;
     STREAM_LOG(Error, "session: %s create media failed!\n", logName().c_str());
     return false;

@@ -1,6 +1,7 @@
 // What keeps a session alive, and how it ends.
 #include "infra/Text.h"
 #include "streamapp/client/SessionAliveTimer.h"
+#include "streamapp/multicast/RtspMulticastService.h"
 #include "streamapp/rtsp/RtspReqParser.h"
 #include "streamapp/rtsp/RtspText.h"
 #include "streamapp/server/SvrSessionBase.h"
@@ -192,10 +193,20 @@ void CSvrSessionBase::shutdownSession(bool exception)
 
 void CSvrSessionBase::stopMedia()
 {
-    if (m_mediaSession)
+    if (m_multicastChannel)
+        leaveMulticastChannel();
+    else if (m_mediaSession && !m_urlInfo.multicast)
         m_mediaSession->stopMedia(StreamSvr::kAllMedia);
     if (const auto sink = std::exchange(m_streamSink, nullptr))
         sink->deinit();
+}
+
+void CSvrSessionBase::leaveMulticastChannel()
+{
+    const auto channel = std::exchange(m_multicastChannel, nullptr);
+    for (const auto& [trackId, group] : std::exchange(m_multicastDestinations, {}))
+        channel->removeTransport(group, m_transports[trackId].rtpChannel);
+    CRtspMulticastService::instance().delMediaSession(m_urlInfo.content, this);
 }
 
 } // namespace Zarvo::StreamApp

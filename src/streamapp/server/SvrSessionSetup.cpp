@@ -2,6 +2,7 @@
 #include "platform/Random.h"
 #include "streamapp/client/MediaAdapterFactory.h"
 #include "streamapp/client/PortPair.h"
+#include "streamapp/multicast/RtspMulticastChannel.h"
 #include "streamapp/rtsp/RtspEndpoint.h"
 #include "streamapp/rtsp/RtspStatus.h"
 #include "streamapp/rtsp/RtspText.h"
@@ -218,6 +219,8 @@ int CSvrSessionBase::setUpMulticast(int trackId, RtspTransport& reply)
     const MulticastInfo group{reply.destination, reply.clientLow, reply.ttl};
     if (update_multicast_transport(trackId, group, m_transports[trackId].rtpChannel) < 0)
         return refuse("update multicast transport error!");
+    if (const auto earlier = m_multicastDestinations.find(trackId); earlier != m_multicastDestinations.end())
+        m_multicastChannel->removeTransport(earlier->second, m_transports[trackId].rtpChannel);
     m_multicastDestinations[trackId] = group;
     return RtspStatus::kOk;
 }

@@ -126,34 +126,6 @@ int CStreamSource::initAudioInfo(const CMediaFrame& frame)
     return 0;
 }
 
-CStreamSource::Assembly CStreamSource::assembleFrame(const Stream::CMediaFrame& piece, CMediaFrame& whole)
-{
-    const Stream::CMediaFrame::Header& header = *piece.header();
-    if (header.firstPiece && header.lastPiece) {
-        whole = CMediaFrame(piece);
-        return Assembly::Complete;
-    }
-    if (header.firstPiece) {
-        m_assembly = header.capacity > 0 ? Stream::CMediaFrame(header.capacity) : Stream::CMediaFrame();
-        if (!m_assembly.valid()) {
-            STREAM_LOG(Error, "Create packet failed!\n");
-            return Assembly::Failed;
-        }
-        m_assembly.setUsedSize(0);
-        *m_assembly.header() = header;
-        m_assembly.header()->lastPiece = true;
-    } else if (!m_assembly.valid()) {
-        STREAM_LOG(Error, "invalid packet failed!\n");
-        return Assembly::Failed;
-    }
-    m_assembly.append(piece.view());
-    if (!header.lastPiece)
-        return Assembly::Incomplete;
-    // Senders will be reading the packet, so no stray piece may reach it any more.
-    whole = CMediaFrame(std::exchange(m_assembly, {}));
-    return Assembly::Complete;
-}
-
 int CStreamSource::get_frame_level(const CMediaFrame& frame) const
 {
     const int kind = frame.frame_type();

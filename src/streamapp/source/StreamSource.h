@@ -1,5 +1,6 @@
 #pragma once
 
+#include "streamapp/source/FrameAssembler.h"
 #include "streamapp/source/MediaInfo.h"
 #include "streamapp/source/StreamDump.h"
 #include "streamsvr/media/MediaTypes.h"
@@ -33,7 +34,6 @@ public:
 protected:
     enum class State { Waiting, Running, Failed, Rebuilding };
     enum class SdpProgress { Failed = -1, NotYet = 0, Built = 1 };
-    enum class Assembly { Failed = -1, Incomplete = 0, Complete = 1 };
 
     CStreamSource();
 
@@ -43,8 +43,10 @@ protected:
     int initAudioInfo(const StreamSvr::CMediaFrame& frame);
     int parseKeyInfo(const StreamSvr::CMediaFrame& frame, ZVAVVideoCodec codec);
 
-    /// Joins the pieces of a frame, which must have headers. A frame in one piece is shared, not copied.
-    Assembly assembleFrame(const Stream::CMediaFrame& piece, StreamSvr::CMediaFrame& whole);
+    Assembly assembleFrame(const Stream::CMediaFrame& piece, StreamSvr::CMediaFrame& whole)
+    {
+        return m_assembler.add(piece, whole);
+    }
     int get_frame_level(const StreamSvr::CMediaFrame& frame) const;
 
     // Each builder appends one medium, or nothing when it fails.
@@ -77,7 +79,7 @@ private:
 
     void addMedium(const Medium& medium);
 
-    Stream::CMediaFrame m_assembly;
+    CFrameAssembler m_assembler;
     std::deque<std::pair<StreamSvr::StreamEvent, StreamSvr::StreamEventInfo>> m_events;
     bool m_raisingEvents = false;
 };

@@ -13,6 +13,8 @@
 
 #include <json/value.h>
 
+#include <climits>
+
 namespace Zarvo::StreamApp {
 namespace {
 
@@ -26,6 +28,29 @@ bool hasLogicDeviceManager(const std::string& model)
     auto& models = Infra::immortal<LogicDeviceModels>();
     const std::lock_guard lock(models.mutex);
     return std::ranges::count(models.names, model) != 0;
+}
+
+struct ChannelLayout {
+    std::optional<int> localCount; ///< Nothing when the device has no component to ask.
+    bool relayedFirst = false;
+};
+
+std::optional<ChannelLayout> readChannelLayout()
+{
+    std::optional<int> inputs = Media::countVideoInputs();
+    Json::Value model;
+    if (const auto box = Component::getComponentInstance<Manager::IMagicBox>()) {
+        if (Json::Value defined; !inputs && box->getProductDefinition("VideoInputChannels", defined))
+            inputs = ConfigValue(defined).asInt();
+        if (!inputs) {
+            STREAM_LOG_STATIC(Error, "getProductDefinition failed \n");
+            return std::nullopt;
+        }
+        box->getProductDefinition("Device", model);
+    }
+    if (inputs)
+        inputs = std::max(*inputs, 0);
+    return ChannelLayout{inputs, hasLogicDeviceManager(ConfigValue(model).text())};
 }
 
 /// 0 when there is none.
@@ -63,23 +88,26 @@ void setLogicDeviceModels(std::vector<std::string> models)
     kept.names = std::move(models);
 }
 
+int deviceChannelOf(int remoteChannel)
+{
+    const auto layout = readChannelLayout();
+    if (layout && !layout->localCount)
+        STREAM_LOG_STATIC(Error, "get IMagicBox failed \n");
+    if (!layout || !layout->localCount)
+        return 0;
+    return layout->relayedFirst ? remoteChannel
+                                : std::min(remoteChannel, INT_MAX - *layout->localCount) + *layout->localCount;
+}
+
 bool isRemoteChannel(int& channel)
 {
-    std::optional<int> inputs = Media::countVideoInputs();
-    Json::Value model;
-    if (const auto box = Component::getComponentInstance<Manager::IMagicBox>()) {
-        if (Json::Value defined; !inputs && box->getProductDefinition("VideoInputChannels", defined))
-            inputs = ConfigValue(defined).asInt();
-        if (!inputs) {
-            STREAM_LOG_STATIC(Error, "getProductDefinition failed \n");
-            return false;
-        }
-        box->getProductDefinition("Device", model);
-    }
-    if (hasLogicDeviceManager(ConfigValue(model).text()))
+    const auto layout = readChannelLayout();
+    if (!layout)
+        return false;
+    if (layout->relayedFirst)
         return isRemoteLogicChannel(channel);
 
-    const int localCount = std::max(inputs.value_or(0), 0);
+    const int localCount = layout->localCount.value_or(0);
     STREAM_LOG_STATIC(Info, "local_channel_num:%d, req_channel:%d\n", localCount, channel);
     if (channel <= localCount)
         return false;

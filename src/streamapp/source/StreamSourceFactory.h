@@ -11,6 +11,9 @@ std::shared_ptr<StreamSvr::ILiveStreamSource> createLiveSource(const std::string
 /// Whether a URL's channel is relayed from another device. Lowers `channel` to its number among those of its kind.
 bool isRemoteChannel(int& channel);
 
+/// The device's number, from 0, for the channel of a "RemoteChannel" entry. 0 when it cannot count its own inputs.
+int deviceChannelOf(int remoteChannel);
+
 /// The device models that number their relayed channels first, and have a logic device manager to tell. At first none.
 void setLogicDeviceModels(std::vector<std::string> models);
 
