@@ -1,8 +1,6 @@
 // The program zv-camera against ffmpeg, GStreamer and the kit's own client.
 #include "mediabase/Zvav.h"
-#include "support/Files.h"
-#include "support/Media.h"
-#include "support/Process.h"
+#include "streamapp/server/RunningCamera.h"
 #include "support/RawRtspClient.h"
 #include "support/ZvavClip.h"
 
@@ -16,44 +14,6 @@ using testing::HasSubstr;
 
 namespace {
 
-constexpr size_t kPictures = 30;
-
-class RunningCamera {
-public:
-    explicit RunningCamera(const std::string& arguments)
-        : m_process(buildPath("bin/zv-camera") + " --port 0 " + arguments)
-    {
-        if (!m_process.waitForOutput("subtype=0\n"))
-            throw std::runtime_error("zv-camera did not start: " + m_process.err());
-        port = std::stoi(m_process.out().substr(m_process.out().find("127.0.0.1:") + 10));
-    }
-
-    std::string url(const std::string& login = "", const std::string& host = "127.0.0.1") const
-    {
-        return "rtsp://" + login + host + ":" + std::to_string(port) + "/cam/realmonitor?channel=1&subtype=0";
-    }
-
-    int stop()
-    {
-        m_process.signal();
-        return m_process.wait().exitCode;
-    }
-
-    int port = 0;
-
-private:
-    Process m_process;
-};
-
-/// They must be the source's in order, from wherever the viewer joined the loop.
-void expectPicturesOf(const std::vector<std::string>& all, const std::vector<std::string>& seen)
-{
-    ASSERT_GE(seen.size(), kPictures);
-    const size_t start = std::ranges::find(all, seen[0]) - all.begin();
-    for (size_t index = 0; index < kPictures; ++index)
-        ASSERT_EQ(seen[index], all[(start + index) % all.size()]) << "picture " << index;
-}
-
 void expectSoundOf(const std::string& source, const std::vector<Bytes>& packets)
 {
     const Bytes once = readFile(source);
@@ -61,17 +21,6 @@ void expectSoundOf(const std::string& source, const std::vector<Bytes>& packets)
     ASSERT_GE(packets.size(), 3U);
     for (const Bytes& packet : packets)
         ASSERT_NE(twice.find(asText(packet)), std::string::npos);
-}
-
-/// The first files of a multifilesink, once they are whole.
-std::vector<Bytes> numberedFiles(const std::string& prefix, size_t count)
-{
-    std::vector<Bytes> files;
-    if (eventually([&] { return access((prefix + std::to_string(count)).c_str(), F_OK) == 0; })) {
-        while (files.size() < count)
-            files.push_back(readFile(prefix + std::to_string(files.size())));
-    }
-    return files;
 }
 
 struct Media {

@@ -1,0 +1,65 @@
+// The program zv-camera, and what its viewers should get.
+#pragma once
+
+#include "support/Files.h"
+#include "support/Media.h"
+#include "support/Process.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace Zarvo::Test {
+
+inline constexpr size_t kPictures = 30;
+
+class RunningCamera {
+public:
+    explicit RunningCamera(const std::string& arguments)
+        : m_process(buildPath("bin/zv-camera") + " --port 0 " + arguments)
+    {
+        if (!m_process.waitForOutput("subtype=0\n"))
+            throw std::runtime_error("zv-camera did not start: " + m_process.err());
+        port = std::stoi(m_process.out().substr(m_process.out().find("127.0.0.1:") + 10));
+    }
+
+    std::string url(const std::string& login = "", const std::string& host = "127.0.0.1") const
+    {
+        return "rtsp://" + login + host + ":" + std::to_string(port) + "/cam/realmonitor?channel=1&subtype=0";
+    }
+
+    std::string out() const { return m_process.out(); }
+
+    int stop()
+    {
+        m_process.signal();
+        return m_process.wait().exitCode;
+    }
+
+    int port = 0;
+
+private:
+    Process m_process;
+};
+
+/// They must be the source's in order, from wherever the viewer joined the loop.
+inline void expectPicturesOf(const std::vector<std::string>& all, const std::vector<std::string>& seen,
+                             size_t count = kPictures)
+{
+    ASSERT_GE(seen.size(), count);
+    const size_t start = std::ranges::find(all, seen[0]) - all.begin();
+    for (size_t index = 0; index < count; ++index)
+        ASSERT_EQ(seen[index], all[(start + index) % all.size()]) << "picture " << index;
+}
+
+/// The first files of a multifilesink, once they are whole.
+inline std::vector<Bytes> numberedFiles(const std::string& prefix, size_t count)
+{
+    std::vector<Bytes> files;
+    if (eventually([&] { return access((prefix + std::to_string(count)).c_str(), F_OK) == 0; })) {
+        while (files.size() < count)
+            files.push_back(readFile(prefix + std::to_string(files.size())));
+    }
+    return files;
+}
+
+} // namespace Zarvo::Test
