@@ -1,6 +1,8 @@
 #include "streamapp/StreamAppComponents.h"
 
 #include "streamapp/client/ClientEncryptCreater.h"
+#include "streamapp/client/RtspStreamFactories.h"
+#include "streamapp/encrypt/SvrEncryptCreater.h"
 #include "streamapp/multicast/MulticastService.h"
 #include "streamapp/multicast/UdpMediaSender.h"
 #include "streamapp/server/StreamApp.h"
@@ -14,6 +16,8 @@ void InitStreamAppComponentLibrary()
 {
     STREAM_LOG_STATIC(Info, "[StreamAppComponent] register all Component \n");
     initStreamAppServerComponent();
+    initStreamAppZVEncryptComponent();
+    initStreamAppRtspStreamSourceComponent();
     initStreamAppQuickMulticastComponent();
     initStreamAppHttpTalkClientComponent();
     initStreamAppTsMulticastServiceComponent();

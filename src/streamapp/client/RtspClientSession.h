@@ -56,6 +56,9 @@ public:
     static std::shared_ptr<CRtspClientSession> create(TransportProtocol protocol, bool forceRtp = false);
     virtual ~CRtspClientSession() = default;
 
+    /// The sender that its messages name.
+    virtual int id() const = 0;
+
     // Before Init.
     virtual void setPacketType(RtspPacketType type) = 0;
     virtual void enableBackChannel() = 0;

@@ -29,6 +29,7 @@ class CRtspClientSessionImpl : public CRtspClientSession,
 public:
     ~CRtspClientSessionImpl() override;
 
+    int id() const override { return GetID(); }
     void setPacketType(RtspPacketType type) override;
     void enableBackChannel() override;
     void setEncryptInfo(const StreamClientEncryptInfo& info) override;

@@ -72,7 +72,7 @@ void printSettings(const ServerSettings& s)
     printf("RtspSvrConfigExtUrlMapProc : empty(%d) \n", s.extUrlMapProc.empty());
     printf("RtspSvrConfigUdpSendStrategy(StrategyNone-0, StrategyUniform-1): %d \n",
            static_cast<int>(s.udpSendStrategy));
-    printf("RtspSvrConfigOnvifPlaybackSdpProc: %p \n", s.onvifPlaybackSdpProc);
+    printf("RtspSvrConfigOnvifPlaybackSdpProc: %p \n", reinterpret_cast<void*>(s.onvifPlaybackSdpProc));
     printf("RtspSvrConfigPlaybackBlock(NotUsed-0, Used-1):  %d \n", s.playbackBlock);
     printf("RtspSvrConfigHandleLostFrame:   %d \n", s.handleLostFrame);
     printf("RtspSvrConfigOnvifRecvInterval: %d \n", s.onvifRecvInterval);

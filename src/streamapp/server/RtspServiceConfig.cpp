@@ -4,6 +4,7 @@
 #include "streamapp/server/ConsoleCommand.h"
 #include "streamapp/server/RtspServiceLoader.h"
 #include "streamapp/server/SessionEventHandler.h"
+#include "streamapp/source/LocalOnvifTalkStreamSink.h"
 #include "streamapp/source/StreamSourceFactory.h"
 #include "streamsvr/media/transformat/ServerTransformat.h"
 #include "streamsvr/util/FrameStateConfig.h"
@@ -125,6 +126,8 @@ void CRtspServiceLoader::installDefaultProcs()
     setIfEmpty(m_settings.eventProc, CSessionEventHandler::handleEvent);
     setIfEmpty(m_settings.urlMapProc, {&CRtspServiceLoader::mapUrl, this});
     setIfEmpty(m_settings.liveSourceProc, createLiveSource);
+    setIfEmpty(m_settings.vodSourceProc, createVodSource);
+    setIfEmpty(m_settings.streamSinkProc, CLocalOnvifTalkStreamSink::create);
     setIfEmpty(m_settings.transformatFactoryProc, StreamSvr::createServerTransformat);
 }
 

@@ -7,6 +7,8 @@
 #include "streamapp/auth/AuthModule.h"
 #include "streamapp/server/StreamSink.h"
 
+#include <json/forwards.h>
+
 namespace Zarvo::StreamApp {
 
 /// Names a session to `IStreamApp::closeSession`, and in its events.
@@ -43,6 +45,10 @@ using UrlMapProc = Infra::TFunction1<std::optional<std::string>, std::string_vie
 using SourceTypeProc = Infra::TFunction2<StreamSvr::DataSourceType, std::string_view /*url*/, std::string& /*realUrl*/>;
 /// From the content of a URL; null refuses the back channel.
 using StreamSinkProc = Infra::TFunction1<std::shared_ptr<IStreamSink>, const std::string&>;
+
+/// From the token of an ONVIF replay to an array of searches for `Stream::IStreamSource`, with channels from 1. Answers
+/// 0 for a token that it knows.
+using OnvifPlaybackSdpProc = int (*)(const char* token, Json::Value& search);
 
 struct RtspMsgInput {
     std::string_view request;

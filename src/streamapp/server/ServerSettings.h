@@ -16,7 +16,7 @@ enum RtspSvrConfigType : int {
     RtspSvrConfigRtspOverHttpAuthType = 2,  ///< AuthType; now
     RtspSvrConfigLiveStreamSourceProc = 7,  ///< LiveSourceCreateProc; set
     RtspSvrConfigVodStreamSourceProc = 8,   ///< VodSourceCreateProc; set
-    RtspSvrConfigOnvifPlaybackSdpProc = 11, ///< void*
+    RtspSvrConfigOnvifPlaybackSdpProc = 11, ///< OnvifPlaybackSdpProc
     RtspSvrConfigMaxConns = 12,             ///< int; now
     RtspSvrConfigStartChannel = 13,         ///< int
     RtspSvrConfigKRVBEncrypt = 14,          ///< StreamClientEncryptInfo; told to its observers
@@ -65,7 +65,7 @@ struct ServerSettings : RtspSvrConfig {
     std::any get(RtspSvrConfigType type) const;
 
     int startChannel = 0; ///< The device's channel for a URL's channel 1.
-    void* onvifPlaybackSdpProc = nullptr;
+    OnvifPlaybackSdpProc onvifPlaybackSdpProc = nullptr;
     UrlMapProc extUrlMapProc;
     StreamClientEncryptInfo encryption;
     bool handleLostFrame = false;

@@ -190,7 +190,8 @@ private:
     int handlePause();
     void fillRtpInfo(const StreamSvr::MediaPlayResponse& response);
     bool connectStreamSink();
-    void updatePlaybackAdapter(bool complete);
+    void updatePlaybackAdapter();
+    void markEndOfReplay();
 
     static inline std::atomic<int> m_session_count = 0;
 
@@ -205,6 +206,7 @@ private:
     /// Lets the statistics reach the media session without the dialogue's lock.
     std::mutex m_mediaSessionMutex;
     bool m_countsAsTalk = false;
+    std::function<void()> m_markEndOfReplay;
 
     // The rest is guarded by m_mutex.
     RtspInfo m_info;

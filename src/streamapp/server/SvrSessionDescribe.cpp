@@ -126,6 +126,8 @@ bool CSvrSessionBase::openStreamSink()
 
 int CSvrSessionBase::onEvent(int event, StreamEventInfo* info)
 {
+    if (event == streamEventFilePlayComplete)
+        markEndOfReplay();
     post([this, event, copy = info ? std::optional(*info) : std::nullopt] { handleSourceEvent(event, copy); });
     return 0;
 }
@@ -151,7 +153,6 @@ void CSvrSessionBase::handleSourceEvent(int event, const std::optional<StreamEve
         break;
     case streamEventFilePlayComplete:
         STREAM_LOG(Info, "rtsp session:%s play complete!\n", name.c_str());
-        updatePlaybackAdapter(true);
         break;
     case streamEventException:
         STREAM_LOG(Error, "rtsp session:%s internal error!\n", name.c_str());

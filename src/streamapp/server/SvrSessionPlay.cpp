@@ -55,7 +55,7 @@ int CSvrSessionBase::handlePlay()
 {
     if (std::ranges::none_of(m_transports, &MediaTransportEntry::isSetUp))
         return fail(RtspStatus::kMethodNotValidInThisState);
-    updatePlaybackAdapter(false);
+    updatePlaybackAdapter();
     notifyState(RtspMethod::Play);
 
     const int zone = sessionConfig()->timeZone;
@@ -121,13 +121,26 @@ bool CSvrSessionBase::connectStreamSink()
 }
 
 /// Only ONVIF playback has an adapter.
-void CSvrSessionBase::updatePlaybackAdapter(bool complete)
+void CSvrSessionBase::updatePlaybackAdapter()
 {
     if (!m_mediaAdapter)
         return;
-    COnvifFilePlaybackMediaAdapterParameter parameter(m_sdp.getSdp(), static_cast<int>(m_info.play.cseq), complete,
-                                                      sessionConfig()->timeZone);
-    m_mediaAdapter->setParameter(&parameter);
+    const auto update = [adapter = m_mediaAdapter, sdp = m_sdp.getSdp(), cseq = m_info.play.cseq](bool complete) {
+        COnvifFilePlaybackMediaAdapterParameter parameter(sdp, static_cast<int>(cseq), complete,
+                                                          sessionConfig()->timeZone);
+        adapter->setParameter(&parameter);
+    };
+    update(false);
+    const std::lock_guard lock(m_mediaSessionMutex);
+    m_markEndOfReplay = [update] { update(true); };
+}
+
+/// On the source's thread, because the frame that must carry the mark follows at once.
+void CSvrSessionBase::markEndOfReplay()
+{
+    const std::lock_guard lock(m_mediaSessionMutex);
+    if (m_markEndOfReplay)
+        m_markEndOfReplay();
 }
 
 } // namespace Zarvo::StreamApp

@@ -19,22 +19,12 @@ namespace {
 constexpr uint8_t kVideoKind = 'V';
 constexpr uint8_t kExtraDataKind = 'X';
 constexpr std::string_view kDataSubtypes = "WMG";
-constexpr uint8_t kMetadataSubtype = 0x0D;
 constexpr uint8_t kTopSvcLayer = 3;
 constexpr int kSourceTimeSlot = 5;
 
 bool isPredicted(int kind)
 {
     return kind == FrameKind::kPredicted || kind == FrameKind::kBidirectional;
-}
-
-int trackOfVideoFrame(const CMediaFrame& frame)
-{
-    const int kind = frame.frame_type();
-    if (FrameKind::isKeyPicture(kind) || isPredicted(kind) || kind == FrameKind::kMarkedPredicted)
-        return kTrackVideo;
-    const auto header = MediaBase::parseZVAVHeader(frame.bytes());
-    return header && header->subtype == kMetadataSubtype ? kTrackMetadata : kTrackAssist;
 }
 
 /// Moves `text` behind the key, and answers whether that number follows it.
@@ -86,13 +76,7 @@ CLocalLiveStreamSource::~CLocalLiveStreamSource()
 
 int CLocalLiveStreamSource::SetChannelNo(int channelNo)
 {
-    if (channelNo < 1) {
-        STREAM_LOG(Error, "ChannelNo maybe too small, ChannelNo:%d.\n", channelNo);
-        return -1;
-    }
-    STREAM_LOG(Info, "SetChannelNo:%d.\n", channelNo);
-    m_channelNo = channelNo - 1;
-    return 0;
+    return takeChannelNo(channelNo, m_channelNo);
 }
 
 int CLocalLiveStreamSource::init(const StreamEventProc& eventProc)
@@ -203,7 +187,10 @@ void CLocalLiveStreamSource::on_video_proc(int /*channel*/, const Memory::CPacke
     if (isUnwantedData(*header) || assembleFrame(piece, frame) != Assembly::Complete)
         return;
     dump(frame);
-    process(lock, trackOfVideoFrame(frame), frame);
+    if (FrameKind::isPicture(frame.frame_type()))
+        process(lock, kTrackVideo, frame);
+    else
+        process(lock, isMetadata(frame) ? kTrackMetadata : kTrackAssist, frame);
 }
 
 void CLocalLiveStreamSource::on_audio_proc(int channel, const Memory::CPacket& packet)

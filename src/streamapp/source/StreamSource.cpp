@@ -71,6 +71,16 @@ int CStreamSource::initVideoInfo(const CMediaFrame& frame)
     return 0;
 }
 
+bool CStreamSource::learnFirstFormat(const CMediaFrame& frame)
+{
+    if (FrameKind::isKeyPicture(frame.frame_type()))
+        return m_video.videoReady || initVideoInfo(frame) == 0;
+    if (frame.frame_type() != FrameKind::kAudio || m_audio.audioReady)
+        return true;
+    m_pendingAudio.insert(0);
+    return initAudioInfo(frame) == 0;
+}
+
 int CStreamSource::parseKeyInfo(const CMediaFrame& frame, ZVAVVideoCodec codec)
 {
     const auto keep = [this](std::optional<KeyInfo> found, const char* complaint) {
@@ -139,6 +149,41 @@ int CStreamSource::get_frame_level(const CMediaFrame& frame) const
     if (Debugfile::selects(__FILE_NAME__, "Zarvo::StreamApp::CStreamSource::get_frame_level"))
         STREAM_LOG(Info, "level=%d \n", level);
     return level;
+}
+
+bool CStreamSource::isMetadata(const CMediaFrame& frame)
+{
+    constexpr uint8_t kMetadataSubtype = 0x0D;
+    const auto header = MediaBase::parseZVAVHeader(frame.bytes());
+    return header && header->subtype == kMetadataSubtype;
+}
+
+void CStreamSource::traceFrame(const CMediaFrame& frame, std::string_view file, std::string_view function) const
+{
+    if (Debugfile::selects(file, function)) {
+        STREAM_LOG(Info, "frame_type=%d, size=%zu, pts=%llu, sequence=%d \n", frame.frame_type(), frame.size(),
+                   static_cast<unsigned long long>(frame.getTimestamp()), frame.getSequence());
+    }
+}
+
+int CStreamSource::takeChannelNo(int channelNo, int& stored) const
+{
+    if (channelNo < 1) {
+        STREAM_LOG(Error, "ChannelNo maybe too small, ChannelNo:%d.\n", channelNo);
+        return -1;
+    }
+    STREAM_LOG(Info, "SetChannelNo:%d.\n", channelNo);
+    stored = channelNo - 1;
+    return 0;
+}
+
+void CStreamSource::announce(SdpProgress progress)
+{
+    if (progress == SdpProgress::Failed)
+        STREAM_LOG(Warn, "init sdp failed\n");
+    else if (progress == SdpProgress::Built)
+        STREAM_LOG(Info, "init sdp success\n");
+    applySdpProgress(progress);
 }
 
 void CStreamSource::applySdpProgress(SdpProgress progress)

@@ -41,6 +41,8 @@ protected:
     int initVideoInfo(const StreamSvr::CMediaFrame& frame);
     /// Learns the frame's audio channel, if that is one of `m_pendingAudio`.
     int initAudioInfo(const StreamSvr::CMediaFrame& frame);
+    /// For a stream of unknown make-up: learns the video from its first key frame, and audio channel 0.
+    bool learnFirstFormat(const StreamSvr::CMediaFrame& frame);
     int parseKeyInfo(const StreamSvr::CMediaFrame& frame, ZVAVVideoCodec codec);
 
     Assembly assembleFrame(const Stream::CMediaFrame& piece, StreamSvr::CMediaFrame& whole)
@@ -48,6 +50,11 @@ protected:
         return m_assembler.add(piece, whole);
     }
     int get_frame_level(const StreamSvr::CMediaFrame& frame) const;
+    static bool isMetadata(const StreamSvr::CMediaFrame& frame);
+    /// Logs the frame if the console's filter selects the caller.
+    void traceFrame(const StreamSvr::CMediaFrame& frame, std::string_view file, std::string_view function) const;
+    /// Stores a channel number that counts from 1 as one that counts from 0.
+    int takeChannelNo(int channelNo, int& stored) const;
 
     // Each builder appends one medium, or nothing when it fails.
     void resetSdpSession();
@@ -60,6 +67,8 @@ protected:
 
     /// Moves on from `Waiting` or `Rebuilding` as an attempt to build the SDP turned out, and queues the events.
     void applySdpProgress(SdpProgress progress);
+    /// The same with a log line.
+    void announce(SdpProgress progress);
     void queueEvent(StreamSvr::StreamEvent event, StreamSvr::StreamEventInfo info = {});
     /// Raises them in order, with `lock` released meanwhile. Leaves them to another thread that is already at it.
     void raiseQueuedEvents(std::unique_lock<std::mutex>& lock);

@@ -1,19 +1,24 @@
 #include "streamapp/source/StreamSourceFactory.h"
 
 #include "infra/Immortal.h"
+#include "infra/Text.h"
 #include "infra/component/Component.h"
 #include "streamapp/config/ConfigValue.h"
 #include "streamapp/device/Inputs.h"
 #include "streamapp/device/MagicBox.h"
+#include "streamapp/encrypt/SvrEncryptCreater.h"
 #include "streamapp/rtsp/RtspLogText.h"
 #include "streamapp/rtsp/RtspText.h"
 #include "streamapp/rtsp/RtspUrlParser.h"
-#include "streamapp/source/LocalLiveStreamSource.h"
+#include "streamapp/server/RtspServiceLoader.h"
+#include "streamapp/source/LocalVodStreamSource.h"
+#include "streamapp/source/OnvifFileStreamSource.h"
 #include "streamsvr/util/LogPrinter.h"
 
 #include <json/value.h>
 
 #include <climits>
+#include <cstring>
 
 namespace Zarvo::StreamApp {
 namespace {
@@ -79,6 +84,22 @@ bool isRemoteLogicChannel(int& channel)
     return false;
 }
 
+Component::TComPtr<ISvrEncryptCreater> requireEncryptCreater(const std::string& sourceName)
+{
+    auto creator = getSvrEncryptCreater();
+    if (!creator)
+        STREAM_LOG_STATIC(Error, "%s createComponentObject<ISvrEncryptCreater>  failed!\n", sourceName.c_str());
+    return creator;
+}
+
+/// False when the server has none. Who asks for encryption never gets the stream in the clear.
+bool giveServerKey(const Component::TComPtr<ISvrEncryptCreater>& creator, StreamSvr::DataSourceType type)
+{
+    const StreamClientEncryptInfo setting = CRtspServiceLoader::instance().settings().encryption;
+    return setting.keyExchangeType != StreamClientEncryptInfo::kNotConfigured &&
+           creator->SetEncryptInfo(type, {setting.psk, strnlen(setting.psk, sizeof setting.psk)});
+}
+
 } // namespace
 
 void setLogicDeviceModels(std::vector<std::string> models)
@@ -123,19 +144,56 @@ std::shared_ptr<StreamSvr::ILiveStreamSource> createLiveSource(const std::string
         return nullptr;
     }
     int channel = url.channel;
-    if (isRemoteChannel(channel)) {
-        STREAM_LOG_STATIC(Error, "channel:%d  invalid \n", url.channel);
-        return nullptr;
+    const bool remote = isRemoteChannel(channel);
+    const auto numbered = [&](const auto& source) -> std::shared_ptr<StreamSvr::ILiveStreamSource> {
+        return source && source->SetChannelNo(url.channel) == 0 ? source : nullptr;
+    };
+    if (!asksForEncryption(srcId)) {
+        STREAM_LOG_STATIC(Info, "create %s live stream source, channel=%d, stream=%d\n", remote ? "remote" : "local",
+                          channel, url.subtype);
+        return remote ? numbered(CRemoteLiveStreamSource::create(channel, url.subtype))
+                      : numbered(CLocalLiveStreamSource::create(channel, url.subtype));
     }
-    // Who asks for encryption never gets the stream in the clear.
-    if (contains(srcId, "&encrypt=1")) {
-        STREAM_LOG_STATIC(Error, "unsupport encrypt for live streamsource<channel:%d, subtype:%d>\n", channel,
-                          url.subtype);
+
+    const char* kind = remote ? "remote live" : "live";
+    STREAM_LOG_STATIC(Info, "create encrypt %s stream source, channel=%d, stream=%d\n", kind, channel, url.subtype);
+    const std::string name = Infra::formatString("<channel:%d, subtype:%d>", channel, url.subtype);
+    const auto creator = requireEncryptCreater(name);
+    if (!creator)
         return nullptr;
+    const auto source = remote ? numbered(creator->createRemoteLiveStreamSource(channel, url.subtype, srcId))
+                               : numbered(creator->createLiveStreamSource(channel, url.subtype, srcId));
+    if (!source)
+        STREAM_LOG_STATIC(Error, "%s create encrypt %s streamsource failed!\n", name.c_str(), kind);
+    else if (!giveServerKey(creator, StreamSvr::DataSourceType::Live))
+        STREAM_LOG_STATIC(Error, "unsupport encrypt for %s streamsource%s\n", kind, name.c_str());
+    else
+        return source;
+    return nullptr;
+}
+
+std::shared_ptr<StreamSvr::IVodStreamSource> createVodSource(const std::string& srcId)
+{
+    const std::string name = maskSecrets(srcId);
+    if (!asksForEncryption(srcId)) {
+        if (contains(srcId, "token="))
+            return COnvifFileStreamSource::create(srcId);
+        STREAM_LOG_STATIC(Info, "create local vod stream source, srcId=%s\n", name.c_str());
+        return CLocalVodStreamSource::create(srcId);
     }
-    STREAM_LOG_STATIC(Info, "create local live stream source, channel=%d, stream=%d\n", channel, url.subtype);
-    const auto source = CLocalLiveStreamSource::create(channel, url.subtype);
-    return source && source->SetChannelNo(url.channel) == 0 ? source : nullptr;
+
+    STREAM_LOG_STATIC(Info, "create encrypt vod stream source, srcId=%s\n", name.c_str());
+    const auto creator = requireEncryptCreater("<srcId=" + name + ">");
+    if (!creator)
+        return nullptr;
+    const auto source = creator->createVodStreamSource(srcId);
+    if (!source)
+        STREAM_LOG_STATIC(Error, "create encrypt vod stream source failed, srcId=%s\n", name.c_str());
+    else if (!giveServerKey(creator, StreamSvr::DataSourceType::Vod))
+        STREAM_LOG_STATIC(Error, "unsupport encrypt for live streamsource, srcId=%s\n", name.c_str());
+    else
+        return source;
+    return nullptr;
 }
 
 } // namespace Zarvo::StreamApp

@@ -8,6 +8,9 @@ namespace Zarvo::StreamApp {
 /// For "cam/realmonitor?channel=1&subtype=0". Null for a stream that cannot be served as it is asked for.
 std::shared_ptr<StreamSvr::ILiveStreamSource> createLiveSource(const std::string& srcId);
 
+/// For a recording's file name, a span of time, or an ONVIF token. Null as above.
+std::shared_ptr<StreamSvr::IVodStreamSource> createVodSource(const std::string& srcId);
+
 /// Whether a URL's channel is relayed from another device. Lowers `channel` to its number among those of its kind.
 bool isRemoteChannel(int& channel);
 

@@ -14,6 +14,7 @@ constexpr int kJpeg = 'J';
 constexpr int kAudio = 'A';
 constexpr int kAssist = 'W';
 constexpr int kData = 'M';
+constexpr int kExtraData = 'X';
 
 constexpr bool isMarked(int kind)
 {
@@ -23,6 +24,11 @@ constexpr bool isMarked(int kind)
 constexpr bool isKeyPicture(int kind)
 {
     return kind == kKey || kind == kJpeg || kind == kMarkedKey;
+}
+
+constexpr bool isPicture(int kind)
+{
+    return isKeyPicture(kind) || kind == kPredicted || kind == kBidirectional || kind == kMarkedPredicted;
 }
 
 } // namespace Zarvo::StreamSvr::FrameKind

@@ -75,9 +75,9 @@ void CDataSource::forwardEvent(int event, StreamEventInfo* info)
     m_eventProcs.notify(streamEventInitSdpFailed, &empty);
 }
 
-std::shared_ptr<CTransformatChannel> CDataSource::createChannel(SessionPacketType srcPacketType,
-                                                                const PacketAttr& attr) const
+std::shared_ptr<CTransformatChannel> CDataSource::createChannel(IStreamSourceBase& stream, const PacketAttr& attr) const
 {
+    const SessionPacketType srcPacketType = stream.getPacketType();
     if (srcPacketType == attr.dstPacketType)
         return CTransformatChannel::create(nullptr);
     TransformatPtr transformat;
@@ -95,6 +95,10 @@ std::shared_ptr<CTransformatChannel> CDataSource::createChannel(SessionPacketTyp
         return nullptr;
     }
     transformat->setOption(kOptionPacketSize, attr.packetSize);
+    // The keys of an encrypted stream are made for its source's SSRCs.
+    int trackId = 0;
+    for (const uint32_t ssrc : stream.getSsrcList())
+        transformat->setSsrc(trackId++, ssrc);
     return CTransformatChannel::create(std::move(transformat));
 }
 

@@ -86,7 +86,7 @@ protected:
     /// Hands an event of the stream source to the event procedures, with `streamEventInitSdpFailed` for an unknown one.
     void forwardEvent(int event, StreamEventInfo* info);
     /// A channel from `srcPacketType` to the form asked for. Null when no transformat makes that.
-    std::shared_ptr<CTransformatChannel> createChannel(SessionPacketType srcPacketType, const PacketAttr& attr) const;
+    std::shared_ptr<CTransformatChannel> createChannel(IStreamSourceBase& stream, const PacketAttr& attr) const;
 
     static bool announcesSdp(int event);
     /// An SSRC of the stream source's own wins over the channel's.

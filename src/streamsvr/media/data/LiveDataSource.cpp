@@ -83,7 +83,7 @@ int CLiveDataSource::setPacketAttr(const PacketAttr& attr)
             Info, "setPacketAttr dstPackeType in m_channel_map, add directly. mediaIndex=%d, interleavedChannel=%d\n",
             attr.mediaIndex, attr.interleavedChannel);
     } else {
-        const Channel made = createChannel(srcPacketType, attr);
+        const Channel made = createChannel(*source, attr);
         if (!made)
             return -1;
         const std::lock_guard lock(m_mutex);

@@ -124,7 +124,7 @@ int CVodDataSource::setPacketAttr(const PacketAttr& attr)
     if (!now.channel) {
         const bool adapted = id().find(kAdaptedPlaybackMark) != std::string::npos &&
                              attr.dstPacketType != SessionPacketType::ZvavInterleaved;
-        now.channel = adapted ? CTransformatChannel::create(nullptr) : createChannel(srcPacketType, attr);
+        now.channel = adapted ? CTransformatChannel::create(nullptr) : createChannel(*now.stream, attr);
         if (!now.channel)
             return -1;
         store(&Parts::channel, now.channel);

@@ -32,6 +32,8 @@ public:
     virtual int getTrackInfo(int /*trackId*/, TrackInfo& /*out*/) { return -1; }
     /// Gives a track its interleave channel. Only the first call for it counts.
     virtual int setTrack(int /*trackId*/, int /*channel*/) { return -1; }
+    /// In place of a random one. Call it before `setParameter`.
+    virtual int setSsrc(int /*trackId*/, uint32_t /*ssrc*/) { return -1; }
     /// Has the next frame, whatever its own time, go out with the numbers that `getTrackInfo` gave last.
     virtual int resyncTrack(int /*trackId*/) { return -1; }
     virtual int setOption(std::string_view /*name*/, int /*value*/) { return -1; }

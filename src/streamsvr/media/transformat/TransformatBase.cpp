@@ -86,6 +86,14 @@ int CTransformat::setTrack(int trackId, int channel)
     return 0;
 }
 
+int CTransformat::setSsrc(int trackId, uint32_t ssrc)
+{
+    if (!checkTrack(trackId))
+        return -1;
+    m_tracks[trackId].info.ssrc = ssrc;
+    return 0;
+}
+
 int CTransformat::setOption(std::string_view name, int value)
 {
     if (name.empty()) {

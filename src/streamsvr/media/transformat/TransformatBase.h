@@ -16,6 +16,7 @@ public:
     int outputFrame(int index, CMediaFrame& out) override;
     int getTrackInfo(int trackId, TrackInfo& out) override;
     int setTrack(int trackId, int channel) override;
+    int setSsrc(int trackId, uint32_t ssrc) override;
     int setOption(std::string_view name, int value) override;
     int setMediaAdapter(const SharedMediaAdapter& adapter) override;
 
