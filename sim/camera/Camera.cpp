@@ -1,5 +1,6 @@
 #include "camera/Camera.h"
 
+#include "infra/Text.h"
 #include "infra/component/Component.h"
 #include "netframework/NetThread.h"
 #include "netframework/SockAcceptor.h"
@@ -27,6 +28,17 @@ int findFreePort()
     return probe.Open(address) == 0 && probe.GetLocalAddr(address) == 0 ? address.GetPort() : 0;
 }
 
+/// The camera's own channel, and those that it relays.
+Accounts::Rights rightsToAllChannels(ConfigStore& config)
+{
+    Json::Value relayed;
+    config.getConfig(CRemoteChannelsConfig::kName, relayed);
+    Accounts::Rights rights{"Replay_01"};
+    for (unsigned channel = 1; channel <= 1 + relayed.size(); ++channel)
+        rights.insert(Infra::formatString("Monitor_%02u", channel));
+    return rights;
+}
+
 } // namespace
 
 Camera::Camera(const CameraOptions& options) : m_device(options.device)
@@ -34,7 +46,11 @@ Camera::Camera(const CameraOptions& options) : m_device(options.device)
     if (!options.config.empty())
         m_device.config().merge(options.config);
     if (!options.user.empty())
-        m_accounts.addUser(options.user, options.password, {"Monitor_01", "Replay_01"});
+        m_accounts.addUser(options.user, options.password, rightsToAllChannels(m_device.config()));
+    if (!options.recordings.empty())
+        m_recordings.emplace(options.recordings);
+    if (!options.talkFile.empty())
+        m_speaker.emplace(options.talkFile);
 
     // The device's components are in place by now, as the server's first use requires.
     if (NetFramework::StartThreadPool(kReactorThreads) < 0)
@@ -45,6 +61,7 @@ Camera::Camera(const CameraOptions& options) : m_device(options.device)
     for (const auto type : {RtspSvrConfigRtspAuthType, RtspSvrConfigRtspOverHttpAuthType, RtspSvrConfigOnvifAuthType})
         m_server->setConfig(type, options.user.empty() ? AuthType::None : AuthType::Alter);
     m_server->setConfig(RtspSvrConfigChannelAuth, true);
+    m_server->setConfig(RtspSvrConfigOnvifPlaybackSdpProc, OnvifPlaybackSdpProc(&Recordings::resolveToken));
     if (!options.psk.empty())
         setKey(options.psk);
 }

@@ -5,6 +5,8 @@
 #include "camera/Device.h"
 #include "camera/EventLog.h"
 #include "camera/TalkbackListener.h"
+#include "camera/Recordings.h"
+#include "camera/Speaker.h"
 #include "infra/component/ComPtr.h"
 #include "streamapp/server/StreamApp.h"
 
@@ -14,8 +16,10 @@ struct CameraOptions {
     DeviceOptions device = {};
     std::string user = {}; ///< Empty: no login is asked for. Otherwise Digest or Basic.
     std::string password = {};
-    std::string psk = {};    ///< The key for encrypted streams; may be empty.
-    std::string config = {}; ///< For `ConfigStore::merge`; may be empty.
+    std::string psk = {};        ///< The key for encrypted streams; may be empty.
+    std::string config = {};     ///< For `ConfigStore::merge`; may be empty.
+    std::string recordings = {}; ///< The directory for `Recordings`; may be empty.
+    std::string talkFile = {};   ///< For the `Speaker`; without one, talk is refused.
 };
 
 /// A whole camera: the simulated device with the real server on it. The server lasts as long as the process and keeps
@@ -49,6 +53,8 @@ private:
     Accounts m_accounts;
     EventLog m_events;
     Console m_console;
+    std::optional<Recordings> m_recordings;
+    std::optional<Speaker> m_speaker;
     Component::TComPtr<StreamApp::IStreamApp> m_server;
     std::optional<TalkbackListener> m_talkback;
     int m_port = 0;

@@ -51,6 +51,9 @@ try {
     auto* user = app.add_option("--user", options.user, "The one user who may log in; without it, anybody may watch");
     user->needs(app.add_option("--password", options.password, "That user's password")->needs(user));
     app.add_option("--psk", options.psk, "Pre-shared key for encrypted streams");
+    app.add_option("--recordings", options.recordings, "Directory of ZVAV files (*.zav) to offer for playback")
+        ->check(CLI::ExistingDirectory);
+    app.add_option("--talk-out", options.talkFile, "File for the audio that clients send; talk needs --audio too");
     app.add_option("--config", configFile, "JSON object of changes to the configuration documents")
         ->check(CLI::ExistingFile);
     app.add_flag("--console", withConsole, "Read debug commands from standard input, and stop at its end");
