@@ -1,5 +1,5 @@
-#include "Camera.h"
 #include "Kit.h"
+#include "support/CameraProcess.h"
 #include "support/Sound.h"
 
 namespace Zarvo::Test {

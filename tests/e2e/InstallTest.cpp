@@ -1,5 +1,5 @@
 #include "Kit.h"
-#include "support/ScriptedRtspPeer.h"
+#include "support/CameraProcess.h"
 #include "support/Sound.h"
 
 #include <sstream>
@@ -33,8 +33,8 @@ TEST_F(KitInstall, ServesApplicationsBuiltWithCMakeAndWithPkgConfig)
     const ScreenWindow window(screen);
     const SoundCard card;
     const ClipOptions clip = clipOf(4);
-    const ScriptedRtspPeer peer({.frames = zvavFrames(clip), .realTime = true, .loop = true});
-    const Service service(cloudOf(clip, peer.url()));
+    const ClipCamera camera(clip);
+    const Service service(cloudOf(clip, camera.url()));
 
     const TempDir work;
     outputOf("CXX=" ZV_CXX " CXXFLAGS=" ZV_CXX_FLAGS " cmake -G Ninja -S " ZV_CONSUMER " -B " + work.path() +

@@ -83,6 +83,20 @@ struct Player : Events, ZAVireZER_PlayerListener {
     ZAVireZER_VideoPlay kit;
 };
 
+/// The picture in the window stays, and then moves on after `resume`.
+inline void expectPauseToHold(Player& player)
+{
+    ASSERT_EQ(player.kit.pause(), 0);
+    Picture held;
+    EXPECT_TRUE(eventually([&] {
+        held = player.window.pixels();
+        std::this_thread::sleep_for(400ms);
+        return held.rgb == player.window.pixels().rgb;
+    }));
+    ASSERT_EQ(player.kit.resume(), 0);
+    EXPECT_TRUE(eventually([&] { return held.rgb != player.window.pixels().rgb; }));
+}
+
 /// Its events are "result CODE TYPE".
 struct Talk : Events, ZAVireZER_TalkerListener {
     Talk() { kit.setTalkerListener(this); }

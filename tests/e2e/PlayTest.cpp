@@ -1,6 +1,5 @@
 #include "Kit.h"
 #include "support/GstRtspPeer.h"
-#include "support/ScriptedRtspPeer.h"
 #include "support/Sound.h"
 
 namespace Zarvo::Test {
@@ -8,20 +7,6 @@ namespace {
 
 using testing::Each;
 using testing::ElementsAre;
-
-/// The picture in the window stays, and then moves on after `resume`.
-void expectPauseToHold(Player& player)
-{
-    ASSERT_EQ(player.kit.pause(), 0);
-    Picture held;
-    EXPECT_TRUE(eventually([&] {
-        held = player.window.pixels();
-        std::this_thread::sleep_for(400ms);
-        return held.rgb == player.window.pixels().rgb;
-    }));
-    ASSERT_EQ(player.kit.resume(), 0);
-    EXPECT_TRUE(eventually([&] { return held.rgb != player.window.pixels().rgb; }));
-}
 
 TEST(KitPlay, RefusesCallsWithoutAWindowAPictureOrTheirTexts)
 {
@@ -88,19 +73,6 @@ TEST(KitPlay, ShowsSnapsAndRecordsLiveVideoFromGStreamer)
     EXPECT_EQ(player.all("result").at(0), "result 4 0");
     EXPECT_THAT(player.all("size"), ElementsAre("size 320 240"));
     EXPECT_TRUE(player.await("data", video.frames));
-}
-
-TEST(KitPlay, PlaysADevicesEncryptedRecordingToItsEnd)
-{
-    Screen screen;
-    const ClipOptions clip = clipOf(1);
-    const ScriptedRtspPeer peer({.frames = zvavFrames(clip), .fileOver = true, .psk = kDevice});
-    const Service service({.streamUrl = peer.url(), .encrypted = true});
-    Player player(screen);
-
-    ASSERT_EQ(player.kit.playRtspPlaybackByFileName(kToken, kDevice, "a.zav"), 0);
-    ASSERT_TRUE(player.await("finished"));
-    EXPECT_LT(difference(player.window.pixels(), lastPictureOf(clip.video)), kSamePicture);
 }
 
 TEST(KitPlay, PausesSeeksAndFinishesAnEncryptedCloudRecordingWithItsSound)

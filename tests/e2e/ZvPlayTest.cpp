@@ -1,5 +1,5 @@
 #include "Kit.h"
-#include "support/ScriptedRtspPeer.h"
+#include "support/CameraProcess.h"
 #include "support/Sound.h"
 
 namespace Zarvo::Test {
@@ -41,8 +41,8 @@ TEST(ZvPlay, TakesEveryRoadAndSaysWhatWentWrong)
     Screen screen;
     const SoundCard card;
     const std::vector<Bytes> frames = zvavFrames(clipOf(1));
-    const ScriptedRtspPeer peer({.frames = frames, .realTime = true, .loop = true, .psk = kDevice});
-    const Service service(cloudOfZvClip(clipOf(1).video, peer.url()));
+    const ClipCamera camera(clipOf(1), kDevice);
+    const Service service(cloudOfZvClip(clipOf(1).video, camera.url()));
     const TempDir folder;
     folder.write("clip.zav", joined(frames));
     folder.write("noise", noise(20000));
@@ -51,7 +51,7 @@ TEST(ZvPlay, TakesEveryRoadAndSaysWhatWentWrong)
         {"--help", 0, "download"},
         {"live --seconds 0.1", 0, "Playing."},
         {"playback --name a.zav --seconds 0.1", 0, "Playing."},
-        {"playback --from 1 --to 2 --seconds 0.1", 0, "Playing."},
+        {"playback --from 1715800000 --to 1716100000 --seconds 0.1", 0, "Playing."},
         {"file clip.zav --snapshot a.jpg", 0, "Saved a.jpg."},
         {"talk --seconds 0.1", 0, "Talking."},
         {"file noise", 1, "cannot be played"},

@@ -4,7 +4,9 @@
 #include "playercomponent/player/FlowControl.h"
 #include "playercomponent/player/PlayerFactory.h"
 #include "playercomponent/player/ZVCloudPlayer.h"
+#include "support/CameraProcess.h"
 #include "support/ScriptedRtspPeer.h"
+#include "support/WireTap.h"
 
 namespace Zarvo::QMCommon {
 namespace {
@@ -86,11 +88,12 @@ TEST(LivePlayer, PlaysAndRecordsOnBothTransportsAndIgnoresASeek)
     const ClipOptions clip = clipOf(1);
     for (const std::string host : {"127.0.0.1", "127.0.0.2"}) {
         const std::string psk = host == "127.0.0.2" ? kDeviceKey : "";
-        const ScriptedRtspPeer peer({.frames = zvavFrames(clip), .realTime = true, .loop = true, .psk = psk});
+        const ClipCamera camera(clip, psk);
+        const WireTap tap(host, camera.port());
         const TempDir dir;
         View view;
         EXPECT_EQ(view.manager.snapPic(dir.file("s.jpg").c_str()), kFailed);
-        view.play(rtspCamera(peer.url(host), false, psk));
+        view.play(rtspCamera(tap.url() + camera.streamUrl().substr(camera.url().size()), false, psk));
         ASSERT_EQ(view.manager.startRecord(dir.file("r.mp4").c_str(), RecorderType::Mp4), kSucceeded);
         ASSERT_TRUE(view.await("size 320 240"));
         EXPECT_EQ(view.manager.snapPic(dir.file("s.jpg").c_str()), kSucceeded);
@@ -100,13 +103,13 @@ TEST(LivePlayer, PlaysAndRecordsOnBothTransportsAndIgnoresASeek)
 
         expectPicturesOf(clip, dir.file("r.mp4"));
         EXPECT_TRUE(view.await("recorded 0"));
-        ASSERT_TRUE(peer.waitForRequests("TEARDOWN"));
+        ASSERT_TRUE(tap.waitToServer("TEARDOWN "));
         EXPECT_THAT(view.all("result"), ElementsAre("result 4 0"));
         EXPECT_EQ(view.all("began").size(), 1u);
-        const auto plays = peer.heard().get().all("PLAY");
-        ASSERT_EQ(plays.size(), 1u);
-        EXPECT_EQ(plays[0].header("User-Agent"), "Rtsp Client/2.0 KRVB");
-        EXPECT_EQ(plays[0].header("Connect-Type"), host == "127.0.0.1" ? "p2p" : "");
+        const std::string sent = tap.toServer();
+        EXPECT_EQ(sent.find("PLAY "), sent.rfind("PLAY "));
+        EXPECT_THAT(sent, HasSubstr("User-Agent: Rtsp Client/2.0 KRVB\r\n"));
+        EXPECT_EQ(sent.find("Connect-Type: p2p\r\n") != std::string::npos, host == "127.0.0.1");
     }
 }
 

@@ -5,7 +5,6 @@
 #include "streamsvr/media/transformat/TransformatZV.h"
 #include "streamsvr/packetisation/FrameKind.h"
 #include "streamsvr/protocol/InterleaveHeader.h"
-#include "streamsvr/protocol/mikey/Mikey.h"
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -174,26 +173,12 @@ private:
         std::string sdp = "v=0\r\no=- 0 0 IN IP4 0.0.0.0\r\ns=Peer\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n";
         if (m_script.offersPrivateFraming)
             sdp += "a=packetization-supported:ZV\r\n";
-        if (!m_script.psk.empty())
-            sdp += "a=audio-encrypt\r\na=key-mgmt:mikey " + offerKeys() + "\r\n";
         sdp += "m=video 0 RTP/AVP 96\r\na=control:trackID=0\r\na=rtpmap:96 " + m_script.videoEncoding +
                "/90000\r\na=recvonly\r\n"
                "m=audio 0 RTP/AVP 8\r\na=control:trackID=1\r\na=rtpmap:8 PCMA/8000\r\na=recvonly\r\n";
         if (backChannel)
             sdp += "m=audio 0 RTP/AVP 8\r\na=control:trackID=2\r\na=rtpmap:8 PCMA/8000\r\na=sendonly\r\n";
         return sdp;
-    }
-
-    std::string offerKeys()
-    {
-        CMikey mikey;
-        mikey.SetMikeyConfig(KeyExchangeType::PreSharedKey, m_script.psk);
-        mikey.addSender(ssrcOf(kVideoTrack));
-        mikey.addSender(ssrcOf(kTalkTrack));
-        const std::string offer = mikey.InitiatorCreateMessage().value();
-        m_videoKey = mikey.GenerateTEK(ssrcOf(kVideoTrack));
-        m_heard.update([&](Heard& heard) { heard.talkKey = mikey.GenerateTEK(ssrcOf(kTalkTrack)).value(); });
-        return offer;
     }
 
     void setUp(const PeerRequest& request)
@@ -261,8 +246,6 @@ private:
         frame.setFrameType(track == kAudioTrack    ? FrameKind::kAudio
                            : header.isKeyPicture() ? FrameKind::kKey
                                                    : FrameKind::kPredicted);
-        if (m_videoKey)
-            encryptFrame(CMediaFrame(frame), frame, *m_videoKey, false);
 
         if (!m_packetiser) {
             Bytes packet;
@@ -282,7 +265,6 @@ private:
 
     std::string m_input;
     std::string m_sdp;
-    std::optional<FrameKey> m_videoKey;
     SessionPacketType m_framing = SessionPacketType::Rtp;
     std::array<int, 3> m_channels{-1, -1, -1};
     std::optional<CTransformatZV> m_packetiser;

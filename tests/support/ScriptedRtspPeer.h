@@ -2,7 +2,6 @@
 
 #include "mediabase/Bytes.h"
 #include "platform/FileDescriptor.h"
-#include "streamsvr/protocol/FrameEncryption.h"
 #include "support/Wait.h"
 
 #include <functional>
@@ -44,7 +43,6 @@ struct PeerScript {
     bool loop = false;
     bool fileOver = false;            ///< The notice "File Over" follows the last frame.
     bool offersPrivateFraming = true; ///< The 32-bit framing, for a client that lets the description decide.
-    std::string psk;                  ///< When given, key pictures and talk are encrypted under keys agreed by MIKEY.
     int sessionTimeout = 60;
     /// Sees each request first, on the connection's thread. True: it has been dealt with.
     std::function<bool(const PeerRequest&, PeerConnection&)> onRequest;
@@ -59,7 +57,6 @@ public:
         std::vector<PeerRequest> requests;
         /// What came on the back channel: RTP packets, or in the 32-bit framing whole frames.
         std::vector<Bytes> talk;
-        StreamSvr::FrameKey talkKey{};
 
         std::vector<PeerRequest> all(std::string_view method) const;
     };

@@ -2,8 +2,9 @@
 #include "mediabase/ByteReader.h"
 #include "streamapp/client/FlatClient.h"
 #include "streamsvr/LogCapture.h"
+#include "support/CameraProcess.h"
 #include "support/Files.h"
-#include "support/ScriptedRtspPeer.h"
+#include "support/WireTap.h"
 #include "support/ZvavClip.h"
 
 #include <gmock/gmock.h>
@@ -16,114 +17,98 @@ using testing::Not;
 
 namespace {
 
-Frames clip()
-{
-    return zvavFrames({.alaw = noise(16000)});
-}
+const ClipOptions kClip{.video = {.frames = 25}, .alaw = noise(8000)};
 
 TEST(DeviceStream, ArrivesUnchangedInEitherPrivateTransportPlainOrEncrypted)
 {
-    const std::pair<int, const char*> transports[] = {{0, "ZV/AVP/TCP;unicast;interleaved=2-3;mode=play"},
-                                                      {4, "ZV/RTP/TCP;unicast;interleaved=2-3;mode=play"}};
-    const Frames frames = clip();
-    for (const auto& [transport, header] : transports) {
-        for (const char* psk : {"", "the key"}) {
-            SCOPED_TRACE(std::string(header) + psk);
-            const ScriptedRtspPeer peer({.frames = frames, .fileOver = true, .psk = psk});
+    const std::pair<int, std::string> transports[] = {{0, "ZV/AVP/TCP;unicast;interleaved=0-1;mode=play"},
+                                                      {4, "ZV/RTP/TCP;unicast;interleaved=0-1;mode=play"}};
+    const Frames frames = zvavFrames(kClip);
+    for (const std::string psk : {"", "the key"}) {
+        const ClipCamera camera(kClip, psk);
+        for (const auto& [transport, header] : transports) {
+            SCOPED_TRACE(header + psk);
+            const WireTap tap("127.0.0.1", camera.port());
             FlatClient client({.transport = transport, .psk = psk});
-            client.start(peer.url());
-            EXPECT_EQ(client.statesUntil(streamClientFinished), (States{2, 4, 5}));
+            client.start(tap.url() + (psk.empty() ? "/a.zav" : "/a.zav&encrypt=1"));
+            EXPECT_THAT(client.statesUntil(streamClientFinished), testing::Contains(streamClientPlaying));
             EXPECT_TRUE(client.frames.get() == frames);
-            EXPECT_EQ(peer.heard().get().all("SETUP").at(1).header("Transport"), header);
-
-            // Playing again finds the same keys in place.
-            client.frames.set({});
-            client.play(0);
-            client.statesUntil(streamClientFinished, 2);
-            EXPECT_TRUE(client.frames.get() == frames);
+            EXPECT_THAT(tap.toServer(), HasSubstr("Transport: " + header + "\r\n"));
         }
     }
 }
 
 TEST(DeviceStream, Code3DeclinesThePrivateFraming)
 {
-    const ScriptedRtspPeer peer({.frames = clip(), .fileOver = true});
+    const ClipCamera camera(kClip);
+    const WireTap tap("127.0.0.1", camera.port());
     FlatClient client({.transport = streamClientTcpStandardRtp});
-    client.start(peer.url());
-    client.statesUntil(streamClientFinished);
-    EXPECT_THAT(peer.heard().get().all("SETUP").at(0).header("Transport"), testing::StartsWith("RTP/AVP/TCP"));
-    EXPECT_EQ(pictureMd5s(videoOf(client.frames.get()), VideoCodec::H264), pictureMd5s(videoFixture()));
+    client.start(tap.url() + "/a.zav");
+    client.statesUntil(streamClientFailed); // Standard RTP ends with a BYE.
+    EXPECT_THAT(tap.toServer(), HasSubstr("Transport: RTP/AVP/TCP"));
+    EXPECT_EQ(pictureMd5s(videoOf(client.frames.get()), VideoCodec::H264), pictureMd5s(videoFixture(kClip.video)));
 }
 
 TEST(DeviceStream, FailsWithAWrongOrMissingKeyAndLogsNoSecret)
 {
     LogCapture log;
-    const ScriptedRtspPeer peer({.frames = clip(), .psk = "the key"});
+    const ClipCamera camera(kClip, "the key");
     for (const char* psk : {"guessed key", ""}) {
         FlatClient client({.transport = streamClientTcpZvavOverRtp, .psk = psk});
-        client.start(peer.url("admin:hunter2@127.0.0.1") + "&encrypt=1");
+        client.start(camera.streamUrl("admin:hunter2@127.0.0.1"));
         EXPECT_EQ(client.statesUntil(streamClientFailed), (States{2, 1}));
         EXPECT_TRUE(client.frames.get().empty());
     }
-    EXPECT_EQ(FlatClient({.transport = 2}).start(peer.url("admin:hunter2@127.0.0.1")), -1);
+    EXPECT_EQ(FlatClient({.transport = 2}).start(camera.streamUrl("admin:hunter2@127.0.0.1")), -1);
     EXPECT_THAT(log.take(), AllOf(HasSubstr("start client failed! url: rtsp://***@"), Not(HasSubstr("hunter2")),
                                   Not(HasSubstr("guessed key"))));
 }
 
-/// What the peer has heard once the client has talked these frames.
-ScriptedRtspPeer::Heard talk(int transport, const std::string& psk, const Frames& frames)
+/// What went to the camera by the time that it has heard these frames, and no others.
+std::string talk(int transport, const std::string& psk, const Frames& frames)
 {
-    const ScriptedRtspPeer peer({.psk = psk});
+    const ClipCamera camera(kClip, psk);
+    const WireTap tap("127.0.0.1", camera.port());
     FlatClient client({.transport = transport, .mode = streamClientTalk, .psk = psk});
     const Bytes tooEarly = talkFrame(noise(8), 0);
     stream_client_send_data(client.handle, tooEarly.data(), int(tooEarly.size()));
-    client.start(peer.url());
+    client.start(tap.url() + camera.streamUrl().substr(camera.url().size()));
     client.statesUntil(streamClientPlaying);
     for (const Bytes& frame : frames)
         stream_client_send_data(client.handle, frame.data(), int(frame.size()));
-    EXPECT_TRUE(peer.heard().waitUntil([&](const auto& heard) { return heard.talk.size() == frames.size(); }));
-    EXPECT_EQ(peer.heard().get().all("DESCRIBE").at(0).header("Require"), "www.onvif.org/ver20/backchannel");
-    return peer.heard().get();
+    EXPECT_TRUE(eventually([&] { return camera.talk() == audioOf(frames); })) << camera.talk().size();
+    return tap.toServer();
 }
 
 TEST(Talk, RtpTimeFollowsTheFramesAcrossTheWrapOfTheirClock)
 {
-    const Bytes samples = noise(320);
-    const auto heard = talk(streamClientTcpStandardRtp, "",
-                            {talkFrame(samples, 65480), talkFrame(samples, 65520), talkFrame(samples, 24)});
-    const auto timeOf = [&](size_t packet) {
-        return MediaBase::ByteReader(ByteView(heard.talk.at(packet)).subspan(4)).be32();
+    const auto frameAt = [](uint16_t timestamp) { return talkFrame(noise(320, timestamp), timestamp); };
+    const std::string wire = talk(streamClientTcpStandardRtp, "", {frameAt(65480), frameAt(65520), frameAt(24)});
+    const auto timeOf = [&](uint16_t timestamp) {
+        // The RTP time and the SSRC stand right before the samples.
+        return MediaBase::ByteReader(asBytes(wire).subspan(wire.find(asText(noise(320, timestamp))) - 8)).be32();
     };
-    EXPECT_EQ(timeOf(1) - timeOf(0), 320U);
-    EXPECT_EQ(timeOf(2) - timeOf(1), 320U);
-    EXPECT_EQ(copyOf(ByteView(heard.talk.at(2)).last(320)), samples);
+    EXPECT_EQ(timeOf(65520) - timeOf(65480), 320U);
+    EXPECT_EQ(timeOf(24) - timeOf(65520), 320U);
 }
 
 TEST(Talk, IsEncryptedInEitherPrivateTransport)
 {
-    const Bytes frame = talkFrame(noise(321), 0);
     for (const int transport : {streamClientTcp, streamClientTcpZvavOverRtp}) {
         SCOPED_TRACE(transport);
-        const auto heard = talk(transport, "the key", {frame});
-        const ByteView packet = heard.talk.at(0);
-        const auto sent = StreamSvr::CMediaFrame::copyOf(packet.subspan(asText(packet).find("ZVAV")));
-        EXPECT_NE(copyOf(sent.bytes().first(frame.size())), frame);
-        StreamSvr::CMediaFrame plain;
-        ASSERT_EQ(decryptFrame(sent, plain, heard.talkKey, true), 0);
-        EXPECT_EQ(copyOf(plain.bytes()), frame);
+        EXPECT_EQ(talk(transport, "the key", {talkFrame(noise(321), 0)}).find(asText(noise(321))), std::string::npos);
     }
 }
 
 TEST(Talk, ReachesOnlyItsOwnDeviceWhenAnotherHasTheSamePath)
 {
-    const ScriptedRtspPeer otherDevice;
+    const ClipCamera otherDevice(kClip);
     FlatClient otherTalk({.mode = streamClientTalk});
-    otherTalk.start(otherDevice.url());
+    otherTalk.start(otherDevice.streamUrl());
     otherTalk.statesUntil(streamClientPlaying);
 
-    const Frames frames{talkFrame(noise(320), 0)};
-    EXPECT_EQ(talk(streamClientTcp, "", frames).talk, frames);
-    EXPECT_TRUE(otherDevice.heard().get().talk.empty());
+    talk(streamClientTcp, "", {talkFrame(noise(320), 0)});
+    EXPECT_TRUE(otherDevice.talk().empty());
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // Stopping at the worst moments. The sanitizers see most of what can go wrong here.
 #include "streamapp/client/FlatClient.h"
 #include "streamapp/client/SessionAliveTimer.h"
+#include "support/CameraProcess.h"
 #include "support/GstRtspPeer.h"
-#include "support/ScriptedRtspPeer.h"
+#include "support/WireTap.h"
 #include "support/ZvavClip.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,8 @@ TEST(Stop, WorksFromInsideEachCallbackAndNoneOfThatKindFollows)
 {
     for (const int moment : {kInData, int(streamClientReady), int(streamClientPlaying), int(streamClientFinished)}) {
         SCOPED_TRACE(moment);
-        const ScriptedRtspPeer peer({.frames = zvavFrames(), .fileOver = true});
+        const ClipCamera camera({.video = {.frames = 25}});
+        const WireTap tap("127.0.0.1", camera.port());
         Watched<bool> stopped;
         const auto stopAt = [&](StreamClientHandle handle, int now) {
             if (now != moment)
@@ -37,10 +39,11 @@ TEST(Stop, WorksFromInsideEachCallbackAndNoneOfThatKindFollows)
         FlatClient client({.transport = streamClientTcpZvavOverRtp,
                            .onState = [&](int code) { stopAt(client.handle, code); },
                            .onData = [&] { stopAt(client.handle, kInData); }});
-        client.start(peer.url());
+        client.start(tap.url() + "/a.zav");
         ASSERT_TRUE(stopped.waitFor(true));
-        if (moment != streamClientReady) {
-            ASSERT_TRUE(peer.waitForRequests("TEARDOWN"));
+        // At the end it is the camera that hangs up.
+        if (moment != streamClientReady && moment != streamClientFinished) {
+            ASSERT_TRUE(tap.waitToServer("TEARDOWN "));
         }
         stream_client_stop(client.handle);
         if (moment == kInData)
@@ -53,18 +56,19 @@ TEST(Stop, WorksFromInsideEachCallbackAndNoneOfThatKindFollows)
 TEST(Stop, WaitsForACallbackThatIsRunning)
 {
     for (const bool inData : {true, false}) {
-        const ScriptedRtspPeer peer({.frames = zvavFrames()});
+        const ClipCamera camera;
+        const WireTap tap("127.0.0.1", camera.port());
         Watched<bool> entered;
         std::atomic<bool> left = false;
         const auto linger = [&] {
             entered.set(true);
-            EXPECT_TRUE(peer.waitForRequests("TEARDOWN"));
+            EXPECT_TRUE(tap.waitToServer("TEARDOWN "));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             left = true;
         };
         FlatClient client({.onState = [&](int code) { !inData&& code == streamClientPlaying ? linger() : void(); },
                            .onData = [&] { inData ? linger() : void(); }});
-        client.start(peer.url());
+        client.start(tap.url() + "/a.zav");
         ASSERT_TRUE(entered.waitFor(true));
         stream_client_stop(client.handle);
         EXPECT_TRUE(left);
@@ -104,8 +108,8 @@ TEST(Stop, RacesWithCallbacksAndLeavesNoSocketOpen)
     FlatClient warmUp;
     const size_t openFiles = countOpenFiles();
     {
-        const ScriptedRtspPeer device({.frames = zvavFrames(), .realTime = true, .loop = true, .psk = "key"});
-        race(device.url(), {.transport = streamClientTcpZvavOverRtp, .mode = streamClientTalk, .psk = "key"});
+        const ClipCamera device({.video = {.keyInterval = 2}}, "key");
+        race(device.streamUrl(), {.transport = streamClientTcpZvavOverRtp, .mode = streamClientTalk, .psk = "key"});
         const GstRtspPeer server;
         race(server.url(), {.transport = streamClientUdp});
     }
@@ -115,8 +119,8 @@ TEST(Stop, RacesWithCallbacksAndLeavesNoSocketOpen)
 
 TEST(Stop, FreesTheSessionOnceItsTimersAreGone)
 {
-    const ScriptedRtspPeer peer;
-    SessionOwner owner(TransportProtocol::Tcp, peer.url());
+    const ClipCamera camera;
+    SessionOwner owner(TransportProtocol::Tcp, camera.streamUrl());
     ASSERT_TRUE(owner.waitFor(MSG_RTSP_READY));
     owner.session->Play();
     ASSERT_TRUE(owner.waitFor(MSG_RTSP_PLAY));

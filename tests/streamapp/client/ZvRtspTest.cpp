@@ -1,6 +1,6 @@
+#include "support/CameraProcess.h"
 #include "support/Files.h"
 #include "support/GstRtspPeer.h"
-#include "support/ScriptedRtspPeer.h"
 #include "support/ZvavClip.h"
 
 #include <gmock/gmock.h>
@@ -18,9 +18,10 @@ std::string zvRtsp(const std::string& url, const std::string& options = "")
 TEST(ZvRtsp, SavesTheFirstStreamAndCountsThemAll)
 {
     const Bytes clip = joined(zvavFrames());
-    const ScriptedRtspPeer peer({.frames = zvavFrames(), .fileOver = true, .psk = "key"});
+    const ClipCamera camera({}, "key");
     const TempDir folder;
-    const auto result = run(zvRtsp(peer.url(), "--transport 4 --psk key --streams 3 --out " + folder.file("out")));
+    const auto result =
+        run(zvRtsp(camera.recordingUrl(), "--transport 4 --psk key --streams 3 --out " + folder.file("out")));
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "streams=3 frames=150 bytes=" + std::to_string(3 * clip.size()) + "\n");
     EXPECT_TRUE(readFile(folder.file("out")) == clip);
@@ -28,16 +29,16 @@ TEST(ZvRtsp, SavesTheFirstStreamAndCountsThemAll)
 
 TEST(ZvRtsp, EndsALiveStreamAtCtrlCOrWhenTheTimeIsUp)
 {
-    const ScriptedRtspPeer peer({.frames = zvavFrames(), .realTime = true, .loop = true});
+    ClipCamera camera;
     const TempDir folder;
     const std::string out = folder.write("out", {});
-    Process interrupted(zvRtsp(peer.url(), "--out " + out));
+    Process interrupted(zvRtsp(camera.streamUrl(), "--out " + out));
     ASSERT_TRUE(eventually([&] { return !readFile(out).empty(); }));
     interrupted.signal(SIGINT);
     EXPECT_EQ(interrupted.wait().exitCode, 0);
-    EXPECT_TRUE(peer.waitForRequests("TEARDOWN"));
+    EXPECT_TRUE(camera.waitForViewerToLeave());
 
-    EXPECT_THAT(run(zvRtsp(peer.url(), "--seconds 0.5")).out, testing::StartsWith("streams="));
+    EXPECT_THAT(run(zvRtsp(camera.streamUrl(), "--seconds 0.5")).out, testing::StartsWith("streams="));
 }
 
 TEST(ZvRtsp, GivesOneLineOfReasonWhenNoFrameArrives)

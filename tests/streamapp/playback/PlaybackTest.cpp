@@ -1,0 +1,137 @@
+// zv-camera's recordings against ffmpeg, GStreamer and a client that is written out by hand.
+#include "mediabase/ByteReader.h"
+#include "support/CameraProcess.h"
+#include "support/RawRtspClient.h"
+
+#include <gmock/gmock.h>
+
+using namespace Zarvo;
+using namespace Zarvo::Test;
+using namespace testing;
+using namespace std::string_literals;
+
+namespace {
+
+using Md5s = std::vector<std::string>;
+
+class Playback : public testing::Test {
+protected:
+    Md5s ffmpegSees(const std::string& url, const std::string& options = "") const
+    {
+        return parseFrameMd5s(outputOf(kFfmpeg + "-rtsp_transport tcp " + options + " -i '" + url +
+                                       "' -map 0:v -fps_mode passthrough -f framemd5 -"));
+    }
+
+    const ClipOptions clip{.video = {.frames = 75}, .alaw = readFile(toneFixture("alaw", 8000, 3))};
+    const Md5s pictures = pictureMd5s(videoFixture(clip.video));
+    const ClipCamera camera{clip};
+};
+
+TEST_F(Playback, FfmpegPlaysToTheEnd)
+{
+    EXPECT_EQ(ffmpegSees(camera.recordingUrl()), pictures);
+}
+
+TEST_F(Playback, FfmpegStartsWhereItSeeksTo)
+{
+    ClipOptions longer = clip;
+    longer.loops = 21;
+    camera.addRecording("long.zav", longer);
+    EXPECT_EQ(ffmpegSees(camera.url() + "/long.zav", "-ss 61"), Md5s(pictures.begin() + 25, pictures.end()));
+}
+
+TEST_F(Playback, ASpanOfTimeRunsOverTheGapBetweenTwoFiles)
+{
+    ClipOptions later = clip;
+    later.start.minute = 5;
+    camera.addRecording("0.zav", later);
+    Md5s expected(pictures.begin() + 50, pictures.end());
+    expected.insert(expected.end(), pictures.begin(), pictures.begin() + 25);
+    EXPECT_EQ(ffmpegSees(camera.url() + "/cam/playback?channel=1&subtype=0&starttime=2024_05_17_10_00_02" +
+                         "&endtime=2024_05_17_10_05_00"),
+              expected);
+}
+
+TEST_F(Playback, GStreamerPlaysTheAnnouncedRange)
+{
+    const Zarvo::Test::TempDir folder;
+    run("gst-launch-1.0 -q rtspsrc protocols=tcp latency=0 location=" + camera.recordingUrl() +
+        " ! rtph264depay ! video/x-h264,stream-format=byte-stream ! filesink buffer-mode=unbuffered location=" +
+        folder.file("out.h264"));
+    // The range counts whole seconds and so ends at 2, where GStreamer stops.
+    const Md5s seen = pictureMd5s(folder.file("out.h264"));
+    ASSERT_THAT(seen.size(), AllOf(Ge(50U), Le(pictures.size())));
+    EXPECT_EQ(seen, Md5s(pictures.begin(), pictures.begin() + std::ssize(seen)));
+}
+
+TEST_F(Playback, WhatIsNotThereIsNotFound)
+{
+    const Zarvo::Test::TempDir elsewhere;
+    const std::string outside = elsewhere.write("b.zav", joined(zvavFrames()));
+    for (const std::string& path : {"/b.zav"s, "/../../../../.." + outside, "/cam/playback?token=2"s,
+                                    "/a.zav&encrypt=1"s, "/cam/playback?channel=1&starttime=2024_05_17_11_00_00"s})
+        EXPECT_EQ(RawRtspClient(camera.port()).ask("DESCRIBE", camera.url() + path).status, 404) << path;
+}
+
+/// ONVIF Streaming Specification, section 6.3.
+struct ReplayExtension {
+    uint32_t seconds = 0;
+    int flags = 0;
+    int cseq = 0;
+};
+
+/// That of each picture, up to the one that is marked as the last.
+std::vector<ReplayExtension> replay(RawRtspClient& client)
+{
+    std::vector<ReplayExtension> all;
+    for (bool pictureEnded = true; all.empty() || !pictureEnded || !(all.back().flags & 0x40);) {
+        const RawPacket packet = client.nextPacket().value();
+        if (packet.channel != 0 || !std::exchange(pictureEnded, packet.data.at(1) & 0x80))
+            continue;
+        EXPECT_TRUE(packet.data[0] & 0x10);
+        MediaBase::ByteReader in(ByteView(packet.data).subspan(12));
+        EXPECT_EQ(in.be32(), 0xABAC0003);
+        const uint32_t seconds = in.be32();
+        in.skip(4);
+        all.push_back({seconds, in.u8(), in.u8()});
+    }
+    return all;
+}
+
+TEST(OnvifReplay, CarriesItsExtensionAndPlaysAgainAfterTheEnd)
+{
+    setenv("TZ", "UTC", 1);
+    const ClipCamera camera;
+    const std::string url = camera.url() + "/cam/playback?token=1";
+    RawRtspClient client(camera.port());
+    EXPECT_THAT(client.ask("DESCRIBE", url).text, HasSubstr("a=x-onvif-track:VIDEO001"));
+    client.ask("SETUP", url + "/trackID=0", "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n");
+
+    constexpr uint32_t kNtpOfStart = 1715940000U + 2208988800U;
+    for (const uint32_t second : {0, 1}) {
+        const auto reply = client.ask(
+            "PLAY", url, "Require: onvif-replay\r\nRange: clock=20240517T10000" + std::to_string(second) + "Z-\r\n");
+        ASSERT_EQ(reply.status, 200);
+        const auto seen = replay(client);
+        ASSERT_EQ(seen.size(), 50 - 25 * second);
+        EXPECT_THAT(seen.front(), FieldsAre(kNtpOfStart + second, 0xA0, std::stoi(reply.header("CSeq"))));
+        EXPECT_EQ(seen[1].flags, 0);
+        EXPECT_THAT(seen.back(), FieldsAre(kNtpOfStart + 1, 0x40, seen.front().cseq));
+    }
+}
+
+TEST(EncryptedRtp, CarriesTheSsrcThatItsKeysWereMadeFor)
+{
+    const ClipCamera camera({}, "the key");
+    for (const std::string& url : {camera.streamUrl(), camera.recordingUrl()}) {
+        RawRtspClient client(camera.port());
+        client.ask("DESCRIBE", url);
+        const std::string transport =
+            client.ask("SETUP", url + "/trackID=0", "Transport: ZV/RTP/TCP;unicast\r\n").header("Transport");
+        client.ask("PLAY", url);
+        EXPECT_EQ(MediaBase::ByteReader(ByteView(client.nextPacket().value().data).subspan(8)).be32(),
+                  std::stoul(transport.substr(transport.find("ssrc=") + 5), nullptr, 16));
+    }
+}
+
+} // namespace
