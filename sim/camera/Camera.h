@@ -4,9 +4,9 @@
 #include "camera/Console.h"
 #include "camera/Device.h"
 #include "camera/EventLog.h"
-#include "camera/TalkbackListener.h"
 #include "camera/Recordings.h"
 #include "camera/Speaker.h"
+#include "camera/TalkbackListener.h"
 #include "infra/component/ComPtr.h"
 #include "streamapp/server/StreamApp.h"
 

@@ -409,7 +409,9 @@ bool CVodDataSource::positionByTime(std::optional<CTime> begin, std::optional<CT
     store(&Parts::playTimes, span);
     if (now.stream->limitByTime(span.begin, span.end) < 0)
         STREAMSVR_LOG(Error, "limit Fail\n");
-    const auto target = seekTarget(span, current.value_or(CTime()), options.speed);
+    // One that has ended stands behind its last second, not at the start of it.
+    const CTime position = m_state == State::Ended ? CTime() : current.value_or(CTime());
+    const auto target = seekTarget(span, position, options.speed);
     if (target && now.stream->seekByTime(*target) < 0) {
         STREAMSVR_LOG(Error, "seekByTime failed!\n");
         return false;
