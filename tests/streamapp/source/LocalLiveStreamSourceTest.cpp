@@ -311,11 +311,12 @@ TEST(StreamSourceFactory, RefusesStreamsThatTheDeviceLacks)
 {
     Sim::Device device({.videoFile = clip(), .paced = false});
     for (const char* query :
-         {"0&subtype=0", "-1&subtype=0", "2&subtype=0", "1&subtype=7", "1&subtype=-1", "x", "1&subtype=0&encrypt=1"})
+         {"0&subtype=0", "-1&subtype=0", "1&subtype=7", "1&subtype=-1", "x", "1&subtype=0&encrypt=1"})
         EXPECT_FALSE(createLiveSource(std::string("cam/realmonitor?channel=") + query)) << query;
 
     const StreamEventProc ignore = [](int, StreamEventInfo*) {};
     EXPECT_EQ(createLiveSource("cam/realmonitor?channel=1&subtype=1")->init(ignore), -1);
+    EXPECT_EQ(createLiveSource("cam/realmonitor?channel=2&subtype=0")->init(ignore), -1);
     device.config().merge(R"({"Encode": [{"MainFormat": [{"VideoEnable": true, "AudioEnable": true}]}]})");
     EXPECT_EQ(createLiveSource(kUrl)->init(ignore), -1);
     EXPECT_EQ(device.video().listeners(), 0);
