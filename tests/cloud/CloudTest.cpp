@@ -16,7 +16,7 @@ using testing::HasSubstr;
 
 TEST(Cloud, MapsTransferPathsToTheCamera)
 {
-    setenv("TZ", "XXX-2", 1);
+    setenv("TZ", "EET-2", 1);
     tzset();
     const std::pair<const char*, std::optional<std::string>> cases[] = {
         {"/real/2/1", "rtsp://u:p@h:1/cam/realmonitor?channel=2&subtype=1"},

@@ -312,7 +312,7 @@ TEST(MikeyPayloads, ReadCountersAndRepeatedParametersAndRefuseOverlongOnes)
 
 TEST(MikeyPayloads, TimeIsNtpShiftedByTheZone)
 {
-    setenv("TZ", "XXX-8", 1);
+    setenv("TZ", "CST-8", 1);
     tzset();
     const auto before = std::time(nullptr);
     const auto seconds = static_cast<uint32_t>((CMikeyPayloadT().timestamp() >> 32) - 2208988800 + 8 * 3600);
