@@ -41,7 +41,7 @@ try {
 
     CLI::App app("Loops a video file as channel 1 of a camera, over RTSP, until interrupted.", "zv-camera");
     app.add_option("--port", port, "Port to listen on; 0 takes a free one")->required()->check(CLI::Range(0, 65535));
-    app.add_option("--talkback-port", talkbackPort, "Port for HTTP talkback; 0 takes a free one")
+    app.add_option("--talkback-port", talkbackPort, "Port for HTTP talkback (with --audio and --talk-out); 0: any")
         ->check(CLI::Range(0, 65535));
     app.add_option("--video", options.device.videoFile, "H.264 or H.265 in Annex B, played at 25 frames a second")
         ->required()

@@ -1,9 +1,7 @@
 // The program zv-camera, and what its viewers should get.
 #pragma once
 
-#include "support/Files.h"
-#include "support/Media.h"
-#include "support/Process.h"
+#include "support/CameraProcess.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,33 +10,24 @@ namespace Zarvo::Test {
 
 inline constexpr size_t kPictures = 30;
 
-class RunningCamera {
+class RunningCamera : private CameraProcess {
 public:
-    explicit RunningCamera(const std::string& arguments)
-        : m_process(buildPath("bin/zv-camera") + " --port 0 " + arguments)
-    {
-        if (!m_process.waitForOutput("subtype=0\n"))
-            throw std::runtime_error("zv-camera did not start: " + m_process.err());
-        port = std::stoi(m_process.out().substr(m_process.out().find("127.0.0.1:") + 10));
-    }
+    using CameraProcess::CameraProcess;
 
     std::string url(const std::string& login = "", const std::string& host = "127.0.0.1") const
     {
-        return "rtsp://" + login + host + ":" + std::to_string(port) + "/cam/realmonitor?channel=1&subtype=0";
+        return liveUrl(login + host);
     }
 
-    std::string out() const { return m_process.out(); }
+    std::string out() { return process().out(); }
 
     int stop()
     {
-        m_process.signal();
-        return m_process.wait().exitCode;
+        process().signal();
+        return process().wait().exitCode;
     }
 
-    int port = 0;
-
-private:
-    Process m_process;
+    const int port = CameraProcess::port();
 };
 
 /// They must be the source's in order, from wherever the viewer joined the loop.

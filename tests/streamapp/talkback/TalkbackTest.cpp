@@ -2,10 +2,10 @@
 #include "infra/component/Component.h"
 #include "netframework/SockAcceptor.h"
 #include "streamapp/device/AudioDec.h"
-#include "streamapp/server/RunningCamera.h"
 #include "streamapp/server/ServerFixture.h"
 #include "streamapp/talkback/HttpTalkbackStreamSeparator.h"
 #include "streamsvr/transport/Separating.h"
+#include "support/CameraProcess.h"
 
 #include <fcntl.h>
 
@@ -144,6 +144,24 @@ TEST_F(Talkback, AudioGoesBothWaysByteForByte)
     client.talk.reset();
     spoken.insert(spoken.end(), {"stop", "close"});
     EXPECT_TRUE(speaker.calls.waitFor(spoken));
+}
+
+TEST_F(Talkback, TheCameraProgramTalksAndEndsInTheMiddleOfIt)
+{
+    constexpr std::string_view kAnnouncement = "talkback on port ";
+    ClipCamera program({}, {}, "--talkback-port 0");
+    const std::string out = program.process().out();
+    const Client client(std::stoi(out.substr(out.find(kAnnouncement) + kAnnouncement.size())));
+    ASSERT_TRUE(client.hears(1));
+
+    const std::string frame = client.heard.get().front();
+    const Bytes samples = copyOf(MediaBase::parseZVAVFrame(asBytes(frame)).value().body);
+    EXPECT_TRUE(client.talk->sendMedia(asBytes(frame)));
+    EXPECT_TRUE(eventually([&] { return program.talk() == samples; }));
+
+    program.process().signal();
+    EXPECT_EQ(program.process().wait().exitCode, 0);
+    EXPECT_TRUE(client.heard.waitUntil([](const Texts& all) { return all.back().empty(); }));
 }
 
 TEST_F(Talkback, ServerKeepsWhatCameWithTheRequest)
