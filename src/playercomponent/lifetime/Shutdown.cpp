@@ -25,8 +25,9 @@ std::atomic<bool> isKitInUse = false;
 struct Process {
     Process()
     {
-        // Exit handlers run last to first, and transfers need OpenSSL until ours has stopped them.
-        OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+        // A thread uses OpenSSL up to its very end, so OpenSSL must not tear itself down at exit. If the application
+        // has started it already, its exit handler at least runs after ours has stopped the transfers.
+        OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_NO_ATEXIT, nullptr);
         std::atexit(shutDown);
         isKitInUse = true;
     }
