@@ -1,6 +1,9 @@
 #include "Kit.h"
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace Zarvo::Test {
@@ -70,10 +73,27 @@ TEST(KitUtils, DecryptPicUndoesWhatOpensslEncrypted)
     EXPECT_EQ(clear.substr(0, length), asText(picture));
 }
 
+bool otherThreadsAreAsleep()
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string status;
+        std::getline(std::ifstream(task.path() / "stat"), status);
+        if (task.path().filename() != std::to_string(gettid()) && status.find(") S ") == std::string::npos)
+            return false;
+    }
+    return true;
+}
+
 TEST(KitUtils, TheLogRotatesInBothModesAndHeedsItsLevel)
 {
     const TempDir folder;
     std::filesystem::current_path(folder.path());
+    // The first call starts the reactor's threads, whose greetings would rotate files this small. They queue for the
+    // log's lock, so one look at them is not enough.
+    toPng({});
+    int quietLooks = 0;
+    ASSERT_TRUE(eventually([&] { return (quietLooks = otherThreadsAreAsleep() ? quietLooks + 1 : 0) == 5; }));
+
     const auto filesAfterLogging = [](Utils::OpenSDK_LogLevel level, const char* name, const char* directory,
                                       Utils::OpenSdk_LogFileMode mode) {
         Utils::SetLogInfo(level, name, 1000, mode);
