@@ -1,6 +1,7 @@
 #include "streamapp/encrypt/SvrEncryptCreater.h"
 
 #include "infra/component/Component.h"
+#include "streamapp/ComponentFactory.h"
 #include "streamapp/encrypt/ZVEncryptHelper.h"
 #include "streamapp/rtsp/RtspText.h"
 #include "streamsvr/util/LogPrinter.h"
@@ -89,21 +90,13 @@ private:
     std::weak_ptr<CZVEncryptRemoteLiveStreamSource> m_remotelivestreamsource;
 };
 
-class CSvrEncryptCreaterFactory final : public ISvrEncryptCreater::IFactory {
-public:
-    CSvrEncryptCreaterFactory() { registerInterface(ISvrEncryptCreater::kInterfaceName); }
-    ~CSvrEncryptCreaterFactory() override { unregisterInterface(ISvrEncryptCreater::kInterfaceName); }
-
-    Component::ClassID classId() const override { return Component::kLocalClass; }
-    ISvrEncryptCreater* create() override { return new CSVRZVEncryptCreater; }
-};
-
 } // namespace
 
 void initStreamAppZVEncryptComponent()
 {
     STREAM_LOG_STATIC(Info, "[StreamAppComponent] initStreamAppZVEncryptComponent \n");
-    static CSvrEncryptCreaterFactory factory;
+    static TComponentFactory<ISvrEncryptCreater> factory(
+        Component::kLocalClass, []() -> ISvrEncryptCreater* { return new CSVRZVEncryptCreater; });
 }
 
 Component::TComPtr<ISvrEncryptCreater> getSvrEncryptCreater()
