@@ -62,6 +62,10 @@ void Codec::open(const Format& format)
     // Threads that work on whole frames would each hold a picture back.
     context->thread_type = FF_THREAD_SLICE;
     context->thread_count = m_threads;
+#ifdef __SANITIZE_THREAD__
+    // libavcodec is not instrumented, so the atomics that order its slice threads would go unseen.
+    context->thread_count = 1;
+#endif
     context->max_pixels = kMostPixels;
     // Damage is everyday business on a network, and no reason to write to the application's console.
     context->log_level_offset = AV_LOG_TRACE;
