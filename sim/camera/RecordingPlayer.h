@@ -5,6 +5,7 @@
 #include "streamapp/device/StreamSource.h"
 
 #include <chrono>
+#include <optional>
 
 namespace Zarvo::Sim {
 
