@@ -81,6 +81,10 @@ TEST(FlowControl, PausesWhenFullAndResumesWhenLowButNotTwiceInTwoSeconds)
     CFlowControl flow;
     for (const auto& step : steps)
         EXPECT_EQ(flow.onBufferLevel(step.bytes, step.playing, step.nowMs), step.expected) << step.nowMs;
+
+    CFlowControl inYoungProcess;
+    EXPECT_EQ(inYoungProcess.onBufferLevel(kFull, true, 10), Pause);
+    EXPECT_EQ(inYoungProcess.onBufferLevel(kLow, true, 20), Resume);
 }
 
 TEST(LivePlayer, PlaysAndRecordsOnBothTransportsAndIgnoresASeek)

@@ -16,17 +16,17 @@ public:
 
     Action onBufferLevel(int bytes, bool playing, uint64_t nowMs)
     {
-        if (bytes >= kNearlyFull && !m_holding && playing && nowMs - m_lastPauseMs > kHoldOffMs) {
+        if (bytes >= kNearlyFull && !m_holding && playing && nowMs >= m_nextPauseMs) {
             m_holding = true;
             m_resumePending = false;
-            m_lastPauseMs = nowMs;
+            m_nextPauseMs = nowMs + kHoldOffMs + 1;
             return Action::Pause;
         }
         // An empty buffer is reported only once, so its resume cannot be put off.
-        if (bytes <= kNearlyEmpty && m_holding && (bytes == 0 || nowMs - m_lastResumeMs > kHoldOffMs)) {
+        if (bytes <= kNearlyEmpty && m_holding && (bytes == 0 || nowMs >= m_nextResumeMs)) {
             m_holding = false;
             m_resumePending = true;
-            m_lastResumeMs = nowMs;
+            m_nextResumeMs = nowMs + kHoldOffMs + 1;
             return Action::Resume;
         }
         return Action::None;
@@ -42,8 +42,9 @@ public:
 private:
     bool m_holding = false;
     bool m_resumePending = false;
-    uint64_t m_lastPauseMs = 0;
-    uint64_t m_lastResumeMs = 0;
+    // The first of each is never put off, however young the clock is.
+    uint64_t m_nextPauseMs = 0;
+    uint64_t m_nextResumeMs = 0;
 };
 
 } // namespace Zarvo::QMCommon
