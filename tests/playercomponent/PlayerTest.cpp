@@ -21,13 +21,21 @@ std::string mp4Of(int seconds)
                    "mp4");
 }
 
-/// Over 6 MB for each second, and none of it a picture.
-std::vector<Bytes> heavyFrames(int seconds)
+/// Plays slowly enough for a stream to outrun it even under a sanitizer on a loaded machine.
+ClipOptions slowClip()
+{
+    ClipOptions clip = clipOf(1);
+    clip.video.frameRate = 5;
+    return clip;
+}
+
+/// 256 KiB for each of the clip's pictures, and none of it a picture.
+std::vector<Bytes> heavyFrames(const ClipOptions& clip)
 {
     constexpr size_t kChecksumRecordSize = 8; // It comes last, and would give the rubbish away.
     const Bytes rubbish(256 << 10, 0x55);
     std::vector<Bytes> frames;
-    for (const Bytes& frame : zvavFrames(clipOf(seconds))) {
+    for (const Bytes& frame : zvavFrames(clip)) {
         const MediaBase::ZVAVFrame parts = MediaBase::parseZVAVFrame(frame).value();
         MediaBase::ByteWriter out(frames.emplace_back());
         MediaBase::writeZVAVFrame(out, parts.header,
@@ -155,7 +163,7 @@ TEST(PlaybackPlayer, PausesResumesSeeksFromAPauseAndFinishesWithTheLastPicture)
 
 TEST(PlaybackPlayer, HoldsAFastStreamBackWithoutTellingTheApplication)
 {
-    ClipOptions clip = clipOf(1);
+    ClipOptions clip = slowClip();
     clip.video.encoderArguments = "-vf noise=alls=100:allf=t -qp 0";
     const ScriptedRtspPeer peer({.frames = zvavFrames(clip), .realTime = false, .loop = true});
     View view;
@@ -170,7 +178,7 @@ TEST(PlaybackPlayer, HoldsAFastStreamBackWithoutTellingTheApplication)
 
 TEST(PlaybackPlayer, HoldsBackAndResumesAStreamThatYieldsNoPicture)
 {
-    const ScriptedRtspPeer peer({.frames = heavyFrames(1), .realTime = false, .loop = true});
+    const ScriptedRtspPeer peer({.frames = heavyFrames(slowClip()), .realTime = false, .loop = true});
     View view;
     view.play(rtspCamera(peer.url(), true));
     ASSERT_TRUE(peer.waitForRequests("PAUSE"));
@@ -182,7 +190,7 @@ TEST(PlaybackPlayer, HoldsBackAndResumesAStreamThatYieldsNoPicture)
 
 TEST(CloudPlayer, HoldsBackATransferThatCouldNotPauseYet)
 {
-    Sim::CCloud cloud({.recording = joined(heavyFrames(5)), .tls = false});
+    Sim::CCloud cloud({.recording = joined(heavyFrames(clipOf(5))), .tls = false});
     cloud.inject(".m3u8", {.delay = 1h});
     View view;
     view.play(cloudCamera(cloud));
