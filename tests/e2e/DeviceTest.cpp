@@ -73,8 +73,7 @@ TEST_P(KitDevice, PlaysARecordingByNameWithItsSound)
 
 TEST_P(KitDevice, PlaysASpanOfTime)
 {
-    std::tm start{.tm_sec = 10, .tm_hour = 10, .tm_mday = 17, .tm_mon = 4, .tm_year = 124, .tm_isdst = -1};
-    const long begin = std::mktime(&start);
+    const long begin = startOf(clip) + 10;
     ASSERT_EQ(player.kit.playRtspPlaybackByUtcTime(kToken, kDevice, 1, begin, begin + 39), 0);
     pauseSeekAndFinish(40);
     const auto times = player.all("time");

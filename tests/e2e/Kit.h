@@ -10,6 +10,8 @@
 
 #include <gmock/gmock.h>
 
+#include <ctime>
+
 namespace Zarvo::Test {
 
 using namespace std::chrono_literals;
@@ -134,6 +136,20 @@ struct Downloads : Events, ZAVireZER_DownloadListener {
     TempDir folder;
     ZAVireZER_Download& kit = *ZAVireZER_Download::getInstance();
 };
+
+/// When a clip begins, in seconds since 1970 as the kit's playback by time counts them: the device's local time.
+inline long startOf(const ClipOptions& clip)
+{
+    const MediaBase::ZVAVDateTime& at = clip.start;
+    std::tm local{.tm_sec = at.second,
+                  .tm_min = at.minute,
+                  .tm_hour = at.hour,
+                  .tm_mday = at.day,
+                  .tm_mon = at.month - 1,
+                  .tm_year = at.year - 1900,
+                  .tm_isdst = -1};
+    return std::mktime(&local);
+}
 
 /// A cloud with the clip as its recording.
 inline Sim::CloudOptions cloudOf(const ClipOptions& clip, const std::string& streamUrl = {})

@@ -1,7 +1,7 @@
 // Stopping, replacing and leaving at awkward moments. The sanitizers judge as much here as the assertions do.
 
 #include "Kit.h"
-#include "support/ScriptedRtspPeer.h"
+#include "support/CameraProcess.h"
 #include "support/Sound.h"
 
 #include <filesystem>
@@ -23,8 +23,9 @@ protected:
     std::vector<Start> starts() const
     {
         const std::string file = folder.write("clip.zav", joined(zvavFrames(clip)));
+        const long begin = startOf(clip);
         return {[](auto& kit) { kit.playRtspReal(kToken, kDevice, 1, 0); },
-                [](auto& kit) { kit.playRtspPlaybackByUtcTime(kToken, kDevice, 1, 2, 3); },
+                [=](auto& kit) { kit.playRtspPlaybackByUtcTime(kToken, kDevice, 1, begin, begin + 3); },
                 [](auto& kit) { kit.playCloud(kToken, kDevice, 1); }, [=](auto& kit) { kit.playFile(file.c_str()); }};
     }
 
@@ -32,8 +33,8 @@ protected:
     const SoundCard card;
     const TempDir folder;
     const ClipOptions clip = clipOf(4);
-    const ScriptedRtspPeer peer{{.frames = zvavFrames(clip), .realTime = true, .loop = true}};
-    Service service{cloudOf(clip, peer.url("admin:hunter2@127.0.0.1"))};
+    const ClipCamera camera{clip};
+    Service service{cloudOf(clip, camera.url("admin:hunter2@127.0.0.1"))};
 };
 
 bool isRunning(std::string_view threadName)
@@ -75,10 +76,10 @@ TEST_F(KitLifetime, AStopDuringTheOpenApiStepCancelsWhatWouldFollow)
     }
     EXPECT_THAT(talk.all(), ElementsAre());
 
-    // By the time that this one plays, any of those would have connected too.
+    // By the time that this one plays, any of those would have asked for the stream too.
     play();
     ASSERT_TRUE(player->await("began"));
-    EXPECT_EQ(peer.heard().get().connections, 1);
+    EXPECT_EQ(camera.viewers("came"), 1u);
 }
 
 TEST_F(KitLifetime, AListenerMayMakeEveryCallAndHearsNothingAfterUninit)
@@ -163,7 +164,7 @@ TEST_F(KitLifetime, TalkAndDownloadsCanBeStoppedAndRestartedFromTheirFirstEvent)
     };
     talk.kit.playTalk(kToken, kDevice);
     EXPECT_TRUE(talk.await("result 4 0", 2));
-    EXPECT_TRUE(peer.waitForRequests("TEARDOWN", 2));
+    EXPECT_TRUE(eventually([&] { return camera.viewers("left") == 2; }));
 
     Downloads downloads;
     downloads.react = [&](const std::string& event) {

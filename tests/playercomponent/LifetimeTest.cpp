@@ -1,9 +1,11 @@
 #include "Fixtures.h"
 #include "playercomponent/lifetime/ListenerGate.h"
 #include "playercomponent/log/Log.h"
-#include "support/ScriptedRtspPeer.h"
+#include "support/CameraProcess.h"
+#include "support/WireTap.h"
 
 #include <latch>
+#include <list>
 
 namespace Zarvo::QMCommon {
 namespace {
@@ -40,13 +42,13 @@ TEST(Lifetime, EveryOperationIsSafeInsideEveryEvent)
 {
     const ClipOptions clip = clipOf(1, kDeviceKey);
     const Sim::CCloud cloud(cloudWith(clip));
-    const ScriptedRtspPeer peer({.frames = zvavFrames(clipOf(1)), .fileOver = true});
+    const ClipCamera camera(clipOf(1));
     const TempDir dir;
     const std::string file = fileCamera(dir.write("clip.zav", joined(zvavFrames(clipOf(1)))));
 
     Events done;
     std::list<View> views;
-    for (const std::string& camera : {cloudCamera(cloud), rtspCamera(peer.url(), true), file}) {
+    for (const std::string& camera : {cloudCamera(cloud), rtspCamera(camera.recordingUrl(), true), file}) {
         for (const std::string trigger : {"result", camera == file ? "span" : "data", "time", "began", "finished"}) {
             View& view = views.emplace_back();
             const std::string output = dir.file(std::to_string(views.size()));
@@ -73,7 +75,9 @@ TEST(Lifetime, EveryOperationIsSafeInsideEveryEvent)
 
 TEST(Lifetime, TwoListenersMayCloseEachOthersWindow)
 {
-    const ScriptedRtspPeer peer({.frames = zvavFrames(clipOf(1)), .realTime = true, .loop = true});
+    const ClipCamera camera(clipOf(1));
+    // One for each window, since a tap passes one connection at a time.
+    const WireTap taps[] = {{"127.0.0.1", camera.port()}, {"127.0.0.1", camera.port()}};
     std::latch bothInside(2);
     View views[2];
     for (const int i : {0, 1}) {
@@ -84,16 +88,18 @@ TEST(Lifetime, TwoListenersMayCloseEachOthersWindow)
             views[1 - i].manager.stopAsync();
             views[1 - i].manager.close();
         };
-        views[i].play(rtspCamera(peer.url(), false));
+        views[i].play(rtspCamera(taps[i].url() + camera.streamPath(), false));
     }
     for (const View& view : views)
         EXPECT_TRUE(view.await("began"));
-    EXPECT_TRUE(peer.waitForRequests("TEARDOWN", 2));
+    for (const WireTap& tap : taps)
+        EXPECT_TRUE(tap.waitToServer("TEARDOWN "));
 }
 
 TEST(Lifetime, AListenerMayDestroyItsManager)
 {
-    const ScriptedRtspPeer peer({.frames = zvavFrames(clipOf(1)), .loop = true});
+    const ClipCamera camera(clipOf(1));
+    const WireTap tap("127.0.0.1", camera.port());
     View view;
     auto manager = std::make_unique<WinPlayerManager>();
     std::latch started(1);
@@ -102,11 +108,11 @@ TEST(Lifetime, AListenerMayDestroyItsManager)
         manager.reset();
     };
     manager->setWinPlayerListener(&view);
-    manager->createPlayer(rtspCamera(peer.url(), false));
+    manager->createPlayer(rtspCamera(tap.url() + camera.streamPath(), false));
     manager->playAsync();
     started.count_down();
     ASSERT_TRUE(view.await(""));
-    EXPECT_TRUE(peer.waitForRequests("TEARDOWN"));
+    EXPECT_TRUE(tap.waitToServer("TEARDOWN "));
     EXPECT_EQ(view.all().size(), 1u);
 }
 
@@ -123,7 +129,8 @@ TEST(Lifetime, AListenerMayDestroyItsManager)
         {.index = 1,
          .filePath = folder + "/download.mp4",
          .source = {.m3u8Url = argument("playlist"), .slicePrefix = argument("relay"), .needDecrypt = false}});
-    const bool ready = view.await("time 1") && downloads.await("data");
+    // A live picture carries the time of day, so a third time is a whole second after the first.
+    const bool ready = view.await("time", 3) && downloads.await("data");
     KIT_LOG(Info, "Test", "leaving\n");
     std::exit(ready ? 0 : 1);
 }
@@ -136,9 +143,10 @@ TEST(Lifetime, ExitingFinishesOpenFilesAndTheLog)
     const ClipOptions clip = clipOf(5);
     Sim::CCloud cloud(cloudWith(clip));
     cloud.inject("segment-1", {.delay = 1h});
-    const ScriptedRtspPeer peer({.frames = zvavFrames(clip), .realTime = true, .loop = true});
+    const ClipCamera camera(clip);
+    const WireTap tap("127.0.0.1", camera.port());
     const TempDir dir;
-    dir.write("camera", asBytes(rtspCamera(peer.url(), false)));
+    dir.write("camera", asBytes(rtspCamera(tap.url() + camera.streamPath(), false)));
     dir.write("playlist", asBytes(cloud.playlistUrl()));
     dir.write("relay", asBytes(cloud.authority()));
 
@@ -148,7 +156,7 @@ TEST(Lifetime, ExitingFinishesOpenFilesAndTheLog)
     EXPECT_GE(pictureMd5s(dir.file("record.mp4")).size(), 20u);
     EXPECT_GE(pictureMd5s(dir.file("download.mp4")).size(), 1u);
     EXPECT_THAT(std::string(asText(readFile(dir.file("log_0.log")))), HasSubstr("leaving"));
-    EXPECT_TRUE(peer.waitForRequests("TEARDOWN"));
+    EXPECT_TRUE(tap.waitToServer("TEARDOWN "));
 }
 
 } // namespace

@@ -136,9 +136,10 @@ TEST(LivePlayer, ReportsAStartThatFails)
 
 TEST(PlaybackPlayer, PausesResumesSeeksFromAPauseAndFinishesWithTheLastPicture)
 {
-    const ScriptedRtspPeer peer({.frames = zvavFrames(clipOf(9)), .realTime = true, .fileOver = true});
+    const ClipCamera camera(clipOf(9));
+    const WireTap tap("127.0.0.1", camera.port());
     View view;
-    view.play(rtspCamera(peer.url(), true));
+    view.play(rtspCamera(tap.url() + camera.recordingPath(), true));
     ASSERT_TRUE(view.await("result 4 0"));
     ASSERT_TRUE(view.await("began"));
     view.manager.pauseAsync();
@@ -154,8 +155,8 @@ TEST(PlaybackPlayer, PausesResumesSeeksFromAPauseAndFinishesWithTheLastPicture)
     EXPECT_EQ(view.all("time").back(), "time 8");
     EXPECT_EQ(view.all("began").size(), 2u);
     EXPECT_THAT(view.all("result 5"), IsEmpty());
-    EXPECT_EQ(peer.heard().get().all("PAUSE").size(), 2u);
-    const auto plays = peer.heard().get().all("PLAY");
+    EXPECT_EQ(tap.requests("PAUSE").size(), 2u);
+    const auto plays = tap.requests("PLAY");
     ASSERT_EQ(plays.size(), 3u);
     EXPECT_EQ(plays[1].header("Range"), "");
     EXPECT_THAT(plays[2].header("Range"), HasSubstr("npt=8"));

@@ -2,8 +2,11 @@
 #include "playercomponent/log/Log.h"
 #include "playercomponent/talker/AudioTalkAdapter.h"
 #include "playercomponent/talker/Talker.h"
-#include "support/ScriptedRtspPeer.h"
+#include "support/CameraProcess.h"
 #include "support/Sound.h"
+#include "support/WireTap.h"
+
+#include <cstring>
 
 namespace Zarvo::QMCommon {
 namespace {
@@ -78,26 +81,24 @@ TEST(Talker, SendsTheButtonAsADataFrame)
 TEST(Talker, CarriesSoundBothWaysAndKeepsSecretsOutOfTheLog)
 {
     const SoundCard card(readFile(toneFixture("s16le", 8000, 60)));
-    ClipOptions clip = clipOf(2);
-    clip.alaw = readFile(toneFixture("alaw"));
-    const ScriptedRtspPeer peer({.frames = zvavFrames(clip), .realTime = true, .loop = true});
+    const ClipCamera camera(clipOf(2));
+    const WireTap tap("127.0.0.1", camera.port());
     const TempDir dir;
     addFileLog(dir.file("log").c_str(), 1 << 24, 1);
 
     Talk talk;
-    ASSERT_EQ(talk.start(peer.url("admin:hunter2@127.0.0.1")), kSucceeded);
-    ASSERT_TRUE(peer.heard().waitUntil([](const auto& heard) { return heard.talk.size() >= 8; }));
+    const std::string withLogin = "rtsp://admin:hunter2@" + tap.url().substr(std::strlen("rtsp://"));
+    ASSERT_EQ(talk.start(withLogin + camera.streamPath()), kSucceeded);
+    ASSERT_TRUE(eventually([&] { return camera.talk().size() >= 8 * 320; }));
     EXPECT_TRUE(eventually([&] { return card.heard().seconds > 0.3; }));
     talk.adapter.stopTalk(3000);
-    ASSERT_TRUE(peer.waitForRequests("TEARDOWN"));
+    ASSERT_TRUE(tap.waitToServer("TEARDOWN "));
 
     EXPECT_THAT(talk.all(), ElementsAre("started", "result 4 0"));
     EXPECT_NEAR(card.heard().frequency, 440, 10);
-    EXPECT_EQ(peer.heard().get().all("SETUP").size(), 2u) << "the picture is not set up";
-    Bytes alaw;
-    for (const Bytes& frame : peer.heard().get().talk)
-        append(alaw, MediaBase::parseZVAVFrame(frame).value().body);
-    const std::string pcm = outputOf(kFfmpeg + "-f alaw -ar 8000 -i " + dir.write("talk", alaw) + " -f s16le -");
+    EXPECT_EQ(tap.requests("SETUP").size(), 2u) << "the picture is not set up";
+    const std::string pcm =
+        outputOf(kFfmpeg + "-f alaw -ar 8000 -i " + dir.write("talk", camera.talk()) + " -f s16le -");
     EXPECT_NEAR(measureTone(asBytes(pcm), 8000).frequency, 440, 5);
 
     flushLog();
@@ -108,12 +109,12 @@ TEST(Talker, CarriesSoundBothWaysAndKeepsSecretsOutOfTheLog)
 TEST(Talker, ReportsAStartThatFailsAndMayBeStoppedFromItsListener)
 {
     const SoundCard card;
-    const ScriptedRtspPeer peer;
+    const ClipCamera camera;
     const std::tuple<std::string, int, int, const char*> cases[] = {
         {"nonsense", 14, 16, "result 1 0"},
-        {peer.url(), 0, 16, "result 1 0"},  // No such encoder.
-        {peer.url(), 14, 12, "result 1 0"}, // No such microphone.
-        {peer.url(), 14, 16, "result 4 0"},
+        {camera.streamUrl(), 0, 16, "result 1 0"},  // No such encoder.
+        {camera.streamUrl(), 14, 12, "result 1 0"}, // No such microphone.
+        {camera.streamUrl(), 14, 16, "result 4 0"},
     };
     for (const auto& [url, encodeType, sampleDepth, expected] : cases) {
         Talk talk;

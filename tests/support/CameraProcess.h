@@ -33,6 +33,15 @@ public:
 
     /// Until a session on the live stream has ended.
     [[nodiscard]] bool waitForViewerToLeave() { return m_process.waitForOutput(" left"); }
+    /// How many sessions on the live stream have begun ("came") or ended ("left") so far.
+    size_t viewers(std::string_view verb) const
+    {
+        const std::string out = m_process.out(), line = " " + std::string(verb) + "\n";
+        size_t count = 0;
+        for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1))
+            ++count;
+        return count;
+    }
 
     int port() const { return m_port; }
     Process& process() { return m_process; }
@@ -60,9 +69,11 @@ public:
     {
     }
 
-    /// These two ask for encryption if the camera has a key.
-    std::string recordingUrl(const std::string& host = "127.0.0.1") const { return url(host) + "/a.zav" + m_suffix; }
-    std::string streamUrl(const std::string& host = "127.0.0.1") const { return liveUrl(host) + m_suffix; }
+    /// These ask for encryption if the camera has a key. The paths follow the port, for a URL through another.
+    std::string recordingUrl(const std::string& host = "127.0.0.1") const { return url(host) + recordingPath(); }
+    std::string streamUrl(const std::string& host = "127.0.0.1") const { return url(host) + streamPath(); }
+    std::string recordingPath() const { return "/a.zav" + m_suffix; }
+    std::string streamPath() const { return liveUrl().substr(url().size()) + m_suffix; }
 
     void addRecording(std::string_view name, const ClipOptions& clip) const { write(name, joined(zvavFrames(clip))); }
     /// The samples that it has been sent so far.

@@ -37,7 +37,8 @@ WireTap::WireTap(const std::string& host, int serverPort) : m_listener(socket(AF
     if (bind(m_listener.get(), name, size) != 0 || listen(m_listener.get(), 4) != 0 ||
         getsockname(m_listener.get(), name, &size) != 0)
         throw std::runtime_error("cannot listen on " + host);
-    m_url = "rtsp://" + host + ":" + std::to_string(ntohs(address.sin_port));
+    m_port = ntohs(address.sin_port);
+    m_url = "rtsp://" + host + ":" + std::to_string(m_port);
     m_thread = std::jthread([this, serverPort](const std::stop_token& stop) {
         for (;;) {
             const Platform::FileDescriptor client(accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
@@ -51,6 +52,23 @@ WireTap::WireTap(const std::string& host, int serverPort) : m_listener(socket(AF
 WireTap::~WireTap()
 {
     shutdown(m_listener.get(), SHUT_RDWR);
+}
+
+std::vector<RawMessage> WireTap::requests(std::string_view method) const
+{
+    const std::string sent = toServer();
+    const std::string start = std::string(method) + " rtsp://";
+    std::vector<RawMessage> found;
+    for (size_t at = sent.find(start); at != std::string::npos; at = sent.find(start, at + 1)) {
+        const size_t headEnd = sent.find("\r\n\r\n", at);
+        if (headEnd == std::string::npos)
+            break;
+        RawMessage request{.text = sent.substr(at, headEnd + 4 - at)};
+        const std::string length = request.header("Content-Length");
+        request.text += sent.substr(headEnd + 4, length.empty() ? 0 : std::stoul(length));
+        found.push_back(std::move(request));
+    }
+    return found;
 }
 
 void WireTap::relay(int client, int serverPort, const std::stop_token& stop)

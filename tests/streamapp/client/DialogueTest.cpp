@@ -3,9 +3,11 @@
 #include "netframework/SockStream.h"
 #include "streamapp/client/FlatClient.h"
 #include "streamapp/client/SessionAliveTimer.h"
+#include "support/CameraProcess.h"
 #include "support/Files.h"
 #include "support/OwnNetwork.h"
 #include "support/ScriptedRtspPeer.h"
+#include "support/WireTap.h"
 #include "support/ZvavClip.h"
 
 #include <arpa/inet.h>
@@ -48,10 +50,11 @@ void tick(int count)
 
 TEST(Dialogue, CarriesTheCallersSettingsOverTheCallersSocket)
 {
-    const ScriptedRtspPeer peer;
+    const ClipCamera camera;
+    const WireTap tap("127.0.0.1", camera.port());
     NetFramework::CSockStream socket;
     socket.SetBlock(true);
-    ASSERT_EQ(socket.Connect(NetFramework::CSockAddrIPv4("127.0.0.1", peer.port())), 0);
+    ASSERT_EQ(socket.Connect(NetFramework::CSockAddrIPv4("127.0.0.1", tap.port())), 0);
 
     FlatClient client({.mode = streamClientTalk, .start = 30.5});
     stream_client_set_user_agent(client.handle, "Tester");
@@ -60,7 +63,8 @@ TEST(Dialogue, CarriesTheCallersSettingsOverTheCallersSocket)
     stream_client_set_encrypt_info(client.handle, tooShortForARecord, sizeof(tooShortForARecord));
     EXPECT_EQ(stream_client_get_media_count(client.handle), -1);
     EXPECT_EQ(client.start("rtsp://no-path"), -1);
-    ASSERT_EQ(client.start("rtsp://user:password@device.invalid/live", socket.Detach()), 0);
+    const std::string path = camera.streamPath();
+    ASSERT_EQ(client.start("rtsp://user:password@device.invalid" + path, socket.Detach()), 0);
     client.statesUntil(streamClientPlaying);
 
     EXPECT_EQ(stream_client_get_media_count(client.handle), 3);
@@ -76,14 +80,17 @@ TEST(Dialogue, CarriesTheCallersSettingsOverTheCallersSocket)
     const StreamClientPlayInfo onward{.useScale = 1, .start = -1, .speed = 2};
     stream_client_play(client.handle, &onward);
     stream_client_stop(client.handle);
-    ASSERT_TRUE(peer.waitForRequests("TEARDOWN"));
-    const auto heard = peer.heard().get();
-    EXPECT_EQ(heard.requests.at(0).text, "OPTIONS rtsp://device.invalid/live RTSP/1.0\r\nCSeq: 1\r\n"
-                                         "User-Agent: Tester\r\nConnect-Type: p2p\r\n\r\n");
-    EXPECT_THAT(heard.all("PLAY").at(0).header("Range"), HasSubstr("npt=30.5"));
-    EXPECT_EQ(heard.all("PLAY").at(1).header("Range"), "");
-    EXPECT_EQ(heard.all("PLAY").at(1).header("Scale"), "2.000");
-    EXPECT_EQ(heard.all("TEARDOWN").at(0).header("Session"), "4711");
+    ASSERT_TRUE(tap.waitToServer("TEARDOWN "));
+    EXPECT_EQ(tap.requests("OPTIONS").at(0).text, "OPTIONS rtsp://device.invalid" + path +
+                                                      " RTSP/1.0\r\nCSeq: 1\r\nUser-Agent: Tester\r\n"
+                                                      "Connect-Type: p2p\r\n\r\n");
+    const auto plays = tap.requests("PLAY");
+    EXPECT_THAT(plays.at(0).header("Range"), HasSubstr("npt=30.5"));
+    EXPECT_EQ(plays.at(1).header("Range"), "");
+    EXPECT_EQ(plays.at(1).header("Scale"), "2.000");
+    const std::string given = RawMessage{.text = tap.toClient()}.header("Session");
+    ASSERT_FALSE(given.empty());
+    EXPECT_EQ(tap.requests("TEARDOWN").at(0).header("Session"), given.substr(0, given.find(';')));
 }
 
 TEST(Dialogue, NamesTheReasonForEachUnusableReply)
@@ -120,16 +127,21 @@ TEST(Dialogue, Status503HasAStateOfItsOwn)
 
 TEST(Dialogue, FollowsARedirectOfDescribeOrSetup)
 {
-    const Frames frames = zvavFrames();
-    const std::string longQuery = "&token=" + std::string(400, 't');
+    const ClipCamera camera;
+    const std::string recording = camera.recordingPath();
+    // Longer than 256 characters, and as long as the camera serves.
+    const std::string longQuery = "&expire=" + std::string(255 - recording.size() - 7, 'e');
     for (const auto& [method, states] : {std::pair{"DESCRIBE", States{2, 4, 5}}, {"SETUP", States{2, 2, 4, 5}}}) {
-        const ScriptedRtspPeer target({.frames = frames, .fileOver = true});
-        const ScriptedRtspPeer relay(answering(method, 302, "Location: " + target.url() + longQuery + "\r\n"));
+        const WireTap target("127.0.0.1", camera.port());
+        const std::string location = target.url() + recording + longQuery;
+        ASSERT_GT(location.size(), 256U);
+        const ScriptedRtspPeer relay(answering(method, 302, "Location: " + location + "\r\n"));
         FlatClient client;
         client.start(relay.url());
         EXPECT_EQ(client.statesUntil(streamClientFinished), states);
-        EXPECT_TRUE(client.frames.get() == frames);
-        EXPECT_EQ(target.heard().get().requests.at(0).url, target.url() + longQuery);
+        EXPECT_TRUE(client.frames.get() == zvavFrames());
+        EXPECT_THAT(target.requests("OPTIONS").at(0).text,
+                    testing::StartsWith("OPTIONS " + location + " RTSP/1.0\r\n"));
     }
 }
 
@@ -178,26 +190,31 @@ TEST(Dialogue, ReportsWholeNoticesAndRefusesTheServersOptions)
 
 TEST(Dialogue, AKeyFrameRequestKeepsItsBodyWhileItWaits)
 {
-    const ScriptedRtspPeer peer;
-    SessionOwner owner(TransportProtocol::Tcp, peer.url());
+    const ClipCamera camera;
+    const WireTap tap("127.0.0.1", camera.port());
+    SessionOwner owner(TransportProtocol::Tcp, tap.url() + camera.streamPath());
     ASSERT_TRUE(owner.waitFor(MSG_RTSP_READY));
     owner.session->Play();
     owner.session->force_iframe();
-    ASSERT_TRUE(peer.waitForRequests("SET_PARAMETER"));
-    EXPECT_THAT(peer.heard().get().requests.back().text, testing::EndsWith("\r\n\r\nRequest:Force IFrame"));
+    ASSERT_TRUE(tap.waitToServer("SET_PARAMETER "));
+    EXPECT_TRUE(eventually([&] {
+        const auto requests = tap.requests("SET_PARAMETER");
+        return !requests.empty() && requests[0].text.ends_with("\r\n\r\nRequest:Force IFrame");
+    })) << tap.toServer();
 }
 
 TEST(Dialogue, ASecondPauseIsHarmless)
 {
-    const ScriptedRtspPeer peer;
+    const ClipCamera camera({.loops = 30});
+    const WireTap tap("127.0.0.1", camera.port());
     FlatClient client;
-    client.start(peer.url());
+    client.start(tap.url() + camera.recordingPath());
     client.statesUntil(streamClientPlaying);
     stream_client_pause(client.handle);
     stream_client_pause(client.handle);
     client.play(-1);
     EXPECT_EQ(client.statesUntil(streamClientPlaying, 2), (States{2, 4, 6, 4}));
-    EXPECT_EQ(peer.heard().get().all("PAUSE").size(), 1U);
+    EXPECT_EQ(tap.requests("PAUSE").size(), 1U);
 }
 
 TEST(Dialogue, PlayWaitsForTheLastSetupAndTeardownForNothing)
