@@ -31,6 +31,13 @@ bool isRecording(std::string_view url)
     return info.urlType == RtspUrlType::Vod;
 }
 
+/// A form whose numbers could not be read has had its own log line, and passes unchanged too.
+bool isKnownForm(std::string_view path)
+{
+    return contains(path, "media/") || contains(path, "PSIA/Streaming/channels/") ||
+           contains(path, "cam/realmonitor?channel=");
+}
+
 } // namespace
 
 int UrlFilter::addMap(std::string_view name, int channel, int subtype)
@@ -54,7 +61,7 @@ std::string UrlFilter::filter(std::string_view requestUrl) const
         if (const auto stream = findStream(path))
             url =
                 head + Infra::formatString("/cam/realmonitor?channel=%d&subtype=%d", stream->channel, stream->subtype);
-        else if (!contains(path, "cam/realmonitor?channel="))
+        else if (!isKnownForm(path))
             STREAM_LOG(Error, "unknown req url, %s\n", maskSecrets(requestUrl).c_str());
     }
     return url.substr(0, kMaxUrlLength);
