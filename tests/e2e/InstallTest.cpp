@@ -49,5 +49,28 @@ TEST_F(KitInstall, ServesApplicationsBuiltWithCMakeAndWithPkgConfig)
     EXPECT_EQ(pictureMd5s(work.file("whole.mp4")), pictureMd5s(videoFixture(clip.video)));
 }
 
+TEST_F(KitInstall, BuildsAndRunsTheApplicationThatTheReadmeShows)
+{
+    const std::string source(asText(readFile(ZV_HELLO "/hello.cpp")));
+    EXPECT_NE(asText(readFile(ZV_README)).find("```cpp\n" + source + "```\n"), std::string::npos)
+        << "README.md shows examples/hello/hello.cpp as it stands";
+
+    const Screen screen;
+    const TempDir work;
+    outputOf("CXX=" ZV_CXX " CXXFLAGS=" ZV_CXX_FLAGS " cmake -G Ninja -S " ZV_HELLO " -B " + work.path() +
+             " -DCMAKE_PREFIX_PATH=" + prefix.path());
+    outputOf("cmake --build " + work.path());
+    const std::string hello = work.file("zv-hello") + " ";
+
+    const ProcessResult played = run(hello + fixture("-r 25 -i " + videoFixture() + " -c copy", "mp4"));
+    EXPECT_EQ(played.exitCode, 0) << played.err;
+    const size_t began = played.err.find("The first picture is shown.\n");
+    EXPECT_NE(began, std::string::npos) << played.err;
+    EXPECT_NE(played.err.find("The file has ended.\n", began), std::string::npos) << played.err;
+
+    for (const std::string& unplayable : {work.file("missing.mp4"), work.write("noise.zav", noise(20000))})
+        EXPECT_EQ(run(hello + unplayable).exitCode, 1) << unplayable;
+}
+
 } // namespace
 } // namespace Zarvo::Test
