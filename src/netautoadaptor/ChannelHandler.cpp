@@ -21,11 +21,13 @@ int64_t clockUs()
 
 void WorkerWakeup::wake()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        ++m_calls;
-    }
-    m_woken.notify_one();
+    std::unique_lock lock(m_mutex);
+    ++m_calls;
+    // Only the first call after the worker began to rest has to rouse it.
+    const bool resting = std::exchange(m_resting, false);
+    lock.unlock();
+    if (resting)
+        m_woken.notify_one();
 }
 
 void WorkerWakeup::end()
@@ -46,7 +48,9 @@ uint64_t WorkerWakeup::calls() const
 bool WorkerWakeup::wait(uint64_t seen)
 {
     std::unique_lock lock(m_mutex);
+    m_resting = true;
     m_woken.wait(lock, [&] { return m_calls != seen || m_ended; });
+    m_resting = false;
     return !m_ended;
 }
 
@@ -100,14 +104,14 @@ void CChannelHandler::threadProc()
         if (served == Round::Ended)
             return;
         const int64_t period = m_slotMs * int64_t{1000};
-        // Nothing to send: rather than tick in vain, rest until a channel has something, then serve it at once and
-        // tick on a schedule anchored anew.
+        // Nothing to send: rather than tick in vain, rest until a channel has something. Then tick again from the next
+        // slot of a schedule anchored anew, by when the frames that came with that one are there too.
         if (served == Round::Idle) {
             if (!m_wakeup->wait(wakeups))
                 return;
-            base = anchor(clockUs(), period);
-            round = 0;
-            continue;
+            const int64_t woken = clockUs();
+            base = anchor(woken, period);
+            round = base > woken ? -1 : 0;
         }
         const int64_t now = clockUs();
         int64_t wait = (round + 1) * period + base - now;

@@ -25,6 +25,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_woken;
     uint64_t m_calls = 0;
+    bool m_resting = false;
     bool m_ended = false;
 };
 
