@@ -30,11 +30,17 @@ constexpr int kRestSeconds = 10;
 constexpr int kPlaySeconds = 20;
 
 struct Listener : ZAVireZER_PlayerListener {
-    void onPlayBegan(int) override { began.update([](int& count) { ++count; }); }
+    void onPlayBegan(int) override
+    {
+        began.update([](int& count) { ++count; });
+    }
     void onPlayerResult(int, std::string, int) override {}
     void onResolutionChanged(int, int, int) override {}
     void onReceiveData(int, int) override {}
-    void onPlayFinished(int) override { finished.update([](int& count) { ++count; }); }
+    void onPlayFinished(int) override
+    {
+        finished.update([](int& count) { ++count; });
+    }
     void onPlayTime(int, int) override {}
     void onBadFile(int) override {}
 
@@ -71,8 +77,7 @@ double ffmpegCpuSeconds(const std::string& url, int seconds)
     std::vector<std::unique_ptr<Test::Process>> decoders;
     for (int i = 0; i < kWindows; ++i) {
         decoders.push_back(std::make_unique<Test::Process>(Test::kFfmpeg + "-rtsp_transport tcp -i '" + url +
-                                                           "' -map 0:v -t " + std::to_string(seconds) +
-                                                           " -f null -"));
+                                                           "' -map 0:v -t " + std::to_string(seconds) + " -f null -"));
     }
     double total = 0;
     for (auto& decoder : decoders) {

@@ -125,8 +125,8 @@ int CStreamChannel::start(const std::shared_ptr<CStreamChannel>& self)
         break;
     }
 
-    m_policy->setPushProc([weak = std::weak_ptr(self), sync = (m_info.sendMode & SendModeSync) != 0](
-                              const FramePtr&, auto& policyLock, const UserInfo&) {
+    const bool sync = m_info.sendMode & SendModeSync;
+    m_policy->setPushProc([weak = std::weak_ptr(self), sync](const FramePtr&, auto& policyLock, const UserInfo&) {
         const auto channel = weak.lock();
         return channel ? channel->onPush(policyLock, sync) : 0;
     });
