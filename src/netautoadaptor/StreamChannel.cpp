@@ -126,10 +126,11 @@ int CStreamChannel::start(const std::shared_ptr<CStreamChannel>& self)
     }
 
     const bool sync = m_info.sendMode & SendModeSync;
-    m_policy->setPushProc([weak = std::weak_ptr(self), sync](const FramePtr&, auto& policyLock, const UserInfo&) {
-        const auto channel = weak.lock();
-        return channel ? channel->onPush(policyLock, sync) : 0;
-    });
+    m_hearsPushes =
+        m_policy->setPushProc([weak = std::weak_ptr(self), sync](const FramePtr&, auto& policyLock, const UserInfo&) {
+            const auto channel = weak.lock();
+            return channel ? channel->onPush(policyLock, sync) : 0;
+        }) == 0;
     lock.unlock();
     if (CAssistanceImp::instance().addChannel(m_user.channelId, self) == 0)
         return 0;
@@ -153,7 +154,8 @@ int CStreamChannel::stop()
 {
     {
         const std::lock_guard lock(m_mutex);
-        m_policy->setPushProc({});
+        if (std::exchange(m_hearsPushes, false))
+            m_policy->setPushProc({});
         m_state = State::Closed;
     }
     // So that the worker lets it go.
@@ -169,7 +171,9 @@ CStreamChannel::Round CStreamChannel::sendRound()
         --calls;
     if (m_state == State::Closed)
         return Round::Stopped;
-    return m_state == State::Running && (m_frame || m_policy->mayPop()) ? Round::Busy : Round::Idle;
+    // A channel that another one's push procedure keeps from hearing of pushes has to look in every slot.
+    const bool waiting = m_frame || !m_hearsPushes || m_policy->mayPop();
+    return m_state == State::Running && waiting ? Round::Busy : Round::Idle;
 }
 
 void CStreamChannel::setWakeup(std::shared_ptr<WorkerWakeup> wakeup)

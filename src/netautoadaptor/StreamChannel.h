@@ -67,6 +67,7 @@ private:
     FramePtr m_frame; ///< The one being sent.
     int m_remain = 0; ///< Its unsent bytes.
     int m_framesSinceRefresh = 0;
+    bool m_hearsPushes = false; ///< Its push procedure is the policy's.
 
     /// Apart from m_mutex, since the policy wakes the worker under its own lock.
     mutable std::mutex m_wakeupMutex;

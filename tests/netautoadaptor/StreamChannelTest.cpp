@@ -178,6 +178,26 @@ TEST(Assistance, RestsAWorkerWhileItsChannelsHaveNothingToSend)
     EXPECT_EQ(stream.waitFor(4), (Numbers{5, 5, 6, 8}));
 }
 
+TEST(Assistance, KeepsTickingForAChannelThatHearsNoPushes)
+{
+    const Workers workers(1);
+    Stream first;
+    first.start();
+    // The policy has one push procedure, the first channel's, which goes when that channel stops.
+    Watched<Numbers> offers;
+    const auto second = CStreamChannel::create(first.policy);
+    second->config({}, [&](const FramePtr&, int length, bool, const UserInfo&) {
+        offers.update([&](Numbers& all) { all.push_back(length); });
+        return length;
+    });
+    ASSERT_EQ(second->start(second), 0);
+    first.channel->stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    first.push(3);
+    EXPECT_TRUE(offers.waitFor({3}));
+    second->stop();
+}
+
 TEST(Assistance, LosesNoChannelWhileWorkersComeAndGoAndShutsDownUnderTraffic)
 {
     Stream survivor({}, 1);
