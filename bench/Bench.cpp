@@ -4,9 +4,13 @@
 #include "support/ZvavClip.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 namespace Zarvo::Bench {
 
@@ -24,6 +28,30 @@ constexpr int kLoops = 60;
 const char* verdict(bool met)
 {
     return met ? "met" : "MISSED";
+}
+
+double seconds(const timeval& time)
+{
+    return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+}
+
+/// For the table of a whole run: what, ours, unit, peer, ratio, limit and verdict, tab-separated. A figure with a limit
+/// of its own has no peer and no ratio.
+void addRow(const std::string& what, double ours, const std::string& unit, std::optional<double> peer, double limit,
+            bool met)
+{
+    const char* path = std::getenv("ZV_BENCH_ROWS");
+    if (path == nullptr || *path == 0)
+        return;
+    char row[512];
+    if (peer) {
+        std::snprintf(row, sizeof row, "%s\t%.3f\t%s\t%.3f\t%.2f\t%.2f\t%s\n", what.c_str(), ours, unit.c_str(), *peer,
+                      ours / *peer, limit, verdict(met));
+    } else {
+        std::snprintf(row, sizeof row, "%s\t%.3f\t%s\t\t\t%.2f\t%s\n", what.c_str(), ours, unit.c_str(), limit,
+                      verdict(met));
+    }
+    std::ofstream(path, std::ios::app) << row;
 }
 
 } // namespace
@@ -46,6 +74,18 @@ std::string longTsFile()
     return fixture("-stream_loop " + std::to_string(kLoops - 1) + " -i " + once + " -c copy", "ts");
 }
 
+std::string tenSecondsFile()
+{
+    return videoFixture(kTenSeconds);
+}
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 ProcessResult measure(const std::string& command)
 {
     std::vector<ProcessResult> results;
@@ -59,14 +99,17 @@ ProcessResult measure(const std::string& command)
 
 void reportRatio(const std::string& what, double ours, double peer, const std::string& unit, double targetRatio)
 {
+    const bool met = ours <= peer * targetRatio;
     std::printf("%-44s %9.3f %-4s peer %9.3f  ratio %5.2f  at most %6.2f  %s\n", what.c_str(), ours, unit.c_str(), peer,
-                ours / peer, targetRatio, verdict(ours <= peer * targetRatio));
+                ours / peer, targetRatio, verdict(met));
+    addRow(what, ours, unit, peer, targetRatio, met);
 }
 
 void reportLimit(const std::string& what, double ours, const std::string& unit, double limit)
 {
-    std::printf("%-44s %9.3f %-33s at most %6.2f  %s\n", what.c_str(), ours, unit.c_str(), limit,
-                verdict(ours <= limit));
+    const bool met = ours <= limit;
+    std::printf("%-44s %9.3f %-33s at most %6.2f  %s\n", what.c_str(), ours, unit.c_str(), limit, verdict(met));
+    addRow(what, ours, unit, std::nullopt, limit, met);
 }
 
 } // namespace Zarvo::Bench

@@ -8,9 +8,16 @@ namespace Zarvo::Bench {
 /// Ten minutes of 1080p H.264 at 4 Mbit/s, the same pictures in both files. Made once for each build folder.
 std::string longZvavFile();
 std::string longTsFile();
+/// Ten seconds of the same, as a raw H.264 stream.
+std::string tenSecondsFile();
+
+/// What this process has used so far, its threads included.
+double processCpuSeconds();
 
 /// The cheapest of three runs of a command that has to succeed.
 Test::ProcessResult measure(const std::string& command);
+
+// Each row is printed, and also added to the file that $ZV_BENCH_ROWS names, for the table of a whole run.
 
 /// A row for a cost beside a peer's cost for the same work.
 void reportRatio(const std::string& what, double ours, double peer, const std::string& unit, double targetRatio);

@@ -19,6 +19,41 @@ int64_t clockUs()
 
 } // namespace
 
+void WorkerWakeup::wake()
+{
+    std::unique_lock lock(m_mutex);
+    ++m_calls;
+    // Only the first call after the worker began to rest has to rouse it.
+    const bool resting = std::exchange(m_resting, false);
+    lock.unlock();
+    if (resting)
+        m_woken.notify_one();
+}
+
+void WorkerWakeup::end()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_ended = true;
+    }
+    m_woken.notify_one();
+}
+
+uint64_t WorkerWakeup::calls() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_calls;
+}
+
+bool WorkerWakeup::wait(uint64_t seen)
+{
+    std::unique_lock lock(m_mutex);
+    m_resting = true;
+    m_woken.wait(lock, [&] { return m_calls != seen || m_ended; });
+    m_resting = false;
+    return !m_ended;
+}
+
 CChannelHandler::CChannelHandler(int priority, Policy policy, int index, int count, const std::atomic<int>& slotMs)
     : CThread("ChannelHandler", priority, policy), m_index(index), m_count(count), m_slotMs(slotMs)
 {
@@ -26,15 +61,20 @@ CChannelHandler::CChannelHandler(int priority, Policy policy, int index, int cou
 
 CChannelHandler::~CChannelHandler()
 {
+    m_wakeup->end();
     stopAndWait();
 }
 
 int CChannelHandler::add(std::shared_ptr<CStreamChannel> channel)
 {
+    channel->setWakeup(m_wakeup);
     std::unique_lock lock(m_mutex);
     m_channels.push_back(std::move(channel));
-    if (m_channels.size() > 1)
+    if (m_channels.size() > 1) {
+        lock.unlock();
+        m_wakeup->wake();
         return 0;
+    }
     lock.unlock();
     if (CreateThread())
         return 0;
@@ -58,8 +98,21 @@ void CChannelHandler::threadProc()
 {
     // The schedule is absolute, so a slow round shortens the next wait.
     int64_t base = anchor(clockUs(), m_slotMs * int64_t{1000});
-    for (int64_t round = 1; looping() && serveChannels(); ++round) {
+    for (int64_t round = 1; looping(); ++round) {
+        const uint64_t wakeups = m_wakeup->calls();
+        const Round served = serveChannels();
+        if (served == Round::Ended)
+            return;
         const int64_t period = m_slotMs * int64_t{1000};
+        // Nothing to send: rather than tick in vain, rest until a channel has something. Then tick again from the next
+        // slot of a schedule anchored anew, by when the frames that came with that one are there too.
+        if (served == Round::Idle) {
+            if (!m_wakeup->wait(wakeups))
+                return;
+            const int64_t woken = clockUs();
+            base = anchor(woken, period);
+            round = base > woken ? -1 : 0;
+        }
         const int64_t now = clockUs();
         int64_t wait = (round + 1) * period + base - now;
         if (std::abs(wait) > kMaxLagPeriods * period) {
@@ -72,16 +125,17 @@ void CChannelHandler::threadProc()
     }
 }
 
-/// False when none is left.
-bool CChannelHandler::serveChannels()
+CChannelHandler::Round CChannelHandler::serveChannels()
 {
+    bool idle = true;
     for (size_t i = 0;;) {
         std::unique_lock lock(m_mutex);
         if (i == m_channels.size())
-            return true;
+            return idle ? Round::Idle : Round::Busy;
         std::shared_ptr<CStreamChannel> channel = m_channels[i];
         lock.unlock();
-        if (channel->sendRound()) {
+        if (const CStreamChannel::Round served = channel->sendRound(); served != CStreamChannel::Round::Stopped) {
+            idle = idle && served == CStreamChannel::Round::Idle;
             ++i;
             continue;
         }
@@ -89,13 +143,13 @@ bool CChannelHandler::serveChannels()
         lock.lock();
         m_channels[i].swap(m_channels.back());
         m_channels.pop_back();
-        const bool idle = m_channels.empty();
+        const bool none = m_channels.empty();
         // Under the lock, so that whoever adds the next channel finds the thread ending and starts another.
-        if (idle && looping())
+        if (none && looping())
             cancelThread();
         lock.unlock();
-        if (idle)
-            return false;
+        if (none)
+            return Round::Ended;
     }
 }
 

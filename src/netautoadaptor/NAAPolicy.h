@@ -65,6 +65,8 @@ public:
     virtual int getFps() const = 0;
     /// Called after every push. One at a time: an empty one removes it.
     virtual int setPushProc(const PushProc& proc) = 0;
+    /// False only when a pop would find nothing: the queue is empty and no pop procedure stands in for it.
+    virtual bool mayPop() const = 0;
 };
 
 } // namespace Zarvo::NetAutoAdaptor

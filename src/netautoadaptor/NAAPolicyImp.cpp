@@ -327,6 +327,12 @@ int CNAAPolicyImp::getFrameCount(int level) const
     return m_frames.count(level);
 }
 
+bool CNAAPolicyImp::mayPop() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_popProc || m_frames.count(0) > 0;
+}
+
 int CNAAPolicyImp::getFrameLength(int level) const
 {
     const std::lock_guard lock(m_mutex);

@@ -21,6 +21,7 @@ public:
     int frontFrame(FramePtr& frame) const override;
     void setPopProc(const PopProc& proc) override;
     int getFrameCount(int level) const override;
+    bool mayPop() const override;
     int getFrameLength(int level) const override;
     uint64_t getDelay() const override;
     void reset() override;

@@ -2,6 +2,7 @@
 
 #include "infra/Assert.h"
 #include "netautoadaptor/Assistance.h"
+#include "netautoadaptor/ChannelHandler.h"
 #include "netautoadaptor/Clock.h"
 #include "netautoadaptor/HandlePolicy.h"
 #include "netautoadaptor/Log.h"
@@ -117,17 +118,19 @@ int CStreamChannel::start(const std::shared_ptr<CStreamChannel>& self)
         return 0;
     case State::Paused:
         m_policy->reset();
+        lock.unlock();
+        wakeWorker();
         return 0;
     case State::Created:
         break;
     }
 
-    if (m_info.sendMode & SendModeSync) {
-        m_policy->setPushProc([weak = std::weak_ptr(self)](const FramePtr&, auto& policyLock, const UserInfo&) {
+    const bool sync = m_info.sendMode & SendModeSync;
+    m_hearsPushes =
+        m_policy->setPushProc([weak = std::weak_ptr(self), sync](const FramePtr&, auto& policyLock, const UserInfo&) {
             const auto channel = weak.lock();
-            return channel ? channel->sendOnPush(policyLock) : 0;
-        });
-    }
+            return channel ? channel->onPush(policyLock, sync) : 0;
+        }) == 0;
     lock.unlock();
     if (CAssistanceImp::instance().addChannel(m_user.channelId, self) == 0)
         return 0;
@@ -149,20 +152,49 @@ int CStreamChannel::pause()
 
 int CStreamChannel::stop()
 {
-    const std::lock_guard lock(m_mutex);
-    if (m_info.sendMode & SendModeSync)
-        m_policy->setPushProc({});
-    m_state = State::Closed;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (std::exchange(m_hearsPushes, false))
+            m_policy->setPushProc({});
+        m_state = State::Closed;
+    }
+    // So that the worker lets it go.
+    wakeWorker();
     return 0;
 }
 
-bool CStreamChannel::sendRound()
+CStreamChannel::Round CStreamChannel::sendRound()
 {
     const std::lock_guard lock(m_mutex);
     int calls = m_info.sendMode & SendModeFast ? kFastCallsPerRound : 1;
     while (m_state == State::Running && calls > 0 && filterHandler() > 0)
         --calls;
-    return m_state != State::Closed;
+    if (m_state == State::Closed)
+        return Round::Stopped;
+    // A channel that another one's push procedure keeps from hearing of pushes has to look in every slot.
+    const bool waiting = m_frame || !m_hearsPushes || m_policy->mayPop();
+    return m_state == State::Running && waiting ? Round::Busy : Round::Idle;
+}
+
+void CStreamChannel::setWakeup(std::shared_ptr<WorkerWakeup> wakeup)
+{
+    const std::lock_guard lock(m_wakeupMutex);
+    m_wakeup = std::move(wakeup);
+}
+
+void CStreamChannel::wakeWorker() const
+{
+    const std::lock_guard lock(m_wakeupMutex);
+    if (m_wakeup)
+        m_wakeup->wake();
+}
+
+/// Called by the policy with its lock held, after each push.
+int CStreamChannel::onPush(INAAPolicy::ILockHelper& policyLock, bool sync)
+{
+    const int sent = sync ? sendOnPush(policyLock) : 0;
+    wakeWorker();
+    return sent;
 }
 
 int CStreamChannel::sendOnPush(INAAPolicy::ILockHelper& policyLock)

@@ -8,6 +8,7 @@ namespace Zarvo::NetAutoAdaptor {
 
 class CConstrain;
 class CUniform;
+class WorkerWakeup;
 
 /// Takes frames from a policy and offers their bytes to a consume procedure, on a worker of CAssistance. Results are
 /// 0 or -1. Any thread may call it, but the consume procedure may not: it runs under the channel's lock.
@@ -28,8 +29,15 @@ public:
     /// Final. When it returns, the consume procedure is not running and will not.
     int stop();
 
-    /// A worker's turn. False once the channel is stopped.
-    bool sendRound();
+    enum class Round {
+        Stopped,
+        Busy, ///< It may have more to send.
+        Idle, ///< It has nothing to send until a frame is pushed or it is started again.
+    };
+    /// A worker's turn.
+    Round sendRound();
+    /// The worker's, to be woken when the channel has something to send again.
+    void setWakeup(std::shared_ptr<WorkerWakeup> wakeup);
     void dumpConfigInformation() const;
 
 private:
@@ -37,7 +45,10 @@ private:
 
     explicit CStreamChannel(std::shared_ptr<INAAPolicy> policy);
 
+    /// `sync` as configured when it started.
+    int onPush(INAAPolicy::ILockHelper& policyLock, bool sync);
     int sendOnPush(INAAPolicy::ILockHelper& policyLock);
+    void wakeWorker() const;
     bool isPaced() const { return m_info.hdlPolicy & (HdlUniform | HdlConstrain); }
     int filterHandler();
     bool nextFrame();
@@ -56,6 +67,11 @@ private:
     FramePtr m_frame; ///< The one being sent.
     int m_remain = 0; ///< Its unsent bytes.
     int m_framesSinceRefresh = 0;
+    bool m_hearsPushes = false; ///< Its push procedure is the policy's.
+
+    /// Apart from m_mutex, since the policy wakes the worker under its own lock.
+    mutable std::mutex m_wakeupMutex;
+    std::shared_ptr<WorkerWakeup> m_wakeup;
 };
 
 } // namespace Zarvo::NetAutoAdaptor

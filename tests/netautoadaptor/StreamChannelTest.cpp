@@ -3,6 +3,8 @@
 #include "netautoadaptor/Doubles.h"
 #include "netautoadaptor/HandlePolicy.h"
 
+#include <fstream>
+
 namespace Zarvo::NetAutoAdaptor {
 namespace {
 
@@ -137,6 +139,63 @@ TEST(Assistance, RunsAWorkerOnlyWhileItHasChannels)
         EXPECT_TRUE(becomes(2));
         EXPECT_EQ(CAssistanceImp::instance().channelCount(), 3);
     }
+}
+
+/// How often the thread has given up the processor.
+long waitsOf(int thread)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("voluntary_ctxt_switches:"))
+            return std::stol(line.substr(line.find(':') + 1));
+    }
+    ADD_FAILURE() << "no thread " << thread;
+    return 0;
+}
+
+TEST(Assistance, RestsAWorkerWhileItsChannelsHaveNothingToSend)
+{
+    const Workers workers(1);
+    Stream stream({}, 0, {0});
+    stream.push(5);
+    stream.start();
+    // The consumer's first "not now" keeps the worker ticking until it takes the frame.
+    EXPECT_EQ(stream.waitFor(2), (Numbers{5, 5}));
+    const auto threads = Infra::ThreadManagerInternal::instance().runningThreads();
+    const auto worker = std::ranges::find(threads, "ChannelHandler", &Infra::ThreadManagerInternal::Entry::name);
+    ASSERT_NE(worker, threads.end());
+
+    const long before = waitsOf(worker->id);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // A tick of 1 ms would have woken it about 200 times.
+    EXPECT_LE(waitsOf(worker->id) - before, 5);
+    stream.push(6);
+    EXPECT_EQ(stream.waitFor(3), (Numbers{5, 5, 6}));
+    stream.channel->pause();
+    stream.push(7);
+    stream.start();
+    stream.push(8);
+    EXPECT_EQ(stream.waitFor(4), (Numbers{5, 5, 6, 8}));
+}
+
+TEST(Assistance, KeepsTickingForAChannelThatHearsNoPushes)
+{
+    const Workers workers(1);
+    Stream first;
+    first.start();
+    // The policy has one push procedure, the first channel's, which goes when that channel stops.
+    Watched<Numbers> offers;
+    const auto second = CStreamChannel::create(first.policy);
+    second->config({}, [&](const FramePtr&, int length, bool, const UserInfo&) {
+        offers.update([&](Numbers& all) { all.push_back(length); });
+        return length;
+    });
+    ASSERT_EQ(second->start(second), 0);
+    first.channel->stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    first.push(3);
+    EXPECT_TRUE(offers.waitFor({3}));
+    second->stop();
 }
 
 TEST(Assistance, LosesNoChannelWhileWorkersComeAndGoAndShutsDownUnderTraffic)

@@ -25,10 +25,20 @@ void onRequest(GstRTSPClient* /*client*/, GstRTSPContext* context, gpointer /*us
     std::printf("%s\n", gst_rtsp_method_as_text(context->method));
 }
 
-void onClient(GstRTSPServer* /*server*/, GstRTSPClient* client, gpointer /*user*/)
+/// A shared pipeline plays on from where it is, as a live source does: a PLAY from a position would rewind it for every
+/// viewer, and many viewers joining at once would keep it from running at all.
+GstRTSPStatusCode playFromNow(GstRTSPClient* /*client*/, GstRTSPContext* context, gpointer /*user*/)
+{
+    gst_rtsp_message_remove_header(context->request, GST_RTSP_HDR_RANGE, -1);
+    return GST_RTSP_STS_OK;
+}
+
+void onClient(GstRTSPServer* /*server*/, GstRTSPClient* client, gpointer shared)
 {
     for (const char* signal : {"play-request", "pause-request", "teardown-request"})
         g_signal_connect(client, signal, G_CALLBACK(onRequest), nullptr);
+    if (shared != nullptr)
+        g_signal_connect(client, "pre-play-request", G_CALLBACK(playFromNow), nullptr);
 }
 
 void demandLogin(GstRTSPServer* server, GstRTSPMediaFactory* factory, const Options& options)
@@ -81,7 +91,7 @@ int main(int argc, char** argv)
     gst_rtsp_server_set_service(server, "0");
     gst_rtsp_server_set_backlog(server, 64);
     gst_rtsp_thread_pool_set_max_threads(gst_rtsp_server_get_thread_pool(server), -1);
-    g_signal_connect(server, "client-connected", G_CALLBACK(onClient), nullptr);
+    g_signal_connect(server, "client-connected", G_CALLBACK(onClient), options.shared ? &options : nullptr);
     if (gst_rtsp_server_attach(server, nullptr) == 0)
         return 1;
     std::printf("%d is the port\n", gst_rtsp_server_get_bound_port(server));

@@ -10,6 +10,9 @@ namespace {
 
 constexpr uint32_t kBlack = 0xFF000000;
 constexpr int kLargePicture = 1920 * 1080;
+/// A picture that shrinks by this much each way is averaged over areas, which is cheaper than bilinear filtering at
+/// that ratio and as smooth.
+constexpr int kAreaShrink = 2;
 constexpr float kZoomLimit = 1024;
 
 /// Along one axis, the part of the picture that is seen and the part of the window that shows it, in pixels.
@@ -139,7 +142,8 @@ void View::paintPicture(Size size)
         return;
 
     const bool coarse = m_coarseWhenLarge && part->width * part->height > kLargePicture;
-    const int method = coarse ? SWS_FAST_BILINEAR : SWS_BILINEAR;
+    const bool shrinks = part->width >= kAreaShrink * shown.width && part->height >= kAreaShrink * shown.height;
+    const int method = coarse ? SWS_FAST_BILINEAR : shrinks ? SWS_AREA : SWS_BILINEAR;
     const AVFrame* scaled = m_scaler.scale(*part, shown, AV_PIX_FMT_BGRA, method);
     for (int row = 0; scaled && row < shown.height; ++row) {
         std::memcpy(&m_canvas[size_t(down.windowStart + row) * size.width + across.windowStart],
