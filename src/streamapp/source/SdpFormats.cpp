@@ -45,10 +45,7 @@ constexpr std::pair<std::string_view, ZVAVAudioCodec> kEncodeNames[] = {
 
 std::string toHex(ByteView bytes)
 {
-    std::string hex;
-    for (const uint8_t byte : bytes)
-        hex += Infra::formatString("%02X", byte);
-    return hex;
+    return Infra::hexText(bytes, Infra::LetterCase::Upper);
 }
 
 bool fits(const Bytes& set)
