@@ -1,6 +1,7 @@
 // zv-clip: makes the recording that a camera would store or upload, for zv-cloud to serve.
 
 #include "camera/Clip.h"
+#include "infra/File.h"
 #include "infra/Md5.h"
 #include "mediabase/AesEcb.h"
 #include "mediabase/Checksums.h"
@@ -9,7 +10,6 @@
 #include <CLI/CLI.hpp>
 
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <map>
 
@@ -112,7 +112,7 @@ try {
     if (!audio.empty())
         addTrack(timeline, Sim::cutAudio(Sim::loadFile(audio)));
     const Bytes recording = recordingOf(std::move(timeline), start, deviceId);
-    if (!(std::ofstream(output, std::ios::binary) << asText(recording) << std::flush))
+    if (!Infra::writeFile(output, recording))
         throw std::runtime_error("cannot write " + output);
     return 0;
 } catch (const std::exception& error) {
