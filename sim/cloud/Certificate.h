@@ -9,6 +9,7 @@
 namespace Zarvo::Sim {
 
 /// A fresh key, and a certificate for 127.0.0.1 and localhost that is its own authority. The key stays in memory.
+/// It does not change once made, so any thread may read it.
 class CCertificate {
 public:
     /// Throws std::runtime_error when OpenSSL fails.
