@@ -63,13 +63,6 @@ void encrypt(Sim::ClipFrame& frame, const std::string& deviceId)
     append(frame.extensions, records);
 }
 
-uint32_t packedLocalTime(std::time_t seconds)
-{
-    std::tm t{};
-    localtime_r(&seconds, &t);
-    return ZVAVDateTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec}.pack();
-}
-
 Bytes recordingOf(Timeline timeline, std::time_t start, const std::string& deviceId)
 {
     Bytes recording;
@@ -82,7 +75,7 @@ Bytes recordingOf(Timeline timeline, std::time_t start, const std::string& devic
         writeZVAVFrame(out,
                        {.type = frame.type,
                         .sequence = frame.type == ZVAVFrameType::Audio ? sounds++ : pictures++,
-                        .dateTime = packedLocalTime(start + static_cast<std::time_t>(ms / 1000)),
+                        .dateTime = ZVAVDateTime::local(start + static_cast<std::time_t>(ms / 1000)).pack(),
                         .timestamp = static_cast<uint16_t>(ms)},
                        frame.extensions, frame.body);
     }
