@@ -10,10 +10,10 @@ namespace Zarvo::Sim {
 
 /// A fresh key, and a certificate for 127.0.0.1 and localhost that is its own authority. The key stays in memory.
 /// It does not change once made, so any thread may read it.
-class CCertificate {
+class Certificate {
 public:
     /// Throws std::runtime_error when OpenSSL fails.
-    CCertificate();
+    Certificate();
 
     X509* certificate() const { return m_certificate.get(); }
     EVP_PKEY* key() const { return m_key.get(); }
