@@ -62,19 +62,17 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
     m_videoType = videoTypeOf(frame.encodeType);
 
     const auto ticks = static_cast<uint32_t>(m_videoClock.now() * kMpegTicksPerMs);
-    assemblePes({.streamId = kPesFirstVideoStreamId, .pts = ticks, .dts = ticks},
+    assemblePes({.streamId = StreamId::kVideo, .pts = ticks, .dts = ticks},
                 m_videoType == MpegStreamType::H264 ? kDelimiter : ByteView(), frame.payloadBytes());
     writePackets(out, m_videoStream, ticks, StreamParser::isKeyFrame(frame.frameSubType));
 }
 
 void CConvToTS::writeAudio(const ParserFrameInfo& frame, ByteWriter& out)
 {
-    // Our peers look for the sound here, not under an audio stream's id.
-    constexpr uint8_t kPrivateStream1 = 0xBD;
-
+    // Our peers look for the sound under the private stream's id, not under an audio stream's.
     if (const auto sound = m_audio.encode(frame)) {
         const auto ticks = static_cast<uint32_t>(sound->ticks);
-        assemblePes({.streamId = kPrivateStream1, .pts = ticks}, {}, sound->data);
+        assemblePes({.streamId = StreamId::kPrivate1, .pts = ticks}, {}, sound->data);
         writePackets(out, m_audioStream, ticks, false);
     }
 }

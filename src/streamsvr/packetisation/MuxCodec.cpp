@@ -53,7 +53,7 @@ MuxCodec toMuxCodec(std::optional<EncodeType> type)
 
 uint8_t pesStreamId(MuxCodec codec, size_t index)
 {
-    const uint8_t first = countsAsVideo(codec) ? MediaBase::kPesFirstVideoStreamId : MediaBase::kPesFirstAudioStreamId;
+    const uint8_t first = countsAsVideo(codec) ? MediaBase::StreamId::kVideo : MediaBase::StreamId::kAudio;
     return static_cast<uint8_t>(first + index);
 }
 
