@@ -15,7 +15,6 @@ namespace {
 constexpr uint16_t kTransportStreamId = 1;
 constexpr uint16_t kProgramNumber = 1;
 constexpr uint16_t kPmtPid = 0x10;
-constexpr uint8_t kPatTableId = 0;
 constexpr uint64_t kFramesPerTables = 10;
 
 MpegStreamType videoTypeOf(EncodeType codec)
@@ -83,7 +82,7 @@ void CConvToTS::writeTables(ByteWriter& out) const
     ByteWriter fields(content);
     fields.be16(kProgramNumber);
     writePid(fields, kPmtPid);
-    writeTablePacket(out, Ts::kPatPid, Ts::makeSection(kPatTableId, kTransportStreamId, content));
+    writeTablePacket(out, Ts::kPatPid, Ts::makeSection(Ts::kPatTableId, kTransportStreamId, content));
 
     content.clear();
     writePidWithoutDescriptors(fields, m_videoStream.pid); // PCR_PID
