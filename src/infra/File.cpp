@@ -219,7 +219,7 @@ void CLfsFile::reportShortLoad(const std::string& path, int64_t length, int64_t 
 
 bool writeFile(const std::string& path, ByteView content)
 {
-    // A stream rather than CFile: these files are for the user to open with other programs, not for this user alone.
+    // Not through CFile, whose files only their owner may read: a snapshot or a recording is for others to open too.
     std::ofstream file(path, std::ios::binary);
     return static_cast<bool>(file << asText(content) << std::flush);
 }
