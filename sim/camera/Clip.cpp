@@ -19,8 +19,6 @@ using StreamApp::ZVAVAudioCodec;
 using StreamApp::ZVAVVideoCodec;
 
 constexpr int kAlawRate = 8000;
-constexpr int kH265AccessUnitDelimiter = 35;
-constexpr int kH265PrefixSei = 39;
 constexpr uint8_t kFirstSliceBit = 0x80;
 
 /// What a NAL unit means for the cutting, in either codec.
@@ -51,7 +49,7 @@ Unit classifyH265(ByteView nal)
     const bool slice = H265Nal::isSlice(type);
     return {type, slice, slice && type >= H265Nal::kFirstRandomAccessSlice, H265Nal::isParameterSet(type),
             slice ? isFirstSlice(nal, 2)
-                  : (type >= H265Nal::kVps && type <= kH265AccessUnitDelimiter) || type == kH265PrefixSei};
+                  : (type >= H265Nal::kVps && type <= H265Nal::kAccessUnitDelimiter) || type == H265Nal::kPrefixSei};
 }
 
 /// The codec of the first unit that reads as an SPS.

@@ -25,7 +25,7 @@ public:
     Component::ClassID classId() const final { return Component::kLocalClass; }
 };
 
-/// Hands out one component.
+/// Hands out one component, to any thread.
 template <class I>
 class TSingleFactory final : public TLocalFactory<I> {
 public:

@@ -1,6 +1,7 @@
 // zv-clip: makes the recording that a camera would store or upload, for zv-cloud to serve.
 
 #include "camera/Clip.h"
+#include "infra/File.h"
 #include "infra/Md5.h"
 #include "mediabase/AesEcb.h"
 #include "mediabase/Checksums.h"
@@ -9,7 +10,6 @@
 #include <CLI/CLI.hpp>
 
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <map>
 
@@ -63,13 +63,6 @@ void encrypt(Sim::ClipFrame& frame, const std::string& deviceId)
     append(frame.extensions, records);
 }
 
-uint32_t packedLocalTime(std::time_t seconds)
-{
-    std::tm t{};
-    localtime_r(&seconds, &t);
-    return ZVAVDateTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec}.pack();
-}
-
 Bytes recordingOf(Timeline timeline, std::time_t start, const std::string& deviceId)
 {
     Bytes recording;
@@ -82,7 +75,7 @@ Bytes recordingOf(Timeline timeline, std::time_t start, const std::string& devic
         writeZVAVFrame(out,
                        {.type = frame.type,
                         .sequence = frame.type == ZVAVFrameType::Audio ? sounds++ : pictures++,
-                        .dateTime = packedLocalTime(start + static_cast<std::time_t>(ms / 1000)),
+                        .dateTime = ZVAVDateTime::local(start + static_cast<std::time_t>(ms / 1000)).pack(),
                         .timestamp = static_cast<uint16_t>(ms)},
                        frame.extensions, frame.body);
     }
@@ -112,7 +105,7 @@ try {
     if (!audio.empty())
         addTrack(timeline, Sim::cutAudio(Sim::loadFile(audio)));
     const Bytes recording = recordingOf(std::move(timeline), start, deviceId);
-    if (!(std::ofstream(output, std::ios::binary) << asText(recording) << std::flush))
+    if (!Infra::writeFile(output, recording))
         throw std::runtime_error("cannot write " + output);
     return 0;
 } catch (const std::exception& error) {

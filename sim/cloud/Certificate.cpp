@@ -30,7 +30,7 @@ void addExtension(X509* certificate, int nid, const char* value)
 
 } // namespace
 
-CCertificate::CCertificate()
+Certificate::Certificate()
     : m_key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"), EVP_PKEY_free), m_certificate(X509_new(), X509_free)
 {
     X509* certificate = m_certificate.get();
@@ -53,7 +53,7 @@ CCertificate::CCertificate()
     require(X509_sign(certificate, m_key.get(), EVP_sha256()) > 0);
 }
 
-std::string CCertificate::pem() const
+std::string Certificate::pem() const
 {
     const std::unique_ptr<BIO, decltype(&BIO_free)> memory(BIO_new(BIO_s_mem()), BIO_free);
     require(memory && PEM_write_bio_X509(memory.get(), m_certificate.get()));

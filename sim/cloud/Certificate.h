@@ -9,10 +9,11 @@
 namespace Zarvo::Sim {
 
 /// A fresh key, and a certificate for 127.0.0.1 and localhost that is its own authority. The key stays in memory.
-class CCertificate {
+/// It does not change once made, so any thread may read it.
+class Certificate {
 public:
     /// Throws std::runtime_error when OpenSSL fails.
-    CCertificate();
+    Certificate();
 
     X509* certificate() const { return m_certificate.get(); }
     EVP_PKEY* key() const { return m_key.get(); }

@@ -2,11 +2,11 @@
 
 #include "cloud/HlsRecording.h"
 #include "cloud/OpenApiService.h"
+#include "infra/File.h"
 
 #include <httplib.h>
 #include <poll.h>
 
-#include <fstream>
 #include <utility>
 
 namespace Zarvo::Sim {
@@ -128,8 +128,7 @@ std::string CCloud::playlistUrl() const
 
 void CCloud::writeCaFile(const std::string& path) const
 {
-    std::ofstream file(path);
-    if (!(file << m_certificate.pem() << std::flush))
+    if (!Infra::writeFile(path, asBytes(m_certificate.pem())))
         throw std::runtime_error("cannot write " + path);
 }
 

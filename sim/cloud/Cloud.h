@@ -90,7 +90,7 @@ private:
     CloudOptions m_options;
     bool m_hasRecording = false;
     int m_port = 0;
-    CCertificate m_certificate;
+    Certificate m_certificate;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_faultsCleared;

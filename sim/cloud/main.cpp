@@ -2,18 +2,18 @@
 
 #include "StopSignals.h"
 #include "cloud/Cloud.h"
+#include "infra/File.h"
 
 #include <CLI/CLI.hpp>
 
-#include <fstream>
 #include <iostream>
 
 namespace {
 
 Zarvo::Bytes readRecording(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    Zarvo::Bytes bytes{std::istreambuf_iterator<char>(file), {}};
+    Zarvo::Infra::CFile file;
+    Zarvo::Bytes bytes = Zarvo::copyOf(file.load(path));
     if (bytes.empty())
         throw std::runtime_error(path + " is empty or cannot be read");
     return bytes;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 
 namespace Zarvo::Infra {
@@ -214,6 +215,13 @@ void CLfsFile::reportShortLoad(const std::string& path, int64_t length, int64_t 
 {
     INFRA_ERROR("CLfsFile::load(): filename(%s), length(%jd), ret(%jd), %s\n", path.c_str(), length, count,
                 std::strerror(errno));
+}
+
+bool writeFile(const std::string& path, ByteView content)
+{
+    // Not through CFile, whose files only their owner may read: a snapshot or a recording is for others to open too.
+    std::ofstream file(path, std::ios::binary);
+    return static_cast<bool>(file << asText(content) << std::flush);
 }
 
 } // namespace Zarvo::Infra

@@ -80,4 +80,8 @@ private:
     void reportShortLoad(const std::string& path, int64_t length, int64_t count) const override;
 };
 
+/// Writes all of `content` to a new file, or over an old one, with the permissions that the umask gives any new file.
+/// False when any of it could not be written. Any thread may call it.
+bool writeFile(const std::string& path, ByteView content);
+
 } // namespace Zarvo::Infra

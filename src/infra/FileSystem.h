@@ -53,7 +53,7 @@ public:
     virtual int stat(const char* path, FileStatus& status) = 0;
 };
 
-/// The real file system. The files that it creates are for their owner alone.
+/// The real file system, shared by the whole process. The files that it creates are for their owner alone.
 class FileDefaultOpt : public IFileSystem {
 public:
     static FileDefaultOpt& instance();

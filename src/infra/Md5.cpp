@@ -1,6 +1,7 @@
 #include "infra/Md5.h"
 
 #include "infra/Assert.h"
+#include "infra/Text.h"
 
 #include <array>
 #include <openssl/evp.h>
@@ -37,11 +38,9 @@ void CMd5::update(std::string_view text)
 std::string CMd5::hex()
 {
     if (m_hex.empty()) {
-        constexpr std::string_view kDigits = "0123456789abcdef";
         std::array<uint8_t, MD5_DIGEST_LENGTH> digest{};
         EVP_DigestFinal_ex(m_context.get(), digest.data(), nullptr);
-        for (const uint8_t byte : digest)
-            m_hex += {kDigits[byte >> 4], kDigits[byte & 0xF]};
+        m_hex = Infra::hexText(digest);
     }
     return m_hex;
 }

@@ -55,6 +55,16 @@ std::string formatString(const char* format, ...)
     return text;
 }
 
+std::string hexText(ByteView bytes, LetterCase letters)
+{
+    const std::string_view digits = letters == LetterCase::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string text;
+    text.reserve(2 * bytes.size());
+    for (const uint8_t byte : bytes)
+        text += {digits[byte >> 4], digits[byte & 0xF]};
+    return text;
+}
+
 std::string maskCredentials(std::string_view url)
 {
     std::string masked(url);

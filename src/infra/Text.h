@@ -1,6 +1,8 @@
 // Small text helpers. Any thread may call them.
 #pragma once
 
+#include "mediabase/Bytes.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -12,6 +14,11 @@ namespace Zarvo::Infra {
 
 /// A printf-style text of any length.
 [[gnu::format(printf, 1, 2)]] std::string formatString(const char* format, ...);
+
+enum class LetterCase { Lower, Upper };
+
+/// Two hexadecimal digits for each byte, with nothing between them: {0x0A, 0xFF} is "0aff".
+std::string hexText(ByteView bytes, LetterCase letters = LetterCase::Lower);
 
 /// An address fit for a log: "rtsp://user:password@host/path" becomes "rtsp://***@host/path".
 /// Where an unescaped '@' leaves doubt, it hides too much rather than too little.

@@ -11,6 +11,7 @@ constexpr std::array kSampleRates = {96000, 88200, 64000, 48000, 44100, 32000, 2
                                      22050, 16000, 12000, 11025, 8000,  7350};
 constexpr uint32_t kSyncword = 0xFFF;
 constexpr size_t kCrcSize = 2;
+static_assert(kSampleRates[kAacIndexOf8000Hz] == 8000);
 
 } // namespace
 

@@ -12,6 +12,8 @@ inline constexpr size_t kAdtsHeaderSize = 7;
 inline constexpr size_t kMaxAdtsFrameSize = 0x1FFF;
 inline constexpr int kAacSamplesPerFrame = 1024;
 inline constexpr uint8_t kAacLowComplexity = 2;
+/// The index of 8000 Hz, the rate that the kit assumes for AAC whose rate it is not told.
+inline constexpr uint8_t kAacIndexOf8000Hz = 11;
 
 struct AacConfig {
     uint8_t objectType = kAacLowComplexity;

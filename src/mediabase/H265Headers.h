@@ -17,6 +17,8 @@ constexpr int kLastRandomAccessSlice = 21;
 constexpr int kVps = 32;
 constexpr int kSps = 33;
 constexpr int kPps = 34;
+constexpr int kAccessUnitDelimiter = 35;
+constexpr int kPrefixSei = 39;
 
 constexpr bool isSlice(int type)
 {

@@ -11,6 +11,17 @@ namespace Zarvo::MediaBase {
 inline constexpr std::array<uint8_t, 3> kShortStartCode = {0, 0, 1};
 inline constexpr std::array<uint8_t, 4> kLongStartCode = {0, 0, 0, 1};
 
+/// 00 00 01 `code`, read as one big-endian word.
+constexpr uint32_t startCodeWord(uint8_t code)
+{
+    return 0x100U | code;
+}
+
+constexpr bool isStartCodeWord(uint32_t word)
+{
+    return word >> 8 == 1;
+}
+
 /// The offset of the first 00 00 01 that begins at or after `from`, or `data.size()` when there is none.
 size_t findStartCode(ByteView data, size_t from = 0);
 

@@ -47,13 +47,12 @@ void writePesHeader(ByteWriter& out, const PesHeader& header, size_t payloadSize
 
 void writePackHeader(ByteWriter& out, uint64_t ticks, uint32_t muxRate, uint8_t stuffing)
 {
-    constexpr uint32_t kPackStartCode = 0x1BA;
     constexpr uint8_t kReservedBits = 0xF8;
 
     // '01', the clock in parts of 3, 15 and 15 bits and an extension of 0, each followed by a marker bit.
     const uint64_t clock =
         0x4400'0400'0401 | (ticks >> 30 & 7) << 43 | (ticks >> 15 & 0x7FFF) << 27 | (ticks & 0x7FFF) << 11;
-    out.be32(kPackStartCode);
+    out.be32(startCodeWord(StreamId::kPackHeader));
     out.be16(static_cast<uint16_t>(clock >> 32));
     out.be32(static_cast<uint32_t>(clock));
     out.be24(muxRate << 2 | 0b11);

@@ -8,8 +8,18 @@
 /// which the low 33 bits are written.
 namespace Zarvo::MediaBase {
 
-inline constexpr uint8_t kPesFirstAudioStreamId = 0xC0;
-inline constexpr uint8_t kPesFirstVideoStreamId = 0xE0;
+/// The byte behind 00 00 01 that names a header of a program stream or the stream of a PES packet (table 2-18).
+namespace StreamId {
+inline constexpr uint8_t kPackHeader = 0xBA;
+inline constexpr uint8_t kSystemHeader = 0xBB;
+inline constexpr uint8_t kStreamMap = 0xBC;
+inline constexpr uint8_t kPrivate1 = 0xBD;
+inline constexpr uint8_t kPadding = 0xBE;
+inline constexpr uint8_t kPrivate2 = 0xBF;
+inline constexpr uint8_t kAudio = 0xC0; ///< The first of 32 audio streams.
+inline constexpr uint8_t kVideo = 0xE0; ///< The first of 16 video streams.
+} // namespace StreamId
+
 inline constexpr uint64_t kMpegTicksPerMs = 90;
 
 /// Up to and including PES_header_data_length.

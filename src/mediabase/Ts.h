@@ -20,6 +20,7 @@ constexpr uint8_t kHasAdaptationField = 0x20;
 constexpr uint8_t kHasPayload = 0x10;
 constexpr uint8_t kHasPcr = 0x10;
 
+constexpr uint8_t kPatTableId = 0;
 constexpr uint8_t kPmtTableId = 2;
 
 /// In a section: table_id_extension, the version and the two section numbers.

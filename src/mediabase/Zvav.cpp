@@ -23,6 +23,15 @@ void writeTag(ByteWriter& out, ZVAVTag tag)
 
 } // namespace
 
+ZVAVDateTime ZVAVDateTime::local(std::time_t seconds)
+{
+    constexpr int kTmFirstYear = 1900;
+    std::tm fields{};
+    localtime_r(&seconds, &fields);
+    return {
+        fields.tm_year + kTmFirstYear, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec};
+}
+
 ZVAVDateTime ZVAVDateTime::unpack(uint32_t packed)
 {
     const auto field = [packed](int shift, int bits) { return static_cast<int>(packed >> shift & ((1u << bits) - 1)); };

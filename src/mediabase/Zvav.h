@@ -3,6 +3,7 @@
 #include "mediabase/ByteWriter.h"
 #include "mediabase/Bytes.h"
 
+#include <ctime>
 #include <optional>
 
 /// The envelope of the kit's own frame format: a header, tagged extension records, the body and a trailer.
@@ -49,6 +50,8 @@ struct ZVAVDateTime {
     int minute = 0;
     int second = 0;
 
+    /// The time of this machine's zone at `seconds` since 1970.
+    static ZVAVDateTime local(std::time_t seconds);
     static ZVAVDateTime unpack(uint32_t packed);
     uint32_t pack() const;
     bool operator==(const ZVAVDateTime&) const = default;

@@ -6,6 +6,7 @@
 
 namespace Zarvo::StreamConvertor {
 
+/// Cuts the application's stream into frames and describes each.
 class IStreamParser : public Component::IUnknown {
 public:
     static constexpr std::string_view kInterfaceName = "StreamParser";
@@ -23,6 +24,7 @@ public:
     virtual bool getFrame(OptionMap& keys, DataPtr& frame) = 0;
 };
 
+/// Wraps one described frame at a time into the container of the conversion.
 class IStreamPackage : public Component::IUnknown {
 public:
     static constexpr std::string_view kInterfaceName = "StreamPackage";

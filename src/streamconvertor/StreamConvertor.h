@@ -36,6 +36,7 @@ public:
 
 using DataPtr = Memory::TSharedPtr<IStreamConvertorData>;
 
+/// Makes the converter of `Interface` for a pair of formats, named as the application names them.
 template <class Interface>
 class IConvertorFactory : public Component::IFactoryUnknown {
 public:

@@ -1,15 +1,13 @@
 #include "streampackage/AnnexB.h"
 
+#include "mediabase/H264Headers.h"
 #include "mediabase/NalUnits.h"
 
 namespace Zarvo::StreamPackage {
 
 namespace {
 
-constexpr uint8_t kSpsType = 7;
-constexpr uint8_t kPpsType = 8;
-
-ByteView firstUnitOfType(ByteView source, uint8_t type)
+ByteView firstUnitOfType(ByteView source, int type)
 {
     MediaBase::NalReader units(source);
     while (const auto unit = units.next()) {
@@ -32,12 +30,12 @@ void annexBToLengthPrefixed(ByteView source, MediaBase::ByteWriter& out)
 
 ByteView extractSps(ByteView source)
 {
-    return firstUnitOfType(source, kSpsType);
+    return firstUnitOfType(source, MediaBase::H264Nal::kSps);
 }
 
 ByteView extractPps(ByteView source)
 {
-    return firstUnitOfType(source, kPpsType);
+    return firstUnitOfType(source, MediaBase::H264Nal::kPps);
 }
 
 void writeAvcDecoderConfiguration(MediaBase::ByteWriter& out, ByteView sps, ByteView pps)

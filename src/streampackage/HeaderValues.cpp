@@ -20,12 +20,7 @@ uint32_t currentTime1904()
 
 uint32_t packDateTime(int64_t time)
 {
-    const std::time_t seconds = time != 0 ? time : currentTime();
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const MediaBase::ZVAVDateTime dateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                           local.tm_hour,        local.tm_min,     local.tm_sec};
-    return dateTime.pack();
+    return MediaBase::ZVAVDateTime::local(time != 0 ? time : currentTime()).pack();
 }
 
 uint16_t audioFormatTag(EncodeType codec)

@@ -57,6 +57,14 @@ TEST(Base64, DecodesUpToTheFirstForeignCharacter)
         EXPECT_EQ(Base64::decodeToString(encoded), plain) << encoded;
 }
 
+TEST(Text, GivesTwoHexDigitsForEachByte)
+{
+    const Bytes bytes = {0x00, 0x09, 0x0A, 0x5F, 0xF0, 0xFF};
+    EXPECT_EQ(Infra::hexText(bytes), "00090a5ff0ff");
+    EXPECT_EQ(Infra::hexText(bytes, Infra::LetterCase::Upper), "00090A5FF0FF");
+    EXPECT_EQ(Infra::hexText({}), "");
+}
+
 TEST(Text, SafeSnprintfAnswersWhatFitted)
 {
     char buffer[8];

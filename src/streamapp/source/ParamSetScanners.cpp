@@ -1,5 +1,6 @@
 #include "mediabase/H264Headers.h"
 #include "mediabase/H265Headers.h"
+#include "mediabase/Mpeg4Headers.h"
 #include "mediabase/NalUnits.h"
 #include "streamapp/source/FrameInfoParser.h"
 #include "streamsvr/util/LogPrinter.h"
@@ -12,8 +13,6 @@ using namespace MediaBase;
 constexpr int kH264SubsetSps = 15;
 constexpr int kSvacSps = 7;
 constexpr int kSvacPps = 8;
-constexpr uint8_t kMpeg4Vos = 0xB0;
-constexpr uint8_t kMpeg4Vop = 0xB6;
 constexpr size_t kVosSizeLimit = 1024;
 
 /// The first start code at or after `from` that has at least two bytes behind it, or the end.
@@ -108,12 +107,12 @@ std::optional<KeyInfo> scanSvacParamSets(ByteView body)
 
 std::optional<KeyInfo> scanMpeg4Vos(ByteView body)
 {
-    const size_t begin = findMpeg4Code(body, kMpeg4Vos, 0);
+    const size_t begin = findMpeg4Code(body, Mpeg4Code::kSequence, 0);
     if (begin == body.size()) {
         STREAM_LOG_STATIC(Error, "cannot find vos!\n");
         return std::nullopt;
     }
-    const size_t size = findMpeg4Code(body, kMpeg4Vop, begin) - begin;
+    const size_t size = findMpeg4Code(body, Mpeg4Code::kVop, begin) - begin;
     if (size >= kVosSizeLimit) {
         STREAM_LOG_STATIC(Error, "voslen is too large! len: %zu\n", size);
         return std::nullopt;

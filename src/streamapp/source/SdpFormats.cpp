@@ -15,7 +15,6 @@ using Utils::Base64::encodedLength;
 
 constexpr size_t kMinSpsSize = 4;
 constexpr size_t kEncodedSetLimit = 1024;
-constexpr uint8_t kAacIndexOf8000 = 11;
 
 struct PayloadRow {
     ZVAVAudioCodec codec;
@@ -45,10 +44,7 @@ constexpr std::pair<std::string_view, ZVAVAudioCodec> kEncodeNames[] = {
 
 std::string toHex(ByteView bytes)
 {
-    std::string hex;
-    for (const uint8_t byte : bytes)
-        hex += Infra::formatString("%02X", byte);
-    return hex;
+    return Infra::hexText(bytes, Infra::LetterCase::Upper);
 }
 
 bool fits(const Bytes& set)
@@ -86,7 +82,7 @@ std::string makeAacConfig(int sampleRate, int channels)
 {
     using namespace MediaBase;
     const auto index = zvavSampleRateIndex(sampleRate) ? aacSamplingFrequencyIndex(sampleRate) : std::nullopt;
-    return toHex(makeAudioSpecificConfig({.samplingFrequencyIndex = index.value_or(kAacIndexOf8000),
+    return toHex(makeAudioSpecificConfig({.samplingFrequencyIndex = index.value_or(kAacIndexOf8000Hz),
                                           .channelConfiguration = static_cast<uint8_t>(channels)}));
 }
 

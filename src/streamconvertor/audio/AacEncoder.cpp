@@ -12,7 +12,7 @@ constexpr int kMaxChannels = 6;
 uint8_t samplingFrequencyIndexFor(int sampleRate)
 {
     // The table of rates falls with the index.
-    uint8_t index = *MediaBase::aacSamplingFrequencyIndex(8000);
+    uint8_t index = MediaBase::kAacIndexOf8000Hz;
     while (index > 0 && MediaBase::aacSampleRate(index) < sampleRate)
         --index;
     return MediaBase::aacSamplingFrequencyIndex(sampleRate).value_or(index);

@@ -16,6 +16,7 @@ inline bool succeeded(ConvertResult result)
     return result == kOk;
 }
 
+/// A view of bytes that the converter keeps, handed to the application without a copy.
 class CStreamConvertorDataImpl : public IStreamConvertorData {
 public:
     explicit CStreamConvertorDataImpl(ByteView bytes) : m_bytes(bytes) {}
@@ -27,6 +28,7 @@ private:
     ByteView m_bytes;
 };
 
+/// What every converter component answers alike: it ends itself, and it reports one version.
 template <class Interface>
 class TConvertorComponent : public Interface {
 public:

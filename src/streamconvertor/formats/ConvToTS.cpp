@@ -15,7 +15,6 @@ namespace {
 constexpr uint16_t kTransportStreamId = 1;
 constexpr uint16_t kProgramNumber = 1;
 constexpr uint16_t kPmtPid = 0x10;
-constexpr uint8_t kPatTableId = 0;
 constexpr uint64_t kFramesPerTables = 10;
 
 MpegStreamType videoTypeOf(EncodeType codec)
@@ -62,19 +61,17 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
     m_videoType = videoTypeOf(frame.encodeType);
 
     const auto ticks = static_cast<uint32_t>(m_videoClock.now() * kMpegTicksPerMs);
-    assemblePes({.streamId = kPesFirstVideoStreamId, .pts = ticks, .dts = ticks},
+    assemblePes({.streamId = StreamId::kVideo, .pts = ticks, .dts = ticks},
                 m_videoType == MpegStreamType::H264 ? kDelimiter : ByteView(), frame.payloadBytes());
     writePackets(out, m_videoStream, ticks, StreamParser::isKeyFrame(frame.frameSubType));
 }
 
 void CConvToTS::writeAudio(const ParserFrameInfo& frame, ByteWriter& out)
 {
-    // Our peers look for the sound here, not under an audio stream's id.
-    constexpr uint8_t kPrivateStream1 = 0xBD;
-
+    // Our peers look for the sound under the private stream's id, not under an audio stream's.
     if (const auto sound = m_audio.encode(frame)) {
         const auto ticks = static_cast<uint32_t>(sound->ticks);
-        assemblePes({.streamId = kPrivateStream1, .pts = ticks}, {}, sound->data);
+        assemblePes({.streamId = StreamId::kPrivate1, .pts = ticks}, {}, sound->data);
         writePackets(out, m_audioStream, ticks, false);
     }
 }
@@ -85,7 +82,7 @@ void CConvToTS::writeTables(ByteWriter& out) const
     ByteWriter fields(content);
     fields.be16(kProgramNumber);
     writePid(fields, kPmtPid);
-    writeTablePacket(out, Ts::kPatPid, Ts::makeSection(kPatTableId, kTransportStreamId, content));
+    writeTablePacket(out, Ts::kPatPid, Ts::makeSection(Ts::kPatTableId, kTransportStreamId, content));
 
     content.clear();
     writePidWithoutDescriptors(fields, m_videoStream.pid); // PCR_PID

@@ -114,7 +114,7 @@ void CGDPSPackaging::writePicture(ByteView picture, ByteWriter& out) const
 {
     constexpr size_t kWordSize = 4;
     StreamPackage::writeVideoPackets(out, picture, true, [&](bool first, size_t payloadSize) {
-        MediaBase::PesHeader header{.streamId = MediaBase::kPesFirstVideoStreamId};
+        MediaBase::PesHeader header{.streamId = MediaBase::StreamId::kVideo};
         if (first)
             header.pts = m_writer.pts();
         header.stuffing = static_cast<uint8_t>((kWordSize - (header.size() + payloadSize) % kWordSize) % kWordSize);

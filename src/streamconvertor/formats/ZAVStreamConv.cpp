@@ -1,8 +1,6 @@
 #include "streamconvertor/formats/ZAVStreamConv.h"
 
-#include "platform/LocalTime.h"
-
-#include <ctime>
+#include "streamparser/core/DateTime.h"
 
 namespace Zarvo::StreamConvertor {
 
@@ -13,14 +11,7 @@ uint32_t secondsSince1970(const StreamParser::ParserDateTime& time)
 {
     if (time.year < 2000 || (time.year == 2000 && time.month == 0 && time.day == 0 && time.hour == 0))
         return 0;
-    std::tm local{.tm_sec = time.second,
-                  .tm_min = time.minute,
-                  .tm_hour = time.hour,
-                  .tm_mday = time.day,
-                  .tm_mon = time.month - 1,
-                  .tm_year = time.year - 1900,
-                  .tm_isdst = -1};
-    return static_cast<uint32_t>(Platform::makeLocalTime(local));
+    return static_cast<uint32_t>(StreamParser::makeTime(time));
 }
 
 } // namespace

@@ -17,6 +17,7 @@ constexpr std::string_view aviChunkId(AviStream stream)
 }
 
 /// One chunk while it is being written: whatever goes to the writer during its life is its data.
+/// It belongs to the thread that writes.
 class CAviChunk {
 public:
     /// A "LIST" has a `listType`.

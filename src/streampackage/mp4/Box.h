@@ -20,6 +20,7 @@ struct BoxVariant {
 };
 
 /// One box of ISO/IEC 14496-12 while it is being written: whatever goes to the writer during its life is its body.
+/// It belongs to the thread that writes.
 class CBox {
 public:
     CBox(ByteWriter& out, std::string_view type);

@@ -9,7 +9,7 @@ inline constexpr uint16_t kFullVolume = 0x0100;
 inline constexpr uint32_t kFixedPointOne = 0x00010000;
 
 /// A header of a movie, track or medium while it is being written. It begins with two times and holds a duration, all
-/// of which take 64 bits once the duration does: at 90 kHz, after 13 hours.
+/// of which take 64 bits once the duration does: at 90 kHz, after 13 hours. It belongs to the thread that writes.
 class CTimedBox {
 public:
     CTimedBox(ByteWriter& out, std::string_view type, uint32_t flags, uint32_t creationTime, uint64_t duration)

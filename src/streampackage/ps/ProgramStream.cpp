@@ -45,11 +45,10 @@ void writeSystemHeader(ByteWriter& out)
 
 void writeStreamMapHead(ByteWriter& out, uint16_t entriesSize, uint16_t statedEntriesSize)
 {
-    constexpr uint32_t kStreamMapStartCode = 0x1BC;
     constexpr uint16_t kCurrentVersionOne = 0xE1FF;
     constexpr uint16_t kFixedFieldsSize = 10;
 
-    out.be32(kStreamMapStartCode);
+    out.be32(startCodeWord(StreamId::kStreamMap));
     out.be16(kFixedFieldsSize + entriesSize);
     out.be16(kCurrentVersionOne);
     out.be16(0); // program_stream_info_length
@@ -71,13 +70,13 @@ void writeFixedStreamMap(ByteWriter& out, const PsVideoFormat& format, MpegStrea
 
     // The length of the entries that our peers expect includes the CRC.
     writeStreamMapHead(out, 20, 24);
-    writeStreamMapEntryHead(out, video, kPesFirstVideoStreamId, 12);
+    writeStreamMapEntryHead(out, video, StreamId::kVideo, 12);
     out.be32(kTimingDescriptorHead);
     out.be32(kTicksPerHalfSecond / format.frameRate);
     out.be16(kTimingFlags);
     out.u8(static_cast<uint8_t>(format.width / 8));
     out.u8(static_cast<uint8_t>(format.height / 8));
-    writeStreamMapEntryHead(out, audio, kPesFirstAudioStreamId, 0);
+    writeStreamMapEntryHead(out, audio, StreamId::kAudio, 0);
     out.be32(0);
 }
 
@@ -102,7 +101,7 @@ void writeVideoPackets(ByteWriter& out, ByteView picture, bool cutsAtStartCodes,
 void writeAudioPackets(ByteWriter& out, ByteView sound, uint64_t pts)
 {
     writeWholeIfItFits(out, sound, true,
-                       [&](bool, size_t) { return PesHeader{.streamId = kPesFirstAudioStreamId, .pts = pts}; });
+                       [&](bool, size_t) { return PesHeader{.streamId = StreamId::kAudio, .pts = pts}; });
 }
 
 size_t maxProgramStreamSize(ByteView frame)

@@ -1,6 +1,7 @@
 // The headers and packets that all our flavours of the MPEG-2 program stream share. Any thread may call these.
 #pragma once
 
+#include "mediabase/MpegStreamType.h"
 #include "mediabase/Pes.h"
 #include "streampackage/PackageRecords.h"
 
@@ -10,22 +11,7 @@ namespace Zarvo::StreamPackage {
 
 using MediaBase::ByteWriter;
 
-/// A stream's type in a program stream map or a program map table.
-enum class MpegStreamType : uint8_t {
-    Mpeg2Video = 0x02,
-    MpegAudio = 0x04,
-    Aac = 0x0F,
-    Mpeg4 = 0x10,
-    H264 = 0x1B,
-    H265 = 0x24,
-    Svac = 0x80,
-    G711 = 0x90,
-    G7221 = 0x92,
-    G723 = 0x93,
-    G729 = 0x99,
-    PrivateVideo = 0xB0,
-    Jpeg = 0xB1,
-};
+using MediaBase::MpegStreamType;
 
 /// For the flavours that know only these two.
 constexpr MpegStreamType mpeg4OrH264(EncodeType codec)

@@ -2,7 +2,7 @@
 
 namespace Zarvo::StreamPackage {
 
-using MediaBase::kPesFirstVideoStreamId;
+namespace StreamId = MediaBase::StreamId;
 using MediaBase::PesHeader;
 
 void CPsWriter::writePackHeader(ByteWriter& out, uint8_t stuffing) const
@@ -19,7 +19,7 @@ void CPsWriter::beginPicture(ByteWriter& out, uint8_t stuffing)
 void CPsWriter::writePicture(ByteWriter& out, ByteView picture, bool cutsAtStartCodes)
 {
     writeVideoPackets(out, picture, cutsAtStartCodes, [&](bool first, size_t) {
-        PesHeader header{.streamId = kPesFirstVideoStreamId, .pts = pts()};
+        PesHeader header{.streamId = StreamId::kVideo, .pts = pts()};
         if (first && !m_wroteDts)
             header.dts = clock() + m_dtsLead;
         return header;
@@ -52,7 +52,7 @@ void CGaysPsWriter::writePicture(ByteWriter& out, ByteView picture) const
     for (size_t at = 0; at < picture.size(); at += kPsPayloadSize) {
         const ByteView piece = picture.subspan(at, std::min(kPsPayloadSize, picture.size() - at));
         const size_t start = out.position();
-        writePesHeader(out, {.streamId = kPesFirstVideoStreamId, .pts = at == 0 ? ticks() : 0}, piece.size());
+        writePesHeader(out, {.streamId = StreamId::kVideo, .pts = at == 0 ? ticks() : 0}, piece.size());
         // The later pieces keep the bytes of a zero time stamp, but do not announce it.
         if (at != 0)
             out.at(start + kTimeFlagsOffset).u8(0);

@@ -82,7 +82,7 @@ void CZvPsPacket::writeVideoEntry(ByteWriter& out, uint32_t dateTime) const
 {
     constexpr uint16_t kRateDenominator = 10;
     const PsVideoFormat& format = writer().format();
-    beginEntry(out, m_videoEntry.type, MediaBase::kPesFirstVideoStreamId, m_videoEntry.codecCode);
+    beginEntry(out, m_videoEntry.type, MediaBase::StreamId::kVideo, m_videoEntry.codecCode);
     out.be16(static_cast<uint16_t>(format.width + kBias));
     out.be16(static_cast<uint16_t>(format.height + kBias));
     out.be16(static_cast<uint16_t>(format.frameRate * kRateDenominator));
@@ -94,7 +94,7 @@ void CZvPsPacket::writeAudioEntry(ByteWriter& out, uint32_t dateTime) const
 {
     const EncodeType codec = m_lastAudio.encodeType;
     beginEntry(out, codec == EncodeType::Aac ? MpegStreamType::Aac : MpegStreamType::MpegAudio,
-               MediaBase::kPesFirstAudioStreamId, static_cast<uint16_t>(codec));
+               MediaBase::StreamId::kAudio, static_cast<uint16_t>(codec));
     out.be32(m_lastAudio.sampleRate + kBias);
     out.be16(static_cast<uint16_t>(m_lastAudio.bitsPerSample + kBias));
     out.be16(static_cast<uint16_t>(m_lastAudio.channels + kBias));

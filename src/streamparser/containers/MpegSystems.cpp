@@ -1,25 +1,27 @@
 #include "streamparser/containers/MpegSystems.h"
 
 #include "mediabase/ByteReader.h"
+#include "mediabase/MpegStreamType.h"
 #include "mediabase/Pes.h"
 
 namespace Zarvo::StreamParser {
 
 using MediaBase::ByteReader;
+using MediaBase::MpegStreamType;
 
 std::optional<EncodeType> audioCodecOf(uint8_t streamType)
 {
-    switch (streamType) {
-    case 0x03:
-    case 0x04:
+    switch (MpegStreamType{streamType}) {
+    case MpegStreamType::Mpeg1Audio:
+    case MpegStreamType::MpegAudio:
         return EncodeType::MpegAudio;
-    case 0x0F:
+    case MpegStreamType::Aac:
         return EncodeType::Aac;
-    case 0x90:
+    case MpegStreamType::G711:
         return EncodeType::G711A;
-    case 0x91:
+    case MpegStreamType::G711U:
         return EncodeType::G711U;
-    case 0x92:
+    case MpegStreamType::G7221:
         return EncodeType::G7221;
     default:
         return std::nullopt;

@@ -2,6 +2,7 @@
 // standard's. No state: any thread may call.
 #pragma once
 
+#include "mediabase/Pes.h"
 #include "streamparser/ParserFrameInfo.h"
 
 #include <optional>
@@ -9,17 +10,7 @@
 
 namespace Zarvo::StreamParser {
 
-/// The byte that follows 00 00 01.
-namespace StreamId {
-constexpr uint8_t kPackHeader = 0xBA;
-constexpr uint8_t kSystemHeader = 0xBB;
-constexpr uint8_t kStreamMap = 0xBC;
-constexpr uint8_t kPrivate1 = 0xBD;
-constexpr uint8_t kPadding = 0xBE;
-constexpr uint8_t kPrivate2 = 0xBF;
-constexpr uint8_t kAudio = 0xC0;
-constexpr uint8_t kVideo = 0xE0;
-} // namespace StreamId
+namespace StreamId = MediaBase::StreamId;
 
 /// The encode type of audio that no table has described.
 constexpr EncodeType kUndescribedAudio{-1};

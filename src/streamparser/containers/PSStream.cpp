@@ -1,10 +1,12 @@
 #include "streamparser/containers/PSStream.h"
 
+#include "mediabase/MpegStreamType.h"
 #include "streamparser/elementary/PesPacket.h"
 
 namespace Zarvo::StreamParser {
 
 using namespace StreamId;
+using MediaBase::MpegStreamType;
 
 namespace {
 
@@ -13,14 +15,14 @@ constexpr uint8_t kOpaqueIds[] = {kSystemHeader, kStreamMap, kPadding};
 /// Nothing for H.264 and MPEG-4, which are told by their data.
 std::optional<EncodeType> videoCodecOf(uint8_t streamType)
 {
-    switch (streamType) {
-    case 0x02:
+    switch (MpegStreamType{streamType}) {
+    case MpegStreamType::Mpeg2Video:
         return EncodeType::Mpeg2;
-    case 0x80:
+    case MpegStreamType::Svac:
         return EncodeType::Svac;
-    case 0xB0:
+    case MpegStreamType::PrivateVideo:
         return EncodeType::PrivateVideo;
-    case 0xB1:
+    case MpegStreamType::Jpeg:
         return EncodeType::Jpeg;
     default:
         return std::nullopt;

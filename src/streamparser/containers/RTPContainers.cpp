@@ -140,7 +140,6 @@ private:
     bool appendPayload(ByteView payload) override
     {
         constexpr size_t kAuHeaderSectionSize = 4;
-        constexpr uint8_t kIndexOf8kHz = 11;
 
         if (m_codec != EncodeType::Aac)
             return CRTPMediaContainer::appendPayload(payload);
@@ -148,7 +147,7 @@ private:
         if (unit.empty() || kAdtsHeaderSize + unit.size() > kMaxAdtsFrameSize)
             return false;
         const AacConfig config{.samplingFrequencyIndex =
-                                   aacSamplingFrequencyIndex(settings.sampleRate).value_or(kIndexOf8kHz),
+                                   aacSamplingFrequencyIndex(settings.sampleRate).value_or(kAacIndexOf8000Hz),
                                .channelConfiguration = uint8_t(settings.channels)};
         buffer().append(makeAdtsHeader(config, unit.size()));
         buffer().append(unit);

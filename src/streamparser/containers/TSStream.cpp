@@ -1,6 +1,7 @@
 #include "streamparser/containers/TSStream.h"
 
 #include "mediabase/Adts.h"
+#include "mediabase/MpegStreamType.h"
 #include "mediabase/Pes.h"
 #include "streamparser/elementary/PesPacket.h"
 
@@ -14,14 +15,14 @@ constexpr uint8_t kFirstPrivateStreamType = 0x80;
 
 std::optional<EncodeType> videoCodecOf(uint8_t streamType)
 {
-    switch (streamType) {
-    case 0x02:
+    switch (MpegStreamType{streamType}) {
+    case MpegStreamType::Mpeg2Video:
         return EncodeType::Mpeg2;
-    case 0x10:
+    case MpegStreamType::Mpeg4:
         return EncodeType::Mpeg4;
-    case 0x1B:
+    case MpegStreamType::H264:
         return EncodeType::H264;
-    case 0x24:
+    case MpegStreamType::H265:
         return EncodeType::H265;
     default:
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "streamparser/core/MagicRules.h"
 
 #include "mediabase/ByteReader.h"
+#include "mediabase/Ts.h"
 #include "mediabase/Zvav.h"
 #include "streamparser/containers/MpegSystems.h"
 #include "streamparser/core/AudioFormat.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr uint32_t kSanliWord = 0x000D5354;
 constexpr uint32_t kFirstThreeBytes = 0xFFFFFF00;
-constexpr uint8_t kTsSync = 0x47;
+constexpr uint8_t kTsSync = MediaBase::Ts::kSyncByte;
 
 template <typename Number>
 std::optional<Number> readField(MagicSite& at, size_t offset, Number (ByteReader::*read)())
@@ -106,10 +107,9 @@ bool isLiyuan(MagicSite& at)
 
 bool isTransportStream(MagicSite& at)
 {
-    constexpr size_t kPacketSize = 188;
     constexpr size_t kFurtherPackets = 10;
     for (size_t packet = 1; packet <= kFurtherPackets; ++packet) {
-        if (at.u8(packet * kPacketSize) != kTsSync)
+        if (at.u8(packet * MediaBase::Ts::kPacketSize) != kTsSync)
             return false;
     }
     return true;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "mediabase/Bytes.h"
+#include "mediabase/NalUnits.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,19 +29,11 @@ constexpr uint32_t toUpperAscii(uint32_t word)
     return word;
 }
 
-/// 00 00 01 `code`.
-constexpr uint32_t startCodeWord(uint8_t code)
-{
-    return 0x100U | code;
-}
+using MediaBase::isStartCodeWord;
+using MediaBase::startCodeWord;
 
 /// 01 00 00 00, with which the headers of two formats begin.
 constexpr uint32_t kLittleEndianOne = 0x01000000;
-
-constexpr bool isStartCodeWord(uint32_t word)
-{
-    return word >> 8 == 1;
-}
 
 struct FoundWord {
     size_t pos = 0;

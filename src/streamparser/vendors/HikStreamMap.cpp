@@ -2,12 +2,14 @@
 
 #include "mediabase/BitReader.h"
 #include "mediabase/ByteReader.h"
+#include "mediabase/MpegStreamType.h"
 #include "streamparser/containers/MpegSystems.h"
 
 namespace Zarvo::StreamParser {
 
 using MediaBase::BitReader;
 using MediaBase::ByteReader;
+using MediaBase::MpegStreamType;
 
 namespace {
 
@@ -85,23 +87,23 @@ void readDescriptors(ByteReader& in, HikStreamMap& map)
 
 void noteStreamType(uint8_t streamType, HikStreamMap& map)
 {
-    switch (streamType) {
-    case 0x02:
+    switch (MpegStreamType{streamType}) {
+    case MpegStreamType::Mpeg2Video:
         map.videoCodec = EncodeType::Mpeg2;
         break;
-    case 0x10:
+    case MpegStreamType::Mpeg4:
         map.videoCodec = EncodeType::Mpeg4;
         break;
-    case 0x1B:
+    case MpegStreamType::H264:
         map.videoCodec = EncodeType::H264;
         break;
-    case 0xB0:
+    case MpegStreamType::PrivateVideo:
         map.videoCodec = EncodeType::PrivateVideo;
         break;
-    case 0x93:
+    case MpegStreamType::G723:
         map.audioCodec = EncodeType::G723;
         break;
-    case 0x99:
+    case MpegStreamType::G729:
         map.audioCodec = EncodeType::G729;
         break;
     default:

@@ -7,7 +7,8 @@
 
 namespace Zarvo::StreamParser {
 
-/// Receives the frames of a CMPEG2PSDemux, whose bytes are valid during the call.
+/// Receives the frames of a CMPEG2PSDemux, whose bytes are valid during the call. It is called on the thread that
+/// feeds the demultiplexer.
 class IDemuxOwner {
 public:
     virtual ~IDemuxOwner() = default;

@@ -1,6 +1,7 @@
 #include "streamsvr/packetisation/Frame2Ps.h"
 
 #include "infra/Print.h"
+#include "mediabase/NalUnits.h"
 #include "mediabase/Pes.h"
 
 namespace Zarvo::StreamSvr {
@@ -8,9 +9,6 @@ namespace Zarvo::StreamSvr {
 using namespace MediaBase;
 
 namespace {
-
-constexpr uint32_t kSystemHeaderStartCode = 0x1BB;
-constexpr uint32_t kStreamMapStartCode = 0x1BC;
 
 constexpr int kMinPesPayload = 1000;
 constexpr int kMaxPesPayload = 65000;
@@ -78,7 +76,7 @@ void CFrame2Ps::writeSystemHeader()
 
     const auto videoStreams = static_cast<size_t>(std::ranges::count_if(m_codecs, countsAsVideo));
     ByteWriter out(buffer());
-    out.be32(kSystemHeaderStartCode);
+    out.be32(startCodeWord(StreamId::kSystemHeader));
     out.be16(kLength);
     out.be24(kRateMarkers | m_muxRate << 1);
     out.u8(static_cast<uint8_t>((m_codecs.size() - videoStreams) << 2));
@@ -97,7 +95,7 @@ void CFrame2Ps::writeStreamMap()
     // Our peers expect a length that leaves out the CRC, and a CRC of zero.
     const auto entriesSize = static_cast<uint16_t>(kEntrySize * m_codecs.size());
     ByteWriter out(buffer());
-    out.be32(kStreamMapStartCode);
+    out.be32(startCodeWord(StreamId::kStreamMap));
     out.be16(kFixedFieldsSize + entriesSize);
     out.be16(kCurrentVersionZero);
     out.be16(0); // program_stream_info_length

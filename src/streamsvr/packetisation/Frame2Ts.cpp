@@ -17,8 +17,6 @@ constexpr uint16_t kTransportStreamId = 0x0010;
 constexpr uint16_t kProgramNumber = 1;
 constexpr uint16_t kPmtPid = 0x1000 + kProgramNumber;
 constexpr uint16_t kFirstStreamPid = 0x100;
-constexpr uint8_t kPatTableId = 0;
-constexpr uint8_t kPmtTableId = 2;
 constexpr uint64_t kFramesPerTables = 10;
 
 /// The reserved bits before a PID, and those before a 12-bit length.
@@ -98,7 +96,7 @@ void CFrame2Ts::writeTables()
     ByteWriter out(content);
     out.be16(kProgramNumber);
     out.be16(kBeforePid | kPmtPid);
-    writeSection(Ts::kPatPid, kPatTableId, kTransportStreamId, content);
+    writeSection(Ts::kPatPid, Ts::kPatTableId, kTransportStreamId, content);
 
     const auto pidField = [](size_t index) { return static_cast<uint16_t>(kBeforePid | (kFirstStreamPid + index)); };
     const size_t pcrStream = m_pcrStream.value_or(0);
@@ -110,7 +108,7 @@ void CFrame2Ts::writeTables()
         out.be16(pidField(index));
         out.be16(kEmptyInfo);
     }
-    writeSection(kPmtPid, kPmtTableId, kProgramNumber, content);
+    writeSection(kPmtPid, Ts::kPmtTableId, kProgramNumber, content);
     ++m_tableContinuity;
 }
 

@@ -1,5 +1,6 @@
 #include "streamsvr/packetisation/MuxCodec.h"
 
+#include "mediabase/MpegStreamType.h"
 #include "mediabase/Pes.h"
 
 #include <array>
@@ -8,20 +9,22 @@ namespace Zarvo::StreamSvr {
 
 namespace {
 
+using MediaBase::MpegStreamType;
+
 struct StreamType {
     MuxCodec codec;
-    uint8_t value;
+    MpegStreamType value;
     bool written;
     bool read;
 };
 
 constexpr auto kStreamTypes = std::to_array<StreamType>({
-    {MuxCodec::Mpeg4, 0x10, true, true},
-    {MuxCodec::H264, 0x1B, true, true},
-    {MuxCodec::Mpeg2Video, 0x02, false, true},
-    {MuxCodec::H265, 0x24, true, false},
-    {MuxCodec::Mpeg1Audio, 0x03, true, true},
-    {MuxCodec::Aac, 0x0F, true, false},
+    {MuxCodec::Mpeg4, MpegStreamType::Mpeg4, true, true},
+    {MuxCodec::H264, MpegStreamType::H264, true, true},
+    {MuxCodec::Mpeg2Video, MpegStreamType::Mpeg2Video, false, true},
+    {MuxCodec::H265, MpegStreamType::H265, true, false},
+    {MuxCodec::Mpeg1Audio, MpegStreamType::Mpeg1Audio, true, true},
+    {MuxCodec::Aac, MpegStreamType::Aac, true, false},
 });
 
 } // namespace
@@ -53,19 +56,19 @@ MuxCodec toMuxCodec(std::optional<EncodeType> type)
 
 uint8_t pesStreamId(MuxCodec codec, size_t index)
 {
-    const uint8_t first = countsAsVideo(codec) ? MediaBase::kPesFirstVideoStreamId : MediaBase::kPesFirstAudioStreamId;
+    const uint8_t first = countsAsVideo(codec) ? MediaBase::StreamId::kVideo : MediaBase::StreamId::kAudio;
     return static_cast<uint8_t>(first + index);
 }
 
 uint8_t toStreamType(MuxCodec codec)
 {
     const auto* found = std::ranges::find(kStreamTypes, codec, &StreamType::codec);
-    return found != kStreamTypes.end() && found->written ? found->value : 0;
+    return found != kStreamTypes.end() && found->written ? static_cast<uint8_t>(found->value) : 0;
 }
 
 MuxCodec fromStreamType(uint8_t streamType)
 {
-    const auto* found = std::ranges::find(kStreamTypes, streamType, &StreamType::value);
+    const auto* found = std::ranges::find(kStreamTypes, MpegStreamType{streamType}, &StreamType::value);
     return found != kStreamTypes.end() && found->read ? found->codec : MuxCodec::OtherAudio;
 }
 

@@ -29,7 +29,7 @@ std::optional<size_t> pesHeaderSize(ByteView payload)
     ByteReader in(payload);
     if (in.be24() != 1)
         return std::nullopt;
-    if (in.u8() < kPesFirstAudioStreamId)
+    if (in.u8() < StreamId::kAudio)
         return 0;
     in.skip(4); // PES_packet_length, flags
     const size_t size = kPesFixedHeaderSize + in.u8();

@@ -1,8 +1,7 @@
 #include "zvplay/picture/Snapshot.h"
 
+#include "infra/File.h"
 #include "zvplay/picture/Scaler.h"
-
-#include <fstream>
 
 namespace Zarvo::Play {
 
@@ -44,10 +43,7 @@ bool writeJpeg(const AVFrame& picture, const char* path)
     if (!jpeg)
         return false;
 
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(jpeg->data), jpeg->size);
-    file.close();
-    return file.good();
+    return Infra::writeFile(path, {jpeg->data, static_cast<size_t>(jpeg->size)});
 }
 
 } // namespace Zarvo::Play

@@ -18,7 +18,6 @@ constexpr size_t kMpegAudioHeaderSize = 4;
 
 constexpr size_t kAuHeaderBits = 16;
 constexpr int kAuIndexBits = 3;
-constexpr uint8_t kAacIndexOf8000Hz = 11;
 
 bool readMpegAudioFrameHeader(ByteView frame, StmpMpegAudio& out)
 {

@@ -2,6 +2,7 @@
 
 #include "infra/Print.h"
 #include "mediabase/ByteReader.h"
+#include "mediabase/H265Headers.h"
 #include "mediabase/NalUnits.h"
 #include "streamsvr/packetisation/payload/NalPayload.h"
 
@@ -11,15 +12,16 @@ using namespace MediaBase;
 
 namespace {
 
+using H265Nal::kPps;
+using H265Nal::kPrefixSei;
+using H265Nal::kSps;
+using H265Nal::kVps;
+
 constexpr uint8_t kLastPlainSlice = 12;
 constexpr uint8_t kIdrWithLeading = 19;
 constexpr uint8_t kCleanRandomAccess = 21;
-constexpr uint8_t kVps = 32;
-constexpr uint8_t kSps = 33;
-constexpr uint8_t kPps = 34;
 constexpr uint8_t kEndOfSequence = 36;
 constexpr uint8_t kEndOfStream = 37;
-constexpr uint8_t kPrefixSei = 39;
 constexpr uint8_t kSuffixSei = 40;
 constexpr uint8_t kAggregation = 48;
 constexpr uint8_t kFragment = 49;

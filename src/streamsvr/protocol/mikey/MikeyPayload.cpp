@@ -6,10 +6,7 @@ namespace Zarvo::StreamSvr {
 
 std::string CMikeyPayload::hex(ByteView bytes)
 {
-    std::string text;
-    for (const uint8_t byte : bytes)
-        text += Infra::formatString("%02x", byte);
-    return text;
+    return Infra::hexText(bytes);
 }
 
 } // namespace Zarvo::StreamSvr
