@@ -36,9 +36,12 @@ public:
     std::string caFile() const { return m_folder.file("ca.pem"); }
 
     /// The start of a command line under which zv-play finds this cloud.
-    std::string environment() const
+    std::string environment() const { return environment(port(), caFile()); }
+
+    /// The same for a cloud elsewhere.
+    static std::string environment(int port, const std::string& caFile)
     {
-        return "ZV_PORT=" + std::to_string(port()) + " ZV_CA=" + caFile() + " ZV_TOKEN=" + kToken +
+        return "ZV_PORT=" + std::to_string(port) + " ZV_CA=" + caFile + " ZV_TOKEN=" + kToken +
                " ZV_DEVICE=" + kDevice + " ";
     }
 

@@ -2,8 +2,10 @@
 
 #include "Kit.h"
 #include "support/CameraProcess.h"
+#include "support/GstRtspPeer.h"
 #include "support/Sound.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -214,18 +216,54 @@ TEST_F(KitLifetime, ThreadsMayReplaceStopAndEndOnePlayerInAnyOrder)
 TEST_F(KitLifetime, LeavingMainFinishesOpenFilesAndALogThatHoldsNoSecret)
 {
     const ScreenWindow window(screen);
-    service.inject("segment-1", {.delay = 60s});
-    const ProcessResult result = run(service.environment() + buildPath("tests/leaving-app") + " " +
-                                     std::to_string(window.id()) + " " + folder.path());
-    service.clearFaults();
-    ASSERT_EQ(result.exitCode, 0) << result.err;
+    // Everything that the kit writes at its most talkative, for one application.
+    const auto leave = [&](const std::string& environment, const TempDir& into) {
+        const ProcessResult result =
+            run(environment + buildPath("tests/leaving-app") + " " + std::to_string(window.id()) + " " + into.path());
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(isExcerptOf(into.file("live.mp4"), clip.video));
+        EXPECT_TRUE(isExcerptOf(into.file("download.mp4"), clip.video));
+        const std::string log(asText(readFile(into.file("kit_0.log"))));
+        EXPECT_THAT(log, HasSubstr("ZAVireZER_AudioTalk::singleton destroyed."));
+        return log + result.out + result.err;
+    };
+    // The same through a cloud of its own, whose output comes too.
+    const auto leaveThrough = [&](const std::string& arguments, const ClipOptions& recorded) {
+        const TempDir into;
+        Process cloud(buildPath("bin/zv-cloud") + " --port 0 --ca-out " + into.file("ca.pem") + " --recording " +
+                      into.write("a.zav", joined(zvavFrames(recorded))) + " " + arguments);
+        EXPECT_TRUE(cloud.waitForOutput("listening on")) << cloud.err();
+        const std::string address = cloud.out();
+        const int port = std::stoi(address.substr(address.find("127.0.0.1:") + std::strlen("127.0.0.1:")));
+        const std::string written = leave(Service::environment(port, into.file("ca.pem")), into);
+        cloud.signal();
+        const ProcessResult result = cloud.wait();
+        return written + result.out + result.err;
+    };
 
-    EXPECT_TRUE(isExcerptOf(folder.file("live.mp4"), clip.video));
-    EXPECT_TRUE(isExcerptOf(folder.file("download.mp4"), clip.video));
-    const std::string log(asText(readFile(folder.file("kit_0.log"))));
-    EXPECT_THAT(log, HasSubstr("ZAVireZER_AudioTalk::singleton destroyed."));
-    for (const std::string& secret : {kDeviceKey, aesKeyOf(kDeviceKey), std::string(kToken), std::string("hunter2")})
-        EXPECT_THAT(log + result.out + result.err, Not(HasSubstr(secret)));
+    // A download whose end the application does not wait for.
+    service.inject("segment-1", {.delay = 60s});
+    std::string written = leave(service.environment(), folder);
+    service.clearFaults();
+
+    // A Basic login, whose header carries "viewer:hunter2" in base64 (worked out by base64(1)).
+    const TempDir talked;
+    GstRtspPeer basic({.video = clip.video, .auth = "basic", .password = "hunter2", .talkFile = talked.file("talk")});
+    written += leaveThrough("--stream " + basic.url("viewer:hunter2"), clip);
+    EXPECT_TRUE(basic.waitForRequest("PLAY"));
+
+    // A Digest login, and streams encrypted with the device's key, which also opens its recordings.
+    ClipCamera digest(clip, kDeviceKey, "--user admin --password hunter2 --verbose");
+    written += leaveThrough("--encrypted --stream " + digest.url("admin:hunter2@127.0.0.1"), clipOf(4, kDeviceKey));
+    EXPECT_FALSE(digest.talk().empty());
+    EXPECT_THAT(digest.process().out(), HasSubstr("Authorization: ***"));
+    written += digest.process().out() + digest.process().err();
+
+    // The device's key is also its pre-shared key, here also in hex.
+    const std::string secrets[] = {
+        kDeviceKey, "3741304239433150415a3535453231", aesKeyOf(kDeviceKey), kToken, "hunter2", "dmlld2VyOmh1bnRlcjI="};
+    for (const std::string& secret : secrets)
+        EXPECT_THAT(written, Not(HasSubstr(secret)));
 }
 
 } // namespace

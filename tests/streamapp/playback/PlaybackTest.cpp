@@ -1,5 +1,6 @@
 // zv-camera's recordings against ffmpeg, GStreamer and a client that is written out by hand.
 #include "mediabase/ByteReader.h"
+#include "mediabase/NalUnits.h"
 #include "support/CameraProcess.h"
 #include "support/RawRtspClient.h"
 
@@ -52,6 +53,19 @@ TEST_F(Playback, ASpanOfTimeRunsOverTheGapBetweenTwoFiles)
               expected);
 }
 
+/// The stream up to the end of its last slice. Where GStreamer stops, at the end of the range, a picture's parameter
+/// sets may have come without its slices.
+ByteView upToTheLastPicture(ByteView stream)
+{
+    size_t end = 0;
+    MediaBase::NalReader units(stream);
+    while (const auto unit = units.next()) {
+        if (const uint8_t type = MediaBase::h264NalType(unit->front()); type == 1 || type == 5)
+            end = static_cast<size_t>(unit->data() + unit->size() - stream.data());
+    }
+    return stream.first(end);
+}
+
 TEST_F(Playback, GStreamerPlaysTheAnnouncedRange)
 {
     const Zarvo::Test::TempDir folder;
@@ -59,7 +73,8 @@ TEST_F(Playback, GStreamerPlaysTheAnnouncedRange)
         " ! rtph264depay ! video/x-h264,stream-format=byte-stream ! filesink buffer-mode=unbuffered location=" +
         folder.file("out.h264"));
     // The range counts whole seconds and so ends at 2, where GStreamer stops.
-    const Md5s seen = pictureMd5s(folder.file("out.h264"));
+    const Bytes played = readFile(folder.file("out.h264"));
+    const Md5s seen = pictureMd5s(folder.write("pictures.h264", upToTheLastPicture(played)));
     ASSERT_THAT(seen.size(), AllOf(Ge(50U), Le(pictures.size())));
     EXPECT_EQ(seen, Md5s(pictures.begin(), pictures.begin() + std::ssize(seen)));
 }
