@@ -226,8 +226,7 @@ CTransportTcp::Reading CTransportTcp::read()
                       static_cast<void*>(this));
     }
     // A record of TLS may end short of the room while more wait behind it; a plain socket that ends short is empty.
-    return {count < 0 ? -1 : size, m_separator->getSeparatorStatus(),
-            !tls && static_cast<size_t>(size) < room.size()};
+    return {count < 0 ? -1 : size, m_separator->getSeparatorStatus(), !tls && static_cast<size_t>(size) < room.size()};
 }
 
 } // namespace Zarvo::StreamSvr
