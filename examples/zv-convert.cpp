@@ -1,5 +1,6 @@
 // Converts a recording in any format that the stream parser detects into another container.
 
+#include "infra/Buffer.h"
 #include "infra/File.h"
 #include "infra/LastError.h"
 #include "infra/Print.h"
@@ -110,10 +111,11 @@ void pump(const StreamConverter& converter, Infra::CFile& input, Infra::CFile& o
 {
     drain(converter, output, options);
     bool converted = false;
-    Bytes chunk(size_t{128} * 1024);
+    Memory::CPageAlignedBytes buffer(size_t{128} * 1024);
+    const MutableByteView chunk = buffer.view();
     for (int64_t count = 0; (count = input.read(chunk)) > 0;) {
         // The parser refuses bytes for as long as it does not know their format, and catches up later.
-        if (!converter->inputData(ByteView(chunk).first(count)) && Infra::getLastErrorCode() != kBadInput)
+        if (!converter->inputData(chunk.first(count)) && Infra::getLastErrorCode() != kBadInput)
             throw std::runtime_error(whyNotConverted(Infra::getLastErrorCode(), options));
         converted |= drain(converter, output, options);
     }

@@ -3,6 +3,7 @@
 #include "infra/Print.h"
 
 #include <exception>
+#include <new>
 
 namespace Zarvo::Memory {
 
@@ -28,6 +29,15 @@ bool CBuffer::resize(size_t size)
                                                  : " CBuffer resize ReMalloc fail:\n");
         return false;
     }
+}
+
+CPageAlignedBytes::CPageAlignedBytes(size_t size) : m_size(size)
+{
+    constexpr size_t kPage = 4096;
+    // The size that `aligned_alloc` is given must be a whole count of pages.
+    m_bytes.reset(static_cast<uint8_t*>(std::aligned_alloc(kPage, (size + kPage - 1) / kPage * kPage)));
+    if (!m_bytes && size > 0)
+        throw std::bad_alloc();
 }
 
 } // namespace Zarvo::Memory

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 namespace Zarvo::Memory {
 
@@ -25,6 +27,24 @@ public:
 
 private:
     Bytes m_bytes;
+};
+
+/// A fixed run of bytes that begins on a page, for reading files in large pieces. The kernel copies file pages into it
+/// several times faster than into a block at the 16-byte offset where the heap places large allocations.
+class CPageAlignedBytes {
+public:
+    /// Throws `std::bad_alloc` when memory runs out, as a vector would.
+    explicit CPageAlignedBytes(size_t size);
+
+    MutableByteView view() { return {m_bytes.get(), m_size}; }
+
+private:
+    struct Free {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
+
+    std::unique_ptr<uint8_t, Free> m_bytes;
+    size_t m_size;
 };
 
 } // namespace Zarvo::Memory

@@ -1,5 +1,7 @@
 #include "streamconvertor/components/FileToFile.h"
 
+#include "infra/Buffer.h"
+
 #include <filesystem>
 
 namespace Zarvo::StreamConvertor {
@@ -66,14 +68,15 @@ bool CFileToFile::stop()
 
 void CFileToFile::threadProc()
 {
-    Bytes chunk(kChunkSize);
+    Memory::CPageAlignedBytes buffer(kChunkSize);
+    const MutableByteView chunk = buffer.view();
     while (looping()) {
         const int64_t count = m_input.read(chunk);
         if (count <= 0) {
             finishAtEndOfInput();
             return;
         }
-        convertChunk(ByteView(chunk).first(static_cast<size_t>(count)));
+        convertChunk(chunk.first(static_cast<size_t>(count)));
     }
 }
 

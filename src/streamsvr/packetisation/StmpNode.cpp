@@ -3,6 +3,7 @@
 #include "infra/Assert.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Zarvo::StreamSvr {
 
@@ -42,7 +43,10 @@ size_t StmpNode::size() const
 MutableByteView StmpNode::write(MutableByteView out) const
 {
     forEachRange(*this, [&](ByteView range) {
-        std::ranges::copy(range, out.begin());
+        INFRA_ASSERT(range.size() <= out.size());
+        // A copy through the span's iterators was compiled into a loop of single bytes.
+        if (!range.empty())
+            std::memcpy(out.data(), range.data(), range.size());
         out = out.subspan(range.size());
     });
     return out;

@@ -178,7 +178,7 @@ int CTransportTcp::handle_receive()
             callback(packet.channel, packet.frame);
             ++delivered;
         }
-    } while (reading.result > 0 && receiving() && CTime::elapsedMs() <= deadline);
+    } while (reading.result > 0 && !reading.drained && receiving() && CTime::elapsedMs() <= deadline);
 
     if (reading.result >= 0 && !sendException)
         return delivered;
@@ -225,7 +225,8 @@ CTransportTcp::Reading CTransportTcp::read()
         STREAMSVR_LOG(Error, "state_code:%d m_stream_separator->separate failed, this=%p\n", count,
                       static_cast<void*>(this));
     }
-    return {count < 0 ? -1 : size, m_separator->getSeparatorStatus()};
+    // A record of TLS may end short of the room while more wait behind it; a plain socket that ends short is empty.
+    return {count < 0 ? -1 : size, m_separator->getSeparatorStatus(), !tls && static_cast<size_t>(size) < room.size()};
 }
 
 } // namespace Zarvo::StreamSvr

@@ -27,6 +27,7 @@ private:
     struct Reading {
         int result = 0; ///< The bytes read, 0 when there are none for now, or -1.
         std::shared_ptr<SeparatorStatus> separated{};
+        bool drained = false; ///< The socket gave less than there was room for, so it has no more for now.
     };
 
     ~CTransportTcp() override = default;
