@@ -2,6 +2,13 @@
 
 #include "support/Process.h"
 
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' runtimes have it, though g++ ships no header for it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +27,11 @@ long entriesOf(const char* folder)
 
 } // namespace
 
+long threadCount()
+{
+    return entriesOf("/proc/self/task");
+}
+
 Playability playabilityOf(const std::string& path)
 {
     // Decoding everything finds what a glance at the header would not: a missing index, a cut sample.
@@ -35,9 +47,22 @@ Playability playabilityOf(const std::string& path)
     return result;
 }
 
+long heapBytes()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>(info.uordblks + info.hblkhd);
+#endif
+}
+
 Levels levelsNow()
 {
-    Levels levels{.threads = entriesOf("/proc/self/task"), .descriptors = entriesOf("/proc/self/fd")};
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    malloc_trim(0);
+#endif
+    Levels levels{.threads = threadCount(), .descriptors = entriesOf("/proc/self/fd"), .heapMiB = heapBytes() >> 20};
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
         if (line.starts_with("VmRSS:"))

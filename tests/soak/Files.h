@@ -15,14 +15,16 @@ struct Playability {
 
 Playability playabilityOf(const std::string& path);
 
-/// The process's threads, open descriptors and resident memory.
+/// The process's threads, open descriptors and memory.
 struct Levels {
     long threads = 0;
     long descriptors = 0;
-    long residentMiB = 0;
+    long residentMiB = 0; ///< After handing free memory back, so that it shows what the process holds.
+    long heapMiB = 0;     ///< What the allocator has handed out and not had back.
 };
 
 Levels levelsNow();
+long threadCount();
 
 /// How many threads of each name the process has.
 std::map<std::string, int> threadNames();

@@ -73,7 +73,9 @@ void Peers::ensureUp(PeerKind kind)
         // It ended by itself, which no peer should.
         collectReports(kind);
         const std::lock_guard lock(m_reportsMutex);
-        m_reports.push_back(std::string(nameOf(kind)) + " ended by itself: " + one.running().err());
+        const Test::ProcessResult result = one.running().wait();
+        m_reports.push_back(std::string(nameOf(kind)) + " ended by itself with " + std::to_string(result.exitCode) +
+                            ": " + result.err.substr(0, 2000));
         one.down = true;
     }
     if (one.down)

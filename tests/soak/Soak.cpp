@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <deque>
 #include <filesystem>
 #include <optional>
@@ -32,7 +33,8 @@ constexpr int kDownloadSlots = 4;
 constexpr int kDownloadTimeout = 15;
 constexpr int kCloudRecordingSeconds = 10;
 constexpr int kDeviceRecordingSeconds = 60;
-/// A recording that heard data for this long holds a key picture, since the camera sends one every second.
+/// A recording during which pictures were shown for this long holds a key picture, since the camera sends one every
+/// second.
 constexpr double kSpanWithAKeyPicture = 3;
 /// Finished recordings that stay, for local files to play.
 constexpr size_t kKeptRecordings = 6;
@@ -78,10 +80,14 @@ struct Play {
 
 struct Recording {
     std::string path;
-    std::optional<Clock::time_point> firstData;
-    Clock::time_point lastData;
+    std::string during; ///< What played when it started.
+    std::optional<Clock::time_point> firstPicture;
+    Clock::time_point lastPicture;
 
-    double dataSpan() const { return firstData ? std::chrono::duration<double>(lastData - *firstData).count() : 0; }
+    double pictureSpan() const
+    {
+        return firstPicture ? std::chrono::duration<double>(lastPicture - *firstPicture).count() : 0;
+    }
 };
 
 /// A recording or a download to judge at the next quiet point.
@@ -189,7 +195,7 @@ struct Options {
     double minutes = 1;
     uint64_t seed = 0;
     int windows = 16;
-    int quietEvery = 50;
+    int quietEvery = 60;
     std::string out;
     bool plain = false;
 };
@@ -600,7 +606,12 @@ void Rig::act(Window& window, Random& random, bool fromListener)
                                  std::to_string(++window.recordCount) + ".mp4";
         if (call(window, "startRecord", [&] { return kit.startRecord(path.c_str()); }) == 0) {
             const std::lock_guard lock(window.stateMutex);
-            window.recording = Recording{.path = path};
+            const std::optional<Play>& play = window.play;
+            window.recording = Recording{
+                .path = path,
+                .during =
+                    play ? std::string(play->paused ? "a paused " : "a ") + nameOf(play->kind) + " play" : "no play",
+            };
         }
         break;
     }
@@ -766,11 +777,11 @@ void Rig::endRecording(Window& window)
     }
     if (!ended)
         return;
-    const double span = ended->dataSpan();
+    const double span = ended->pictureSpan();
     const std::lock_guard lock(m_productsMutex);
     m_products.push_back(
         {.path = ended->path,
-         .what = "recording " + ended->path + " (data for " + std::to_string(std::lround(span)) + " s)",
+         .what = "recording " + ended->path + " (pictures for " + std::to_string(std::lround(span)) + " s)",
          .needsPictures = span >= kSpanWithAKeyPicture,
          .mayBeMissing = span < kSpanWithAKeyPicture});
 }
@@ -800,10 +811,11 @@ void Rig::onPlayerEvent(Window& window, const Event& event)
         if (event.index != window.index && !(window.initialising && event.index == window.previousIndex))
             m_run.fault(window.label() + ": " + name + " came with index " + std::to_string(event.index) + " where " +
                         std::to_string(window.index) + " was given");
-        if (event.type == EventType::Data && window.recording) {
-            if (!window.recording->firstData)
-                window.recording->firstData = now;
-            window.recording->lastData = now;
+        // Pictures on show have passed the recorder; data that has merely arrived may wait behind a pause or a load.
+        if (event.type == EventType::Time && window.recording) {
+            if (!window.recording->firstPicture)
+                window.recording->firstPicture = now;
+            window.recording->lastPicture = now;
         }
         if (Play* play = window.play ? &*window.play : nullptr) {
             play->lastEvent = now;
@@ -1212,8 +1224,8 @@ void Rig::quiet(const char* why, bool isLast)
     settle();
     const Levels levels = levelsNow();
     m_samples.push_back({m_run.elapsed(), levels, threadNames()});
-    std::fprintf(stderr, "soak: %s at %.0f s: %ld threads, %ld descriptors, %ld MiB\n", why, m_run.elapsed(),
-                 levels.threads, levels.descriptors, levels.residentMiB);
+    std::fprintf(stderr, "soak: %s at %.0f s: %ld threads, %ld descriptors, %ld MiB resident, %ld MiB in use\n", why,
+                 m_run.elapsed(), levels.threads, levels.descriptors, levels.residentMiB, levels.heapMiB);
     judgeProducts();
     if (!isLast)
         m_run.setPhase(Phase::Running);
@@ -1227,16 +1239,19 @@ std::vector<std::string> Rig::participants() const
     return names;
 }
 
-/// Until the kit's threads for what was stopped have gone: the count holds still for a while.
+/// Until the kit's threads for what was stopped have gone: the count holds still for a while, and the pool of task
+/// workers, which keeps an idle one for 15 s, has had time to let them go.
 void Rig::settle()
 {
     constexpr auto kStill = 3s;
-    const auto deadline = Clock::now() + kCallBound;
-    long threads = levelsNow().threads;
+    constexpr auto kWorkersIdle = 17s;
+    const auto start = Clock::now();
+    const auto deadline = start + kWorkersIdle + kCallBound;
+    long threads = threadCount();
     auto since = Clock::now();
-    while (Clock::now() - since < kStill && Clock::now() < deadline) {
+    while ((Clock::now() - since < kStill || Clock::now() - start < kWorkersIdle) && Clock::now() < deadline) {
         std::this_thread::sleep_for(100ms);
-        if (const long now = levelsNow().threads; now != threads)
+        if (const long now = threadCount(); now != threads)
             threads = now, since = Clock::now();
     }
 }
@@ -1304,44 +1319,55 @@ void Rig::judgeLevels()
     while (baseline + 2 < m_samples.size() && m_samples[baseline].time < warmUp)
         ++baseline;
     const Levels& base = m_samples[baseline].levels;
-    Levels last = m_samples.back().levels;
-    if (m_samples.size() - baseline > 2) {
-        const Levels& before = m_samples[m_samples.size() - 2].levels;
-        last = {std::min(last.threads, before.threads), std::min(last.descriptors, before.descriptors),
-                std::min(last.residentMiB, before.residentMiB)};
-    }
+    const auto lastOf = [&](long Levels::*field) {
+        long last = m_samples.back().levels.*field;
+        if (m_samples.size() - baseline > 2)
+            last = std::min(last, m_samples[m_samples.size() - 2].levels.*field);
+        return last;
+    };
 #ifdef __SANITIZE_ADDRESS__
-    // The sanitizer keeps freed memory in quarantine and grows its own tables.
-    const long memoryMargin = std::max(256L, base.residentMiB / 3);
+    // The sanitizer keeps freed memory in quarantine and grows its own tables as it goes.
+    const long residentMargin = std::max(256L, base.residentMiB / 3);
 #elif defined(__SANITIZE_THREAD__)
-    const long memoryMargin = std::max(256L, base.residentMiB / 3);
+    // The sanitizer keeps a record of every thread and lock that ever was, and the kit starts threads all the time:
+    // what it holds itself is what is in use.
+    const long residentMargin = std::numeric_limits<long>::max() / 2;
 #else
-    const long memoryMargin = std::max(64L, base.residentMiB / 5);
+    const long residentMargin = std::max(64L, base.residentMiB / 5);
 #endif
-    constexpr long kThreadMargin = 4;
-    constexpr long kDescriptorMargin = 8;
-    std::fprintf(
-        stderr,
-        "soak: levels after the warm-up (%.0f s): %ld threads, %ld descriptors, %ld MiB; at the end: %ld, %ld, "
-        "%ld; allowed growth %ld, %ld, %ld MiB\n",
-        m_samples[baseline].time, base.threads, base.descriptors, base.residentMiB, last.threads, last.descriptors,
-        last.residentMiB, kThreadMargin, kDescriptorMargin, memoryMargin);
-    if (last.threads > base.threads + kThreadMargin) {
+    struct Row {
+        const char* name;
+        long Levels::*field;
+        long margin;
+    };
+    const Row rows[] = {
+        {"threads", &Levels::threads, 4},
+        {"descriptors", &Levels::descriptors, 8},
+        {"MiB resident", &Levels::residentMiB, residentMargin},
+        // Caches of the kit and of its libraries fill during the warm-up; after it, what is in use stays.
+        {"MiB in use", &Levels::heapMiB, std::max(32L, base.heapMiB / 5)},
+    };
+    std::fprintf(stderr, "soak: levels after the warm-up, at %.0f s, and at the end, with the growth allowed:\n",
+                 m_samples[baseline].time);
+    for (const Row& row : rows) {
+        const long first = base.*row.field;
+        const long last = lastOf(row.field);
+        if (row.margin < std::numeric_limits<long>::max() / 2)
+            std::fprintf(stderr, "  %s: %ld, %ld, %ld\n", row.name, first, last, row.margin);
+        else
+            std::fprintf(stderr, "  %s: %ld, %ld, not judged\n", row.name, first, last);
+        if (last > first + row.margin)
+            m_run.fault(std::string(row.name) + " grew from " + std::to_string(first) + " to " + std::to_string(last));
+    }
+    if (lastOf(&Levels::threads) > base.threads + rows[0].margin) {
         std::string change;
         std::map<std::string, int> names = m_samples.back().threads;
         for (const auto& [name, count] : m_samples[baseline].threads)
             names[name] -= count;
         for (const auto& [name, count] : names)
-            change += count == 0 ? "" : ", " + name + " " + (count > 0 ? "+" : "") + std::to_string(count);
-        m_run.fault("threads grew from " + std::to_string(base.threads) + " to " + std::to_string(last.threads) +
-                    change);
+            change += count == 0 ? "" : " " + name + " " + (count > 0 ? "+" : "") + std::to_string(count);
+        m_run.fault("the threads that changed:" + change);
     }
-    if (last.descriptors > base.descriptors + kDescriptorMargin)
-        m_run.fault("descriptors grew from " + std::to_string(base.descriptors) + " to " +
-                    std::to_string(last.descriptors));
-    if (last.residentMiB > base.residentMiB + memoryMargin)
-        m_run.fault("memory grew from " + std::to_string(base.residentMiB) + " MiB to " +
-                    std::to_string(last.residentMiB) + " MiB");
 }
 
 void Rig::report()
