@@ -16,9 +16,9 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <limits>
 #include <deque>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -212,6 +212,10 @@ public:
 private:
     // The drivers.
     void drive(Window& window);
+    /// A participant's life: a step and a gap in milliseconds, over and over while the run runs, parked at its quiet
+    /// points.
+    template <class Step, class Gap>
+    void takePart(const std::string& who, Step step, Gap gap);
     void act(Window& window, Random& random, bool fromListener);
     template <class Call>
     int call(const Window& window, const char* name, Call kitCall);
@@ -526,22 +530,31 @@ int Rig::run()
 
 void Rig::drive(Window& window)
 {
+    takePart(
+        window.label(),
+        [&] {
+            const std::lock_guard lock(window.opMutex);
+            act(window, window.random, false);
+        },
+        // Mostly short gaps, and now and then a long look at what plays.
+        [&] {
+            return chance(window.random, 0.8) ? between(window.random, 50, 1500) : between(window.random, 2000, 8000);
+        });
+}
+
+template <class Step, class Gap>
+void Rig::takePart(const std::string& who, Step step, Gap gap)
+{
     while (true) {
         const Phase phase = m_run.phase();
         if (phase == Phase::Ending)
             return;
         if (phase == Phase::Quiet) {
-            m_run.park(window.label());
+            m_run.park(who);
             continue;
         }
-        {
-            const std::lock_guard lock(window.opMutex);
-            act(window, window.random, false);
-        }
-        // Mostly short gaps, and now and then a long look at what plays.
-        const int gap =
-            chance(window.random, 0.8) ? between(window.random, 50, 1500) : between(window.random, 2000, 8000);
-        m_run.sleepWhileRunning(std::chrono::milliseconds(gap));
+        step();
+        m_run.sleepWhileRunning(std::chrono::milliseconds(gap()));
     }
 }
 
@@ -852,20 +865,13 @@ void Rig::onPlayerEvent(Window& window, const Event& event)
 void Rig::downloads()
 {
     Random random = m_run.random(3000);
-    while (true) {
-        const Phase phase = m_run.phase();
-        if (phase == Phase::Ending)
-            return;
-        if (phase == Phase::Quiet) {
-            m_run.park("the downloads");
-            continue;
-        }
-        {
+    takePart(
+        "the downloads",
+        [&] {
             const std::lock_guard lock(m_downloadOp);
             actOnDownload(between(random, 0, kDownloadSlots - 1), random);
-        }
-        m_run.sleepWhileRunning(std::chrono::milliseconds(between(random, 200, 4000)));
-    }
+        },
+        [&] { return between(random, 200, 4000); });
 }
 
 void Rig::actOnDownload(int index, Random& random)
@@ -987,20 +993,13 @@ void Rig::onDownloadEnd(int index)
 void Rig::talks()
 {
     Random random = m_run.random(4000);
-    while (true) {
-        const Phase phase = m_run.phase();
-        if (phase == Phase::Ending)
-            return;
-        if (phase == Phase::Quiet) {
-            m_run.park("the talk");
-            continue;
-        }
-        {
+    takePart(
+        "the talk",
+        [&] {
             const std::lock_guard lock(m_talkOp);
             actOnTalk(random);
-        }
-        m_run.sleepWhileRunning(std::chrono::milliseconds(between(random, 500, 8000)));
-    }
+        },
+        [&] { return between(random, 500, 8000); });
 }
 
 /// Under m_talkOp.
