@@ -792,11 +792,11 @@ void Rig::endRecording(Window& window)
         return;
     const double span = ended->pictureSpan();
     const std::lock_guard lock(m_productsMutex);
-    m_products.push_back(
-        {.path = ended->path,
-         .what = "recording " + ended->path + " (pictures for " + std::to_string(std::lround(span)) + " s)",
-         .needsPictures = span >= kSpanWithAKeyPicture,
-         .mayBeMissing = span < kSpanWithAKeyPicture});
+    m_products.push_back({.path = ended->path,
+                          .what = "recording " + ended->path + " of " + ended->during + " (pictures for " +
+                                  std::to_string(std::lround(span)) + " s)",
+                          .needsPictures = span >= kSpanWithAKeyPicture,
+                          .mayBeMissing = span < kSpanWithAKeyPicture});
 }
 
 std::string Rig::localFile(Random& random)
