@@ -1,3 +1,4 @@
+#include "zvplay/picture/Window.h"
 #include "support/Screen.h"
 #include "zvplay/TestPort.h"
 
@@ -43,6 +44,19 @@ TEST_F(PlayWindow, WindowAndSnapshotShowTheSourcePictureOfEveryCodec)
         EXPECT_LT(difference(pictureOf(snapshot), source), kSameAfterJpeg);
         EXPECT_FALSE(PLAY_Snapshot(port, "/dev/full", kJpegSnapshot));
     }
+}
+
+TEST_F(PlayWindow, ManyThreadsAttachToWindowsAtOnce)
+{
+    const ScreenWindow window(m_screen);
+    std::vector<std::unique_ptr<Play::Window>> attached(8);
+    {
+        std::vector<std::jthread> threads;
+        for (auto& each : attached)
+            threads.emplace_back([&] { each = Play::Window::attach(window.id()); });
+    }
+    for (const auto& each : attached)
+        EXPECT_NE(each, nullptr);
 }
 
 TEST_F(PlayWindow, DrawsEveryColumnOfAnAwkwardSize)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 namespace Zarvo::Play {
 
@@ -39,8 +40,13 @@ void Window::Disconnect::operator()(xcb_connection_t* connection) const
 
 std::unique_ptr<Window> Window::attach(uint32_t id)
 {
+    // Connecting looks up the X authority through one static buffer of libXau, so players that start at the same time
+    // would write it together.
+    static std::mutex connecting;
     auto window = std::make_unique<Window>();
+    std::unique_lock lock(connecting);
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    lock.unlock();
     window->m_connection.reset(connection);
     if (xcb_connection_has_error(connection))
         return nullptr;
