@@ -76,7 +76,7 @@ int main()
     Test::Screen screen;
     const Test::ScreenWindow window(screen, 1280, 720);
     const Test::GstRtspPeer server({.video = {.width = 1280, .height = 720, .frames = 250}});
-    const Sim::CCloud cloud({.streamUrl = server.url()});
+    const Sim::Cloud cloud({.streamUrl = server.url()});
     const Test::TempDir folder;
     cloud.writeCaFile(folder.file("ca.pem"));
 

@@ -93,7 +93,7 @@ void run()
 {
     Test::Screen screen;
     const Test::CameraProcess camera("--video " + Bench::tenSecondsFile());
-    const Sim::CCloud cloud({.streamUrl = camera.url()});
+    const Sim::Cloud cloud({.streamUrl = camera.url()});
     const Test::TempDir folder;
     cloud.writeCaFile(folder.file("ca.pem"));
     Listener listener;

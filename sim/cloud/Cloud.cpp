@@ -49,7 +49,7 @@ std::shared_ptr<const std::string> share(std::string text)
 
 } // namespace
 
-CCloud::CCloud(CloudOptions options) : m_options(std::move(options)), m_hasRecording(!m_options.recording.empty())
+Cloud::Cloud(CloudOptions options) : m_options(std::move(options)), m_hasRecording(!m_options.recording.empty())
 {
     if (m_hasRecording) {
         for (auto& [path, content] : cutIntoHls(std::exchange(m_options.recording, {})))
@@ -76,7 +76,7 @@ CCloud::CCloud(CloudOptions options) : m_options(std::move(options)), m_hasRecor
     listen();
 }
 
-CCloud::~CCloud()
+Cloud::~Cloud()
 {
     {
         const std::lock_guard lock(m_mutex);
@@ -87,7 +87,7 @@ CCloud::~CCloud()
     m_thread.join();
 }
 
-void CCloud::listen()
+void Cloud::listen()
 {
     // The library's default, SO_REUSEPORT, would let two clouds share a port.
     const auto listener = std::make_shared<int>(-1);
@@ -111,40 +111,40 @@ void CCloud::listen()
         std::this_thread::yield();
 }
 
-std::string CCloud::authority() const
+std::string Cloud::authority() const
 {
     return std::string(kHost) + ":" + std::to_string(m_port);
 }
 
-std::string CCloud::url(const std::string& path) const
+std::string Cloud::url(const std::string& path) const
 {
     return (m_options.tls ? "https://" : "http://") + authority() + path;
 }
 
-std::string CCloud::playlistUrl() const
+std::string Cloud::playlistUrl() const
 {
     return url(kPlaylistPath);
 }
 
-void CCloud::writeCaFile(const std::string& path) const
+void Cloud::writeCaFile(const std::string& path) const
 {
     if (!Infra::writeFile(path, asBytes(m_certificate.pem())))
         throw std::runtime_error("cannot write " + path);
 }
 
-void CCloud::publish(const std::string& path, std::string content)
+void Cloud::publish(const std::string& path, std::string content)
 {
     const std::lock_guard lock(m_mutex);
     m_files[path] = share(std::move(content));
 }
 
-void CCloud::inject(std::string pattern, CloudFault fault)
+void Cloud::inject(std::string pattern, CloudFault fault)
 {
     const std::lock_guard lock(m_mutex);
     m_faults.emplace_back(std::move(pattern), std::move(fault));
 }
 
-void CCloud::clearFaults()
+void Cloud::clearFaults()
 {
     const std::lock_guard lock(m_mutex);
     m_faults.clear();
@@ -152,7 +152,7 @@ void CCloud::clearFaults()
     m_faultsCleared.notify_all();
 }
 
-std::vector<CloudRequest> CCloud::requests(const std::string& pattern) const
+std::vector<CloudRequest> Cloud::requests(const std::string& pattern) const
 {
     const std::lock_guard lock(m_mutex);
     std::vector<CloudRequest> matches;
@@ -162,7 +162,7 @@ std::vector<CloudRequest> CCloud::requests(const std::string& pattern) const
     return matches;
 }
 
-void CCloud::serve(const httplib::Request& request, httplib::Response& response)
+void Cloud::serve(const httplib::Request& request, httplib::Response& response)
 {
     const CloudFault fault = admit(request);
     if (fault.status != 0) {
@@ -183,7 +183,7 @@ void CCloud::serve(const httplib::Request& request, httplib::Response& response)
 }
 
 // Notes the request, finds its fault and sits out the fault's delay.
-CloudFault CCloud::admit(const httplib::Request& request)
+CloudFault Cloud::admit(const httplib::Request& request)
 {
     std::unique_lock lock(m_mutex);
     if (m_requests.size() == kRequestsKept)
@@ -201,7 +201,7 @@ CloudFault CCloud::admit(const httplib::Request& request)
     return fault;
 }
 
-void CCloud::serveOpenApi(const httplib::Request& request, httplib::Response& response, const CloudFault& fault)
+void Cloud::serveOpenApi(const httplib::Request& request, httplib::Response& response, const CloudFault& fault)
 {
     const ServiceFacts facts{m_options.streamUrl, m_hasRecording ? playlistUrl() : "", kHost, m_port,
                              m_options.encrypted};
@@ -220,7 +220,7 @@ void CCloud::serveOpenApi(const httplib::Request& request, httplib::Response& re
         send(request, response, share(std::move(*answer)), "application/json", fault.cutAfter);
 }
 
-CCloud::Content CCloud::findFile(const httplib::Request& request) const
+Cloud::Content Cloud::findFile(const httplib::Request& request) const
 {
     // The relay serves only this cloud's files; it never fetches from elsewhere.
     std::string path = request.path == "/cs" ? request.get_param_value("path") : request.path;
@@ -232,8 +232,8 @@ CCloud::Content CCloud::findFile(const httplib::Request& request) const
     return file == m_files.end() ? nullptr : file->second;
 }
 
-void CCloud::send(const httplib::Request& request, httplib::Response& response, const Content& content,
-                  const std::string& type, std::optional<size_t> cutAfter) const
+void Cloud::send(const httplib::Request& request, httplib::Response& response, const Content& content,
+                 const std::string& type, std::optional<size_t> cutAfter) const
 {
     response.status = kOk;
     if (content->empty())
@@ -261,7 +261,7 @@ void CCloud::send(const httplib::Request& request, httplib::Response& response, 
 }
 
 // A client may pause for longer than the library's write time-out, but must not hold up the server's stop.
-bool CCloud::waitUntilWritable(int socket) const
+bool Cloud::waitUntilWritable(int socket) const
 {
     pollfd wanted{.fd = socket, .events = POLLOUT, .revents = 0};
     while (poll(&wanted, 1, kStopCheckMs) <= 0) {

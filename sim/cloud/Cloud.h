@@ -49,11 +49,11 @@ struct CloudRequest {
 
 /// The cloud service in small, on 127.0.0.1: the open API of docs/open-api.md for one device and any token that is not
 /// empty, one recording as HLS, and the relay. It serves from construction to destruction. Any thread may call it.
-class CCloud {
+class Cloud {
 public:
     /// Throws std::runtime_error when the port is taken or the recording is not a run of whole ZVAV frames.
-    explicit CCloud(CloudOptions options = {});
-    ~CCloud();
+    explicit Cloud(CloudOptions options = {});
+    ~Cloud();
 
     int port() const { return m_port; }
     /// "127.0.0.1:port", which is also the relay.

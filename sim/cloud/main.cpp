@@ -41,7 +41,7 @@ try {
     if (!recordingFile.empty())
         options.recording = readRecording(recordingFile);
     const Zarvo::Sim::StopSignals stopSignals;
-    const Zarvo::Sim::CCloud cloud(std::move(options));
+    const Zarvo::Sim::Cloud cloud(std::move(options));
     cloud.writeCaFile(caFile);
     std::cout << "listening on " << cloud.url("") << std::endl;
 

@@ -21,9 +21,9 @@ inline const char* const kDevice = kDeviceKey.c_str();
 
 /// A cloud that the kit's open API points at. The kit keeps the first relay that it is told of, so there can be only
 /// one in a process: run the tests through ctest, or one at a time.
-class Service : public Sim::CCloud {
+class Service : public Sim::Cloud {
 public:
-    explicit Service(Sim::CloudOptions options = {}) : CCloud(std::move(options))
+    explicit Service(Sim::CloudOptions options = {}) : Cloud(std::move(options))
     {
         static bool isFirst = true;
         if (!std::exchange(isFirst, false))

@@ -133,7 +133,7 @@ protected:
     }
 
     TempDir dir;
-    std::optional<Sim::CCloud> cloud;
+    std::optional<Sim::Cloud> cloud;
     std::string playlistUrl;
     std::string prefix;
     HlsClientConfig config;
@@ -342,7 +342,7 @@ TEST_F(HlsClient, ReportsEachFailedTransfer)
 TEST_F(HlsClient, RefusesAWrongCertificateAndLogsNoCredentials)
 {
     serve(clipFrames());
-    Sim::CCloud().writeCaFile(dir.file("other.pem"));
+    Sim::Cloud().writeCaFile(dir.file("other.pem"));
     const std::pair<const char*, std::string> cases[] = {{"other.pem", "127.0.0.1"}, {"ca.pem", "wrong.localhost"}};
     for (const auto& [caFile, host] : cases) {
         Http::setCaPath(dir.file(caFile));

@@ -44,7 +44,7 @@ protected:
     }
 
     TempDir dir;
-    Sim::CCloud cloud{{.streamUrl = "rtsp://camera:554", .recording = joined(zvavFrames()), .encrypted = true}};
+    Sim::Cloud cloud{{.streamUrl = "rtsp://camera:554", .recording = joined(zvavFrames()), .encrypted = true}};
     std::shared_ptr<OpenApiClient> client = clientOf("127.0.0.1", cloud.port());
     std::shared_ptr<TransferStreamResponse> stream = own(zezovorad_api_init_TransferStreamResponse());
 };
@@ -128,7 +128,7 @@ TEST_F(OpenApi, TellsAnswersFromFailuresAndLeavesNothingStale)
 
 TEST_F(OpenApi, SendsTheTokenOnlyToATrustedPeer)
 {
-    Sim::CCloud().writeCaFile(dir.file("other.pem"));
+    Sim::Cloud().writeCaFile(dir.file("other.pem"));
     for (const std::string& caPath : {dir.file("other.pem"), dir.file("missing.pem"), std::string()}) {
         zezovorad_client_set_ca_path(caPath.c_str());
         EXPECT_EQ(askForStream(*stream), kOpenApiUntrusted) << caPath;

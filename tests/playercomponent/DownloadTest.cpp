@@ -19,7 +19,7 @@ struct Downloading : testing::Test, Downloads {
 TEST_F(Downloading, DecryptsIntoAnMp4BesideARawCopyAndKeepsTheIndex)
 {
     const ClipOptions clip = clipOf(5, kDeviceKey);
-    const Sim::CCloud cloud(cloudWith(clip));
+    const Sim::Cloud cloud(cloudWith(clip));
     DownloadRequest raw = requestFor(cloud, 2, dir.file("raw"));
     raw.recorderType = RecorderType::Raw;
     ASSERT_TRUE(manager.startDownload(requestFor(cloud, 1, mp4)));
@@ -44,7 +44,7 @@ TEST_F(Downloading, ReportsEveryFailureAndNeverAnEnd)
 {
     ClipOptions h265 = clipOf(2);
     h265.video.codec = VideoCodec::H265;
-    const Sim::CCloud cloud(cloudWith(clipOf(2))), unconvertible(cloudWith(h265));
+    const Sim::Cloud cloud(cloudWith(clipOf(2))), unconvertible(cloudWith(h265));
     std::vector<DownloadRequest> cases(6, requestFor(cloud, 1, mp4));
     cases[0].filePath = dir.file("missing/out.mp4");
     cases[1].recorderType = RecorderType{2};
@@ -77,7 +77,7 @@ TEST_F(Downloading, TellsOfAWrongKeyOnce)
                                   joined({copyOf(parts.extensions), fromHex("b3 08 01 02 03 04 05 06")}), parts.body);
         frame = checked;
     }
-    const Sim::CCloud cloud({.recording = joined(frames), .tls = false});
+    const Sim::Cloud cloud({.recording = joined(frames), .tls = false});
     react = [this](const std::string& event) {
         if (event == "state 1 2 1" || event == "state 1 0 1")
             note("over");
@@ -90,7 +90,7 @@ TEST_F(Downloading, TellsOfAWrongKeyOnce)
 TEST_F(Downloading, CanBeStoppedAndStartedAgainFromItsListener)
 {
     const ClipOptions clip = clipOf(5, kDeviceKey);
-    const Sim::CCloud cloud(cloudWith(clip));
+    const Sim::Cloud cloud(cloudWith(clip));
     react = [&, restarted = false](const std::string& event) mutable {
         if (event == "data 1" && !std::exchange(restarted, true)) {
             EXPECT_TRUE(manager.stopDownload(1));

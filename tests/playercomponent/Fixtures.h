@@ -26,7 +26,7 @@ inline std::string rtspCamera(const std::string& url, bool playback, const std::
         url.c_str(), playback, !psk.empty(), psk.c_str());
 }
 
-inline std::string cloudCamera(const Sim::CCloud& cloud)
+inline std::string cloudCamera(const Sim::Cloud& cloud)
 {
     return Infra::formatString(R"({"className":"CloudCamera","cloudCamera":)"
                                R"({"m3uUrl":"%s","slicePrefix":"%s","needDecrypt":true,"decryptKey":"%s"}})",
@@ -38,7 +38,7 @@ inline std::string fileCamera(const std::string& path)
     return R"({"className":"FileCamera","fileCamera":{"filePath":")" + path + R"("}})";
 }
 
-inline DownloadRequest requestFor(const Sim::CCloud& cloud, int index, const std::string& path)
+inline DownloadRequest requestFor(const Sim::Cloud& cloud, int index, const std::string& path)
 {
     return {.index = index,
             .filePath = path,

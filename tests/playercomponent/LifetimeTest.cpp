@@ -41,7 +41,7 @@ TEST(ListenerGate, QueuesBehindARunningCallAndWaitsForItToClose)
 TEST(Lifetime, EveryOperationIsSafeInsideEveryEvent)
 {
     const ClipOptions clip = clipOf(1, kDeviceKey);
-    const Sim::CCloud cloud(cloudWith(clip));
+    const Sim::Cloud cloud(cloudWith(clip));
     const ClipCamera camera(clipOf(1));
     const TempDir dir;
     const std::string file = fileCamera(dir.write("clip.zav", joined(zvavFrames(clipOf(1)))));
@@ -141,7 +141,7 @@ TEST(Lifetime, ExitingFinishesOpenFilesAndTheLog)
         exitWhileBusy(folder);
 
     const ClipOptions clip = clipOf(5);
-    Sim::CCloud cloud(cloudWith(clip));
+    Sim::Cloud cloud(cloudWith(clip));
     cloud.inject("segment-1", {.delay = 1h});
     const ClipCamera camera(clip);
     const WireTap tap("127.0.0.1", camera.port());

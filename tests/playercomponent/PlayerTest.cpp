@@ -191,7 +191,7 @@ TEST(PlaybackPlayer, HoldsBackAndResumesAStreamThatYieldsNoPicture)
 
 TEST(CloudPlayer, HoldsBackATransferThatCouldNotPauseYet)
 {
-    Sim::CCloud cloud({.recording = joined(heavyFrames(clipOf(5))), .tls = false});
+    Sim::Cloud cloud({.recording = joined(heavyFrames(clipOf(5))), .tls = false});
     cloud.inject(".m3u8", {.delay = 1h});
     View view;
     view.play(cloudCamera(cloud));
@@ -239,7 +239,7 @@ TEST(CloudPlayer, DoesNotFinishOnAReportThatTheLastDataHasOvertaken)
 TEST(CloudPlayer, RecordsAnEncryptedRecordingFromItsFirstPictureToTheEnd)
 {
     const ClipOptions clip = clipOf(2, kDeviceKey);
-    Sim::CCloud cloud(cloudWith(clip));
+    Sim::Cloud cloud(cloudWith(clip));
     const TempDir dir;
     View view;
     cloud.inject(".m3u8", {.delay = 1h});
@@ -258,7 +258,7 @@ TEST(CloudPlayer, RecordsAnEncryptedRecordingFromItsFirstPictureToTheEnd)
 
 TEST(CloudPlayer, SeeksWhilePausedAlsoBesideAnotherWindowOnTheSameAddress)
 {
-    Sim::CCloud cloud(cloudWith(clipOf(9, kDeviceKey)));
+    Sim::Cloud cloud(cloudWith(clipOf(9, kDeviceKey)));
     cloud.inject("segment-1", {.delay = 1h}); // Keeps the transfers running, so that they really pause.
     View views[2];
     for (View& view : views) {
@@ -281,7 +281,7 @@ TEST(CloudPlayer, ReportsAFailedTransferSeekAndRecording)
 {
     ClipOptions clip = clipOf(2);
     clip.video.codec = VideoCodec::H265;
-    Sim::CCloud cloud(cloudWith(clip));
+    Sim::Cloud cloud(cloudWith(clip));
     const TempDir dir;
     View view;
     view.play(cloudCamera(cloud));
