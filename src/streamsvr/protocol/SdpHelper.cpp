@@ -1,6 +1,7 @@
 #include "streamsvr/protocol/SdpHelper.h"
 
 #include "infra/Base64.h"
+#include "infra/Immortal.h"
 #include "mediabase/Adts.h"
 #include "mediabase/ByteWriter.h"
 #include "mediabase/H264Headers.h"
@@ -264,8 +265,7 @@ size_t CSdpHelper::getMpeg4Config(MutableByteView buffer, Mpeg4Config& out) cons
 
 const CSdpParser& CSdpHelper::parser() const
 {
-    static const auto* const empty = new CSdpParser;
-    return m_parser ? *m_parser : *empty;
+    return m_parser ? *m_parser : Infra::immortal<CSdpParser>();
 }
 
 int CSdpHelper::requirePayloadType(int index) const

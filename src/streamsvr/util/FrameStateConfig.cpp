@@ -1,5 +1,6 @@
 #include "streamsvr/util/FrameStateConfig.h"
 
+#include "infra/Immortal.h"
 #include "streamsvr/util/LogPrinter.h"
 
 #include <atomic>
@@ -22,8 +23,7 @@ struct Settings {
 Settings& settings()
 {
     // Never destroyed: sending threads may outlive the static destructors.
-    static auto* const instance = new Settings;
-    return *instance;
+    return Infra::immortal<Settings>();
 }
 
 /// Applies a change and returns the result, so that it can be logged with no lock held.
