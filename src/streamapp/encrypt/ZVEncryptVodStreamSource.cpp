@@ -68,6 +68,12 @@ int CZVEncryptVodStreamSource::start(const DataProc& frameProc)
     return startRecording() ? 0 : -1;
 }
 
+void CZVEncryptVodStreamSource::stop()
+{
+    STREAM_LOG(Info, "CZVEncryptVodStreamSource::stop \n");
+    stopRecording();
+}
+
 int CZVEncryptVodStreamSource::enableMedia(int /*mediaIndex*/)
 {
     STREAM_LOG(Info, "content:%s enable media is not implemenet!\n", m_logName.c_str());

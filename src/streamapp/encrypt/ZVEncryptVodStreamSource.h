@@ -18,6 +18,7 @@ public:
 
     int init(const StreamSvr::StreamEventProc& eventProc) override;
     int start(const StreamSvr::DataProc& frameProc) override;
+    void stop() override;
     int enableMedia(int mediaIndex) override;
     int disableMedia(int mediaIndex) override;
     std::vector<uint32_t> getSsrcList() override { return m_keys.ssrcs(); }

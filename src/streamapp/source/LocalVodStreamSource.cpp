@@ -42,7 +42,7 @@ CLocalVodStreamSource::~CLocalVodStreamSource()
 
 int CLocalVodStreamSource::init(const StreamEventProc& eventProc)
 {
-    if (!setEventProc(eventProc) || !getDataSource() || !getFileRange())
+    if (!setEventProc(eventProc) || !getDataSource() || !getFileRange(RangeLog::NamesTheEnd))
         return -1;
     if (m_urlKeyInfo.kind == RtspPlaybackKind::Time)
         clipRangeToRequest();

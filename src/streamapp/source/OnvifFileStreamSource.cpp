@@ -40,6 +40,12 @@ int COnvifFileStreamSource::init(const StreamEventProc& eventProc)
     return 0;
 }
 
+void COnvifFileStreamSource::stop()
+{
+    STREAM_LOG(Info, "onvif playback IStreamSource stop.\n");
+    stopRecording();
+}
+
 int COnvifFileStreamSource::limitByTime(const Infra::CTime& begin, const Infra::CTime& end)
 {
     for (const auto& [name, time] : {std::pair("start", begin), std::pair("end", end)}) {

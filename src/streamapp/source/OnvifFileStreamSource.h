@@ -13,6 +13,7 @@ public:
     ~COnvifFileStreamSource() override { destroy(); }
 
     int init(const StreamSvr::StreamEventProc& eventProc) override;
+    void stop() override;
     int limitByTime(const Infra::CTime& begin, const Infra::CTime& end) override;
     bool playRepeat() override { return hasRecording() && m_streamSource->playRepeat(); }
 

@@ -173,13 +173,16 @@ bool CVodStreamSource::openRecording(const Json::Value& search)
     return static_cast<bool>(m_streamSource);
 }
 
-bool CVodStreamSource::getFileRange()
+bool CVodStreamSource::getFileRange(RangeLog wording)
 {
-    const auto readTimeAt = [this](IStreamSource::Origin origin, const char* name, CTime& time) {
+    const bool namesTheEnd = wording == RangeLog::NamesTheEnd;
+    const auto readTimeAt = [&](IStreamSource::Origin origin, const std::string& end, CTime& time) {
+        const std::string seekPlace = namesTheEnd ? " " + end : "";
+        const std::string timePlace = namesTheEnd ? " " + end + " time" : "";
         if (!m_streamSource->seek(0, origin))
-            STREAM_LOG(Error, "content: %s seek %s fail\n", m_logName.c_str(), name);
+            STREAM_LOG(Error, "content: %s seek%s fail\n", m_logName.c_str(), seekPlace.c_str());
         else if (!m_streamSource->getTime(time))
-            STREAM_LOG(Error, "content: %s getTime %s time fail\n", m_logName.c_str(), name);
+            STREAM_LOG(Error, "content: %s getTime%s fail\n", m_logName.c_str(), timePlace.c_str());
         else
             return true;
         return false;
@@ -193,7 +196,11 @@ bool CVodStreamSource::getFileRange()
             m_endTime = end;
             return true;
         }
-        STREAM_LOG(Error, "invalid time, end_time(%s) < begin_time(%s)!\n", toText(end).c_str(), toText(begin).c_str());
+        if (namesTheEnd)
+            STREAM_LOG(Error, "invalid time, end_time(%s) < begin_time(%s)!\n", toText(end).c_str(),
+                       toText(begin).c_str());
+        else
+            STREAM_LOG(Error, "invalid time !\n");
     }
     STREAM_LOG(Error, "get file range failed!\n");
     return false;

@@ -47,8 +47,11 @@ protected:
     /// Opens the file or the span of time of `m_urlKeyInfo`.
     bool getDataSource();
     bool openRecording(const Json::Value& search);
+    /// How `getFileRange` words its failures: the local source names the end that failed, the others do not.
+    enum class RangeLog { Plain, NamesTheEnd };
+
     /// Leaves the recording at its start.
-    bool getFileRange();
+    bool getFileRange(RangeLog wording = RangeLog::Plain);
     bool startRecording();
     bool stopRecording();
     /// Logs when there is none.

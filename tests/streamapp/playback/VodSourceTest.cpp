@@ -1,6 +1,10 @@
 #include "SourceProbe.h"
+#include "streamapp/encrypt/ZVEncryptVodStreamSource.h"
 #include "streamapp/server/RtspServiceLoader.h"
+#include "streamapp/source/LocalVodStreamSource.h"
+#include "streamapp/source/OnvifFileStreamSource.h"
 #include "streamapp/source/StreamSourceFactory.h"
+#include "streamsvr/LogCapture.h"
 
 using namespace Zarvo;
 using namespace Zarvo::StreamApp;
@@ -44,6 +48,19 @@ TEST_F(VodSource, RefusesWhatNamesNoRecordingOrLeadsOutOfThem)
     EXPECT_EQ(Probe(createVodSource("cam/playback?token=bad")).init(), -1);
     device.endHour = 9;
     EXPECT_EQ(Probe(createVodSource("a.zav")).init(), -1);
+}
+
+TEST_F(VodSource, EachKindNamesARecordingThatEndsBeforeItBeginsInItsOwnWords)
+{
+    device.endHour = 9;
+    LogCapture log;
+    EXPECT_EQ(Probe(CLocalVodStreamSource::create("a.zav")).init(), -1);
+    EXPECT_THAT(log.take(),
+                HasSubstr("invalid time, end_time(2024-05-17 09:00:00) < begin_time(2024-05-17 10:00:00)!"));
+    EXPECT_EQ(Probe(COnvifFileStreamSource::create(kByToken)).init(), -1);
+    EXPECT_THAT(log.take(), HasSubstr("invalid time !\n"));
+    EXPECT_EQ(Probe(CZVEncryptVodStreamSource::create("a.zav")).init(), -1);
+    EXPECT_THAT(log.take(), HasSubstr("invalid time !\n"));
 }
 
 TEST_F(VodSource, SearchesTwoHoursFromAStartAndCountsChannelsAsTheDeviceDoes)
