@@ -14,8 +14,7 @@ using StreamParser::FrameType;
 enum Result : int {
     kOk = 0,
     kNoPacker = 1,
-    kFailed = 3, ///< A refused record, a packer in the wrong state, or a failed step.
-    kNoMemory = 4,
+    kFailed = 3,   ///< A refused record, a packer in the wrong state, or a failed step, memory included.
     kFileFull = 6, ///< The container cannot describe a longer file.
 };
 
