@@ -1,5 +1,7 @@
 // What a session does with the server's replies, challenges and requests.
 #include "streamapp/client/RtspClientSessionImpl.h"
+#include "streamapp/client/UrlCredentials.h"
+#include "streamapp/rtsp/RtspEndpoint.h"
 #include "streamapp/rtsp/RtspLogText.h"
 #include "streamapp/rtsp/RtspReqParser.h"
 #include "streamapp/rtsp/RtspRspParser.h"
@@ -8,6 +10,7 @@
 #include "streamsvr/util/LogPrinter.h"
 
 #include <algorithm>
+#include <strings.h>
 
 namespace Zarvo::StreamApp {
 
@@ -218,6 +221,11 @@ void CRtspClientSessionImpl::redirect()
     }
     STREAM_LOG(Info, "deal describe rsp redirect.\n");
     const std::string location = m_info.url;
+    // A login belongs to the server it was given for: a reply cannot send it on to another host, though its Location
+    // may carry one of its own.
+    const auto target = parseEndpoint(splitCredentials(location).url);
+    if (!target || strcasecmp(target->host.c_str(), m_host.c_str()) != 0)
+        m_auth.setCredentials({}, {});
     if (++m_redirects > kMaxRedirects || !beginDialogue(location, 0)) {
         STREAM_LOG(Error, "redirect fail! url:%s\n", maskSecrets(location).c_str());
         fail(RtspClientError::RedirectFailed);

@@ -139,6 +139,8 @@ bool CRtspClientSessionImpl::init_client_request(std::string_view url)
     const SplitUrl split = splitCredentials(url);
     if (split.credentials)
         m_auth.setCredentials(split.credentials->user, split.credentials->password);
+    const auto endpoint = parseEndpoint(split.url);
+    m_host = endpoint ? endpoint->host : std::string();
     m_info.url = split.url;
     m_info.userAgent = "Rtsp Client/3.0";
     m_urlInfo = {};

@@ -185,6 +185,7 @@ private:
     CClientStateMachine m_stateMachine{*this};
     CRtspParser m_parser;
     RtspClientAuth m_auth;
+    std::string m_host; ///< The server of the dialogue, as its URL names it.
     RtspUrlInfo m_urlInfo;
     NetFramework::CSockStream m_connectingSocket;
 

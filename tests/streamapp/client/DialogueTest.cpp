@@ -145,6 +145,30 @@ TEST(Dialogue, FollowsARedirectOfDescribeOrSetup)
     }
 }
 
+TEST(Dialogue, TakesTheLoginAlongARedirectOnlyToTheSameHost)
+{
+    // 127.0.0.2 reaches the same peer, but by its name it is another host.
+    for (const auto& [host, loggedIn] : {std::pair{"127.0.0.1", true}, {"127.0.0.2", false}}) {
+        const int outcome = loggedIn ? streamClientPlaying : streamClientAuthRefused;
+        const ScriptedRtspPeer target({.onRequest = [](const PeerRequest& request, PeerConnection& connection) {
+            const bool anonymous = request.header("Authorization").empty();
+            if (anonymous)
+                connection.reply(request, 401, "WWW-Authenticate: Basic realm=\"peer\"\r\n");
+            return anonymous;
+        }});
+        const ScriptedRtspPeer relay(answering("DESCRIBE", 302, "Location: " + target.url(host) + "\r\n"));
+        FlatClient client;
+        client.start(relay.url("admin:secret@127.0.0.1"));
+        EXPECT_EQ(client.statesUntil(outcome).back(), outcome) << host;
+        const auto requests = target.heard().get().requests;
+        EXPECT_EQ(std::ranges::count_if(requests, [](const PeerRequest& request) {
+                      return request.text.find("Authorization: Basic YWRtaW46c2VjcmV0") != std::string::npos;
+                  }) > 0,
+                  loggedIn)
+            << host;
+    }
+}
+
 TEST(Dialogue, AnswersAFreshChallengeToAnyRequest)
 {
     // Each method wants a nonce of its own.
