@@ -165,6 +165,11 @@ TEST(Dialogue, AnswersAFreshChallengeToAnyRequest)
     ASSERT_EQ(setups.size(), 3U);
     EXPECT_EQ(setups[1].url, setups[0].url);
     EXPECT_THAT(setups[2].url, HasSubstr("trackID=1"));
+
+    // A Digest answer is never made for TEARDOWN: its reply is not awaited, so a challenge could not be answered.
+    stream_client_stop(client.handle);
+    ASSERT_TRUE(peer.waitForRequests("TEARDOWN"));
+    EXPECT_EQ(peer.heard().get().all("TEARDOWN").at(0).header("Authorization"), "");
 }
 
 TEST(Dialogue, ReportsWholeNoticesAndRefusesTheServersOptions)
