@@ -310,6 +310,19 @@ TEST(Dialogue, TakesWholeZvavFramesOverUdpWhenTheDescriptionOffersThem)
     EXPECT_EQ(client.framesUntil(1), Frames{frame});
 }
 
+TEST(Dialogue, OverUdpADescriptionWithoutAnAddressEndsTheSession)
+{
+    const ScriptedRtspPeer peer({.onRequest = [](const PeerRequest& request, PeerConnection& connection) {
+        if (request.method == "DESCRIBE")
+            connection.reply(request, 200, "",
+                             "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=Peer\r\nt=0 0\r\n"
+                             "m=audio 0 RTP/AVP 8\r\na=control:trackID=0\r\na=rtpmap:8 PCMA/8000\r\n");
+        return request.method == "DESCRIBE";
+    }});
+    SessionOwner owner(TransportProtocol::Udp, peer.url());
+    EXPECT_EQ(owner.waitFor(MSG_RTSP_FAIL), int(RtspClientError::Unspecified));
+}
+
 TEST(Silence, WhileConnectingEndsTheSession)
 {
     // A listener whose queue is full leaves further callers without an answer.
