@@ -189,6 +189,11 @@ TEST(Dialogue, AnswersAFreshChallengeToAnyRequest)
     ASSERT_EQ(setups.size(), 3U);
     EXPECT_EQ(setups[1].url, setups[0].url);
     EXPECT_THAT(setups[2].url, HasSubstr("trackID=1"));
+
+    // A Digest answer is never made for TEARDOWN: its reply is not awaited, so a challenge could not be answered.
+    stream_client_stop(client.handle);
+    ASSERT_TRUE(peer.waitForRequests("TEARDOWN"));
+    EXPECT_EQ(peer.heard().get().all("TEARDOWN").at(0).header("Authorization"), "");
 }
 
 TEST(Dialogue, ReportsWholeNoticesAndRefusesTheServersOptions)
@@ -327,6 +332,19 @@ TEST(Dialogue, TakesWholeZvavFramesOverUdpWhenTheDescriptionOffersThem)
     sender.Open(nullptr);
     sender.Send(joined({fromHex("80 88 0001 00000000 00000001"), frame}), &destination);
     EXPECT_EQ(client.framesUntil(1), Frames{frame});
+}
+
+TEST(Dialogue, OverUdpADescriptionWithoutAnAddressEndsTheSession)
+{
+    const ScriptedRtspPeer peer({.onRequest = [](const PeerRequest& request, PeerConnection& connection) {
+        if (request.method == "DESCRIBE")
+            connection.reply(request, 200, "",
+                             "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=Peer\r\nt=0 0\r\n"
+                             "m=audio 0 RTP/AVP 8\r\na=control:trackID=0\r\na=rtpmap:8 PCMA/8000\r\n");
+        return request.method == "DESCRIBE";
+    }});
+    SessionOwner owner(TransportProtocol::Udp, peer.url());
+    EXPECT_EQ(owner.waitFor(MSG_RTSP_FAIL), int(RtspClientError::Unspecified));
 }
 
 TEST(Silence, WhileConnectingEndsTheSession)
