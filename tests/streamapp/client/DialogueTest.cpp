@@ -160,14 +160,10 @@ TEST(Dialogue, TakesTheLoginAlongARedirectOnlyToTheSameHost)
         FlatClient client;
         client.start(relay.url("admin:secret@127.0.0.1"));
         EXPECT_EQ(client.statesUntil(outcome).back(), outcome) << host;
-        const auto requests = target.heard().get().requests;
-        EXPECT_EQ(std::ranges::count_if(requests,
-                                        [](const PeerRequest& request) {
-                                            return request.text.find("Authorization: Basic YWRtaW46c2VjcmV0") !=
-                                                   std::string::npos;
-                                        }) > 0,
-                  loggedIn)
-            << host;
+        const auto sentTheLogin = [](const PeerRequest& request) {
+            return request.header("Authorization") == "Basic YWRtaW46c2VjcmV0";
+        };
+        EXPECT_EQ(std::ranges::any_of(target.heard().get().requests, sentTheLogin), loggedIn) << host;
     }
 }
 
