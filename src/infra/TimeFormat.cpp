@@ -80,10 +80,10 @@ int clockHour(int hour, bool twelveHours)
     return hour % 12 == 0 ? 12 : hour % 12;
 }
 
-/// Takes a run of one letter, or one other character, off the front of the pattern.
+/// Takes a run of one field letter, or one other character, off the front of the pattern. Each t stands alone.
 std::string_view takeRun(std::string_view& pattern)
 {
-    const size_t length = contains("yMdHhmst", pattern.front()) ? pattern.find_first_not_of(pattern.front()) : 1;
+    const size_t length = contains("yMdHhms", pattern.front()) ? pattern.find_first_not_of(pattern.front()) : 1;
     const std::string_view run = pattern.substr(0, length);
     pattern.remove_prefix(run.size());
     return run;

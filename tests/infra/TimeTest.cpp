@@ -72,7 +72,8 @@ TEST_F(Time, FormatsByPatternFlagsAndSettings)
                                                                {"dd.MM.yyyy", 0, "2016-04-06"},
                                                                {"dd.MM.yyyy", 1 | 2, "06.04.2016"},
                                                                {"MM/dd", 2, "04-06"},
-                                                               {"h:mm tt", 4, "1:05 PM"},
+                                                               {"h:mm t", 4, "1:05 PM"},
+                                                               {"h:mm tt", 4, "1:05 PMPM"},
                                                                {"h:mm  t", 0, "13:05"},
                                                                {"yyyyMMddTHHmmssZ", 0, "20160406T130507Z"}};
     for (const auto& [pattern, flags, text] : cases)
