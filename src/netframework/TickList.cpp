@@ -36,14 +36,14 @@ bool TickList::tick()
 {
     {
         const std::lock_guard lock(m_mutex);
-        m_round.clear();
-        for (CTickedHandler* handler : m_handlers) {
-            if (handler->state() == CTickedHandler::State::Closed)
-                handler->CNetHandler::Close();
-            else
-                m_round.push_back(handler);
-        }
-        m_handlers = m_round;
+        // Each state is read once: a handler that closes meanwhile is let go by the next tick.
+        std::erase_if(m_handlers, [](CTickedHandler* handler) {
+            if (handler->state() != CTickedHandler::State::Closed)
+                return false;
+            handler->CNetHandler::Close();
+            return true;
+        });
+        m_round = m_handlers;
     }
     for (CTickedHandler* handler : m_round) {
         if (handler->state() == CTickedHandler::State::Running)

@@ -87,6 +87,12 @@ CTransport::DataCallback CTransport::dataCallback() const
     return m_dataCallback;
 }
 
+bool CTransport::hasDataCallback() const
+{
+    const std::lock_guard lock(m_mutex);
+    return !m_dataCallback.empty();
+}
+
 void CTransport::startRecv()
 {
     const std::lock_guard lock(m_mutex);

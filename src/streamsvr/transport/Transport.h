@@ -86,6 +86,7 @@ protected:
 
     bool receiving() const { return m_receiving; }
     DataCallback dataCallback() const;
+    bool hasDataCallback() const;
     /// Logs and says no to a null pointer.
     bool checkData(ByteView data) const;
     /// Logs the system's reason for a result below 0. Returns the result.

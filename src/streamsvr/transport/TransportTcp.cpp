@@ -17,7 +17,10 @@ constexpr int64_t kFlushPeriodUs = 10'000;
 } // namespace
 
 CTransportTcp::CTransportTcp(std::shared_ptr<NetFramework::CSockStream> sock, bool endsConnection)
-    : m_endsConnection(endsConnection), m_sock(std::move(sock)), m_writer(std::in_place, *m_sock)
+    : m_endsConnection(endsConnection),
+      m_sock(std::move(sock)),
+      m_tls(dynamic_cast<NetFramework::CSslStream*>(m_sock.get())),
+      m_writer(std::in_place, *m_sock)
 {
 }
 
@@ -26,6 +29,7 @@ void CTransportTcp::releaseSocket()
     const std::scoped_lock lock(m_sendMutex, m_receiveMutex);
     m_writer->flush();
     m_writer.reset();
+    m_sendFailed = false;
     // Closing the handle is left to its last holder: under the others its number could go to another file.
     if (m_endsConnection && m_sock->IsValid())
         ::shutdown(m_sock->GetHandle(), SHUT_RDWR);
@@ -113,7 +117,11 @@ void CTransportTcp::stopRecv()
 int CTransportTcp::sendDirect(ByteView data)
 {
     const std::lock_guard lock(m_sendMutex);
-    return checkData(data) ? explained(m_writer->sendDirect(data)) : -1;
+    if (!checkData(data))
+        return -1;
+    const int result = explained(m_writer->sendDirect(data));
+    m_sendFailed = m_writer->failed();
+    return result;
 }
 
 int CTransportTcp::send(ByteView data, SendKind kind)
@@ -122,7 +130,7 @@ int CTransportTcp::send(ByteView data, SendKind kind)
         return -1;
     const std::lock_guard lock(m_sendMutex);
     const int result = m_writer->send(data, kind);
-    scheduleFlush();
+    afterSend();
     return result;
 }
 
@@ -130,12 +138,13 @@ int CTransportTcp::sendGathered(ByteView head, ByteView body, SendKind kind)
 {
     const std::lock_guard lock(m_sendMutex);
     const int result = m_writer->sendMedia(head, body, kind);
-    scheduleFlush();
+    afterSend();
     return result;
 }
 
-void CTransportTcp::scheduleFlush()
+void CTransportTcp::afterSend()
 {
+    m_sendFailed = m_writer->failed();
     if (m_writer->needsFlush() && !std::exchange(m_flushTimerRuns, true))
         CreateTimer(kFlushPeriodUs);
 }
@@ -143,56 +152,61 @@ void CTransportTcp::scheduleFlush()
 int64_t CTransportTcp::handle_timeout(int /*timerId*/)
 {
     const std::lock_guard lock(m_sendMutex);
-    if (m_writer)
+    if (m_writer) {
         m_writer->flush();
+        m_sendFailed = m_writer->failed();
+    }
     m_flushTimerRuns = m_writer && m_writer->needsFlush();
     return m_flushTimerRuns ? 0 : -1;
 }
 
-bool CTransportTcp::sendFailed()
-{
-    const std::lock_guard lock(m_sendMutex);
-    return m_writer && m_writer->failed();
-}
-
 int CTransportTcp::handle_receive()
 {
-    const DataCallback callback = dataCallback();
-    if (m_dead || !callback)
+    if (m_dead || !hasDataCallback())
         return -1;
     if (!pauseIsOver())
         return 0;
 
     // Asked before reading, so that what the peer said before a send failed is still delivered.
-    const bool sendException = sendFailed();
-    const uint64_t deadline = CTime::elapsedMs() + kMaxPassMs;
+    const bool sendException = m_sendFailed;
+    // Most passes find nothing, so the callback is fetched and the clock read only once something has come.
+    DataCallback callback;
+    std::optional<uint64_t> deadline;
     int delivered = 0;
     Reading reading;
     do {
         reading = read();
         if (!reading.separated)
             break;
+        if (!deadline) {
+            deadline = CTime::elapsedMs() + kMaxPassMs;
+            callback = dataCallback();
+        }
         for (const IStreamSeparator::PacketSlot& packet : reading.separated->packets) {
-            if (!receiving())
+            if (!receiving() || !callback)
                 return delivered;
             callback(packet.channel, packet.frame);
             ++delivered;
         }
-    } while (reading.result > 0 && !reading.drained && receiving() && CTime::elapsedMs() <= deadline);
+    } while (reading.result > 0 && !reading.drained && receiving() && CTime::elapsedMs() <= *deadline);
 
     if (reading.result >= 0 && !sendException)
         return delivered;
     const int code = std::min(reading.result, 0);
     STREAMSVR_LOG(Error, "net exception occur, recv ret:%d, m_send_exception:%d \n", code, sendException);
     m_dead = true;
-    if (receiving())
-        callback(code, CMediaFrame());
+    if (receiving()) {
+        if (const DataCallback last = dataCallback())
+            last(code, CMediaFrame());
+    }
     return -1;
 }
 
 /// Sits ticks out and does not sleep, because the thread serves other sockets too.
 bool CTransportTcp::pauseIsOver()
 {
+    if (m_pauseMs <= 0 && !m_pausedSince)
+        return true;
     const uint64_t now = CTime::elapsedMs();
     m_pausedSince = m_pausedSince.value_or(now);
     if (static_cast<int64_t>(now - *m_pausedSince) < m_pauseMs)
@@ -213,8 +227,7 @@ CTransportTcp::Reading CTransportTcp::read()
         return {.result = -1};
     }
 
-    auto* tls = dynamic_cast<NetFramework::CSslStream*>(m_sock.get());
-    const int size = explained(tls ? tls->Recv(room, TcpWriter::kTlsTimeoutMs) : m_sock->Recv(room));
+    const int size = explained(m_tls ? m_tls->Recv(room, TcpWriter::kTlsTimeoutMs) : m_sock->Recv(room));
     if (size < 0)
         STREAMSVR_LOG(Error, "remote close the session. \n");
     if (size <= 0)
@@ -226,7 +239,8 @@ CTransportTcp::Reading CTransportTcp::read()
                       static_cast<void*>(this));
     }
     // A record of TLS may end short of the room while more wait behind it; a plain socket that ends short is empty.
-    return {count < 0 ? -1 : size, m_separator->getSeparatorStatus(), !tls && static_cast<size_t>(size) < room.size()};
+    return {count < 0 ? -1 : size, m_separator->getSeparatorStatus(),
+            !m_tls && static_cast<size_t>(size) < room.size()};
 }
 
 } // namespace Zarvo::StreamSvr

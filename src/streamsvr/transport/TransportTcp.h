@@ -37,16 +37,18 @@ private:
     int handle_receive() override;
     bool pauseIsOver();
     Reading read();
-    bool sendFailed();
     /// Needs m_sendMutex.
-    void scheduleFlush();
+    void afterSend();
 
     const bool m_endsConnection;
     std::shared_ptr<NetFramework::CSockStream> m_sock; ///< Null once closed, which takes both locks.
+    NetFramework::CSslStream* const m_tls;             ///< m_sock when it is TLS, else null.
 
     std::mutex m_sendMutex;
     std::optional<TcpWriter> m_writer;
     bool m_flushTimerRuns = false;
+    /// What m_writer says, for the receiving thread: it would otherwise wait for the lock while a send is under way.
+    std::atomic<bool> m_sendFailed = false;
 
     std::mutex m_receiveMutex;
     std::shared_ptr<IStreamSeparator> m_separator;
