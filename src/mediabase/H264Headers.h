@@ -17,6 +17,14 @@ constexpr int kSei = 6;
 constexpr int kSps = 7;
 constexpr int kPps = 8;
 constexpr int kAccessUnitDelimiter = 9;
+constexpr int kEndOfSequence = 10;
+constexpr int kEndOfStream = 11;
+constexpr int kFiller = 12;
+constexpr int kSubsetSps = 15;
+constexpr int kScalableSlice = 20;
+// H.264 leaves 24 to 29 open; RTP takes them for the units that aggregate and fragment others.
+constexpr int kStapA = 24;
+constexpr int kFuA = 28;
 
 constexpr bool isSlice(int type)
 {

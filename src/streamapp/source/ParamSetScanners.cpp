@@ -10,7 +10,6 @@ namespace {
 
 using namespace MediaBase;
 
-constexpr int kH264SubsetSps = 15;
 constexpr int kSvacSps = 7;
 constexpr int kSvacPps = 8;
 constexpr size_t kVosSizeLimit = 1024;
@@ -63,7 +62,7 @@ std::optional<KeyInfo> scanH264ParamSets(ByteView body, bool& svcFlag)
         const int type = h264NalType(unit.front());
         if (type == H264Nal::kSps)
             svcFlag = false;
-        if (type == H264Nal::kSps || (type == kH264SubsetSps && svcFlag))
+        if (type == H264Nal::kSps || (type == H264Nal::kSubsetSps && svcFlag))
             sps = unit;
         else if (type == H264Nal::kPps)
             pps = unit;

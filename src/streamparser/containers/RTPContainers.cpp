@@ -2,6 +2,7 @@
 
 #include "mediabase/Adts.h"
 #include "mediabase/ByteReader.h"
+#include "mediabase/H264Headers.h"
 #include "mediabase/NalUnits.h"
 #include "mediabase/Pes.h"
 #include "streamparser/elementary/H264ESParser.h"
@@ -106,7 +107,7 @@ class CRTPVideoH264Container final : public CRTPMediaContainer {
     {
         buffer().append(kLongStartCode);
         buffer().append({&nalHeader, 1});
-        m_hasSlice |= h264NalType(nalHeader) == H264Nal::kSlice || h264NalType(nalHeader) == H264Nal::kIdrSlice;
+        m_hasSlice |= H264Nal::isSlice(h264NalType(nalHeader));
     }
 
     void discardFrame() override

@@ -1,10 +1,10 @@
 #include "streamsvr/packetisation/Frame2Ts.h"
 
+#include "mediabase/H264Headers.h"
 #include "mediabase/NalUnits.h"
 #include "mediabase/Pes.h"
 #include "mediabase/Ts.h"
 #include "streamsvr/packetisation/FrameKind.h"
-#include "streamsvr/packetisation/payload/H264.h"
 #include "streamsvr/util/LogPrinter.h"
 
 namespace Zarvo::StreamSvr {
@@ -23,12 +23,12 @@ constexpr uint64_t kFramesPerTables = 10;
 constexpr uint16_t kBeforePid = 0xE000;
 constexpr uint16_t kEmptyInfo = 0xF000;
 
-constexpr auto kAccessUnitDelimiter = std::to_array<uint8_t>({0, 0, 0, 1, H264Nal::kDelimiter, 0xF0});
+constexpr auto kAccessUnitDelimiter = std::to_array<uint8_t>({0, 0, 0, 1, H264Nal::kAccessUnitDelimiter, 0xF0});
 
 bool lacksDelimiter(ByteView frame)
 {
     return frame.size() > kLongStartCode.size() && startsWith(frame, asText(kLongStartCode)) &&
-           h264NalType(frame[kLongStartCode.size()]) != H264Nal::kDelimiter;
+           h264NalType(frame[kLongStartCode.size()]) != H264Nal::kAccessUnitDelimiter;
 }
 
 } // namespace

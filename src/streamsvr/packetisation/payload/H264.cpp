@@ -19,7 +19,7 @@ constexpr uint8_t kForbiddenAndNri = 0xE0;
 
 bool isSlice(uint8_t firstByte)
 {
-    return h264NalType(firstByte) == kSlice || h264NalType(firstByte) == kIdrSlice;
+    return H264Nal::isSlice(h264NalType(firstByte));
 }
 
 bool isSvcSlice(uint8_t firstByte)
