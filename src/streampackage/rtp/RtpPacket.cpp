@@ -1,6 +1,7 @@
 #include "streampackage/rtp/RtpPacket.h"
 
 #include "infra/Packet.h"
+#include "mediabase/NalFragments.h"
 #include "mediabase/NalUnits.h"
 #include "platform/Random.h"
 
@@ -151,10 +152,6 @@ void CRtpPacket::cutPlainly(ByteView data, size_t room)
 bool CRtpPacket::cutNalUnit(ByteView unit, size_t room)
 {
     constexpr size_t kFragmentHeaderSize = 2;
-    constexpr uint8_t kForbiddenBitAndNri = 0xE0;
-    constexpr uint8_t kFuA = 28;
-    constexpr uint8_t kStartBit = 0x80;
-    constexpr uint8_t kEndBit = 0x40;
 
     if (unit.size() <= room) {
         m_payloads.push_back({unit});
@@ -165,11 +162,11 @@ bool CRtpPacket::cutNalUnit(ByteView unit, size_t room)
 
     const size_t first = m_payloads.size();
     cutPlainly(unit.subspan(1), room - kFragmentHeaderSize);
-    const auto indicator = static_cast<uint8_t>((unit.front() & kForbiddenBitAndNri) | kFuA);
+    const uint8_t indicator = MediaBase::h264FuIndicator(unit.front());
     for (Payload& fragment : std::span(m_payloads).subspan(first))
         fragment.fragmentHeader = {indicator, MediaBase::h264NalType(unit.front())};
-    m_payloads[first].fragmentHeader->back() |= kStartBit;
-    m_payloads.back().fragmentHeader->back() |= kEndBit;
+    m_payloads[first].fragmentHeader->back() |= MediaBase::kFuStart;
+    m_payloads.back().fragmentHeader->back() |= MediaBase::kFuEnd;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "mediabase/Adts.h"
 #include "mediabase/ByteReader.h"
 #include "mediabase/H264Headers.h"
+#include "mediabase/NalFragments.h"
 #include "mediabase/NalUnits.h"
 #include "mediabase/Pes.h"
 #include "streamparser/elementary/H264ESParser.h"
@@ -89,16 +90,12 @@ class CRTPVideoMpeg4Container final : public CRTPMediaContainer {
 class CRTPVideoH264Container final : public CRTPMediaContainer {
     bool appendPayload(ByteView payload) override
     {
-        constexpr uint8_t kFuA = 28;
-        constexpr uint8_t kStartBit = 0x80;
-        constexpr uint8_t kForbiddenBitAndNri = 0xE0;
-
         ByteReader in(payload);
         const uint8_t indicator = in.u8();
-        if (h264NalType(indicator) != kFuA)
+        if (h264NalType(indicator) != H264Nal::kFuA)
             beginUnit(indicator);
-        else if (const uint8_t header = in.u8(); header & kStartBit)
-            beginUnit((indicator & kForbiddenBitAndNri) | h264NalType(header));
+        else if (const uint8_t header = in.u8(); header & kFuStart)
+            beginUnit(h264FragmentedUnitHeader(indicator, header));
         buffer().append(in.rest());
         return in.ok();
     }
