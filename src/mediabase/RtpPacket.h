@@ -9,6 +9,9 @@ namespace Zarvo::MediaBase {
 
 constexpr size_t kRtpHeaderSize = 12;
 
+/// The clock of every video payload format, in Hz.
+constexpr int kVideoClockRate = 90000;
+
 namespace RtpBits {
 constexpr uint8_t kVersion = 0xC0;
 constexpr uint8_t kVersion2 = 0x80;

@@ -3,11 +3,13 @@
 #include "infra/Packet.h"
 #include "mediabase/NalFragments.h"
 #include "mediabase/NalUnits.h"
+#include "mediabase/RtpPacket.h"
 #include "platform/Random.h"
 
 namespace Zarvo::StreamPackage {
 
 using MediaBase::ByteWriter;
+namespace RtpBits = MediaBase::RtpBits;
 
 namespace {
 
@@ -19,8 +21,6 @@ constexpr size_t kMaxFramedSize = 64 * kBufferSize;
 constexpr int32_t kDefaultPacketLength = 1000;
 constexpr size_t kMaxPrefixSize = 127;
 constexpr uint32_t kMaxInitialSsrc = 0x7FFF;
-constexpr uint32_t kVideoClockRate = 90'000;
-constexpr size_t kFixedHeaderSize = 12;
 constexpr size_t kWordSize = 4;
 
 size_t wordsFor(size_t size)
@@ -112,7 +112,7 @@ bool CRtpPacket::advanceClock(const PackageFrameInfo& frame)
         clock.timestamp = m_param.timestamp;
     const uint64_t elapsedMs = static_cast<uint16_t>(frame.timestamp - clock.previousTime.value_or(frame.timestamp));
     clock.previousTime = frame.timestamp;
-    clock.remainder += elapsedMs * (isAudio ? m_param.audioSample : kVideoClockRate);
+    clock.remainder += elapsedMs * (isAudio ? m_param.audioSample : MediaBase::kVideoClockRate);
     clock.timestamp += static_cast<uint32_t>(clock.remainder / 1000);
     clock.remainder %= 1000;
     return true;
@@ -196,12 +196,8 @@ void CRtpPacket::emit(const PackageFrameInfo& frame, MutableByteView room)
 
 void CRtpPacket::writeHeader(ByteWriter& out, const PackageFrameInfo& frame, bool marker)
 {
-    constexpr uint8_t kVersion2 = 0x80;
-    constexpr uint8_t kExtensionBit = 0x10;
-    constexpr uint8_t kMarkerBit = 0x80;
-
-    out.u8(kVersion2 | (m_extension.empty() ? 0 : kExtensionBit));
-    out.u8((marker ? kMarkerBit : 0) | payloadTypeOf(frame));
+    out.u8(RtpBits::kVersion2 | (m_extension.empty() ? 0 : RtpBits::kExtension));
+    out.u8((marker ? RtpBits::kMarker : 0) | payloadTypeOf(frame));
     out.be16(++m_lastSequenceNumber);
     out.be32(clockOf(frame).timestamp);
     out.be32(m_param.ssrc);
@@ -219,7 +215,7 @@ uint8_t CRtpPacket::payloadTypeOf(const PackageFrameInfo& frame) const
     constexpr uint8_t kPcma = 8;
     const EncodeType codec = frame.encodeType;
     const bool isPcm = codec == EncodeType::Pcm8 || codec == EncodeType::G711A || codec == EncodeType::Pcm16;
-    return isPcm && m_param.audioPayloadType == kPcma ? kPcma : m_param.payloadType & 0x7F;
+    return isPcm && m_param.audioPayloadType == kPcma ? kPcma : m_param.payloadType & RtpBits::kPayloadType;
 }
 
 CRtpPacket::Clock& CRtpPacket::clockOf(const PackageFrameInfo& frame)
@@ -229,7 +225,7 @@ CRtpPacket::Clock& CRtpPacket::clockOf(const PackageFrameInfo& frame)
 
 size_t CRtpPacket::headerSize() const
 {
-    return kFixedHeaderSize + (m_extension.empty() ? 0 : kWordSize * (1 + wordsFor(m_extension.size())));
+    return MediaBase::kRtpHeaderSize + (m_extension.empty() ? 0 : kWordSize * (1 + wordsFor(m_extension.size())));
 }
 
 int32_t CRtpPacket::maxPacketLength() const
