@@ -10,8 +10,6 @@ namespace {
 
 using namespace MediaBase;
 
-constexpr int kSvacSps = 7;
-constexpr int kSvacPps = 8;
 constexpr size_t kVosSizeLimit = 1024;
 
 /// The first start code at or after `from` that has at least two bytes behind it, or the end.
@@ -97,8 +95,8 @@ std::optional<KeyInfo> scanSvacParamSets(ByteView body)
 {
     KeyInfo sets;
     const bool found = scanUnits(body, findSvacUnit, kLongStartCode.size(), [&](ByteView unit) {
-        if (const int type = unit.front() >> 2 & 0x0F; type == kSvacSps || type == kSvacPps)
-            (type == kSvacSps ? sets.sps : sets.pps) = copyOf(unit);
+        if (const int type = svacNalType(unit.front()); type == SvacNal::kSps || type == SvacNal::kPps)
+            (type == SvacNal::kSps ? sets.sps : sets.pps) = copyOf(unit);
         return !sets.sps.empty() && !sets.pps.empty();
     });
     return found ? std::optional(sets) : std::nullopt;
