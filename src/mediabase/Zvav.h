@@ -37,8 +37,13 @@ enum class ZVAVTag : uint8_t {
     AudioFormat = 0x83,
     Verification = 0x88,
     EncryptedBody = 0x89,
+    KeyFrameValue = 0x8B,
     AudioFormatWithBitRate = 0x8C,
+    ValuePair = 0x92,
+    Layered = 0x94,
     EncryptedRegion = 0x95,
+    AudioChannel = 0x96,
+    Grid = 0x99,
     KeyCheck = 0xB3,
 };
 
