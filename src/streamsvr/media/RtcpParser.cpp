@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Host.h"
 #include "streamsvr/util/LogPrinter.h"
+#include "streamsvr/util/NtpTime.h"
 
 namespace Zarvo::StreamSvr {
 namespace {
@@ -34,9 +35,8 @@ constexpr size_t padded(size_t size)
 
 uint64_t ntpNow()
 {
-    constexpr uint64_t kSecondsFrom1900To1970 = 2208988800;
     const auto milliseconds = static_cast<uint64_t>(Platform::wallTime().count() / 1000);
-    return (milliseconds / 1000 + kSecondsFrom1900To1970) << 32 | (milliseconds % 1000 << 32) / 1000;
+    return (milliseconds / 1000 + kNtpSecondsBefore1970) << 32 | (milliseconds % 1000 << 32) / 1000;
 }
 
 void writeHeader(ByteWriter& out, RtcpType type, uint8_t count, size_t size, uint32_t ssrc)
