@@ -3,6 +3,7 @@
 #include "mediabase/Adts.h"
 #include "mediabase/ByteReader.h"
 #include "mediabase/H264Headers.h"
+#include "mediabase/JpegMarkers.h"
 #include "mediabase/NalFragments.h"
 #include "mediabase/NalUnits.h"
 #include "mediabase/Pes.h"
@@ -24,21 +25,17 @@ struct PictureSize {
 /// on when there is more data.
 std::optional<PictureSize> findJpegSize(ByteView data, size_t& pos)
 {
-    constexpr uint8_t kBaselineFrame = 0xC0;
-    constexpr uint8_t kStartOfImage = 0xD8;
-    constexpr uint8_t kEndOfImage = 0xD9;
-
     while (true) {
-        pos = std::min(asText(data).find('\xFF', pos), data.size());
+        pos = std::min(asText(data).find(char(JpegMarker::kPrefix), pos), data.size());
         ByteReader in(data.subspan(pos));
         const auto marker = uint8_t(in.be16());
-        if (marker == kBaselineFrame) {
+        if (marker == JpegMarker::kSof0) {
             in.skip(3); // length, precision
             const int32_t height = in.be16();
             const int32_t width = in.be16();
             return in.ok() ? std::optional(PictureSize{width, height}) : std::nullopt;
         }
-        if (marker != kStartOfImage && marker != kEndOfImage)
+        if (marker != JpegMarker::kSoi && marker != JpegMarker::kEoi)
             in.skip(std::max<size_t>(ByteReader(in).be16(), sizeof(uint16_t))); // the length counts itself
         if (!in.ok())
             return std::nullopt;
