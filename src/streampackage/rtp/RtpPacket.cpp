@@ -9,6 +9,8 @@
 namespace Zarvo::StreamPackage {
 
 using MediaBase::ByteWriter;
+using MediaBase::kRtpWordSize;
+using MediaBase::rtpWordsFor;
 namespace RtpBits = MediaBase::RtpBits;
 
 namespace {
@@ -21,12 +23,6 @@ constexpr size_t kMaxFramedSize = 64 * kBufferSize;
 constexpr int32_t kDefaultPacketLength = 1000;
 constexpr size_t kMaxPrefixSize = 127;
 constexpr uint32_t kMaxInitialSsrc = 0x7FFF;
-constexpr size_t kWordSize = 4;
-
-size_t wordsFor(size_t size)
-{
-    return (size + kWordSize - 1) / kWordSize;
-}
 
 size_t prefixSizeOf(const PackageRtpParam& param)
 {
@@ -203,11 +199,11 @@ void CRtpPacket::writeHeader(ByteWriter& out, const PackageFrameInfo& frame, boo
     out.be32(m_param.ssrc);
     if (m_extension.empty())
         return;
-    const size_t words = wordsFor(m_extension.size());
+    const size_t words = rtpWordsFor(m_extension.size());
     out.be16(0); // defined by profile
     out.be16(static_cast<uint16_t>(words));
     out.bytes(m_extension);
-    out.fill(words * kWordSize - m_extension.size());
+    out.fill(words * kRtpWordSize - m_extension.size());
 }
 
 uint8_t CRtpPacket::payloadTypeOf(const PackageFrameInfo& frame) const
@@ -225,7 +221,7 @@ CRtpPacket::Clock& CRtpPacket::clockOf(const PackageFrameInfo& frame)
 
 size_t CRtpPacket::headerSize() const
 {
-    return MediaBase::kRtpHeaderSize + (m_extension.empty() ? 0 : kWordSize * (1 + wordsFor(m_extension.size())));
+    return MediaBase::kRtpHeaderSize + (m_extension.empty() ? 0 : kRtpWordSize * (1 + rtpWordsFor(m_extension.size())));
 }
 
 int32_t CRtpPacket::maxPacketLength() const
