@@ -5,6 +5,7 @@
 #include "mediabase/Bytes.h"
 #include "mediabase/PictureKind.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -31,6 +32,10 @@ constexpr bool isSlice(int type)
     return type == kSlice || type == kIdrSlice;
 }
 } // namespace H264Nal
+
+/// The access unit delimiter, start code and all, that transport streams want before each H.264 picture. Its picture
+/// type allows every kind of slice, so it is true of any picture.
+inline constexpr std::array<uint8_t, 6> kH264DelimiterUnit = {0, 0, 0, 1, H264Nal::kAccessUnitDelimiter, 0xF0};
 
 struct H264Sps {
     int profileIdc = 0;
