@@ -1,6 +1,7 @@
 #include "infra/Text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 
@@ -63,6 +64,14 @@ std::string hexText(ByteView bytes, LetterCase letters)
     for (const uint8_t byte : bytes)
         text += {digits[byte >> 4], digits[byte & 0xF]};
     return text;
+}
+
+std::optional<int> leadingNumber(std::string_view text)
+{
+    int number = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), number).ec != std::errc())
+        return std::nullopt;
+    return number;
 }
 
 std::string maskCredentials(std::string_view url)

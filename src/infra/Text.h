@@ -4,6 +4,7 @@
 #include "mediabase/Bytes.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ enum class LetterCase { Lower, Upper };
 
 /// Two hexadecimal digits for each byte, with nothing between them: {0x0A, 0xFF} is "0aff".
 std::string hexText(ByteView bytes, LetterCase letters = LetterCase::Lower);
+
+/// The decimal number that `text` begins with, as `std::from_chars` reads it: an optional '-', then digits, with
+/// nothing in front. Nothing when there is none or it does not fit. Unlike `atoi`, it never reads past the view.
+std::optional<int> leadingNumber(std::string_view text);
 
 /// An address fit for a log: "rtsp://user:password@host/path" becomes "rtsp://***@host/path".
 /// Where an unescaped '@' leaves doubt, it hides too much rather than too little.

@@ -5,6 +5,7 @@
 #include "mediabase/Bytes.h"
 #include "mediabase/PictureKind.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -17,12 +18,24 @@ constexpr int kSei = 6;
 constexpr int kSps = 7;
 constexpr int kPps = 8;
 constexpr int kAccessUnitDelimiter = 9;
+constexpr int kEndOfSequence = 10;
+constexpr int kEndOfStream = 11;
+constexpr int kFiller = 12;
+constexpr int kSubsetSps = 15;
+constexpr int kScalableSlice = 20;
+// H.264 leaves 24 to 29 open; RTP takes them for the units that aggregate and fragment others.
+constexpr int kStapA = 24;
+constexpr int kFuA = 28;
 
 constexpr bool isSlice(int type)
 {
     return type == kSlice || type == kIdrSlice;
 }
 } // namespace H264Nal
+
+/// The access unit delimiter, start code and all, that transport streams want before each H.264 picture. Its picture
+/// type allows every kind of slice, so it is true of any picture.
+inline constexpr std::array<uint8_t, 6> kH264DelimiterUnit = {0, 0, 0, 1, H264Nal::kAccessUnitDelimiter, 0xF0};
 
 struct H264Sps {
     int profileIdc = 0;

@@ -64,4 +64,24 @@ constexpr uint8_t h265NalType(uint8_t firstByte)
     return firstByte >> 1 & 0x3F;
 }
 
+constexpr int svacNalType(uint8_t firstByte)
+{
+    return firstByte >> 2 & 0x0F;
+}
+
+namespace SvacNal {
+constexpr int kSlice = 1;
+constexpr int kIdrSlice = 2;
+constexpr int kEnhancementIdrSlice = 4;
+constexpr int kSei = 6;
+constexpr int kSps = 7;
+constexpr int kPps = 8;
+constexpr int kSecurityParameters = 9;
+
+constexpr bool isSlice(int type)
+{
+    return type >= kSlice && type <= kEnhancementIdrSlice;
+}
+} // namespace SvacNal
+
 } // namespace Zarvo::MediaBase

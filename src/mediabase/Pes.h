@@ -20,7 +20,9 @@ inline constexpr uint8_t kAudio = 0xC0; ///< The first of 32 audio streams.
 inline constexpr uint8_t kVideo = 0xE0; ///< The first of 16 video streams.
 } // namespace StreamId
 
-inline constexpr uint64_t kMpegTicksPerMs = 90;
+/// MPEG's system clock, in which PES times count.
+inline constexpr uint32_t kMpegTicksPerSecond = 90'000;
+inline constexpr uint64_t kMpegTicksPerMs = kMpegTicksPerSecond / 1000;
 
 /// Up to and including PES_header_data_length.
 inline constexpr size_t kPesFixedHeaderSize = 9;

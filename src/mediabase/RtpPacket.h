@@ -9,6 +9,18 @@ namespace Zarvo::MediaBase {
 
 constexpr size_t kRtpHeaderSize = 12;
 
+/// RTP and RTCP count the lengths of header extensions and of packets in 32-bit words.
+constexpr size_t kRtpWordSize = 4;
+
+/// The words that `size` bytes take, the last one perhaps padded.
+constexpr size_t rtpWordsFor(size_t size)
+{
+    return (size + kRtpWordSize - 1) / kRtpWordSize;
+}
+
+/// The clock of every video payload format, in Hz.
+constexpr int kVideoClockRate = 90000;
+
 namespace RtpBits {
 constexpr uint8_t kVersion = 0xC0;
 constexpr uint8_t kVersion2 = 0x80;

@@ -159,6 +159,17 @@ void writeZVAVAudioFormat(ByteWriter& out, uint8_t channels, uint8_t codec, uint
     out.u8(sampleRateIndex);
 }
 
+uint32_t zvavKeyCheck(std::string_view keyMd5Hex, ByteView salt)
+{
+    Bytes checked;
+    checked.reserve(keyMd5Hex.size() + kZVAVMagic.size() + salt.size());
+    for (const char digit : keyMd5Hex)
+        checked.push_back(static_cast<uint8_t>(digit >= 'a' && digit <= 'f' ? digit - 'a' + 'A' : digit));
+    append(checked, asBytes(kZVAVMagic));
+    append(checked, salt);
+    return crc32(checked);
+}
+
 int zvavSampleRate(unsigned index)
 {
     return index < kSampleRates.size() ? kSampleRates[index] : 0;

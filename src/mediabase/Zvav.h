@@ -37,8 +37,14 @@ enum class ZVAVTag : uint8_t {
     AudioFormat = 0x83,
     Verification = 0x88,
     EncryptedBody = 0x89,
+    KeyFrameValue = 0x8B,
     AudioFormatWithBitRate = 0x8C,
+    ValuePair = 0x92,
+    Layered = 0x94,
     EncryptedRegion = 0x95,
+    AudioChannel = 0x96,
+    Grid = 0x99,
+    KeyCheck = 0xB3,
 };
 
 /// The device's local time, as the header packs it into 32 bits.
@@ -101,6 +107,11 @@ void writeZVAVFrame(ByteWriter& out, ZVAVFrameHeader header, ByteView extensions
 void writeZVAVPictureSize(ByteWriter& out, unsigned width, unsigned height, uint8_t interlace = 0);
 void writeZVAVVideoFormat(ByteWriter& out, uint8_t codec, uint8_t frameRate);
 void writeZVAVAudioFormat(ByteWriter& out, uint8_t channels, uint8_t codec, uint8_t sampleRateIndex);
+
+/// The value of a key check record, by which a reader tells a wrong key before it writes noise: the CRC-32 of the key's
+/// MD5 in upper-case hexadecimal, the magic and the record's salt. The caller brings the digest in either case, since
+/// digests are not this module's.
+uint32_t zvavKeyCheck(std::string_view keyMd5Hex, ByteView salt);
 
 /// In Hz; 0 for an index outside the table.
 int zvavSampleRate(unsigned index);

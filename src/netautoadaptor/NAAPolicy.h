@@ -21,7 +21,8 @@ public:
         virtual ~ILockHelper() = default;
     };
 
-    /// Gets the user data.
+    /// Asked with the user data, before each frame but a priority one, for delay that waits beyond the queue, such as a
+    /// sender's own buffer: it counts towards the delay by which frames are dropped and the bitrate is cut.
     using DelayProc = Infra::TFunction2<void, void*, DelayInfo&>;
     using PopProc = Infra::TFunction1<int, FramePtr&>;
     using PushProc = Infra::TFunction3<int, const FramePtr&, ILockHelper&, const UserInfo&>;

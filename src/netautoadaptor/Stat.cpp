@@ -1,12 +1,12 @@
 #include "netautoadaptor/Stat.h"
 
+#include "infra/Text.h"
 #include "infra/component/Component.h"
 #include "infra/component/Console.h"
 #include "netautoadaptor/Assistance.h"
 #include "netautoadaptor/Log.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace Zarvo::NetAutoAdaptor {
 
@@ -18,9 +18,7 @@ constexpr int kMaxDumpSlotSeconds = 300;
 /// -1 for what is no number.
 int numberOf(std::string_view text)
 {
-    int number = -1;
-    std::from_chars(text.data(), text.data() + text.size(), number);
-    return number;
+    return Infra::leadingNumber(text).value_or(-1);
 }
 
 void start(int)

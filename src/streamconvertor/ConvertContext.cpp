@@ -1,11 +1,9 @@
 #include "streamconvertor/ConvertContext.h"
 
 #include "infra/Md5.h"
-#include "mediabase/Checksums.h"
 #include "mediabase/Zvav.h"
 #include "streamparser/StreamParser.h"
 
-#include <cctype>
 #include <climits>
 
 namespace Zarvo::StreamConvertor {
@@ -59,8 +57,6 @@ ConvertResult ConvertContext::setKey(StreamParser::KeyType keyType, ByteView key
         return kBadInput;
     StreamParser_SetDecryptKey(m_parser, static_cast<int>(keyType), key.data(), static_cast<int>(key.size()));
     m_keyDigest = Utils::md5Hex(asText(key));
-    for (char& digit : m_keyDigest)
-        digit = static_cast<char>(std::toupper(digit));
     return kOk;
 }
 
@@ -96,10 +92,7 @@ bool ConvertContext::checkKey(const ParserFrameInfo& frame) const
 {
     if (frame.extB3Value == 0 || m_keyDigest.empty())
         return true;
-    Bytes checked = copyOf(asBytes(m_keyDigest));
-    append(checked, asBytes(MediaBase::kZVAVMagic));
-    append(checked, frame.extB3Bytes);
-    return MediaBase::crc32(checked) == frame.extB3Value;
+    return MediaBase::zvavKeyCheck(m_keyDigest, frame.extB3Bytes) == frame.extB3Value;
 }
 
 } // namespace Zarvo::StreamConvertor

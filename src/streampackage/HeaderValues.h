@@ -2,6 +2,7 @@
 #pragma once
 
 #include "mediabase/ByteWriter.h"
+#include "mediabase/WaveFormatTag.h"
 #include "streampackage/PackageRecords.h"
 
 namespace Zarvo::StreamPackage {
@@ -18,16 +19,14 @@ uint32_t packDateTime(int64_t time);
 /// The format tag of a wave format header; 0 for a codec without one.
 uint16_t audioFormatTag(EncodeType codec);
 
-inline constexpr uint16_t kPcmFormatTag = 1;
-
 constexpr bool isG711FormatTag(uint16_t tag)
 {
-    return tag == 6 || tag == 7;
+    return tag == MediaBase::WaveFormatTag::kAlaw || tag == MediaBase::WaveFormatTag::kMulaw;
 }
 
 /// The audio of an AVI, ASF or WAV file.
 struct WaveFormat {
-    uint16_t tag = kPcmFormatTag;
+    uint16_t tag = MediaBase::WaveFormatTag::kPcm;
     uint32_t channels = 1;
     uint32_t sampleRate = 0;
     uint32_t bitsPerSample = 16;

@@ -9,7 +9,6 @@ namespace Zarvo::StreamPackage {
 class CMediaClock {
 public:
     static constexpr uint32_t kMilliseconds = 1000;
-    static constexpr uint32_t kMpegTicks = 90'000;
 
     explicit CMediaClock(uint32_t ticksPerSecond) : m_ticksPerSecond(ticksPerSecond) {}
 

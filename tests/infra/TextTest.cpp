@@ -65,6 +65,17 @@ TEST(Text, GivesTwoHexDigitsForEachByte)
     EXPECT_EQ(Infra::hexText({}), "");
 }
 
+TEST(Text, ReadsTheNumberThatATextBeginsWithAndNothingElse)
+{
+    const std::pair<std::string_view, std::optional<int>> cases[] = {
+        {"12", 12},           {"12abc", 12},        {"-3", -3},
+        {"007", 7},           {"", std::nullopt},   {"x1", std::nullopt},
+        {" 5", std::nullopt}, {"+5", std::nullopt}, {"2147483648", std::nullopt}};
+    for (const auto& [text, number] : cases)
+        EXPECT_EQ(Infra::leadingNumber(text), number) << text;
+    EXPECT_EQ(Infra::leadingNumber(std::string_view("123", 2)), 12);
+}
+
 TEST(Text, SafeSnprintfAnswersWhatFitted)
 {
     char buffer[8];

@@ -17,7 +17,6 @@ namespace {
 constexpr const char* kTag = "CPicDecrypter";
 constexpr const char* kCheckTag = "CPicDecrypter::checkOneFrame";
 
-constexpr ZVAVTag kKeyCheckTag{0xB3};
 constexpr uint8_t kAesType = 0;
 constexpr size_t kShortRecordSize = 4;
 constexpr size_t kLongRecordSize = 8;
@@ -134,7 +133,7 @@ bool fits(const EncryptedRegion& region, const Picture& picture)
 
 bool checkEncryptKey(const Picture& picture, const std::string& aesKey)
 {
-    std::optional<ByteReader> record = findRecord(picture, kKeyCheckTag);
+    std::optional<ByteReader> record = findRecord(picture, ZVAVTag::KeyCheck);
     if (!record) {
         KIT_LOG(Debug, kTag, "doesn't find 0xB3");
         return true;
@@ -144,10 +143,7 @@ bool checkEncryptKey(const Picture& picture, const std::string& aesKey)
     const std::string_view salt = record->text(2);
     const uint32_t high = record->le16();
 
-    std::string text = Utils::md5Hex(aesKey);
-    std::ranges::transform(text, text.begin(), [](char c) { return c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c; });
-    text.append(kZVAVMagic).append(salt);
-    const bool matches = crc32(asBytes(text)) == (high << 16 | low);
+    const bool matches = zvavKeyCheck(Utils::md5Hex(aesKey), asBytes(salt)) == (high << 16 | low);
     KIT_LOG(Debug, kTag, matches ? "check crc32 success\n" : "check crc32 failed\n");
     return matches;
 }

@@ -33,9 +33,9 @@ public:
     }
 
 private:
-    static inline std::atomic<int> sm_lastId = 0;
+    static inline std::atomic<int> m_lastId = 0;
 
-    const int m_id = ++sm_lastId;
+    const int m_id = ++m_lastId;
 };
 
 template <class I>

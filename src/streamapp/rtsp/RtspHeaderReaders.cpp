@@ -1,11 +1,11 @@
 #include "streamapp/rtsp/RtspHeaderReaders.h"
 
+#include "infra/Text.h"
 #include "streamapp/rtsp/RtspEndpoint.h"
 #include "streamapp/rtsp/RtspText.h"
 #include "streamsvr/util/LogPrinter.h"
 
 #include <algorithm>
-#include <charconv>
 #include <tuple>
 
 namespace Zarvo::StreamApp {
@@ -102,10 +102,7 @@ RtspClock parseClock(std::string_view token)
     if (text.size() < kFractionOffset)
         return {};
     const auto field = [text](size_t offset, size_t width) {
-        const std::string_view digits = text.substr(offset, width);
-        int value = 0;
-        std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        return value;
+        return Infra::leadingNumber(text.substr(offset, width)).value_or(0);
     };
     return {
         .year = field(0, 4),

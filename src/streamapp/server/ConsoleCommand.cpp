@@ -1,5 +1,6 @@
 #include "streamapp/server/ConsoleCommand.h"
 
+#include "infra/Text.h"
 #include "infra/component/Component.h"
 #include "infra/component/Console.h"
 #include "streamapp/server/RtspServiceLoader.h"
@@ -9,7 +10,6 @@
 #include "streamsvr/util/LogPrinter.h"
 #include "streamsvr/util/Version.h"
 
-#include <charconv>
 #include <cstdio>
 
 namespace Zarvo::StreamApp {
@@ -48,10 +48,7 @@ constexpr std::pair<std::string_view, std::string_view> kStreamModules[] = {
 /// 0 for a word that is absent or no number.
 int numberOf(const char* word)
 {
-    const std::string_view text = word ? word : "";
-    int number = 0;
-    std::from_chars(text.data(), text.data() + text.size(), number);
-    return number;
+    return Infra::leadingNumber(word ? word : "").value_or(0);
 }
 
 void printSettings(const ServerSettings& s)

@@ -12,8 +12,6 @@ using MediaBase::ZVAVFrameHeader;
 using MediaBase::ZVAVTag;
 
 constexpr auto kTagVariable = ZVAVTag{0x84};
-constexpr auto kTagSvc = ZVAVTag{0x94};
-constexpr auto kTagAudioChannel = ZVAVTag{0x96};
 
 constexpr size_t kShortRecord = 4;
 constexpr size_t kLongRecord = 8;
@@ -104,7 +102,7 @@ ZVAVVideoCodec videoCodecOf(uint8_t code)
 bool readVideoRecord(ZVAVTag tag, RecordReader& records, VideoFormat& format)
 {
     if (tag != ZVAVTag::PictureSize && tag != ZVAVTag::ExactPictureSize && tag != ZVAVTag::VideoFormat) {
-        format.svcFlag |= tag == kTagSvc;
+        format.svcFlag |= tag == ZVAVTag::Layered;
         return false;
     }
     ByteReader in = records.fields();
@@ -132,7 +130,7 @@ bool readAudioChannel(RecordReader records, AudioFrameInfo& info)
         if (!tag)
             break;
         formats += *tag == ZVAVTag::AudioFormat;
-        if (*tag != kTagAudioChannel)
+        if (*tag != ZVAVTag::AudioChannel)
             continue;
         ByteReader in = records.fields();
         const int count = in.u8();
@@ -155,7 +153,7 @@ bool readAudioFormat(RecordReader records, AudioChannelInfo& channel)
     int formats = 0;
     while (formats < kMaxAudioFormatRecords) {
         const auto tag = records.next();
-        if (!tag || *tag == kTagAudioChannel)
+        if (!tag || *tag == ZVAVTag::AudioChannel)
             break;
         if (*tag != ZVAVTag::AudioFormat)
             continue;

@@ -8,8 +8,6 @@
 #include "streamsvr/util/FrameStateConfig.h"
 #include "streamsvr/util/LogPrinter.h"
 
-#include <charconv>
-
 namespace Zarvo::StreamApp {
 
 using namespace StreamSvr;
@@ -31,9 +29,7 @@ bool isPredicted(int kind)
 bool takeParameter(std::string_view& text, std::string_view key, int expected)
 {
     text = after(text, key).value_or("");
-    int number = -1;
-    std::from_chars(text.data(), text.data() + text.size(), number);
-    return number == expected;
+    return Infra::leadingNumber(text) == expected;
 }
 
 } // namespace

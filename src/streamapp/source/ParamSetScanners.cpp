@@ -10,9 +10,6 @@ namespace {
 
 using namespace MediaBase;
 
-constexpr int kH264SubsetSps = 15;
-constexpr int kSvacSps = 7;
-constexpr int kSvacPps = 8;
 constexpr size_t kVosSizeLimit = 1024;
 
 /// The first start code at or after `from` that has at least two bytes behind it, or the end.
@@ -63,7 +60,7 @@ std::optional<KeyInfo> scanH264ParamSets(ByteView body, bool& svcFlag)
         const int type = h264NalType(unit.front());
         if (type == H264Nal::kSps)
             svcFlag = false;
-        if (type == H264Nal::kSps || (type == kH264SubsetSps && svcFlag))
+        if (type == H264Nal::kSps || (type == H264Nal::kSubsetSps && svcFlag))
             sps = unit;
         else if (type == H264Nal::kPps)
             pps = unit;
@@ -98,8 +95,8 @@ std::optional<KeyInfo> scanSvacParamSets(ByteView body)
 {
     KeyInfo sets;
     const bool found = scanUnits(body, findSvacUnit, kLongStartCode.size(), [&](ByteView unit) {
-        if (const int type = unit.front() >> 2 & 0x0F; type == kSvacSps || type == kSvacPps)
-            (type == kSvacSps ? sets.sps : sets.pps) = copyOf(unit);
+        if (const int type = svacNalType(unit.front()); type == SvacNal::kSps || type == SvacNal::kPps)
+            (type == SvacNal::kSps ? sets.sps : sets.pps) = copyOf(unit);
         return !sets.sps.empty() && !sets.pps.empty();
     });
     return found ? std::optional(sets) : std::nullopt;

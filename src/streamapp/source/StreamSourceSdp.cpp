@@ -1,12 +1,11 @@
 #include "infra/Text.h"
+#include "mediabase/RtpPacket.h"
 #include "streamapp/source/SdpFormats.h"
 #include "streamapp/source/StreamSource.h"
 #include "streamsvr/util/LogPrinter.h"
 
 namespace Zarvo::StreamApp {
 namespace {
-
-constexpr int kVideoClockRate = 90000;
 
 struct VideoRow {
     ZVAVVideoCodec codec;
@@ -49,7 +48,7 @@ struct CStreamSource::Medium {
     int track;
     int payloadType;
     const char* encoding;
-    int clockRate = kVideoClockRate;
+    int clockRate = MediaBase::kVideoClockRate;
     std::optional<std::string> frameRate;
     std::optional<std::string> fmtp;
     const char* direction = "recvonly"; ///< As the client sees it.

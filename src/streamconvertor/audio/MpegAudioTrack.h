@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mediabase/Pes.h"
 #include "streamconvertor/audio/AudioStages.h"
 #include "streampackage/MediaClock.h"
 
@@ -23,7 +24,7 @@ private:
     void advanceClock(ByteView frames, int statedRate);
 
     CAudioToMpeg2 m_stage;
-    StreamPackage::CMediaClock m_clock{StreamPackage::CMediaClock::kMpegTicks};
+    StreamPackage::CMediaClock m_clock{MediaBase::kMpegTicksPerSecond};
     size_t m_unfinished = 0; ///< What the last input still owed of its last frame.
 };
 

@@ -53,8 +53,6 @@ void writeTablePacket(ByteWriter& out, uint16_t pid, ByteView section)
 
 void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
 {
-    static constexpr auto kDelimiter = std::to_array<uint8_t>({0, 0, 0, 1, H264Nal::kAccessUnitDelimiter, 0xF0});
-
     if (frame.frameRate > 0)
         m_frameRate = frame.frameRate;
     m_videoClock.advance(1, static_cast<uint64_t>(m_frameRate));
@@ -62,7 +60,7 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
 
     const auto ticks = static_cast<uint32_t>(m_videoClock.now() * kMpegTicksPerMs);
     assemblePes({.streamId = StreamId::kVideo, .pts = ticks, .dts = ticks},
-                m_videoType == MpegStreamType::H264 ? kDelimiter : ByteView(), frame.payloadBytes());
+                m_videoType == MpegStreamType::H264 ? ByteView(kH264DelimiterUnit) : ByteView(), frame.payloadBytes());
     writePackets(out, m_videoStream, ticks, StreamParser::isKeyFrame(frame.frameSubType));
 }
 

@@ -15,7 +15,7 @@ uint64_t codedBytesPerSecond(const WaveFormat& format)
 {
     if (isG711FormatTag(format.tag))
         return uint64_t{format.sampleRate} * format.channelCount();
-    return format.tag == kPcmFormatTag ? format.bytesPerSecond() : 0;
+    return format.tag == MediaBase::WaveFormatTag::kPcm ? format.bytesPerSecond() : 0;
 }
 
 } // namespace

@@ -79,7 +79,7 @@ void CAviHeaderList::writeAudioStreamList(ByteWriter& out) const
     // blocks, and those of G.711 that states 8 bits have one byte.
     const uint32_t sampleBytes = isG711FormatTag(m_audio->tag) && m_audio->bitsPerSample == 8 ? 1 : 2;
     Timing timing{.scale = sampleBytes, .sampleSize = sampleBytes * m_audio->channelCount()};
-    if (m_audio->tag == kPcmFormatTag)
+    if (m_audio->tag == MediaBase::WaveFormatTag::kPcm)
         timing.rate = 2 * m_audio->sampleRate;
     else if (isG711FormatTag(m_audio->tag))
         timing.rate = m_audio->sampleRate;

@@ -49,7 +49,7 @@ int CFlvPacket::WriteTail()
     ByteWriter out(bytes);
     {
         const CFlvTag tag(out, FlvTagType::Video, timeOf(m_pictures));
-        writeAvcTagHeader(out, true, AvcPacketType::EndOfSequence);
+        writeAvcTagHeader(out, true, FlvPacketType::EndOfSequence);
     }
     append(bytes);
 
@@ -69,7 +69,7 @@ void CFlvPacket::start(const PackageFrameInfo& keyFrame, ByteWriter& out)
     writeFlvStart(out, m_metadata, isStream());
 
     const CFlvTag tag(out, FlvTagType::Video, 0);
-    writeAvcTagHeader(out, true, AvcPacketType::SequenceHeader);
+    writeAvcTagHeader(out, true, FlvPacketType::Configuration);
     writeAvcDecoderConfiguration(out, extractSps(keyFrame.payload()), extractPps(keyFrame.payload()));
 }
 
@@ -82,7 +82,7 @@ void CFlvPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
         start(frame, out);
 
     const CFlvTag tag(out, FlvTagType::Video, timeOf(m_pictures++));
-    writeAvcTagHeader(out, isKeyFrame, AvcPacketType::NalUnits);
+    writeAvcTagHeader(out, isKeyFrame, FlvPacketType::Media);
     annexBToLengthPrefixed(frame.payload(), out);
     m_audioBytesSincePicture = 0;
 }

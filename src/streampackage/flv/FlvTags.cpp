@@ -6,9 +6,8 @@ namespace Zarvo::StreamPackage {
 
 namespace {
 
-constexpr size_t kTagHeaderSize = 11;
-constexpr uint8_t kAvcCodecId = 7;
-constexpr uint8_t kPcmCodecId = 3;
+constexpr auto kAvcCodecId = static_cast<uint8_t>(MediaBase::FlvVideoCodec::Avc);
+constexpr auto kPcmCodecId = static_cast<uint8_t>(MediaBase::FlvSoundFormat::PcmLittleEndian);
 
 enum class AmfType : uint8_t { Number = 0, Boolean = 1, String = 2, EcmaArray = 8, ObjectEnd = 9 };
 
@@ -70,7 +69,7 @@ CFlvTag::CFlvTag(ByteWriter& out, FlvTagType type, uint32_t timeMs) : m_out(out)
 CFlvTag::~CFlvTag()
 {
     const auto size = static_cast<uint32_t>(m_out.position() - m_start);
-    m_out.at(m_start + 1).be24(size - kTagHeaderSize);
+    m_out.at(m_start + 1).be24(size - MediaBase::kFlvTagHeaderSize);
     m_out.be32(size); // PreviousTagSize
 }
 
@@ -88,9 +87,10 @@ void writeFlvStart(ByteWriter& out, const FlvMetadata& metadata, bool announcesA
     writeMetadata(out, metadata);
 }
 
-void writeAvcTagHeader(ByteWriter& out, bool keyFrame, AvcPacketType type)
+void writeAvcTagHeader(ByteWriter& out, bool keyFrame, FlvPacketType type)
 {
-    out.u8((keyFrame ? 0x10 : 0x20) | kAvcCodecId);
+    const uint8_t pictureType = keyFrame ? MediaBase::kFlvKeyPicture : MediaBase::kFlvInterPicture;
+    out.u8(static_cast<uint8_t>(pictureType << 4 | kAvcCodecId));
     out.u8(static_cast<uint8_t>(type));
     out.be24(0); // CompositionTime
 }

@@ -2,13 +2,13 @@
 #pragma once
 
 #include "mediabase/ByteWriter.h"
+#include "mediabase/Flv.h"
 
 namespace Zarvo::StreamPackage {
 
 using MediaBase::ByteWriter;
-
-enum class FlvTagType : uint8_t { Audio = 8, Video = 9, Script = 18 };
-enum class AvcPacketType : uint8_t { SequenceHeader = 0, NalUnits = 1, EndOfSequence = 2 };
+using MediaBase::FlvPacketType;
+using MediaBase::FlvTagType;
 
 /// One tag while it is being written: whatever goes to the writer during its life is its data.
 class CFlvTag {
@@ -41,7 +41,7 @@ struct FlvMetadata {
 void writeFlvStart(ByteWriter& out, const FlvMetadata& metadata, bool announcesAudio);
 
 // What the data of a video and of an audio tag begins with.
-void writeAvcTagHeader(ByteWriter& out, bool keyFrame, AvcPacketType type);
+void writeAvcTagHeader(ByteWriter& out, bool keyFrame, FlvPacketType type);
 void writePcmTagHeader(ByteWriter& out, uint32_t sampleRate, uint32_t bitsPerSample, bool stereo);
 
 /// The four sample rates that we write, by their index in an audio tag.

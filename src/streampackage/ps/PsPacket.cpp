@@ -1,6 +1,7 @@
 #include "streampackage/ps/PsPacket.h"
 
 #include "infra/Packet.h"
+#include "mediabase/Pes.h"
 #include "streampackage/ps/GaysPsPacket.h"
 #include "streampackage/ps/ZvPsPacket.h"
 
@@ -27,7 +28,7 @@ uint64_t IPSPackaging::AudioDuration(const PackageFrameInfo& frame)
     if (bitRate == 0 || (frame.encodeType != EncodeType::Aac && frame.encodeType != EncodeType::MpegAudio))
         return 0;
     const uint64_t decodedBytes = frame.encodeType == EncodeType::Aac ? 2048 : 2304;
-    return decodedBytes * 8 * CMediaClock::kMpegTicks / bitRate;
+    return decodedBytes * 8 * MediaBase::kMpegTicksPerSecond / bitRate;
 }
 
 CPsPacket::CPsPacket(ContainerType type, const PackageCallbacks& callbacks)

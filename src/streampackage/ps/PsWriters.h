@@ -30,7 +30,7 @@ private:
     const uint32_t m_ptsLead;
     const uint32_t m_dtsLead;
     PsVideoFormat m_format;
-    CMediaClock m_clock{CMediaClock::kMpegTicks};
+    CMediaClock m_clock{MediaBase::kMpegTicksPerSecond};
     bool m_wroteDts = false;
 };
 

@@ -1,12 +1,17 @@
 #include "streampackage/rtp/RtpPacket.h"
 
 #include "infra/Packet.h"
+#include "mediabase/NalFragments.h"
 #include "mediabase/NalUnits.h"
+#include "mediabase/RtpPacket.h"
 #include "platform/Random.h"
 
 namespace Zarvo::StreamPackage {
 
 using MediaBase::ByteWriter;
+using MediaBase::kRtpWordSize;
+using MediaBase::rtpWordsFor;
+namespace RtpBits = MediaBase::RtpBits;
 
 namespace {
 
@@ -18,14 +23,6 @@ constexpr size_t kMaxFramedSize = 64 * kBufferSize;
 constexpr int32_t kDefaultPacketLength = 1000;
 constexpr size_t kMaxPrefixSize = 127;
 constexpr uint32_t kMaxInitialSsrc = 0x7FFF;
-constexpr uint32_t kVideoClockRate = 90'000;
-constexpr size_t kFixedHeaderSize = 12;
-constexpr size_t kWordSize = 4;
-
-size_t wordsFor(size_t size)
-{
-    return (size + kWordSize - 1) / kWordSize;
-}
 
 size_t prefixSizeOf(const PackageRtpParam& param)
 {
@@ -111,7 +108,7 @@ bool CRtpPacket::advanceClock(const PackageFrameInfo& frame)
         clock.timestamp = m_param.timestamp;
     const uint64_t elapsedMs = static_cast<uint16_t>(frame.timestamp - clock.previousTime.value_or(frame.timestamp));
     clock.previousTime = frame.timestamp;
-    clock.remainder += elapsedMs * (isAudio ? m_param.audioSample : kVideoClockRate);
+    clock.remainder += elapsedMs * (isAudio ? m_param.audioSample : MediaBase::kVideoClockRate);
     clock.timestamp += static_cast<uint32_t>(clock.remainder / 1000);
     clock.remainder %= 1000;
     return true;
@@ -151,10 +148,6 @@ void CRtpPacket::cutPlainly(ByteView data, size_t room)
 bool CRtpPacket::cutNalUnit(ByteView unit, size_t room)
 {
     constexpr size_t kFragmentHeaderSize = 2;
-    constexpr uint8_t kForbiddenBitAndNri = 0xE0;
-    constexpr uint8_t kFuA = 28;
-    constexpr uint8_t kStartBit = 0x80;
-    constexpr uint8_t kEndBit = 0x40;
 
     if (unit.size() <= room) {
         m_payloads.push_back({unit});
@@ -165,11 +158,11 @@ bool CRtpPacket::cutNalUnit(ByteView unit, size_t room)
 
     const size_t first = m_payloads.size();
     cutPlainly(unit.subspan(1), room - kFragmentHeaderSize);
-    const auto indicator = static_cast<uint8_t>((unit.front() & kForbiddenBitAndNri) | kFuA);
+    const uint8_t indicator = MediaBase::h264FuIndicator(unit.front());
     for (Payload& fragment : std::span(m_payloads).subspan(first))
         fragment.fragmentHeader = {indicator, MediaBase::h264NalType(unit.front())};
-    m_payloads[first].fragmentHeader->back() |= kStartBit;
-    m_payloads.back().fragmentHeader->back() |= kEndBit;
+    m_payloads[first].fragmentHeader->back() |= MediaBase::kFuStart;
+    m_payloads.back().fragmentHeader->back() |= MediaBase::kFuEnd;
     return true;
 }
 
@@ -199,22 +192,18 @@ void CRtpPacket::emit(const PackageFrameInfo& frame, MutableByteView room)
 
 void CRtpPacket::writeHeader(ByteWriter& out, const PackageFrameInfo& frame, bool marker)
 {
-    constexpr uint8_t kVersion2 = 0x80;
-    constexpr uint8_t kExtensionBit = 0x10;
-    constexpr uint8_t kMarkerBit = 0x80;
-
-    out.u8(kVersion2 | (m_extension.empty() ? 0 : kExtensionBit));
-    out.u8((marker ? kMarkerBit : 0) | payloadTypeOf(frame));
+    out.u8(RtpBits::kVersion2 | (m_extension.empty() ? 0 : RtpBits::kExtension));
+    out.u8((marker ? RtpBits::kMarker : 0) | payloadTypeOf(frame));
     out.be16(++m_lastSequenceNumber);
     out.be32(clockOf(frame).timestamp);
     out.be32(m_param.ssrc);
     if (m_extension.empty())
         return;
-    const size_t words = wordsFor(m_extension.size());
+    const size_t words = rtpWordsFor(m_extension.size());
     out.be16(0); // defined by profile
     out.be16(static_cast<uint16_t>(words));
     out.bytes(m_extension);
-    out.fill(words * kWordSize - m_extension.size());
+    out.fill(words * kRtpWordSize - m_extension.size());
 }
 
 uint8_t CRtpPacket::payloadTypeOf(const PackageFrameInfo& frame) const
@@ -222,7 +211,7 @@ uint8_t CRtpPacket::payloadTypeOf(const PackageFrameInfo& frame) const
     constexpr uint8_t kPcma = 8;
     const EncodeType codec = frame.encodeType;
     const bool isPcm = codec == EncodeType::Pcm8 || codec == EncodeType::G711A || codec == EncodeType::Pcm16;
-    return isPcm && m_param.audioPayloadType == kPcma ? kPcma : m_param.payloadType & 0x7F;
+    return isPcm && m_param.audioPayloadType == kPcma ? kPcma : m_param.payloadType & RtpBits::kPayloadType;
 }
 
 CRtpPacket::Clock& CRtpPacket::clockOf(const PackageFrameInfo& frame)
@@ -232,7 +221,7 @@ CRtpPacket::Clock& CRtpPacket::clockOf(const PackageFrameInfo& frame)
 
 size_t CRtpPacket::headerSize() const
 {
-    return kFixedHeaderSize + (m_extension.empty() ? 0 : kWordSize * (1 + wordsFor(m_extension.size())));
+    return MediaBase::kRtpHeaderSize + (m_extension.empty() ? 0 : kRtpWordSize * (1 + rtpWordsFor(m_extension.size())));
 }
 
 int32_t CRtpPacket::maxPacketLength() const

@@ -13,9 +13,6 @@ using MediaBase::ZVAVTag;
 
 namespace {
 
-constexpr uint8_t kKeyFrameValueTag = 0x8B;
-constexpr uint8_t kValuePairTag = 0x92;
-constexpr uint8_t kGridTag = 0x99;
 constexpr uint8_t kShortRecordSize = 4;
 constexpr uint8_t kRecordSize = 8;
 
@@ -84,7 +81,7 @@ void writeGrid(ByteWriter& out, const PackageFrameInfo& frame, const ZavVideoFor
     const size_t cellBytes = kCellSize * frame.gridColumns * frame.gridRows;
     if (!hasRoom(out, kRecordSize + cellBytes) || (cellBytes > 0 && !frame.gridCells))
         return;
-    out.u8(kGridTag);
+    out.u8(static_cast<uint8_t>(ZVAVTag::Grid));
     out.u8(static_cast<uint8_t>(frame.gridColumns));
     out.u8(static_cast<uint8_t>(frame.gridRows));
     out.le16(static_cast<uint16_t>(video.width));
@@ -96,12 +93,12 @@ void writeGrid(ByteWriter& out, const PackageFrameInfo& frame, const ZavVideoFor
 void writeCallerValues(ByteWriter& out, const PackageFrameInfo& frame)
 {
     if (frame.frameSubtype == FrameSubType::I && frame.keyFrameValue != 0 && hasRoom(out, kShortRecordSize)) {
-        out.u8(kKeyFrameValueTag);
+        out.u8(static_cast<uint8_t>(ZVAVTag::KeyFrameValue));
         out.u8(static_cast<uint8_t>(frame.keyFrameValue));
         out.fill(2);
     }
     if (frame.extValue1 != 0 && hasRoom(out, kRecordSize)) {
-        out.u8(kValuePairTag);
+        out.u8(static_cast<uint8_t>(ZVAVTag::ValuePair));
         out.u8(0);
         out.le16(frame.extValue1);
         out.le16(frame.extValue2);

@@ -1,5 +1,6 @@
 #include "streamparser/containers/FlvStream.h"
 
+#include "mediabase/Flv.h"
 #include "mediabase/NalUnits.h"
 
 namespace Zarvo::StreamParser {
@@ -8,18 +9,10 @@ using namespace MediaBase;
 
 namespace {
 
-constexpr size_t kTagHeaderSize = 11;
 constexpr size_t kPreviousTagSizeField = 4;
 
-enum class TagType : uint8_t { Audio = 8, Video = 9, Script = 18 };
-enum class VideoCodecId : uint8_t { SorensonH263 = 2, Avc = 7, Mpeg4 = 9 };
-enum class PacketType : uint8_t { Configuration = 0, Media = 1 };
-
-constexpr uint8_t kKeyPicture = 1;
-constexpr uint8_t kInterPicture = 2;
-
 struct TagHeader {
-    TagType type{};
+    FlvTagType type{};
     size_t dataSize = 0;
     uint32_t timestamp = 0;
 };
@@ -27,27 +20,27 @@ struct TagHeader {
 std::optional<TagHeader> parseTagHeader(ByteView bytes)
 {
     ByteReader in(bytes);
-    TagHeader tag{.type = TagType{in.u8()}, .dataSize = in.be24(), .timestamp = in.be24()};
+    TagHeader tag{.type = FlvTagType{in.u8()}, .dataSize = in.be24(), .timestamp = in.be24()};
     tag.timestamp |= uint32_t{in.u8()} << 24;
     const uint32_t streamId = in.be24();
-    const bool known = tag.type == TagType::Audio || tag.type == TagType::Video || tag.type == TagType::Script;
+    const bool known = tag.type == FlvTagType::Audio || tag.type == FlvTagType::Video || tag.type == FlvTagType::Script;
     return known && tag.dataSize != 0 && streamId == 0 ? std::optional(tag) : std::nullopt;
 }
 
 EncodeType audioCodecOf(uint8_t soundFormat, int32_t bitsPerSample)
 {
-    switch (soundFormat) {
-    case 0:
+    switch (FlvSoundFormat{soundFormat}) {
+    case FlvSoundFormat::PcmInHostOrder:
         return EncodeType::Pcm16;
-    case 1:
+    case FlvSoundFormat::Adpcm:
         return EncodeType::MsAdpcm;
-    case 3:
+    case FlvSoundFormat::PcmLittleEndian:
         return bitsPerSample == 8 ? EncodeType::Pcm8 : EncodeType::Pcm16;
-    case 7:
+    case FlvSoundFormat::G711A:
         return EncodeType::G711A;
-    case 8:
+    case FlvSoundFormat::G711U:
         return EncodeType::G711U;
-    case 10:
+    case FlvSoundFormat::Aac:
         return EncodeType::Aac;
     default:
         return EncodeType::Unknown;
@@ -78,26 +71,26 @@ Result CFlvStream::parse(CLogicData& window, IFrameCallBack& sink)
 {
     m_copies.clear();
     size_t pos = 0;
-    while (window.has(pos, kTagHeaderSize + 1)) {
+    while (window.has(pos, kFlvTagHeaderSize + 1)) {
         // This search also passes over the file's header.
         const auto tag = parseTagHeader(window.from(pos));
         if (!tag) {
             ++pos;
             continue;
         }
-        const size_t tagSize = kTagHeaderSize + tag->dataSize;
+        const size_t tagSize = kFlvTagHeaderSize + tag->dataSize;
         const auto statedSize = window.readU32BE(pos + tagSize);
         if (!statedSize)
             break;
 
         ParserFrameInfo frame{.streamType = StreamType::Flv, .timestamp = int32_t(tag->timestamp)};
         frame.frameStatus = statedSize == tagSize ? FrameStatus::Good : FrameStatus::NoFrame;
-        const ByteReader data(window.span(pos + kTagHeaderSize, tag->dataSize));
-        if (tag->type == TagType::Audio)
+        const ByteReader data(window.span(pos + kFlvTagHeaderSize, tag->dataSize));
+        if (tag->type == FlvTagType::Audio)
             frame.setFrame(window.span(pos, tagSize));
-        window.setFramePositions(pos + kTagHeaderSize, pos);
-        if (tag->type == TagType::Video ? readVideo(data, frame)
-                                        : tag->type == TagType::Audio && readAudio(data, frame))
+        window.setFramePositions(pos + kFlvTagHeaderSize, pos);
+        if (tag->type == FlvTagType::Video ? readVideo(data, frame)
+                                           : tag->type == FlvTagType::Audio && readAudio(data, frame))
             sink.onFrame(frame);
         pos += tagSize + kPreviousTagSizeField;
     }
@@ -108,31 +101,31 @@ bool CFlvStream::readVideo(ByteReader in, ParserFrameInfo& frame)
 {
     const uint8_t typeAndCodec = in.u8();
     const uint8_t pictureType = typeAndCodec >> 4;
-    const auto codec = VideoCodecId(typeAndCodec & 0x0F);
+    const auto codec = FlvVideoCodec(typeAndCodec & 0x0F);
     frame.frameType = FrameType::Video;
-    frame.frameSubType = pictureType == kInterPicture ? FrameSubType::P : FrameSubType::I;
+    frame.frameSubType = pictureType == kFlvInterPicture ? FrameSubType::P : FrameSubType::I;
     frame.deinterlace = kWholeFrame;
 
-    if (codec == VideoCodecId::Avc)
+    if (codec == FlvVideoCodec::Avc)
         return readAvc(in, pictureType, frame);
-    if (codec == VideoCodecId::SorensonH263)
+    if (codec == FlvVideoCodec::SorensonH263)
         describePicture(EncodeType::SorensonH263, in.rest(), frame);
-    else if (codec == VideoCodecId::Mpeg4)
+    else if (codec == FlvVideoCodec::Mpeg4)
         describePicture(EncodeType::Mpeg4, in.rest(), frame);
     return true;
 }
 
 bool CFlvStream::readAvc(ByteReader in, uint8_t pictureType, ParserFrameInfo& frame)
 {
-    const PacketType type{in.u8()};
+    const FlvPacketType type{in.u8()};
     in.skip(3); // composition time
-    if (type == PacketType::Configuration)
+    if (type == FlvPacketType::Configuration)
         readAvcConfiguration(in);
-    if (type != PacketType::Media || (pictureType != kKeyPicture && pictureType != kInterPicture))
+    if (type != FlvPacketType::Media || (pictureType != kFlvKeyPicture && pictureType != kFlvInterPicture))
         return false;
 
     Bytes picture;
-    if (pictureType == kKeyPicture) {
+    if (pictureType == kFlvKeyPicture) {
         append(picture, m_sequenceParameterSets);
         append(picture, m_pictureParameterSets);
     }
@@ -185,10 +178,10 @@ bool CFlvStream::readAudio(ByteReader in, ParserFrameInfo& frame)
 
 bool CFlvStream::readAac(ByteReader in, ParserFrameInfo& frame)
 {
-    const PacketType type{in.u8()};
-    if (const auto config = type == PacketType::Configuration ? parseAudioSpecificConfig(in.rest()) : std::nullopt)
+    const FlvPacketType type{in.u8()};
+    if (const auto config = type == FlvPacketType::Configuration ? parseAudioSpecificConfig(in.rest()) : std::nullopt)
         m_aacConfig = config;
-    if (type != PacketType::Media || !m_aacConfig || kAdtsHeaderSize + in.remaining() > kMaxAdtsFrameSize)
+    if (type != FlvPacketType::Media || !m_aacConfig || kAdtsHeaderSize + in.remaining() > kMaxAdtsFrameSize)
         return false;
 
     Bytes adts = copyOf(makeAdtsHeader(*m_aacConfig, in.remaining()));

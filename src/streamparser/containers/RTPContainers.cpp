@@ -2,6 +2,9 @@
 
 #include "mediabase/Adts.h"
 #include "mediabase/ByteReader.h"
+#include "mediabase/H264Headers.h"
+#include "mediabase/JpegMarkers.h"
+#include "mediabase/NalFragments.h"
 #include "mediabase/NalUnits.h"
 #include "mediabase/Pes.h"
 #include "streamparser/elementary/H264ESParser.h"
@@ -22,21 +25,17 @@ struct PictureSize {
 /// on when there is more data.
 std::optional<PictureSize> findJpegSize(ByteView data, size_t& pos)
 {
-    constexpr uint8_t kBaselineFrame = 0xC0;
-    constexpr uint8_t kStartOfImage = 0xD8;
-    constexpr uint8_t kEndOfImage = 0xD9;
-
     while (true) {
-        pos = std::min(asText(data).find('\xFF', pos), data.size());
+        pos = std::min(asText(data).find(char(JpegMarker::kPrefix), pos), data.size());
         ByteReader in(data.subspan(pos));
         const auto marker = uint8_t(in.be16());
-        if (marker == kBaselineFrame) {
+        if (marker == JpegMarker::kSof0) {
             in.skip(3); // length, precision
             const int32_t height = in.be16();
             const int32_t width = in.be16();
             return in.ok() ? std::optional(PictureSize{width, height}) : std::nullopt;
         }
-        if (marker != kStartOfImage && marker != kEndOfImage)
+        if (marker != JpegMarker::kSoi && marker != JpegMarker::kEoi)
             in.skip(std::max<size_t>(ByteReader(in).be16(), sizeof(uint16_t))); // the length counts itself
         if (!in.ok())
             return std::nullopt;
@@ -88,16 +87,12 @@ class CRTPVideoMpeg4Container final : public CRTPMediaContainer {
 class CRTPVideoH264Container final : public CRTPMediaContainer {
     bool appendPayload(ByteView payload) override
     {
-        constexpr uint8_t kFuA = 28;
-        constexpr uint8_t kStartBit = 0x80;
-        constexpr uint8_t kForbiddenBitAndNri = 0xE0;
-
         ByteReader in(payload);
         const uint8_t indicator = in.u8();
-        if (h264NalType(indicator) != kFuA)
+        if (h264NalType(indicator) != H264Nal::kFuA)
             beginUnit(indicator);
-        else if (const uint8_t header = in.u8(); header & kStartBit)
-            beginUnit((indicator & kForbiddenBitAndNri) | h264NalType(header));
+        else if (const uint8_t header = in.u8(); header & kFuStart)
+            beginUnit(h264FragmentedUnitHeader(indicator, header));
         buffer().append(in.rest());
         return in.ok();
     }
@@ -106,7 +101,7 @@ class CRTPVideoH264Container final : public CRTPMediaContainer {
     {
         buffer().append(kLongStartCode);
         buffer().append({&nalHeader, 1});
-        m_hasSlice |= h264NalType(nalHeader) == H264Nal::kSlice || h264NalType(nalHeader) == H264Nal::kIdrSlice;
+        m_hasSlice |= H264Nal::isSlice(h264NalType(nalHeader));
     }
 
     void discardFrame() override

@@ -112,15 +112,13 @@ void CTSStream::readTable(const Ts::Packet& packet)
 
 void CTSStream::readVideo(const Ts::Packet& packet, EncodeType codec)
 {
-    constexpr int64_t kTicksPerSecond = kMpegTicksPerMs * 1000;
-
     if (!m_videoCodec)
         m_videoCodec = createESParser(codec);
     if (packet.unitStart && m_video.endPacket()) {
         const auto pts = m_video.pts();
         const auto nextPts = pesPts(packet.payload);
         if (const int32_t step = pts && nextPts ? int32_t(*nextPts - *pts) : 0; step > 0)
-            m_frameRate = int32_t(kTicksPerSecond / step);
+            m_frameRate = int32_t(kMpegTicksPerSecond / step);
         // Parameter sets in a PES packet of their own leave with the picture that follows.
         if (m_video.data.holdsPicture(*m_videoCodec))
             deliverVideo();

@@ -1,16 +1,12 @@
 #include "streamparser/containers/WavStream.h"
 
+#include "mediabase/WaveFormatTag.h"
 #include "streamparser/core/ScanCursor.h"
 #include "streamparser/core/Words.h"
 
 namespace Zarvo::StreamParser {
 
-namespace {
-
-constexpr uint16_t kPcm = 1;
-constexpr uint16_t kImaAdpcm = 17;
-
-} // namespace
+namespace WaveFormatTag = MediaBase::WaveFormatTag;
 
 Result CWavStream::parse(CLogicData& window, IFrameCallBack& sink)
 {
@@ -50,7 +46,7 @@ size_t CWavStream::deliverFrames(CLogicData& window, size_t pos, IFrameCallBack&
 {
     constexpr size_t kFrameSize = 4096;
 
-    const bool inBlocks = m_format->formatTag == kImaAdpcm && m_format->blockAlign != 0;
+    const bool inBlocks = m_format->formatTag == WaveFormatTag::kImaAdpcm && m_format->blockAlign != 0;
     while (const size_t size = std::min<uint64_t>(inBlocks ? m_format->blockAlign : kFrameSize, *m_bytesLeft)) {
         if (!window.has(pos, size))
             return pos;
@@ -65,9 +61,9 @@ size_t CWavStream::deliverFrames(CLogicData& window, size_t pos, IFrameCallBack&
 ParserFrameInfo CWavStream::describeFrame(ByteView samples)
 {
     ParserFrameInfo frame{.frameType = FrameType::Audio, .streamType = StreamType::Wav};
-    if (m_format->formatTag == kPcm)
+    if (m_format->formatTag == WaveFormatTag::kPcm)
         frame.encodeType = EncodeType::Pcm16;
-    else if (m_format->formatTag == kImaAdpcm)
+    else if (m_format->formatTag == WaveFormatTag::kImaAdpcm)
         frame.encodeType = EncodeType::Adpcm;
     frame.channels = m_format->channels;
     frame.sampleRate = int32_t(m_format->samplesPerSec);

@@ -1,9 +1,9 @@
 #include "streamparser/core/MagicRules.h"
 
 #include "mediabase/ByteReader.h"
+#include "mediabase/Pes.h"
 #include "mediabase/Ts.h"
 #include "mediabase/Zvav.h"
-#include "streamparser/containers/MpegSystems.h"
 #include "streamparser/core/AudioFormat.h"
 #include "streamparser/core/Words.h"
 #include "streamparser/vendors/HikHeaders.h"
@@ -14,6 +14,7 @@
 namespace Zarvo::StreamParser {
 
 using namespace std::string_view_literals;
+namespace StreamId = MediaBase::StreamId;
 using MediaBase::ByteReader;
 
 namespace {

@@ -5,7 +5,6 @@
 #include "mediabase/Mpeg2Headers.h"
 #include "mediabase/Mpeg4Headers.h"
 #include "mediabase/NalUnits.h"
-#include "streamparser/elementary/SvacESParser.h"
 
 #include <algorithm>
 #include <utility>

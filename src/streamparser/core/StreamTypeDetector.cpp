@@ -1,7 +1,7 @@
 #include "streamparser/core/StreamTypeDetector.h"
 
 #include "mediabase/Mpeg2Headers.h"
-#include "streamparser/containers/MpegSystems.h"
+#include "mediabase/Pes.h"
 #include "streamparser/core/Words.h"
 
 #include <bitset>

@@ -2,6 +2,7 @@
 
 #include "mediabase/BitReader.h"
 #include "mediabase/ByteReader.h"
+#include "mediabase/Pes.h"
 
 #include <utility>
 
@@ -55,8 +56,6 @@ std::optional<uint32_t> halvedPts(ByteView packet)
 
 std::optional<int32_t> pesFrameRate(ByteView packet, uint32_t& previousPts)
 {
-    constexpr int32_t kTicksPerSecond = 90000;
-
     const auto pts = pesPts(packet);
     if (!pts)
         return std::nullopt;
@@ -64,7 +63,7 @@ std::optional<int32_t> pesFrameRate(ByteView packet, uint32_t& previousPts)
     if (previous == 0 || previous == *pts)
         return std::nullopt;
     const auto step = int32_t(*pts - previous);
-    return step > 0 ? kTicksPerSecond / step : 0;
+    return step > 0 ? int32_t(kMpegTicksPerSecond / step) : 0;
 }
 
 } // namespace Zarvo::StreamParser

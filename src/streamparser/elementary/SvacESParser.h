@@ -4,26 +4,6 @@
 
 namespace Zarvo::StreamParser {
 
-namespace SvacNal {
-constexpr int kSlice = 1;
-constexpr int kIdrSlice = 2;
-constexpr int kEnhancementIdrSlice = 4;
-constexpr int kSei = 6;
-constexpr int kSps = 7;
-constexpr int kPps = 8;
-constexpr int kSecurityParameters = 9;
-
-constexpr bool isSlice(int type)
-{
-    return type >= kSlice && type <= kEnhancementIdrSlice;
-}
-} // namespace SvacNal
-
-constexpr int svacNalType(uint8_t firstByte)
-{
-    return firstByte >> 2 & 0x0F;
-}
-
 /// The properties of SVAC access units. One thread at a time.
 class CSvacESParser final : public CSlicedESParser {
 public:

@@ -183,8 +183,6 @@ void CMPEG2PSDemux::completeFrame()
 
 void CMPEG2PSDemux::outputFrame(const UnitState& state)
 {
-    constexpr uint32_t kTicksPerSecond = 90000;
-
     const bool wasEmpty = m_frame.empty();
     const Bytes bytes = m_frame.take();
     if (bytes.empty() && !wasEmpty)
@@ -194,7 +192,7 @@ void CMPEG2PSDemux::outputFrame(const UnitState& state)
                           .dateTime = state.map.dateTime,
                           .timestamp = int32_t(state.pts / kHalvedTicksPerMs),
                           .sequence = -1,
-                          .frameRate = int32_t(kTicksPerSecond / state.map.frameInterval),
+                          .frameRate = int32_t(MediaBase::kMpegTicksPerSecond / state.map.frameInterval),
                           .width = state.map.displayWidth.value_or(state.map.width),
                           .height = state.map.displayHeight.value_or(state.map.height),
                           .deinterlace = state.map.interlaced ? kTwoFields : kWholeFrame,

@@ -264,8 +264,6 @@ bool ZVAVExtensions::Verification::accepts(ByteView body) const
 
 ZVAVExtensions readZVAVExtensions(ByteView records, ParserFrameInfo& frame)
 {
-    constexpr uint8_t kLayerTag = 0x94;
-
     ZVAVExtensions found;
     for (ByteReader area(records); !area.atEnd();) {
         const size_t offsetInFrame = kZVAVHeaderSize + area.position();
@@ -276,7 +274,7 @@ ZVAVExtensions readZVAVExtensions(ByteView records, ParserFrameInfo& frame)
         readFormatRecord(ZVAVTag{tag}, in, frame);
         readProtectionRecord(ZVAVTag{tag}, in, frame, found);
         readCarriedRecord(tag, in, offsetInFrame, frame);
-        found.layered |= tag == kLayerTag;
+        found.layered |= ZVAVTag{tag} == ZVAVTag::Layered;
     }
     if (frame.encodeType == EncodeType::Mpeg4 || frame.encodeType == EncodeType::H264Device)
         frame.deinterlace = kWholeFrame;

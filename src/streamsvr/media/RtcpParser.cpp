@@ -1,14 +1,18 @@
 #include "streamsvr/media/RtcpParser.h"
 
 #include "mediabase/ByteReader.h"
+#include "mediabase/RtpPacket.h"
 #include "platform/Clock.h"
 #include "platform/Host.h"
 #include "streamsvr/util/LogPrinter.h"
+#include "streamsvr/util/NtpTime.h"
 
 namespace Zarvo::StreamSvr {
 namespace {
 
 using MediaBase::ByteWriter;
+using MediaBase::kRtpWordSize;
+using MediaBase::rtpWordsFor;
 
 enum RtcpType : uint8_t { kSenderReport = 200, kReceiverReport = 201, kSourceDescription = 202, kBye = 203 };
 
@@ -17,7 +21,6 @@ constexpr uint8_t kPaddingBit = 0x20;
 constexpr uint8_t kCountMask = 0x1F;
 constexpr uint8_t kCnameItem = 1;
 
-constexpr size_t kWordSize = 4;
 constexpr size_t kHeaderSize = 4;
 constexpr size_t kHeaderAndSsrcSize = 8;
 constexpr size_t kSenderReportSize = 28;
@@ -29,21 +32,20 @@ constexpr const char* kParseName = "Zarvo::StreamSvr::CRtcpParser::parseData";
 
 constexpr size_t padded(size_t size)
 {
-    return (size + kWordSize - 1) / kWordSize * kWordSize;
+    return rtpWordsFor(size) * kRtpWordSize;
 }
 
 uint64_t ntpNow()
 {
-    constexpr uint64_t kSecondsFrom1900To1970 = 2208988800;
     const auto milliseconds = static_cast<uint64_t>(Platform::wallTime().count() / 1000);
-    return (milliseconds / 1000 + kSecondsFrom1900To1970) << 32 | (milliseconds % 1000 << 32) / 1000;
+    return (milliseconds / 1000 + kNtpSecondsBefore1970) << 32 | (milliseconds % 1000 << 32) / 1000;
 }
 
 void writeHeader(ByteWriter& out, RtcpType type, uint8_t count, size_t size, uint32_t ssrc)
 {
     out.u8(kVersion << 6 | count);
     out.u8(type);
-    out.be16(static_cast<uint16_t>(size / kWordSize - 1));
+    out.be16(static_cast<uint16_t>(size / kRtpWordSize - 1));
     out.be32(ssrc);
 }
 
@@ -113,7 +115,7 @@ int CRtcpParser::parseData(ByteView data, bool& isBye, bool checkCompound)
     while (!isBye && in.remaining() >= kHeaderSize) {
         const uint8_t flags = in.u8();
         const uint8_t type = in.u8();
-        const size_t bodySize = kWordSize * in.be16();
+        const size_t bodySize = kRtpWordSize * in.be16();
         if (flags >> 6 != kVersion || (flags & kPaddingBit) || type < kSenderReport) {
             STREAM_LOG(Warn, "%s invalid rtcp packet, checkout rtcp header failed! \n", kParseName);
             STREAM_LOG(Warn, "rtcp_hdr_t : count:%02x, p:%02x, version:%02x, pt:%02x\n", flags & kCountMask,
@@ -152,7 +154,7 @@ bool CRtcpParser::writeReport(ByteWriter& out, size_t room, bool asSender) const
         out.u8(m_receiver.fractionLost);
         out.be24(std::min(m_receiver.cumulativeLost, kMaxCumulativeLost));
         out.be32(m_receiver.highestSequence);
-        out.fill(3 * kWordSize); // Jitter, last sender report, and the delay since.
+        out.fill(3 * kRtpWordSize); // Jitter, last sender report, and the delay since.
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "streamsvr/packetisation/Frame2Rtp.h"
 
 #include "mediabase/ByteReader.h"
+#include "mediabase/RtpPacket.h"
 #include "streamsvr/packetisation/FrameKind.h"
 #include "streamsvr/packetisation/StmpFunctionTable.h"
 #include "streamsvr/packetisation/payload/Jpeg.h"
@@ -15,7 +16,6 @@ using MediaBase::ByteWriter;
 
 namespace {
 
-constexpr size_t kWordSize = 4;
 /// What follows the replay extension in a JPEG packet that has no SOF0 segment to carry.
 constexpr uint32_t kEmptyJpegExtension = uint32_t{kJpegExtensionProfile} << 16 | 2;
 
@@ -89,7 +89,7 @@ size_t CFrame2Rtp::extensionSize(const StmpNode& node) const
 {
     if (!m_alwaysExtend)
         return FrameKind::isMarked(m_frameKind) ? m_extension.size() : 0;
-    return m_extension.size() + (m_encodeType == EncodeType::Jpeg && node.header.empty() ? kWordSize : 0);
+    return m_extension.size() + (m_encodeType == EncodeType::Jpeg && node.header.empty() ? MediaBase::kRtpWordSize : 0);
 }
 
 size_t CFrame2Rtp::packetSize(const StmpNode& node) const
@@ -143,7 +143,7 @@ void CFrame2Rtp::writeExtension(ByteWriter& out, const StmpNode& node) const
     // A packet has one extension, so the one that a large JPEG picture brings along goes inside this one.
     const size_t size = extensionSize(node) + node.header.size();
     out.be16(m_alwaysExtend ? profile : kReplayExtensionProfile);
-    out.be16(static_cast<uint16_t>(size / kWordSize - 1));
+    out.be16(static_cast<uint16_t>(size / MediaBase::kRtpWordSize - 1));
     out.bytes(block.rest());
     if (extensionSize(node) > m_extension.size())
         out.be32(kEmptyJpegExtension);

@@ -1,10 +1,10 @@
 #include "streamsvr/packetisation/Frame2Ts.h"
 
+#include "mediabase/H264Headers.h"
 #include "mediabase/NalUnits.h"
 #include "mediabase/Pes.h"
 #include "mediabase/Ts.h"
 #include "streamsvr/packetisation/FrameKind.h"
-#include "streamsvr/packetisation/payload/H264.h"
 #include "streamsvr/util/LogPrinter.h"
 
 namespace Zarvo::StreamSvr {
@@ -23,12 +23,10 @@ constexpr uint64_t kFramesPerTables = 10;
 constexpr uint16_t kBeforePid = 0xE000;
 constexpr uint16_t kEmptyInfo = 0xF000;
 
-constexpr auto kAccessUnitDelimiter = std::to_array<uint8_t>({0, 0, 0, 1, H264Nal::kDelimiter, 0xF0});
-
 bool lacksDelimiter(ByteView frame)
 {
     return frame.size() > kLongStartCode.size() && startsWith(frame, asText(kLongStartCode)) &&
-           h264NalType(frame[kLongStartCode.size()]) != H264Nal::kDelimiter;
+           h264NalType(frame[kLongStartCode.size()]) != H264Nal::kAccessUnitDelimiter;
 }
 
 } // namespace
@@ -127,7 +125,7 @@ void CFrame2Ts::writePes(size_t index, ByteView data, uint64_t ticks)
     const auto pid = static_cast<uint16_t>(kFirstStreamPid + index);
     const PesHeader header = {.streamId = pesStreamId(stream.codec, index), .pts = ticks, .dts = ticks};
     const ByteView delimiter =
-        stream.codec == MuxCodec::H264 && lacksDelimiter(data) ? kAccessUnitDelimiter : ByteView();
+        stream.codec == MuxCodec::H264 && lacksDelimiter(data) ? ByteView(kH264DelimiterUnit) : ByteView();
     const size_t headSize = header.size() + delimiter.size();
 
     ByteWriter out(buffer());

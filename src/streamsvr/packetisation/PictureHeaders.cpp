@@ -4,7 +4,6 @@
 #include "mediabase/Mpeg2Headers.h"
 #include "mediabase/Mpeg4Headers.h"
 #include "mediabase/NalUnits.h"
-#include "streamsvr/packetisation/payload/H264.h"
 
 namespace Zarvo::StreamSvr {
 
@@ -30,7 +29,7 @@ PictureHeaders readH264(ByteView picture)
         type = h264NalType(unit.front());
         if (type == H264Nal::kSps && sps.empty())
             sps = unit.first(findStartCode(unit));
-        return type != H264Nal::kSlice && type != H264Nal::kIdrSlice;
+        return !H264Nal::isSlice(type);
     });
     if (type != H264Nal::kIdrSlice)
         return {};

@@ -6,6 +6,7 @@
 #include "streamsvr/protocol/RtspSeparator.h"
 #include "streamsvr/protocol/SampleRate.h"
 #include "streamsvr/util/LogPrinter.h"
+#include "streamsvr/util/NtpTime.h"
 
 #include <utility>
 
@@ -15,7 +16,6 @@ using namespace MediaBase;
 
 namespace {
 
-constexpr uint32_t kNtpSecondsBefore1970 = 2208988800;
 constexpr int kDefaultSampleRate = 8000;
 constexpr uint8_t kZvavMp3 = 33;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "mediabase/Bytes.h"
+#include "mediabase/RtpPacket.h"
 #include "streamsvr/protocol/EncodeType.h"
 
 #include <array>
@@ -10,7 +11,7 @@
 
 namespace Zarvo::StreamSvr {
 
-constexpr int kVideoClockRate = 90000;
+using MediaBase::kVideoClockRate;
 
 /// A whole RTP header extension: profile, length and three words of data.
 using RtpExtensionBlock = std::array<uint8_t, 16>;

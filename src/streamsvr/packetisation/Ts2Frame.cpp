@@ -2,10 +2,10 @@
 
 #include "infra/Print.h"
 #include "mediabase/ByteReader.h"
+#include "mediabase/H264Headers.h"
 #include "mediabase/NalUnits.h"
 #include "mediabase/Pes.h"
 #include "streamsvr/packetisation/PictureHeaders.h"
-#include "streamsvr/packetisation/payload/H264.h"
 
 namespace Zarvo::StreamSvr {
 
@@ -123,7 +123,7 @@ bool CTs2Frame::startsFrame(ByteView pesPayload) const
     NalReader units(pesPayload);
     while (const auto unit = units.next()) {
         const uint8_t type = h264NalType(unit->front());
-        if ((type >= H264Nal::kSlice && type <= H264Nal::kIdrSlice) || type == H264Nal::kDelimiter)
+        if ((type >= H264Nal::kSlice && type <= H264Nal::kIdrSlice) || type == H264Nal::kAccessUnitDelimiter)
             return true;
     }
     return false;

@@ -13,7 +13,6 @@ using namespace MediaBase;
 
 namespace {
 
-constexpr uint8_t kAudioTrackTag = 0x96;
 constexpr uint8_t kMarkedSubtype = 1;
 
 ZVAVFrameType typeOf(int frameKind)
@@ -146,7 +145,7 @@ void ZVAVFrameBuilder::writeExtensions(ByteWriter& out, ByteView payload) const
         writeZVAVPictureSize(out, m_width, m_height, m_scanFlag);
     } else if (m_header.type == ZVAVFrameType::Audio) {
         writeZVAVAudioFormat(out, m_channels, m_codec, m_sampleRateCode);
-        out.u8(kAudioTrackTag);
+        out.u8(static_cast<uint8_t>(ZVAVTag::AudioChannel));
         out.bytes(m_audioExtra);
         out.u8(0);
     }

@@ -6,6 +6,7 @@
 #include "mediabase/ByteWriter.h"
 #include "mediabase/H264Headers.h"
 #include "mediabase/NalUnits.h"
+#include "mediabase/RtpPacket.h"
 #include "netframework/StrParser.h"
 #include "streamsvr/util/LogPrinter.h"
 
@@ -14,7 +15,6 @@
 namespace Zarvo::StreamSvr {
 namespace {
 
-constexpr int kVideoClockRate = 90000;
 constexpr int kDefaultAudioRate = 8000;
 constexpr size_t kMaxParameterSetSize = 2048;
 constexpr size_t kMaxConfigDigits = 1023;
@@ -201,7 +201,7 @@ int CSdpHelper::getSample(int index) const
             return format->sampleRate;
     }
     STREAMSVR_LOG(Error, "getSample error \n");
-    return encoding && encoding->mediaType != SdpMediaType::Audio ? kVideoClockRate : kDefaultAudioRate;
+    return encoding && encoding->mediaType != SdpMediaType::Audio ? MediaBase::kVideoClockRate : kDefaultAudioRate;
 }
 
 int CSdpHelper::getAudioToneNum(int index) const

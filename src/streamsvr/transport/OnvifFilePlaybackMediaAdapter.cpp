@@ -9,6 +9,7 @@
 #include "streamsvr/transport/FramePacketiser.h"
 #include "streamsvr/util/Debugfile.h"
 #include "streamsvr/util/LogPrinter.h"
+#include "streamsvr/util/NtpTime.h"
 
 #include <cmath>
 
@@ -21,7 +22,6 @@ constexpr uint8_t kCleanPointBit = 0x80;
 constexpr uint8_t kEndBit = 0x40;
 constexpr uint8_t kDiscontinuityBit = 0x20;
 
-constexpr int64_t kNtpEpochOffset = 2208988800;
 constexpr double kMaxGapSeconds = 1;
 
 constexpr int kDefaultTimeZone = 13;
@@ -202,7 +202,7 @@ RtpExtensionBlock COnvifFilePlaybackMediaAdapter::replayExtension(const Track& t
     MediaBase::ByteWriter out{MutableByteView(block)};
     out.be16(kReplayExtensionProfile);
     out.be16(kExtensionWords);
-    out.be32(static_cast<uint32_t>(static_cast<int64_t>(seconds) + kNtpEpochOffset - zoneOffset));
+    out.be32(static_cast<uint32_t>(static_cast<int64_t>(seconds) + kNtpSecondsBefore1970 - zoneOffset));
     out.be32(static_cast<uint32_t>(std::ldexp(frame.getUtcTime() - seconds, 32)));
     out.u8((cleanPoint ? kCleanPointBit : 0) | (track.end ? kEndBit : 0) |
            (track.discontinuity ? kDiscontinuityBit : 0));

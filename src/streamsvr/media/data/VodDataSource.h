@@ -19,7 +19,7 @@ public:
 
     /// Starts, resumes or, after the end of the file, plays again.
     int start(SessionPacketType dstPacketType, const DataProc& proc, NetFramework::CMediaStreamSender* sender) override;
-    /// Final.
+    /// For good: a later `start` fails.
     int stop(SessionPacketType dstPacketType, const DataProc& proc, NetFramework::CMediaStreamSender* sender) override;
 
     int getTrackInfo(TrackInfo& out, int mediaIndex, SessionPacketType packetType) override;

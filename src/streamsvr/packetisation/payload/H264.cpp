@@ -3,6 +3,7 @@
 #include "infra/Print.h"
 #include "mediabase/ByteReader.h"
 #include "mediabase/H264Headers.h"
+#include "mediabase/NalFragments.h"
 #include "mediabase/NalUnits.h"
 #include "streamsvr/packetisation/payload/NalPayload.h"
 
@@ -15,11 +16,10 @@ namespace {
 
 constexpr size_t kNalHeaderSize = 1;
 constexpr size_t kFuHeadersSize = 2;
-constexpr uint8_t kForbiddenAndNri = 0xE0;
 
 bool isSlice(uint8_t firstByte)
 {
-    return h264NalType(firstByte) == kSlice || h264NalType(firstByte) == kIdrSlice;
+    return H264Nal::isSlice(h264NalType(firstByte));
 }
 
 bool isSvcSlice(uint8_t firstByte)
@@ -29,7 +29,7 @@ bool isSvcSlice(uint8_t firstByte)
 
 void fragment(ByteView unit, StmpNodeList& out)
 {
-    const uint8_t indicator = (unit.front() & kForbiddenAndNri) | kFuA;
+    const uint8_t indicator = h264FuIndicator(unit.front());
     addPieces(unit.subspan(kNalHeaderSize), kMaxRtpPayload - kFuHeadersSize, out,
               [&](StmpNode& node, size_t offset, bool isLast) {
                   const uint8_t fuHeader = fuFlags(offset, isLast) | h264NalType(unit.front());
@@ -78,7 +78,7 @@ private:
             return StmpResult::UnsupportedUnit;
         } else if (!addFragmentedStartCode(payload)) {
             const uint8_t fuHeader = payload[1];
-            const uint8_t nalHeader = (payload.front() & kForbiddenAndNri) | h264NalType(fuHeader);
+            const uint8_t nalHeader = h264FragmentedUnitHeader(payload.front(), fuHeader);
             addFragment({&nalHeader, kNalHeaderSize}, payload.subspan(kFuHeadersSize), fuHeader & kFuStart);
         }
         return StmpResult::Frame;

@@ -2,6 +2,7 @@
 
 #include "mediabase/ByteReader.h"
 #include "mediabase/ByteWriter.h"
+#include "mediabase/RtpPacket.h"
 #include "streamsvr/packetisation/payload/JpegHeaders.h"
 
 namespace Zarvo::StreamSvr {
@@ -32,13 +33,13 @@ constexpr std::array kEoi = {JpegMarker::kPrefix, JpegMarker::kEoi};
 void writeSizeExtension(const JpegHeaders& picture, bool isFirst, Bytes& header)
 {
     const size_t size = kSof0.size() + picture.frameSegment.size();
-    const size_t words = (size + 3) / 4;
+    const size_t words = rtpWordsFor(size);
     ByteWriter out(header);
     out.be16(isFirst ? kJpegExtensionProfile : kContinuationProfile);
     out.be16(static_cast<uint16_t>(words));
     out.bytes(kSof0);
     out.bytes(picture.frameSegment);
-    out.fill(4 * words - size, JpegMarker::kPrefix);
+    out.fill(kRtpWordSize * words - size, JpegMarker::kPrefix);
 }
 
 void writePayloadHeaders(const JpegHeaders& picture, size_t offset, StmpNode& node)

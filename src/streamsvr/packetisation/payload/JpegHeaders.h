@@ -3,22 +3,14 @@
 #pragma once
 
 #include "mediabase/Bytes.h"
+#include "mediabase/JpegMarkers.h"
 
 #include <array>
 #include <optional>
 
 namespace Zarvo::StreamSvr {
 
-namespace JpegMarker {
-constexpr uint8_t kPrefix = 0xFF;
-constexpr uint8_t kSof0 = 0xC0;
-constexpr uint8_t kDht = 0xC4;
-constexpr uint8_t kSoi = 0xD8;
-constexpr uint8_t kEoi = 0xD9;
-constexpr uint8_t kSos = 0xDA;
-constexpr uint8_t kDqt = 0xDB;
-constexpr uint8_t kDri = 0xDD;
-} // namespace JpegMarker
+namespace JpegMarker = MediaBase::JpegMarker;
 
 constexpr size_t kJpegTableSize = 64;
 /// The luminance component's sampling factors in a 4:2:2 and in a 4:2:0 picture.

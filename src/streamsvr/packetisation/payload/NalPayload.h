@@ -2,18 +2,10 @@
 // of no use without its parameter sets.
 #pragma once
 
+#include "mediabase/NalFragments.h"
 #include "streamsvr/packetisation/payload/PayloadFormat.h"
 
 namespace Zarvo::StreamSvr {
-
-/// The bits of an FU header beside the unit's type.
-constexpr uint8_t kFuStart = 0x80;
-constexpr uint8_t kFuEnd = 0x40;
-
-constexpr uint8_t fuFlags(size_t offset, bool isLast)
-{
-    return (offset == 0 ? kFuStart : 0) | (isLast ? kFuEnd : 0);
-}
 
 /// Gives each unit of an Annex B frame a packet, or `fragment`s it when it is too long for one. The first slice takes
 /// the rest of the frame with it, start codes and all, which spares a search through the bulk of the picture.

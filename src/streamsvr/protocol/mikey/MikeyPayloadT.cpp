@@ -3,20 +3,20 @@
 #include "platform/Clock.h"
 #include "platform/Host.h"
 #include "streamsvr/util/LogPrinter.h"
+#include "streamsvr/util/NtpTime.h"
 
 #include <cinttypes>
 
 namespace Zarvo::StreamSvr {
 namespace {
 
-constexpr int64_t kSecondsFrom1900To1970 = 2208988800;
 constexpr int64_t kMicrosecondsPerSecond = 1'000'000;
 
 uint64_t currentTimestamp()
 {
     const int64_t now = Platform::wallTime().count();
     const int64_t zoneOffset = Platform::standardZoneOffset() / 60 * int64_t{60};
-    const auto seconds = static_cast<uint32_t>(now / kMicrosecondsPerSecond + zoneOffset + kSecondsFrom1900To1970);
+    const auto seconds = static_cast<uint32_t>(now / kMicrosecondsPerSecond + zoneOffset + kNtpSecondsBefore1970);
     const auto fraction = static_cast<uint32_t>((now % kMicrosecondsPerSecond << 32) / kMicrosecondsPerSecond);
     return uint64_t{seconds} << 32 | fraction;
 }

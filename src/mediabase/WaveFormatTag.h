@@ -1,0 +1,14 @@
+// The tags by which a wave format header, in AVI, ASF and WAV files, names its codec: those that the packers and the
+// parsers test for. Their tables of codecs list the rest by number.
+#pragma once
+
+#include <cstdint>
+
+namespace Zarvo::MediaBase::WaveFormatTag {
+
+constexpr uint16_t kPcm = 0x0001;
+constexpr uint16_t kAlaw = 0x0006;
+constexpr uint16_t kMulaw = 0x0007;
+constexpr uint16_t kImaAdpcm = 0x0011;
+
+} // namespace Zarvo::MediaBase::WaveFormatTag
