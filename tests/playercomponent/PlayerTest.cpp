@@ -3,6 +3,7 @@
 #include "playercomponent/obtainer/ObtainerListener.h"
 #include "playercomponent/player/FlowControl.h"
 #include "playercomponent/player/PlayerFactory.h"
+#include "playercomponent/player/RTSPPBPlayer.h"
 #include "playercomponent/player/ZVCloudPlayer.h"
 #include "support/CameraProcess.h"
 #include "support/ScriptedRtspPeer.h"
@@ -187,6 +188,44 @@ TEST(PlaybackPlayer, HoldsBackAndResumesAStreamThatYieldsNoPicture)
     EXPECT_TRUE(view.await("data", view.all("data").size() + 10));
     EXPECT_THAT(view.all("result"), ElementsAre("result 4 0"));
     EXPECT_THAT(view.all("began"), IsEmpty());
+}
+
+TEST(PlaybackPlayer, TellsNothingOfItsFlowControlsAnswersThoughTheyComeLate)
+{
+    using namespace StreamApp;
+    struct BufferedPlayer : RTSPPBPlayer {
+        using RTSPPBPlayer::RTSPPBPlayer;
+
+        void buffered(int bytes)
+        {
+            const Play::DisplayInfo info = {.type = Play::RecordType::Drained, .bufferedBytes = bytes};
+            onDisplayInfo(m_port, &info, callbackUser());
+        }
+    };
+    const auto view = std::make_shared<View>();
+    const auto player = std::make_shared<BufferedPlayer>(std::make_unique<CRTSPCamera>());
+    CObtainerListener& stream = *player;
+    player->setListener(view);
+    player->attachWindow(nullptr);
+    player->setState(PlayerState::Playing);
+
+    player->buffered(CFlowControl::kNearlyFull);
+    stream.onMessage(streamClientPaused);
+    std::this_thread::sleep_for(std::chrono::milliseconds(CFlowControl::kHoldOffMs) + 100ms);
+    // The data after a resume overtake its answer and fill the buffer again, which then runs dry before that pause is
+    // answered.
+    player->buffered(0);
+    player->buffered(CFlowControl::kNearlyFull);
+    player->buffered(0);
+    for (const int answer : {streamClientPlaying, streamClientPaused, streamClientPlaying})
+        stream.onMessage(answer);
+    EXPECT_THAT(view->all("result"), IsEmpty());
+
+    player->pause();
+    stream.onMessage(streamClientPaused);
+    player->resume();
+    stream.onMessage(streamClientPlaying);
+    EXPECT_THAT(view->all("result"), ElementsAre("result 6 0", "result 4 0"));
 }
 
 TEST(CloudPlayer, HoldsBackATransferThatCouldNotPauseYet)

@@ -18,14 +18,12 @@ public:
     {
         if (bytes >= kNearlyFull && !m_holding && playing && nowMs >= m_nextPauseMs) {
             m_holding = true;
-            m_resumePending = false;
             m_nextPauseMs = nowMs + kHoldOffMs + 1;
             return Action::Pause;
         }
         // An empty buffer is reported only once, so its resume cannot be put off.
         if (bytes <= kNearlyEmpty && m_holding && (bytes == 0 || nowMs >= m_nextResumeMs)) {
             m_holding = false;
-            m_resumePending = true;
             m_nextResumeMs = nowMs + kHoldOffMs + 1;
             return Action::Resume;
         }
@@ -34,14 +32,11 @@ public:
 
     /// It has paused the stream, and not yet resumed it.
     bool isHolding() const { return m_holding; }
-    /// It has resumed the stream, and the server has not yet answered.
-    bool isResumePending() const { return m_resumePending; }
-    /// The stream runs: the resume was answered, or a seek has taken over.
-    void release() { m_holding = m_resumePending = false; }
+    /// A seek has taken over, and the stream runs.
+    void release() { m_holding = false; }
 
 private:
     bool m_holding = false;
-    bool m_resumePending = false;
     // The first of each is never put off, however young the clock is.
     uint64_t m_nextPauseMs = 0;
     uint64_t m_nextResumeMs = 0;

@@ -23,6 +23,11 @@ bool isKeyPicture(ByteView frame)
 int RTSPPBPlayer::getStream()
 {
     notifyStreamDataReStart();
+    {
+        // Nothing answers what the last stream was asked.
+        const std::lock_guard lock(m_flowLock);
+        m_flowPausesUnanswered = m_flowResumesUnanswered = 0;
+    }
     return m_client.getStream(static_cast<const CRTSPCamera&>(getCamera()), asListener());
 }
 
@@ -42,30 +47,47 @@ int RTSPPBPlayer::seek(int seconds)
 
 int RTSPPBPlayer::pauseStream()
 {
-    std::unique_lock lock(m_flowLock);
-    if (m_lastRequest != Request::Pause) {
-        m_lastRequest = Request::Pause;
-        KIT_LOG(Debug, kTag, m_flow.isHolding() ? "pauseStream by Component\r\n" : "pauseStream by App\r\n");
-        return m_client.pauseStream();
-    }
-    lock.unlock();
-    KIT_LOG(Debug, kTag, "pauseStream virtual\r\n");
-    reportResult(streamClientPaused);
-    return kSucceeded;
+    return requestPause(false);
 }
 
 int RTSPPBPlayer::resumeStream()
 {
+    return requestResume(false);
+}
+
+int RTSPPBPlayer::requestPause(bool byFlowControl)
+{
+    std::unique_lock lock(m_flowLock);
+    if (m_lastRequest != Request::Pause) {
+        m_lastRequest = Request::Pause;
+        if (byFlowControl)
+            ++m_flowPausesUnanswered;
+        KIT_LOG(Debug, kTag, byFlowControl ? "pauseStream by Component\r\n" : "pauseStream by App\r\n");
+        return m_client.pauseStream();
+    }
+    lock.unlock();
+    KIT_LOG(Debug, kTag, "pauseStream virtual\r\n");
+    if (!byFlowControl)
+        reportResult(streamClientPaused);
+    return kSucceeded;
+}
+
+int RTSPPBPlayer::requestResume(bool byFlowControl)
+{
     std::unique_lock lock(m_flowLock);
     const bool isResumed = m_lastRequest == Request::Resume;
+    // The flow control may have paused again since it decided to resume.
     if (!isResumed && !m_flow.isHolding()) {
         m_lastRequest = Request::Resume;
-        KIT_LOG(Debug, kTag, m_flow.isResumePending() ? "resumeStream by Component\r\n" : "resumeStream by App\r\n");
+        if (byFlowControl)
+            ++m_flowResumesUnanswered;
+        KIT_LOG(Debug, kTag, byFlowControl ? "resumeStream by Component\r\n" : "resumeStream by App\r\n");
         return m_client.resumeStream();
     }
     lock.unlock();
     KIT_LOG(Debug, kTag, isResumed ? "resumeStream virtual111\r\n" : "resumeStream virtual\r\n");
-    reportResult(streamClientPlaying);
+    if (!byFlowControl)
+        reportResult(streamClientPlaying);
     return kSucceeded;
 }
 
@@ -98,13 +120,14 @@ void RTSPPBPlayer::onMessage(int code)
 bool RTSPPBPlayer::isAnswerToFlowControl(int code)
 {
     const std::lock_guard lock(m_flowLock);
-    if (code == streamClientPlaying && m_flow.isResumePending()) {
+    if (code == streamClientPlaying && m_flowResumesUnanswered > 0) {
         KIT_LOG(Debug, kTag, "Resume ready filter.\r\n");
-        m_flow.release();
+        --m_flowResumesUnanswered;
         return true;
     }
-    if (code == streamClientPaused && m_flow.isHolding()) {
+    if (code == streamClientPaused && m_flowPausesUnanswered > 0) {
         KIT_LOG(Debug, kTag, "Pause ready filter\r\n");
+        --m_flowPausesUnanswered;
         return true;
     }
     return false;

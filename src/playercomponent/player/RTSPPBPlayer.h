@@ -30,6 +30,10 @@ private:
     };
 
     int getStream() override;
+    void holdBackStream() override { requestPause(true); }
+    void letStreamGo() override { requestResume(true); }
+    int requestPause(bool byFlowControl);
+    int requestResume(bool byFlowControl);
     int closeStream() override { return m_client.closeStream(); }
     int failureCode() const override { return StreamApp::streamClientFailed; }
     void inputData(ByteView data) override;
@@ -41,6 +45,11 @@ private:
 
     RTSPClient m_client{StreamApp::streamClientPlayback};
     Request m_lastRequest = Request::Nothing; ///< Under the flow lock.
+    /// The server answers in turn, but data overtake its answers: the flow control may have paused again before its
+    /// resume was answered, or resumed before its pause was. So its answers are counted, not inferred from its state.
+    /// Under the flow lock.
+    int m_flowPausesUnanswered = 0;
+    int m_flowResumesUnanswered = 0;
 
     /// The first frames of a new position can overtake the notice that it was reached, so the latest are kept.
     std::mutex m_inputLock;

@@ -66,10 +66,10 @@ void StreamPlaybackPlayer::controlFlow(int bufferedBytes)
 
     if (action == CFlowControl::Action::Pause) {
         KIT_LOG(Debug, kTag, "onBufferNearlyFull call pauseStream.\n");
-        pauseStream();
+        holdBackStream();
     } else if (action == CFlowControl::Action::Resume) {
         KIT_LOG(Debug, kTag, "onBufferNearlyEmpty call resumeStream.\n");
-        resumeStream();
+        letStreamGo();
     }
 }
 

@@ -21,6 +21,9 @@ protected:
     bool hasDataEnded() const { return m_dataEnded; }
     /// Whether the flow control may pause the stream now.
     virtual bool mayHoldBack() const { return getState() == PlayerState::Playing; }
+    /// The flow control's own pause and resume of the stream.
+    virtual void holdBackStream() { pauseStream(); }
+    virtual void letStreamGo() { resumeStream(); }
 
     std::mutex m_flowLock;
     CFlowControl m_flow;
