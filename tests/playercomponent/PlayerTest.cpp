@@ -56,6 +56,29 @@ void expectPicturesOf(const ClipOptions& clip, const std::string& recording)
         ASSERT_EQ(md5, source[at++ % source.size()]);
 }
 
+/// A playback player without a stream: the test gives it the stream's data and answers, and tells it how full the
+/// library's buffer is.
+template <class Base>
+struct HandFedPlayer : Base {
+    using Base::Base;
+
+    void reportBuffered(int bytes)
+    {
+        const Play::DisplayInfo info = {.type = Play::RecordType::Drained, .bufferedBytes = bytes};
+        Base::onDisplayInfo(this->m_port, &info, this->callbackUser());
+    }
+};
+
+template <class Base, class Camera>
+std::shared_ptr<HandFedPlayer<Base>> handFedPlayer(const std::shared_ptr<View>& view)
+{
+    auto player = std::make_shared<HandFedPlayer<Base>>(std::make_unique<Camera>());
+    player->setListener(view);
+    player->attachWindow(nullptr);
+    player->setState(PlayerState::Playing);
+    return player;
+}
+
 TEST(Camera, ReadsWrongTypesAsDefaultsAndRefusesOtherClasses)
 {
     for (const char* text : {"", "{", "[]", R"({"className":"Camera"})", R"({"className":{}})"})
@@ -193,30 +216,18 @@ TEST(PlaybackPlayer, HoldsBackAndResumesAStreamThatYieldsNoPicture)
 TEST(PlaybackPlayer, TellsNothingOfItsFlowControlsAnswersThoughTheyComeLate)
 {
     using namespace StreamApp;
-    struct BufferedPlayer : RTSPPBPlayer {
-        using RTSPPBPlayer::RTSPPBPlayer;
-
-        void buffered(int bytes)
-        {
-            const Play::DisplayInfo info = {.type = Play::RecordType::Drained, .bufferedBytes = bytes};
-            onDisplayInfo(m_port, &info, callbackUser());
-        }
-    };
     const auto view = std::make_shared<View>();
-    const auto player = std::make_shared<BufferedPlayer>(std::make_unique<CRTSPCamera>());
+    const auto player = handFedPlayer<RTSPPBPlayer, CRTSPCamera>(view);
     CObtainerListener& stream = *player;
-    player->setListener(view);
-    player->attachWindow(nullptr);
-    player->setState(PlayerState::Playing);
 
-    player->buffered(CFlowControl::kNearlyFull);
+    player->reportBuffered(CFlowControl::kNearlyFull);
     stream.onMessage(streamClientPaused);
     std::this_thread::sleep_for(std::chrono::milliseconds(CFlowControl::kHoldOffMs) + 100ms);
     // The data after a resume overtake its answer and fill the buffer again, which then runs dry before that pause is
     // answered.
-    player->buffered(0);
-    player->buffered(CFlowControl::kNearlyFull);
-    player->buffered(0);
+    player->reportBuffered(0);
+    player->reportBuffered(CFlowControl::kNearlyFull);
+    player->reportBuffered(0);
     for (const int answer : {streamClientPlaying, streamClientPaused, streamClientPlaying})
         stream.onMessage(answer);
     EXPECT_THAT(view->all("result"), IsEmpty());
@@ -249,27 +260,15 @@ TEST(CloudPlayer, HoldsBackATransferThatCouldNotPauseYet)
 
 TEST(CloudPlayer, DoesNotFinishOnAReportThatTheLastDataHasOvertaken)
 {
-    struct LatePlayer : CZVCloudPlayer {
-        using CZVCloudPlayer::CZVCloudPlayer;
-
-        void reportEmpty()
-        {
-            const Play::DisplayInfo info = {.type = Play::RecordType::Drained};
-            onDisplayInfo(m_port, &info, callbackUser());
-        }
-    };
     const auto view = std::make_shared<View>();
-    const auto player = std::make_shared<LatePlayer>(std::make_unique<CCloudCamera>());
+    const auto player = handFedPlayer<CZVCloudPlayer, CCloudCamera>(view);
     CObtainerListener& stream = *player;
-    player->setListener(view);
-    player->attachWindow(nullptr);
-    player->setState(PlayerState::Playing);
     player->pause();
 
     stream.onData(joined(zvavFrames(clipOf(1))));
-    player->reportEmpty();
+    player->reportBuffered(0);
     stream.onMessage(HLS_DOWNLOAD_END);
-    player->reportEmpty();
+    player->reportBuffered(0);
     EXPECT_THAT(view->all("finished"), IsEmpty());
     player->resume();
     EXPECT_TRUE(view->await("finished"));
