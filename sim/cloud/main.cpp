@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <iostream>
 
 namespace {
@@ -40,6 +41,9 @@ try {
 
     if (!recordingFile.empty())
         options.recording = readRecording(recordingFile);
+    // The TLS library writes to the socket without MSG_NOSIGNAL. A client that leaves in the middle of an answer,
+    // as a stopped download does, may have reset the connection by the next write, and SIGPIPE would end the server.
+    std::signal(SIGPIPE, SIG_IGN);
     const Zarvo::Sim::StopSignals stopSignals;
     const Zarvo::Sim::Cloud cloud(std::move(options));
     cloud.writeCaFile(caFile);

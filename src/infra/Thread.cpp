@@ -3,6 +3,7 @@
 #include "infra/Immortal.h"
 #include "infra/Print.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <optional>
@@ -142,23 +143,26 @@ void* CThread::threadBody(void* argument)
 {
     const std::shared_ptr<State> state = static_cast<State*>(argument)->shared_from_this();
     const int id = Platform::currentThreadId();
-    std::unique_lock lock(state->mutex);
-    state->id = id;
-    std::string name = state->name;
-    Platform::setThreadName(id, name);
-    lock.unlock();
-
+    {
+        // The copy ends before the body runs. Memory that only a long-running thread's stack refers to is reported
+        // as lost by a leak checker that cannot find that stack, which happens once thread ids come round again.
+        std::unique_lock lock(state->mutex);
+        state->id = id;
+        const std::string name = state->name;
+        Platform::setThreadName(id, name);
+        lock.unlock();
+        ThreadManagerInternal::instance().add({id, name});
+        printDebug("ThreadBody Enter name = %s, id = %d, prior = %s%d, stack = %p \n", name.c_str(), id,
+                   state->policy == Policy::RealTime ? "R" : "N", state->priority, static_cast<const void*>(&id));
+    }
     Platform::setCurrentThreadPriority(state->level);
     // A thread starts out bound like its creator, which may be a receive loop tied to one processor.
     Platform::clearCurrentThreadAffinity();
-    ThreadManagerInternal::instance().add({id, name});
-    printDebug("ThreadBody Enter name = %s, id = %d, prior = %s%d, stack = %p \n", name.c_str(), id,
-               state->policy == Policy::RealTime ? "R" : "N", state->priority, static_cast<const void*>(&id));
     state->owner.threadProc();
-    printDebug("ThreadBody leave name = %s, id = %d \n", name.c_str(), id);
+    printDebug("ThreadBody leave name = %s, id = %d \n", ThreadManagerInternal::instance().nameOf(id).c_str(), id);
     ThreadManagerInternal::instance().remove(id);
 
-    lock.lock();
+    const std::lock_guard lock(state->mutex);
     state->running = state->looping = false;
     state->ended.notify_all();
     return nullptr;
@@ -259,6 +263,13 @@ std::vector<ThreadManagerInternal::Entry> ThreadManagerInternal::runningThreads(
 {
     const std::lock_guard lock(m_mutex);
     return m_threads;
+}
+
+std::string ThreadManagerInternal::nameOf(int id) const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto entry = std::ranges::find(m_threads, id, &Entry::id);
+    return entry == m_threads.end() ? std::string() : entry->name;
 }
 
 void ThreadManagerInternal::add(Entry entry)

@@ -99,6 +99,8 @@ public:
 private:
     friend class CThread;
 
+    /// The name that the thread started with; empty for one that is not running.
+    std::string nameOf(int id) const;
     void add(Entry entry);
     void remove(int id);
 

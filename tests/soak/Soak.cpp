@@ -73,6 +73,8 @@ struct Play {
     Clock::time_point lastEvent;
     Clock::time_point beganAt;
     bool began = false;
+    /// It replaced a play that had not begun, so the next onPlayBegan may be that one's.
+    bool beganMayBeAnother = false;
     bool over = false;
     bool paused = false;
     bool reportedSilent = false;
@@ -81,6 +83,9 @@ struct Play {
 struct Recording {
     std::string path;
     std::string during; ///< What played when it started.
+    /// The play whose pictures go into it. None when the play had not begun: one that waits for the open API leaves
+    /// the play before it on the player, and that is what the kit records until the new one replaces it.
+    std::optional<uint64_t> play;
     std::optional<Clock::time_point> firstPicture;
     Clock::time_point lastPicture;
 
@@ -624,6 +629,7 @@ void Rig::act(Window& window, Random& random, bool fromListener)
                 .path = path,
                 .during =
                     play ? std::string(play->paused ? "a paused " : "a ") + nameOf(play->kind) + " play" : "no play",
+                .play = play && play->began && !play->beganMayBeAnother ? std::optional(play->id) : std::nullopt,
             };
         }
         break;
@@ -657,7 +663,12 @@ void Rig::startPlay(Window& window, Random& random, bool fromListener)
     endRecording(window);
     {
         const std::lock_guard lock(window.stateMutex);
-        window.play = Play{.id = m_nextId++, .kind = kind, .started = Clock::now(), .lastEvent = Clock::now()};
+        const bool replacesAStart = window.play && !window.play->began && !window.play->over;
+        window.play = Play{.id = m_nextId++,
+                           .kind = kind,
+                           .started = Clock::now(),
+                           .lastEvent = Clock::now(),
+                           .beganMayBeAnother = replacesAStart};
     }
     ZAVireZER_VideoPlay& kit = window.kit;
     const char* device = m_deviceId.c_str();
@@ -825,7 +836,8 @@ void Rig::onPlayerEvent(Window& window, const Event& event)
             m_run.fault(window.label() + ": " + name + " came with index " + std::to_string(event.index) + " where " +
                         std::to_string(window.index) + " was given");
         // Pictures on show have passed the recorder; data that has merely arrived may wait behind a pause or a load.
-        if (event.type == EventType::Time && window.recording) {
+        if (event.type == EventType::Time && window.recording && window.play &&
+            window.recording->play == window.play->id) {
             if (!window.recording->firstPicture)
                 window.recording->firstPicture = now;
             window.recording->lastPicture = now;
