@@ -69,6 +69,28 @@ TEST_F(PlayWindow, DrawsEveryColumnOfAnAwkwardSize)
     EXPECT_LT(difference(window.pixels(), exact), kSamePicture);
 }
 
+TEST_F(PlayWindow, ShrinksThePictureIntoASmallerWindow)
+{
+    struct Case {
+        VideoCodec codec;
+        int width;
+        int height;
+        const char* filter;
+    };
+    // A window of a third averages areas; one of nearly the picture's size filters bilinearly. JPEG is at full range.
+    for (const Case& shrink : {Case{VideoCodec::H264, 106, 80, "area"}, Case{VideoCodec::H264, 300, 220, "bilinear"},
+                               Case{VideoCodec::Jpeg, 106, 80, "area"}}) {
+        SCOPED_TRACE(shrink.filter);
+        const VideoOptions video{.codec = shrink.codec, .frames = kLast + 1};
+        const ScreenWindow window(m_screen, shrink.width, shrink.height);
+        const TestPort port;
+        playClip(port, window, {video});
+        const std::string filters =
+            "scale=" + std::to_string(shrink.width) + ":" + std::to_string(shrink.height) + ":flags=" + shrink.filter;
+        EXPECT_LT(difference(window.pixels(), pictureOf(videoFixture(video), kLast, filters)), kSamePicture);
+    }
+}
+
 TEST_F(PlayWindow, EncryptedPicturesNeedTheKeyAndReachTheRecorderEncrypted)
 {
     const std::string key = "0123456789abcdef";

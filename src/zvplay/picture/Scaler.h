@@ -2,6 +2,7 @@
 
 #include "zvplay/Av.h"
 
+#include <optional>
 #include <tuple>
 
 namespace Zarvo::Play {
@@ -26,11 +27,22 @@ public:
     AVFrame* scale(const AVFrame& picture, Size size, AVPixelFormat format, int method);
 
 private:
+    /// One call of libswscale and the picture that it makes.
+    struct Step {
+        AvPtr<SwsContext> context;
+        AvPtr<AVFrame> result;
+
+        bool prepare(Size from, AVPixelFormat source, Size to, AVPixelFormat format, int method);
+        AVFrame* run(const AVFrame& picture) const;
+    };
+
     bool prepare(const AVFrame& picture, Size size, AVPixelFormat format, int method);
 
     std::tuple<Size, int, AVColorSpace, AVColorRange, Size, AVPixelFormat, int> m_preparedFor{};
-    AvPtr<SwsContext> m_context;
-    AvPtr<AVFrame> m_result;
+    /// Set when the picture first shrinks in its own format, which reads the large picture faster.
+    std::optional<Step> m_shrink;
+    Step m_convert;
+    bool m_prepared = false;
 };
 
 } // namespace Zarvo::Play

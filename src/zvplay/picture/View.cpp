@@ -124,8 +124,9 @@ bool View::draw()
     if (size.empty())
         return false;
     if (m_picture || m_fill) {
-        m_canvas.assign(size_t(size.width) * size.height, m_fill.value_or(kBlack));
-        if (!m_fill)
+        if (m_fill)
+            m_canvas.assign(size_t(size.width) * size.height, *m_fill);
+        else
             paintPicture(size);
         m_window->draw(m_canvas, size);
     }
@@ -137,14 +138,19 @@ void View::paintPicture(Size size)
     const Extent across = visibleExtent(m_zoom.scale, m_zoom.x, m_picture->width, size.width);
     const Extent down = visibleExtent(m_zoom.scale, -m_zoom.y, m_picture->height, size.height);
     const Size shown{across.windowLength, down.windowLength};
-    const AvPtr<AVFrame> part = shown.empty() ? nullptr : cropped(*m_picture, across, down);
-    if (!part)
-        return;
+    const AVFrame* scaled = nullptr;
+    if (const AvPtr<AVFrame> part = shown.empty() ? nullptr : cropped(*m_picture, across, down)) {
+        const bool coarse = m_coarseWhenLarge && part->width * part->height > kLargePicture;
+        const bool shrinks = part->width >= kAreaShrink * shown.width && part->height >= kAreaShrink * shown.height;
+        const int method = coarse ? SWS_FAST_BILINEAR : shrinks ? SWS_AREA : SWS_BILINEAR;
+        scaled = m_scaler.scale(*part, shown, AV_PIX_FMT_BGRA, method);
+    }
 
-    const bool coarse = m_coarseWhenLarge && part->width * part->height > kLargePicture;
-    const bool shrinks = part->width >= kAreaShrink * shown.width && part->height >= kAreaShrink * shown.height;
-    const int method = coarse ? SWS_FAST_BILINEAR : shrinks ? SWS_AREA : SWS_BILINEAR;
-    const AVFrame* scaled = m_scaler.scale(*part, shown, AV_PIX_FMT_BGRA, method);
+    // Where the picture covers the window, which is the common case, it needs no black beneath it.
+    if (scaled && shown == size)
+        m_canvas.resize(size_t(size.width) * size.height);
+    else
+        m_canvas.assign(size_t(size.width) * size.height, kBlack);
     for (int row = 0; scaled && row < shown.height; ++row) {
         std::memcpy(&m_canvas[size_t(down.windowStart + row) * size.width + across.windowStart],
                     scaled->data[0] + ptrdiff_t(row) * scaled->linesize[0], shown.width * sizeof(uint32_t));
