@@ -78,9 +78,10 @@ TEST_F(PlayWindow, ShrinksThePictureIntoASmallerWindow)
         const char* filter;
     };
     // A window of a third averages areas; one of nearly the picture's size filters bilinearly. JPEG is at full range.
-    for (const Case& shrink : {Case{VideoCodec::H264, 106, 80, "area"}, Case{VideoCodec::H264, 300, 220, "bilinear"},
-                               Case{VideoCodec::Jpeg, 106, 80, "area"}}) {
-        SCOPED_TRACE(shrink.filter);
+    // The colours must stay on the brightness also at an odd width.
+    for (const Case& shrink : {Case{VideoCodec::H264, 106, 80, "area"}, Case{VideoCodec::H264, 105, 79, "area"},
+                               Case{VideoCodec::H264, 300, 220, "bilinear"}, Case{VideoCodec::Jpeg, 106, 80, "area"}}) {
+        SCOPED_TRACE(std::to_string(shrink.width) + " " + shrink.filter);
         const VideoOptions video{.codec = shrink.codec, .frames = kLast + 1};
         const ScreenWindow window(m_screen, shrink.width, shrink.height);
         const TestPort port;

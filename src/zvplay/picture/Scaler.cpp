@@ -65,10 +65,12 @@ bool Scaler::prepare(const AVFrame& picture, Size size, AVPixelFormat format, in
 
     const AVPixelFormat source = plainFormat(picture.format);
     // Shrinking straight into RGB filters each output pixel's colours from many lines of the planes. Shrinking the
-    // planes first, to a format that keeps the colours RGB would have, and then turning the colours of the small
-    // picture costs a fifth less when the window is much smaller than the picture.
+    // planes first, to 4:2:2, which keeps the colours that RGB would have, and then turning the colours of the small
+    // picture costs a fifth less when the window is much smaller than the picture. 4:2:2 gives each colour sample two
+    // columns, so at an odd width the colours would drift from the brightness by up to a column towards the right;
+    // such a window is shrunk straight into RGB.
     constexpr AVPixelFormat kShrunk = AV_PIX_FMT_YUV422P;
-    const bool shrinks = picture.width > size.width && picture.height > size.height;
+    const bool shrinks = picture.width > size.width && picture.height > size.height && size.width % 2 == 0;
     m_shrink.reset();
     Size convertFrom = sizeOf(picture);
     AVPixelFormat convertFormat = source;
