@@ -44,7 +44,7 @@ private:
         bool proceed();
     };
 
-    // HLSClient.cpp: the owner's requests, and recordings.
+    // HlsEngine.cpp: the owner's requests, and recordings.
     void run();
     void deliverRecording();
     Outcome downloadIndex();
@@ -58,12 +58,12 @@ private:
     void setErrorText(std::string text);
     std::string copyOfErrorText() const;
 
-    // HLSClientLive.cpp
+    // HlsEngineLive.cpp
     void live_start();
     Outcome live_downloadSlice();
     void waitForRefresh(CTransferState::Clock::time_point deadline);
 
-    // HLSClientTransfer.cpp
+    // HlsEngineTransfer.cpp
     Http::CurlHandle makeCurl() const;
     Outcome fetchPlaylist(CURL* curl, CHttpStream& store);
     Outcome fetchSegment(const HlsSegment& segment, const ByteRange& range = {});
