@@ -11,7 +11,8 @@
 
 namespace {
 
-int terminal = STDOUT_FILENO;
+constexpr int terminal = STDOUT_FILENO;
+int errors = STDERR_FILENO;
 std::atomic<bool> interrupted = false;
 
 } // namespace
@@ -21,9 +22,14 @@ void divertKitLog(const std::string& path)
     const int log = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (log < 0)
         throw std::runtime_error("cannot write " + path);
-    terminal = dup(STDOUT_FILENO);
-    dup2(log, STDOUT_FILENO);
+    errors = dup(STDERR_FILENO);
+    dup2(log, STDERR_FILENO);
     close(log);
+}
+
+void complain(const std::string& line)
+{
+    dprintf(errors, "zv-play: %s\n", line.c_str());
 }
 
 void say(const std::string& line)

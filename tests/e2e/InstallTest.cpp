@@ -64,6 +64,7 @@ TEST_F(KitInstall, BuildsAndRunsTheApplicationThatTheReadmeShows)
 
     const ProcessResult played = run(hello + fixture("-r 25 -i " + videoFixture() + " -c copy", "mp4"));
     EXPECT_EQ(played.exitCode, 0) << played.err;
+    EXPECT_EQ(played.out, "") << "the kit writes into the application's standard output";
     const size_t began = played.err.find("The first picture is shown.\n");
     EXPECT_NE(began, std::string::npos) << played.err;
     EXPECT_NE(played.err.find("The file has ended.\n", began), std::string::npos) << played.err;
