@@ -2,6 +2,7 @@
 #include "support/CameraProcess.h"
 #include "support/Sound.h"
 
+#include <filesystem>
 #include <sstream>
 
 namespace Zarvo::Test {
@@ -49,19 +50,41 @@ TEST_F(KitInstall, ServesApplicationsBuiltWithCMakeAndWithPkgConfig)
     EXPECT_EQ(pictureMd5s(work.file("whole.mp4")), pictureMd5s(videoFixture(clip.video)));
 }
 
+/// The shell commands of the README's block that follows `introduction`.
+std::vector<std::string> readmeCommands(std::string_view introduction)
+{
+    const std::string readme(asText(readFile(ZV_README)));
+    const size_t start = readme.find("```sh\n", readme.find(introduction));
+    std::istringstream block(readme.substr(start + 6, readme.find("```", start + 6) - start - 6));
+    std::vector<std::string> commands;
+    for (std::string line; std::getline(block, line);)
+        commands.push_back(line);
+    return commands;
+}
+
 TEST_F(KitInstall, BuildsAndRunsTheApplicationThatTheReadmeShows)
 {
     const std::string source(asText(readFile(ZV_HELLO "/hello.cpp")));
     EXPECT_NE(asText(readFile(ZV_README)).find("```cpp\n" + source + "```\n"), std::string::npos)
         << "README.md shows examples/hello/hello.cpp as it stands";
 
-    const Screen screen;
+    // In a folder laid out as the checkout is, after the first command, and with a `make` that fails.
+    const std::vector<std::string> commands = readmeCommands("Install the kit, and build the application");
+    ASSERT_EQ(commands.size(), 4u);
+    EXPECT_EQ(commands[0], "./run build release");
     const TempDir work;
-    outputOf("CXX=" ZV_CXX " CXXFLAGS=" ZV_CXX_FLAGS " cmake -G Ninja -S " ZV_HELLO " -B " + work.path() +
-             " -DCMAKE_PREFIX_PATH=" + prefix.path());
-    outputOf("cmake --build " + work.path());
-    const std::string hello = work.file("zv-hello") + " ";
+    std::filesystem::create_directory(work.file("build"));
+    std::filesystem::create_directory_symlink(ZV_HELLO "/..", work.file("examples"));
+    std::filesystem::create_directory_symlink(buildPath(""), work.file("build/release"));
+    std::filesystem::create_directory(work.file("no-make"));
+    writeFile(work.file("no-make/make"), asBytes("#!/bin/sh\nexit 127\n"));
+    std::filesystem::permissions(work.file("no-make/make"), std::filesystem::perms::owner_all);
+    for (const std::string& command : {commands[1], commands[2]})
+        outputOf("sh -c 'cd " + work.path() + " && PATH=" + work.file("no-make") +
+                 ":$PATH CXX=" ZV_CXX " CXXFLAGS=" ZV_CXX_FLAGS " " + command + "'");
+    const std::string hello = work.file(commands[3].substr(0, commands[3].find(' '))) + " ";
 
+    const Screen screen;
     const ProcessResult played = run(hello + fixture("-r 25 -i " + videoFixture() + " -c copy", "mp4"));
     EXPECT_EQ(played.exitCode, 0) << played.err;
     EXPECT_EQ(played.out, "") << "the kit writes into the application's standard output";
