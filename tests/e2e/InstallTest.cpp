@@ -44,8 +44,13 @@ TEST_F(KitInstall, ServesApplicationsBuiltWithCMakeAndWithPkgConfig)
     outputOf(ZV_CXX " " ZV_CXX_FLAGS " " ZV_CONSUMER "/LeavingApp.cpp -o " + work.file("by-pkg-config") +
              " $(PKG_CONFIG_PATH=" + libraries + "/pkgconfig pkg-config --cflags --libs zavirezer)");
 
-    outputOf(service.environment() + work.file("leaving-app") + " " + std::to_string(window.id()) + " " + work.path());
-    EXPECT_TRUE(isExcerptOf(work.file("live.mp4"), clip.video));
+    // Each is started as a user would, with nothing in the environment that points at the library.
+    for (const char* application : {"leaving-app", "by-pkg-config"}) {
+        const TempDir folder;
+        outputOf("-u LD_LIBRARY_PATH " + service.environment() + work.file(application) + " " +
+                 std::to_string(window.id()) + " " + folder.path());
+        EXPECT_TRUE(isExcerptOf(folder.file("live.mp4"), clip.video)) << application;
+    }
     outputOf(service.environment() + prefix.file("bin/zv-play") + " download 1 " + work.file("whole.mp4"));
     EXPECT_EQ(pictureMd5s(work.file("whole.mp4")), pictureMd5s(videoFixture(clip.video)));
 }
