@@ -97,8 +97,19 @@ TEST_F(KitInstall, BuildsAndRunsTheApplicationThatTheReadmeShows)
     EXPECT_NE(began, std::string::npos) << played.err;
     EXPECT_NE(played.err.find("The file has ended.\n", began), std::string::npos) << played.err;
 
-    for (const std::string& unplayable : {work.file("missing.mp4"), work.write("noise.zav", noise(20000))})
-        EXPECT_EQ(run(hello + unplayable).exitCode, 1) << unplayable;
+    const std::string file = work.write("noise.zav", noise(20000));
+    const std::tuple<std::string, int, const char*> mistakes[] = {
+        {hello + work.file("missing.mp4"), 1, "missing.mp4: No such file or directory\n"},
+        {hello + file, 1, "The file holds nothing that can be played.\n"},
+        {hello + file, 1, "The file cannot be played.\n"},
+        {hello, 2, "usage: zv-hello FILE\n"},
+        {"-u DISPLAY " + hello + file, 1, "zv-hello: cannot open the display; is DISPLAY set?\n"},
+    };
+    for (const auto& [command, exitCode, message] : mistakes) {
+        const ProcessResult result = run(command);
+        EXPECT_EQ(result.exitCode, exitCode) << command;
+        EXPECT_THAT(result.err, testing::HasSubstr(message)) << command;
+    }
 }
 
 } // namespace
