@@ -149,6 +149,7 @@ void CRtspClientSessionImpl::handleNotice(std::string_view body)
     const std::string_view value = upTo(body.substr(kName.size()), std::string_view(";\r\n\0", 4));
 
     if (equalsNoCase(value, "File Over")) {
+        m_awaitingFrames = false;
         notify_owner(MSG_RTSP_FINISH);
     } else if (equalsNoCase(value, "Internal Error")) {
         fail(RtspClientError::ServerEnded);
@@ -190,7 +191,7 @@ void CRtspClientSessionImpl::handleReply(uint32_t cseq, int status, RtspMethod m
     else if (method == RtspMethod::Play)
         deal_play_rsp();
     else if (method == RtspMethod::Pause)
-        notify_owner(MSG_RTSP_PAUSE);
+        pausePlay();
     else if (method == RtspMethod::Teardown)
         deal_teardown_rsp();
 }
@@ -263,7 +264,16 @@ void CRtspClientSessionImpl::deal_play_rsp()
     if (!std::exchange(m_progress.mediaStarted, true) && !startMedia())
         return;
     startKeepAlive();
+    // The first frame may take a whole tick to come, the time that a camera needs for a key picture.
+    m_awaitingFrames = true;
+    m_framesSeen->store(true, std::memory_order_relaxed);
     notify_owner(MSG_RTSP_PLAY);
+}
+
+void CRtspClientSessionImpl::pausePlay()
+{
+    m_awaitingFrames = false;
+    notify_owner(MSG_RTSP_PAUSE);
 }
 
 void CRtspClientSessionImpl::deal_teardown_rsp()
