@@ -40,6 +40,9 @@ public:
     int getFileCount() const;
     bool hasConverted() const { return m_hasConverted; }
 
+    /// Whether the source had sound of which nothing reached the output.
+    bool soundLeftOut() const { return m_soundSeen && !m_soundConverted; }
+
     /// The packer's parameters when the output is RTP, the parser's when it is a ZVAV stream. Other conversions, and
     /// unknown keys, change nothing.
     ConvertResult setRtpParam(std::string_view key, int value);
@@ -60,6 +63,8 @@ private:
     std::unique_ptr<IStreamConv> m_converter;
     std::string m_keyDigest; ///< Empty without a key.
     bool m_hasConverted = false;
+    bool m_soundSeen = false;
+    bool m_soundConverted = false;
 };
 
 } // namespace Zarvo::StreamConvertor
