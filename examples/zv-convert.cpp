@@ -150,7 +150,14 @@ void convertToStream(const Options& options)
     if (!input.open(options.input, Infra::CFile::kRead) ||
         !output.open(options.output, Infra::CFile::kWrite | Infra::CFile::kCreate))
         throw std::runtime_error(whyNotOpened(kCannotOpenFile, options));
-    pump(converter, input, output, options);
+    try {
+        pump(converter, input, output, options);
+    } catch (const std::runtime_error&) {
+        // What a failed conversion leaves is not the file that was asked for.
+        output.close();
+        Infra::removeWrittenFile(options.output);
+        throw;
+    }
 }
 
 void convert(const Options& options)

@@ -21,6 +21,9 @@ public:
     /// Converts the frames that these bytes complete. A key mismatch loses the rest of them.
     ConvertResult inputData(ByteView data);
 
+    /// For a conversion that failed: nothing that it wrote stays.
+    void removeOutput() { m_output.removeFiles(); }
+
     /// Converts what waited for further input, without completing the output.
     ConvertResult inputEnd();
 
