@@ -155,7 +155,7 @@ TEST(FLVStreamConv, AnnouncesEightBitSoundAsTheSixteenBitsThatItBecomes)
 {
     Writer writer(ConvertType::FlvStream);
     writer.picture(kPicture);
-    const Bytes tag = writer.sound(fromHex("80 ff"), EncodeType::Pcm8, 11000, 8);
+    const Bytes tag = writer.sound(fromHex("80 ff"), EncodeType::Pcm8, 11025, 8);
     EXPECT_EQ(tag, fromHex("08 000005 00000000 000000 36 0000 007f 00000010"));
 }
 

@@ -23,7 +23,13 @@ bool CAVIStreamConv::canBeginWith(const ParserFrameInfo& picture) const
 
 bool CAVIStreamConv::inputAudio(const ParserFrameInfo& frame)
 {
-    return pack(audioRecord(frame));
+    using enum StreamParser::EncodeType;
+    const auto codec = frame.encodeType;
+    if (codec == Pcm16 || codec == Pcm8 || codec == G711A || codec == G711U || !CCodecDecoder::decodes(codec))
+        return pack(audioRecord(frame));
+    // What its readers take as it is, but not these in the form in which they come.
+    constexpr int kHighestRate = 48000;
+    return packAsPcm(frame, m_pcm, std::min(frame.sampleRate, kHighestRate));
 }
 
 bool CASFStreamConv::canBeginWith(const ParserFrameInfo& picture) const

@@ -20,7 +20,7 @@ private:
     bool m_started = false;
 };
 
-/// Sound passes as it is.
+/// PCM and G.711 pass as they are; AAC, MPEG audio and IMA ADPCM become mono PCM.
 class CAVIStreamConv : public CMovieStreamConv {
 public:
     using CMovieStreamConv::CMovieStreamConv;
@@ -28,6 +28,8 @@ public:
 private:
     bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const override;
     bool inputAudio(const StreamParser::ParserFrameInfo& frame) override;
+
+    CAudioToPCM m_pcm;
 };
 
 /// Sound becomes mono PCM at 16 kHz.
