@@ -148,6 +148,11 @@ std::optional<SeekPlan> CHttpStream::SeekSlice(float time)
     return SeekPlan{{*segment, {.time = segment->startTime}}};
 }
 
+bool CHttpStream::isPastTheEnd(float time) const
+{
+    return !m_segments.empty() && time >= m_segments.back().startTime + m_segments.back().duration;
+}
+
 std::optional<SeekPoint> CHttpStream::findIFrameBefore(size_t segmentIndex, size_t positionIndex) const
 {
     for (size_t s = segmentIndex + 1; s-- > 0;) {

@@ -62,6 +62,8 @@ public:
     std::optional<SeekPlan> SeekSlice(float time);
 
     float totalDuration() const;
+    /// Whether `time` lies beyond the last segment, as of a recording.
+    bool isPastTheEnd(float time) const;
     int targetDuration() const { return m_targetDuration; }
     bool hasEnded() const { return m_endList; }
 

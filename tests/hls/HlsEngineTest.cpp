@@ -323,11 +323,17 @@ TEST_F(HlsClient, SeeksToTheKeyFrameAtOrBeforeTheTime)
         EXPECT_TRUE(received.get().data == bytesFrom(frames, 25 * second)) << second;
     }
 
+    // Past the end the recording ends as after its last segment, and a seek inside plays again.
     received.set({});
     ASSERT_EQ(hls_client_seek(client, 5), 0);
-    ASSERT_TRUE(await(HLS_DOWNLOAD_FAILD));
-    EXPECT_STREQ(hls_client_get_error(client), "SeekSlice fail");
-    EXPECT_THAT(stop(), ElementsAre(HLS_SEEK_FAILD, HLS_DOWNLOAD_FAILD, HLS_DOWNLOAD_ABORT));
+    ASSERT_TRUE(await(HLS_DOWNLOAD_END));
+    EXPECT_THAT(received.get().notices, ElementsAre(HLS_SEEK_SUCCESS, HLS_DOWNLOAD_END));
+    EXPECT_TRUE(received.get().data.empty());
+    ASSERT_EQ(hls_client_seek(client, 4), 0);
+    ASSERT_TRUE(await(HLS_DOWNLOAD_END, 2));
+    EXPECT_TRUE(received.get().data == bytesFrom(frames, 100));
+    EXPECT_THAT(stop(), ElementsAre(HLS_SEEK_SUCCESS, HLS_DOWNLOAD_END, HLS_SEEK_SUCCESS, HLS_DOWNLOAD_END,
+                                    HLS_DOWNLOAD_ABORT));
 }
 
 TEST_F(HlsClient, PutsTheIFrameBeforeAPFrameStart)
