@@ -44,6 +44,7 @@ TEST_F(ServerSession, AnswersWhatItCannotServeAndHangsUp)
         {true, "DESCRIBE", url, "", 400},
         {true, "SETUP", url + "/trackID=8", kTcp, 451},
         {true, "SETUP", url + "/trackID=-3", kTcp, 451},
+        {true, "SETUP", url + "/trackID=7", kTcp, 404},
         {true, "SETUP", url + "/trackID=0", "Transport: ZV/AVP/TCP\r\n", 461},
         {true, "SETUP", url + "/trackID=0", "Transport: RTP/AVP/ZVTP\r\n", 461},
         {true, "SETUP", url + "/trackID=0", "Transport: RTP/AVP;multicast\r\n", 461},
