@@ -1,11 +1,11 @@
 // Plays an RTSP address through the flat client API, once or many times over, and can save the frames.
 
+#include "CommandLine.h"
 #include "netframework/NetThread.h"
 #include "streamapp/StreamAppComponents.h"
 #include "streamapp/client/StreamClientWrapper.h"
 #include "streamsvr/util/LogPrinter.h"
 
-#include <CLI/CLI.hpp>
 #include <unistd.h>
 
 #include <atomic>
@@ -158,6 +158,7 @@ int main(int argc, char** argv)
 {
     Options options;
     CLI::App app("Plays an RTSP address until the stream ends, the time is up or Ctrl-C, and counts its frames.");
+    Zarvo::Programs::prepare(app, "zv-rtsp");
     app.add_option("URL", options.url, "rtsp://[user:password@]host[:port]/path")->required();
     app.add_option("--transport", options.transport, "0 TCP, 1 UDP, 3 TCP with standard RTP, 4 TCP with ZVAV in RTP")
         ->type_name("CODE");
@@ -167,10 +168,11 @@ int main(int argc, char** argv)
         ->type_name("N")
         ->check(CLI::PositiveNumber);
     app.add_option("--out", options.output, "Write the first stream's ZVAV frames to this file")->type_name("FILE");
-    CLI11_PARSE(app, argc, argv);
+    if (const int status = Zarvo::Programs::parse(app, argc, argv); status >= 0)
+        return status;
 
     const std::string failure = play(options);
     if (!failure.empty())
         std::fprintf(stderr, "zv-rtsp: %s\n", failure.c_str());
-    return failure.empty() ? 0 : 1;
+    return failure.empty() ? 0 : Zarvo::Programs::kFailed;
 }

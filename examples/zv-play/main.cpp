@@ -1,8 +1,8 @@
 // zv-play: everything that an application can do with the kit, through its public headers alone.
 
+#include "CommandLine.h"
 #include "Viewer.h"
 
-#include <CLI/CLI.hpp>
 #include <zavirezer/ZAVireZER.h>
 
 namespace {
@@ -133,8 +133,9 @@ private:
 /// The subcommands and their options.
 class CommandLine : public CLI::App {
 public:
-    CommandLine() : App("Plays, downloads and talks with a cloud-connected camera.", "zv-play")
+    CommandLine() : App("Plays, downloads and talks with a cloud-connected camera.")
     {
+        Zarvo::Programs::prepare(*this, "zv-play");
         require_subcommand(1);
         fallthrough();
         footer(Viewer::kKeys);
@@ -217,12 +218,10 @@ int main(int argc, char** argv)
 {
     CommandLine commandLine;
     try {
-        commandLine.parse(argc, argv);
-        return 0;
-    } catch (const CLI::ParseError& error) {
-        return commandLine.exit(error);
+        const int status = Zarvo::Programs::parse(commandLine, argc, argv);
+        return status >= 0 ? status : 0;
     } catch (const std::exception& error) {
         complain(error.what());
-        return 1;
+        return Zarvo::Programs::kFailed;
     }
 }

@@ -32,6 +32,7 @@ TEST(ZvPlay, ObeysItsKeys)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_THAT(result.out, testing::Not(HasSubstr("|"))) << "the kit's log is in the terminal";
+    EXPECT_THAT(result.out, testing::Not(HasSubstr("Keys:"))) << "the keys are told to no terminal";
     EXPECT_EQ(pictureOf(folder.file("snapshot-1.jpg")).width, 320);
     EXPECT_TRUE(isExcerptOf(folder.file("record-1.mp4"), clip.video));
 }

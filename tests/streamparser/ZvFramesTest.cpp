@@ -23,7 +23,7 @@ TEST(ZvFrames, ListsARecordingAndSavesItsVideo)
     const ProcessResult result = zvFrames(clip + " --video " + folder.file("video"));
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(std::ranges::count(result.out, '\n'), 100);
-    EXPECT_THAT(result.out, testing::HasSubstr("\naudio subtype=0 codec=14 stream=8 status=0 seq=1 ts=40 bytes=320 "
+    EXPECT_THAT(result.out, testing::HasSubstr("\naudio subtype=0 codec=pcm_alaw stream=8 status=0 seq=1 ts=40 bytes=320 "
                                                "rate=8000 bits=16 channels=1 time=2024-05-17T10:00:00\n"));
     EXPECT_EQ(readFile(folder.file("video")), readFile(videoFixture()));
     EXPECT_EQ(zvFrames(clip + " --chunk 188").out, result.out);

@@ -114,6 +114,7 @@ TEST(Camera, PlaysToTheKitsClientOnEveryTransportAndStopsCleanly)
     RawRtspClient lingering(camera.port);
     lingering.play(camera.url() + "&authbasic=YW5uOnNlY3JldA==");
     EXPECT_EQ(camera.stop(), 0);
+    EXPECT_EQ(camera.err(), "") << "it logs without --verbose";
 }
 
 TEST(Camera, LetsFfmpegInOnlyWithThePassword)
