@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "streamparser/StreamParser.h"
+#include "streamparser/core/StreamTypeDetector.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 using namespace Zarvo::StreamParser;
 
@@ -94,6 +96,28 @@ void print(const ParserFrameInfo& frame)
     std::putchar('\n');
 }
 
+/// Why a file gave no frame, from what the parser's detector takes its first MiB to be.
+std::string whyNoFrame(const std::string& path)
+{
+    constexpr size_t kProbeBytes = 1 << 20;
+    std::vector<uint8_t> head(kProbeBytes);
+    head.resize(std::fread(head.data(), 1, head.size(), openFile(path, "rb").get()));
+    CLogicData probe;
+    probe.input(head);
+    switch (StreamTypeDetector().detect(probe)) {
+    case StreamType::Unknown:
+        return "no frame found: the parser detects no format that it knows";
+    case StreamType::Mp4:
+        return "MP4 is detected, but the parser does not read it";
+    case StreamType::Asf:
+        return "ASF is detected, but the parser does not read it";
+    case StreamType::Matroska:
+        return "Matroska is detected, but the parser does not read it";
+    default:
+        return "no frame found";
+    }
+}
+
 void listFrames(const Options& options)
 {
     const File input = openFile(options.input, "rb");
@@ -120,7 +144,7 @@ void listFrames(const Options& options)
     if (video && (std::fflush(video.get()) != 0 || std::ferror(video.get())))
         failOn(options.videoOutput);
     if (!anyFrame)
-        throw std::runtime_error(options.input + ": no frame found");
+        throw std::runtime_error(options.input + ": " + whyNoFrame(options.input));
 }
 
 } // namespace
