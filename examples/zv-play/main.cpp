@@ -25,11 +25,26 @@ struct Options {
     ViewerOptions viewer;
 };
 
+/// The open API's result for a request of the device's information.
+int askForDeviceInfo(const Options& options)
+{
+    constexpr int kSeconds = 10;
+    DeviceInfoRequest* request = zezovorad_api_init_DeviceInfoRequest();
+    DeviceInfoResponse* response = zezovorad_api_init_DeviceInfoResponse();
+    request->token = const_string_new(options.token.c_str());
+    request->deviceId = const_string_new(options.device.c_str());
+    const int result = ZAVireZER_Api::GetInstance()->request(request, response, kSeconds);
+    request->base.release(request);
+    response->base.release(response);
+    return result;
+}
+
 void connect(const Options& options)
 {
     if (options.token.empty() || options.device.empty())
         throw std::runtime_error("--token and --device are required");
     ZAVireZER_Api::GetInstance()->initOpenApi(options.host.c_str(), options.port, options.ca.c_str());
+    setCloudProbe([&options] { return askForDeviceInfo(options); });
 }
 
 void view(Road road, const Options& options)
