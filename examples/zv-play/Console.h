@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 
-/// The kit logs to the standard output. This sends that to a file, and keeps the terminal for `say`.
+/// The kit logs to the standard output. This sends that to a file, and keeps the terminal for `say`. A file of 10 MiB
+/// becomes PATH.1, and the log goes on in a new PATH.
 void divertKitLog(const std::string& path);
 
 void say(const std::string& line);
