@@ -121,6 +121,9 @@ void pump(const StreamConverter& converter, Infra::CFile& input, Infra::CFile& o
     }
     if (input.getPosition() < input.getLength())
         throw std::runtime_error(whyNotConverted(kCannotOpenFile, options));
+    if (!converter->inputEnd())
+        throw std::runtime_error(whyNotConverted(Infra::getLastErrorCode(), options));
+    converted |= drain(converter, output, options);
     if (!output.close())
         throw std::runtime_error(whyNotConverted(kWriteFailed, options));
     if (!converted)

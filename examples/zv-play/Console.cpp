@@ -13,7 +13,8 @@
 
 namespace {
 
-int terminal = STDOUT_FILENO;
+constexpr int terminal = STDOUT_FILENO;
+int errors = STDERR_FILENO;
 std::atomic<bool> interrupted = false;
 
 constexpr off_t kMostLogBytes = off_t{10} << 20;
@@ -24,14 +25,14 @@ constexpr off_t kMostLogBytes = off_t{10} << 20;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         struct stat file {};
-        if (fstat(STDOUT_FILENO, &file) != 0 || file.st_size < kMostLogBytes)
+        if (fstat(STDERR_FILENO, &file) != 0 || file.st_size < kMostLogBytes)
             continue;
         const std::string older = path + ".1";
         if (std::rename(path.c_str(), older.c_str()) != 0)
             continue;
         if (const int fresh = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
             fresh >= 0) {
-            dup2(fresh, STDOUT_FILENO);
+            dup2(fresh, STDERR_FILENO);
             close(fresh);
         }
     }
@@ -44,13 +45,18 @@ void divertKitLog(const std::string& path)
     const int log = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (log < 0)
         throw std::runtime_error("cannot write " + path);
-    terminal = dup(STDOUT_FILENO);
-    dup2(log, STDOUT_FILENO);
+    errors = dup(STDERR_FILENO);
+    dup2(log, STDERR_FILENO);
     struct stat file {};
     const bool regular = fstat(log, &file) == 0 && S_ISREG(file.st_mode);
     close(log);
     if (regular)
         std::thread([path] { rotate(path); }).detach();
+}
+
+void complain(const std::string& line)
+{
+    dprintf(errors, "zv-play: %s\n", line.c_str());
 }
 
 void say(const std::string& line)

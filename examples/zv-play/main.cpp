@@ -222,7 +222,7 @@ int main(int argc, char** argv)
     } catch (const CLI::ParseError& error) {
         return commandLine.exit(error);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "zv-play: %s\n", error.what());
+        complain(error.what());
         return 1;
     }
 }

@@ -21,7 +21,10 @@ public:
     /// Converts the frames that these bytes complete. A key mismatch loses the rest of them.
     ConvertResult inputData(ByteView data);
 
-    /// Completes and closes the output.
+    /// Converts what waited for further input, without completing the output.
+    ConvertResult inputEnd();
+
+    /// Converts what waited, and completes and closes the output.
     ConvertResult finish();
 
     /// Frames are decrypted with the key, and refused when their check value says that it is not theirs.

@@ -114,6 +114,10 @@ public:
 
     virtual bool inputData(ByteView data) = 0;
 
+    /// Says that the input has ended: what waited for further frames is converted. A header that a stream form never
+    /// completes stays as it is.
+    virtual bool inputEnd() = 0;
+
     /// All that has been converted since the last call; for RTP, the next packet. False when there is nothing.
     virtual bool getOutput(DataPtr& data) = 0;
 

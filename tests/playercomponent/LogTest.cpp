@@ -88,6 +88,33 @@ TEST(KitLog, FiltersItsOwnLinesByTagAndForwardsTheLibraries)
     EXPECT_THAT(text, ContainsRegex("RTSP\\|[^\n]*from the stream"));
 }
 
+TEST(KitLog, ShowsEachLineOnceOnTheStandardErrorAndNoneWhenTurnedOff)
+{
+    KIT_LOG(Debug, "Player", "started\r\n");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (const char* word : {"shown", "silenced"}) {
+        KIT_LOG(Warn, "Player", "%s own\n", word);
+        Infra::printWarn("%s from below\n", word);
+        STREAM_LOG_STATIC(Warn, "%s from the stream\n", word);
+        setLogThreshold(0, "");
+    }
+    setLogThreshold(5, "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    // The reactor's threads may still be greeting the log in between.
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::pair<const char*, const char*> lines[] = {
+        {"Player|WARNF|", "shown own"}, {"Infra|", "shown from below"}, {"RTSP|", "shown from the stream"}};
+    for (const auto& [tag, text] : lines) {
+        const size_t at = err.find(text);
+        ASSERT_NE(at, std::string::npos) << err;
+        EXPECT_TRUE(err.substr(err.rfind('\n', at) + 1).starts_with(tag)) << err;
+        EXPECT_EQ(err.find(text, at + 1), std::string::npos) << text << " is shown twice";
+    }
+    EXPECT_THAT(err, Not(HasSubstr("silenced")));
+}
+
 TEST(KitLog, CountsAFloodOfOneKindInsteadOfWritingIt)
 {
     using namespace std::chrono_literals;

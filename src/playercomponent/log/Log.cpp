@@ -89,22 +89,27 @@ private:
     static void start()
     {
         Infra::setPrintLevel(Infra::PrintLevel::Debug);
+        // The console sink shows the foundation's lines; its own console would show them a second time.
+        Infra::setConsolePrint(false);
         Infra::attachPrintCallback(&onInfraPrint);
-        startStreamingStack();
 
+        // Before the stack starts, which already logs.
         StreamSvr::CLogPrinter& streamLog = StreamSvr::CLogPrinter::instance();
         streamLog.setStdoutOutput(false);
         streamLog.setSecondDebugOutput(true);
         streamLog.setPrintCallback(&onStreamPrint);
         streamLog.setLevel(StreamSvr::LogLevel::Debug);
+
+        startStreamingStack();
     }
 
     static void onInfraPrint(const char* line) { forward("Infra", line); }
     static void onStreamPrint(const char* line) { forward("RTSP", line); }
 
+    /// They pass whatever the threshold, unless it turns the log off.
     static void forward(const char* tag, const char* line)
     {
-        if (!line)
+        if (!line || unstarted().threshold(tag) <= 0)
             return;
         LogRecord record;
         Infra::safeSnprintf(record.line, sizeof record.line, "%s", line);

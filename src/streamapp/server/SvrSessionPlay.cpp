@@ -63,7 +63,7 @@ int CSvrSessionBase::handlePlay()
     const MediaPlayInfo play{.mediaIndex = findTrackInUrl(m_sdp, request.url).value_or(kAllMedia),
                              .speed = request.scale,
                              .range = toMediaRange(request.range, zone),
-                             .iFramesOnly = request.useScale};
+                             .iFramesOnly = request.onlyKeyFrames};
     STREAM_LOG(Info, "reqest range type=%d,playRequest.rangeInfo=%d, speed =%lf, onlyIframe=%d \n",
                static_cast<int>(request.range.kind), static_cast<int>(play.range.type), play.speed, play.iFramesOnly);
 
@@ -92,8 +92,6 @@ int CSvrSessionBase::handlePause()
         STREAM_LOG(Error, "pause media failed!\n");
         return fail(RtspStatus::kBadRequest);
     }
-    if (m_urlInfo.urlType == RtspUrlType::Live)
-        return answer(RtspStatus::kMethodNotValidInThisState, false); // It plays on.
     m_playing = false;
     return answer(RtspStatus::kOk);
 }

@@ -1,5 +1,6 @@
 #include "streamconvertor/audio/MpegAudioTrack.h"
 
+#include "mediabase/Adts.h"
 #include "mediabase/BitReader.h"
 
 namespace Zarvo::StreamConvertor {
@@ -40,8 +41,20 @@ std::optional<FrameHeader> parseFrameHeader(ByteView frame)
 
 } // namespace
 
+void CMpegAudioTrack::observe(const StreamParser::ParserFrameInfo& frame)
+{
+    using MediaBase::MpegStreamType;
+    m_streamType = frame.encodeType == StreamParser::EncodeType::Aac ? MpegStreamType::Aac : MpegStreamType::MpegAudio;
+}
+
 std::optional<CMpegAudioTrack::Frames> CMpegAudioTrack::encode(const StreamParser::ParserFrameInfo& frame)
 {
+    observe(frame);
+    if (m_streamType == MediaBase::MpegStreamType::Aac) {
+        const Frames frames{frame.payloadBytes(), m_clock.now()};
+        advanceAacClock(frames.data);
+        return frames.data.empty() ? std::nullopt : std::optional(frames);
+    }
     if (!m_stage.isConfigured())
         m_stage.configure(kSampleRate, std::max(frame.channels, 1));
     const Frames frames{m_stage.encode(frame).value_or(ByteView()), m_clock.now()};
@@ -49,6 +62,16 @@ std::optional<CMpegAudioTrack::Frames> CMpegAudioTrack::encode(const StreamParse
         return std::nullopt;
     advanceClock(frames.data, frame.sampleRate);
     return frames;
+}
+
+void CMpegAudioTrack::advanceAacClock(ByteView frames)
+{
+    for (auto header = MediaBase::parseAdtsHeader(frames); header && header->frameSize <= frames.size();
+         header = MediaBase::parseAdtsHeader(frames)) {
+        if (const int rate = MediaBase::aacSampleRate(header->config.samplingFrequencyIndex); rate > 0)
+            m_clock.advance(MediaBase::kAacSamplesPerFrame, static_cast<uint64_t>(rate));
+        frames = frames.subspan(header->frameSize);
+    }
 }
 
 void CMpegAudioTrack::advanceClock(ByteView frames, int statedRate)

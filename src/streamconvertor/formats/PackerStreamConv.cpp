@@ -69,7 +69,9 @@ PackageFrameInfo CPackerStreamConv::videoRecord(const ParserFrameInfo& frame)
                             .width = static_cast<uint32_t>(frame.width),
                             .height = static_cast<uint32_t>(frame.height),
                             .frameRate = static_cast<uint32_t>(frame.frameRate),
-                            .deinterlace = static_cast<uint32_t>(frame.deinterlace)};
+                            .deinterlace = static_cast<uint32_t>(frame.deinterlace),
+                            .frameDuration = static_cast<uint32_t>(std::max(frame.frameDuration, 0)),
+                            .presentationTime = frame.presentationTime};
     record.setPayload(frame.payloadBytes());
     return record;
 }

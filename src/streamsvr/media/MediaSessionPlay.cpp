@@ -140,7 +140,13 @@ int CMediaSessionImpl::pauseMedia()
     if (!sends(now.direction))
         return 0;
     if (now.sourceType == DataSourceType::Live) {
-        STREAMSVR_LOG(Error, "live stream does't support pause msg.\n");
+        // The source goes on for the others; this viewer waits for its next PLAY, and begins it with a key frame.
+        std::unique_lock lock(m_mutex);
+        const bool started = m_streaming;
+        m_keyFrameSeen = false;
+        lock.unlock();
+        if (now.source && started)
+            now.source->hold(now.packetType, m_sendProc, now.sender);
         return 0;
     }
     if (!now.source || now.source->pause() < 0) {

@@ -79,6 +79,28 @@ TEST_F(Playback, GStreamerPlaysTheAnnouncedRange)
     EXPECT_EQ(seen, Md5s(pictures.begin(), pictures.begin() + std::ssize(seen)));
 }
 
+TEST_F(Playback, OnlyIntraOrAnotherScaleLeavesOutThePicturesBetweenKeyFrames)
+{
+    for (const auto& [header, keyFramesOnly] : {std::pair("", false), std::pair("Scale: 1.0\r\n", false),
+                                                std::pair("Scale: 2\r\n", true),
+                                                std::pair("Frames: intra\r\n", true)}) {
+        SCOPED_TRACE(header);
+        RawRtspClient client(camera.port());
+        client.ask("DESCRIBE", camera.recordingUrl());
+        client.ask("SETUP", camera.recordingUrl() + "/trackID=0", "Transport: RTP/AVP/TCP;unicast\r\n");
+        ASSERT_EQ(client.ask("PLAY", camera.recordingUrl(), header).status, 200);
+        bool between = false;
+        for (int pictures = 0; pictures < 3;) { // The recording has three key pictures.
+            const RawPacket packet = client.nextPacket().value();
+            if (packet.channel != 0)
+                continue;
+            between = between || rtpH264NalType(packet.data) == 1;
+            pictures += (packet.data.at(1) & 0x80) != 0;
+        }
+        EXPECT_EQ(between, !keyFramesOnly);
+    }
+}
+
 TEST_F(Playback, WhatIsNotThereIsNotFound)
 {
     const Zarvo::Test::TempDir elsewhere;

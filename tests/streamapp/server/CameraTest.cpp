@@ -116,6 +116,20 @@ TEST(Camera, PlaysToTheKitsClientOnEveryTransportAndStopsCleanly)
     EXPECT_EQ(camera.stop(), 0);
 }
 
+TEST(Camera, GStreamerEndsItsSessionsWithoutAnError)
+{
+    RunningCamera camera("--video " + videoFixture({.keyInterval = 10}) + " --audio " + toneFixture("alaw"));
+    for (const std::string transport : {"tcp", "udp"}) {
+        SCOPED_TRACE(transport);
+        // At the end of the stream it pauses, then tears down.
+        const ProcessResult viewer = run("gst-launch-1.0 rtspsrc protocols=" + transport + " location='" +
+                                         camera.url() + "' ! rtph264depay ! identity eos-after=30 ! fakesink");
+        EXPECT_EQ(viewer.exitCode, 0);
+        EXPECT_THAT(viewer.out, HasSubstr("Got EOS"));
+        EXPECT_THAT(viewer.out + viewer.err, testing::Not(testing::AnyOf(HasSubstr("ERROR"), HasSubstr("WARNING"))));
+    }
+}
+
 TEST(Camera, LetsFfmpegInOnlyWithThePassword)
 {
     const RunningCamera camera("--video " + videoFixture({.keyInterval = 10}) + " --user ann --password secret");

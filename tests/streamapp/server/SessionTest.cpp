@@ -4,12 +4,17 @@
 #include "netframework/SockDgram.h"
 #include "support/Files.h"
 
+#include <thread>
+
 using namespace Zarvo;
 using namespace Zarvo::StreamApp;
 using namespace testing;
 using Zarvo::Test::countRtpGaps;
 using Zarvo::Test::eventually;
+using Zarvo::Test::RawMessage;
+using Zarvo::Test::RawPacket;
 using Zarvo::Test::RawRtspClient;
+using Zarvo::Test::rtpH264NalType;
 
 namespace {
 
@@ -78,11 +83,41 @@ TEST_F(ServerSession, AnswersRequestsThatCameTogetherInOrder)
     EXPECT_THAT(setup.header("Session"), EndsWith(";timeout=60"));
 }
 
+TEST_F(ServerSession, HoldsAPausedLiveViewerUntilItsNextPlayAndGoesOnFromAKeyFrame)
+{
+    for (const std::string profile : {"RTP/AVP/TCP", "ZV/AVP/TCP"}) {
+        SCOPED_TRACE(profile);
+        auto client = connect();
+        auto other = connect();
+        other.play(url);
+        client.play(url, profile, {0, 1});
+        countRtpGaps(other, 5);
+        ASSERT_EQ(client.ask("PAUSE", url).status, 200);
+        client.dropPackets();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_EQ(client.ask("GET_PARAMETER", url).status, 200);
+        // Only what was written in part when the pause came: a second of pictures and sound is many times that.
+        EXPECT_LT(client.packetsWaiting(), 10U);
+        EXPECT_EQ(countRtpGaps(other, 25), 0) << "the others play on";
+
+        const RawMessage resumed = client.ask("PLAY", url);
+        ASSERT_EQ(resumed.status, 200);
+        client.dropPackets();
+        RawPacket first = client.nextPacket().value();
+        while (first.channel != 0)
+            first = client.nextPacket().value();
+        if (profile == "RTP/AVP/TCP")
+            EXPECT_THAT(rtpH264NalType(first.data), AnyOf(5, 7)) << "a key picture";
+        else
+            EXPECT_EQ(first.data.at(4), 0xFD) << "a key picture";
+    }
+}
+
 TEST_F(ServerSession, PlaysOnAfterPauseAndAfterTeardownOfOneTrack)
 {
     auto client = connect();
     client.play(url, "RTP/AVP/TCP", {0, 1});
-    EXPECT_EQ(client.ask("PAUSE", url).status, 455);
+    EXPECT_EQ(client.ask("PAUSE", url).status, 200);
     EXPECT_THAT(client.ask("PLAY", url).header("RTP-Info"), ContainsRegex("url=trackID=0;seq=.*,url=trackID=1;seq="));
     EXPECT_EQ(client.ask("TEARDOWN", url + "/trackID=0").status, 200);
 

@@ -52,6 +52,12 @@ public:
                       NetFramework::CMediaStreamSender* sender) = 0;
     virtual int stop(SessionPacketType dstPacketType, const DataProc& proc,
                      NetFramework::CMediaStreamSender* sender) = 0;
+    /// Sends that one viewer of a shared source nothing more until it starts again, which it does at a key frame.
+    virtual int hold(SessionPacketType /*dstPacketType*/, const DataProc& /*proc*/,
+                     NetFramework::CMediaStreamSender* /*sender*/)
+    {
+        return -1;
+    }
 
     virtual int getTrackInfo(TrackInfo& out, int mediaIndex, SessionPacketType packetType) = 0;
     /// Has the track go on from the numbers that `getTrackInfo` gave last.

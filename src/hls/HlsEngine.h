@@ -65,7 +65,7 @@ private:
         bool keepsUp(curl_off_t received);
     };
 
-    // HLSClient.cpp: the owner's requests, and recordings.
+    // HlsEngine.cpp: the owner's requests, and recordings.
     void run();
     void deliverRecording();
     Outcome downloadIndex();
@@ -79,12 +79,12 @@ private:
     void setErrorText(std::string text);
     std::string copyOfErrorText() const;
 
-    // HLSClientLive.cpp
+    // HlsEngineLive.cpp
     void live_start();
     Outcome live_downloadSlice();
     void waitForRefresh(CTransferState::Clock::time_point deadline);
 
-    // HLSClientTransfer.cpp
+    // HlsEngineTransfer.cpp
     static size_t budgetFor(float seconds);
     Http::CurlHandle makeCurl() const;
     Outcome fetchPlaylist(CURL* curl, CHttpStream& store);

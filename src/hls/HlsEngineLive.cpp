@@ -1,4 +1,4 @@
-#include "hls/HLSClient.h"
+#include "hls/HlsEngine.h"
 #include "hls/Log.h"
 #include "infra/Text.h"
 

@@ -1,4 +1,4 @@
-#include "hls/HLSClient.h"
+#include "hls/HlsEngine.h"
 #include "cloud/Cloud.h"
 #include "support/Files.h"
 #include "support/Process.h"
