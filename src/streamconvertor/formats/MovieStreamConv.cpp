@@ -8,12 +8,44 @@ using StreamParser::FrameType;
 using StreamParser::isKeyFrame;
 using StreamParser::ParserFrameInfo;
 
+namespace {
+
+/// Those that AVI and ASF name by the codes of the bitmap header that players know.
+bool hasBitmapCode(StreamParser::EncodeType codec)
+{
+    using enum StreamParser::EncodeType;
+    return StreamParser::isH264(codec) || codec == Mpeg4 || codec == Mpeg2 || codec == Jpeg;
+}
+
+} // namespace
+
 bool CMovieStreamConv::inputFrame(const ParserFrameInfo& frame)
 {
     if (frame.frameType != FrameType::Video)
         return frame.frameType == FrameType::Audio && m_started && inputAudio(frame);
+    if (!carriesVideo(frame.encodeType)) {
+        m_refused = true;
+        output().notify(kUnsupported);
+        return false;
+    }
     m_started = m_started || canBeginWith(frame);
     return m_started && pack(videoRecord(frame));
+}
+
+ConvertResult CMovieStreamConv::finish()
+{
+    CPackerStreamConv::finish();
+    return m_refused && !m_started ? kUnsupported : kOk;
+}
+
+bool CAVIStreamConv::carriesVideo(StreamParser::EncodeType codec) const
+{
+    return hasBitmapCode(codec);
+}
+
+bool CASFStreamConv::carriesVideo(StreamParser::EncodeType codec) const
+{
+    return hasBitmapCode(codec);
 }
 
 bool CAVIStreamConv::canBeginWith(const ParserFrameInfo& picture) const

@@ -6,18 +6,22 @@
 
 namespace Zarvo::StreamConvertor {
 
-/// Drops all that comes before the picture with which the container can begin.
+/// Drops all that comes before the picture with which the container can begin. Video of a codec that the container has
+/// no standard name for is refused, and without other video the conversion fails with kUnsupported.
 class CMovieStreamConv : public CPackerStreamConv {
 public:
     using CPackerStreamConv::CPackerStreamConv;
 
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) final;
+    ConvertResult finish() final;
 
 private:
+    virtual bool carriesVideo(StreamParser::EncodeType codec) const = 0;
     virtual bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const = 0;
     virtual bool inputAudio(const StreamParser::ParserFrameInfo& frame) = 0;
 
     bool m_started = false;
+    bool m_refused = false;
 };
 
 /// PCM and G.711 pass as they are; AAC, MPEG audio and IMA ADPCM become mono PCM.
@@ -26,6 +30,7 @@ public:
     using CMovieStreamConv::CMovieStreamConv;
 
 private:
+    bool carriesVideo(StreamParser::EncodeType codec) const override;
     bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const override;
     bool inputAudio(const StreamParser::ParserFrameInfo& frame) override;
 
@@ -38,6 +43,7 @@ public:
     using CMovieStreamConv::CMovieStreamConv;
 
 private:
+    bool carriesVideo(StreamParser::EncodeType codec) const override;
     bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const override;
     bool inputAudio(const StreamParser::ParserFrameInfo& frame) override;
 
@@ -50,6 +56,7 @@ public:
     using CMovieStreamConv::CMovieStreamConv;
 
 private:
+    bool carriesVideo(StreamParser::EncodeType codec) const override { return StreamParser::isH264(codec); }
     bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const override;
     bool inputAudio(const StreamParser::ParserFrameInfo& frame) override;
 
