@@ -70,9 +70,15 @@ TEST(ZvConvert, GivesOneLineForEachFailure)
     const Bytes stream = withKeyCheck(zvavFrames());
     const std::string in = dir.write("in", stream) + " ";
     const std::string out = " " + dir.file("out");
+    // A mistake in the command line is told as such, with the way to the help.
+    for (const auto& [arguments, reason] :
+         {std::pair<std::string, std::string>{"--to mp4 " + in, "OUT is required"}, {"--to mp5 " + in + out, "mp5"}}) {
+        const ProcessResult result = zvConvert(arguments);
+        EXPECT_EQ(result.exitCode, 2) << arguments;
+        EXPECT_THAT(result.out + result.err,
+                    testing::MatchesRegex("zv-convert: [^\n]*" + reason + "[^\n]*\nRun with --help[^\n]*\n"));
+    }
     const std::pair<std::string, std::string> cases[] = {
-        {"--to mp4 " + in, "OUT is required"},
-        {"--to mp5 " + in + out, "mp5"},
         {"--to mp4 --stream " + in + out, "as a stream"},
         {"--to ts_new " + in + out, "ts_new"},
         {"--to ts " + in + in, "same file"},
