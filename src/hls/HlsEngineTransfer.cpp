@@ -49,7 +49,12 @@ CHLSClient::Outcome CHLSClient::fetchSegment(const HlsSegment& segment, const By
 {
     if (!waitOutPause())
         return Outcome::Interrupted;
-    return do_download(m_curl.get(), segmentUrl(m_urlPrefix, segment.uri), range, nullptr);
+    // A range within the segment, and the segment within its resource.
+    const int64_t start = segment.rangeOffset;
+    const std::optional<int64_t> end =
+        segment.rangeLength ? std::optional(start + *segment.rangeLength - 1) : std::nullopt;
+    const ByteRange inResource{start + range.first, range.last ? std::optional(start + *range.last) : end};
+    return do_download(m_curl.get(), segmentUrl(m_urlPrefix, segment.uri), inResource, nullptr);
 }
 
 CHLSClient::Outcome CHLSClient::do_download(CURL* curl, const std::string& url, const ByteRange& range,

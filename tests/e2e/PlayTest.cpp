@@ -124,6 +124,24 @@ TEST(KitPlay, PausesSeeksAndFinishesAnEncryptedCloudRecordingWithItsSound)
     EXPECT_THAT(service.requests("GenerateRecordUrlById").at(0).body, testing::HasSubstr("1099511627776"));
 }
 
+TEST(KitPlay, SeeksInACloudRecordingOfByteRanges)
+{
+    Screen screen;
+    ClipOptions clip = clipOf(2);
+    clip.loops = 10;
+    Sim::CloudOptions options = cloudOf(clip);
+    options.byteRanges = true;
+    const Service service(std::move(options));
+    Player player(screen);
+
+    ASSERT_EQ(player.kit.playCloud(kToken, kDevice, 1), 0);
+    ASSERT_TRUE(player.await("began"));
+    ASSERT_EQ(player.kit.seek(19), 0);
+    ASSERT_TRUE(player.await("finished"));
+    EXPECT_LT(difference(player.window.pixels(), lastPictureOf(clip.video)), kSamePicture);
+    EXPECT_THAT(player.all("result"), ElementsAre("result 1 0", "result 3 4"));
+}
+
 TEST(KitPlay, PlaysAndDownloadsACloudRecordingOfTsSegments)
 {
     Screen screen;
