@@ -36,6 +36,7 @@ TEST(ZvFrames, SaysInOneLineWhyItFailed)
         {folder.file("missing"), "No such file"},
         {folder.path(), "Is a directory"},
         {folder.write("noise", noise(20000)), "no frame"},
+        {folder.write("claims", joined(claimingLength(zvavFrames(), 0xFFFFFFFF))), "no frame"},
         {videoFixture() + " --video /dev/full", "No space"},
     };
     for (const auto& [arguments, reason] : cases) {
