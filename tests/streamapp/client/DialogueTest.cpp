@@ -433,6 +433,19 @@ TEST(Silence, AfterPlayIsWhatNeverMakesAFrameAndEndsTheSession)
     const Bytes wellFormed = interleavedRtp(kRtp | 0x00, 0, 0, fromHex("65 88 84 00 33 ff"));
 
     using Send = std::function<Bytes(uint32_t round)>;
+    const Send randomInterleaved = [](uint32_t n) {
+        Bytes packet(4 + 65535);
+        uint32_t state = n * 2654435761u + 1;
+        for (uint8_t& byte : packet)
+            byte = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+        packet[0] = '$';
+        packet[1] = 0;
+        packet[2] = packet[3] = 0xFF;
+        // Now and then as RTP of the track, so that the depacketiser sees it.
+        packet[4] = n % 2 ? 0x80 : packet[4];
+        packet[5] = n % 2 ? 96 | (packet[5] & 0x80) : packet[5];
+        return packet;
+    };
     const struct {
         const char* what;
         int transport;
@@ -463,6 +476,7 @@ TEST(Silence, AfterPlayIsWhatNeverMakesAFrameAndEndsTheSession)
          }},
         {"ZVAV headers that each claim 4 GiB", streamClientTcp,
          [&](uint32_t) { return privatePacket(zvavClaimingFourGiB, uint32_t(zvavClaimingFourGiB.size())); }},
+        {"random interleaved packets of 65,535 bytes", streamClientTcpZvavOverRtp, randomInterleaved},
         {"a flood of SET_PARAMETER", streamClientTcpStandardRtp,
          [](uint32_t n) {
              return copyOf(asBytes("SET_PARAMETER rtsp://peer/ RTSP/1.0\r\nCSeq: " + std::to_string(n + 2) +
