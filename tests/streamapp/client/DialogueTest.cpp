@@ -508,6 +508,42 @@ TEST(Silence, AfterPlayIsWhatNeverMakesAFrameAndEndsTheSession)
     }
 }
 
+TEST(Silence, AfterPlayIsAFloodOfDatagramsThatAreNoRtp)
+{
+    const ScriptedRtspPeer peer({.onRequest = [](const PeerRequest& request, PeerConnection& connection) {
+        if (request.method == "SETUP")
+            connection.reply(request, 200, "Session: 1\r\nTransport: " + request.header("Transport") + "\r\n");
+        return request.method == "SETUP";
+    }});
+    FlatClient client({.transport = streamClientUdp});
+    client.start(peer.url());
+    ASSERT_EQ(client.statesUntil(streamClientPlaying), (States{2, 4}));
+    tick(1);
+
+    std::vector<NetFramework::CSockAddrIPv4> ports;
+    const std::string_view key = "client_port=";
+    for (const PeerRequest& setup : peer.heard().get().all("SETUP")) {
+        const std::string transport = setup.header("Transport");
+        const auto port = uint16_t(std::stoi(transport.substr(transport.find(key) + key.size())));
+        ports.emplace_back("127.0.0.1", port);
+    }
+    NetFramework::CSockDgram sender;
+    sender.Open(nullptr);
+    Bytes datagram(1400);
+    uint32_t state = 1;
+    for (int round = 0; round < 20000; ++round) {
+        for (uint8_t& byte : datagram)
+            byte = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+        // Random bytes that are RTP of the right track would play as noise, or as a broken picture.
+        datagram[0] &= 0x3F;
+        sender.Send(datagram, &ports[size_t(round) % ports.size()]);
+    }
+    EXPECT_EQ(client.states.get(), (States{2, 4}));
+    tick(1);
+    EXPECT_EQ(client.statesUntil(streamClientFailed), (States{2, 4, 1}));
+    EXPECT_TRUE(client.frames.get().empty());
+}
+
 TEST(Silence, AfterPlayIsNotWhatAPauseOrTheEndOfARecordingBrings)
 {
     const ScriptedRtspPeer peer({.frames = zvavFrames(), .fileOver = true});
