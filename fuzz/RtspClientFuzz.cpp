@@ -1,7 +1,7 @@
 // A server's side of a dialogue for a client session that plays whatever it is offered, over each of the client's
-// transports on TCP, as its length picks. The input is the server's bytes in pieces split at form feeds: piece n goes out once the client
-// has sent n + 1 requests, or has been quiet for a while. The session ends when the server hangs up, or at the
-// watchdog's ticks.
+// transports on TCP, as its length picks. The input is the server's bytes in pieces split at form feeds: piece n goes
+// out once the client has sent n + 1 requests, or has been quiet for a while. The session ends when the server hangs
+// up, or at the watchdog's ticks.
 
 #include "infra/Print.h"
 #include "netframework/NetThread.h"
@@ -11,8 +11,8 @@
 #include "streamsvr/util/LogPrinter.h"
 
 #include <arpa/inet.h>
-#include <poll.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
