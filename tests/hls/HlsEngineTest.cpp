@@ -97,8 +97,8 @@ private:
     {
         std::string request;
         char buffer[4096];
-        for (ssize_t got; request.find("\r\n\r\n") == std::string::npos &&
-                          (got = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
+        for (ssize_t got;
+             request.find("\r\n\r\n") == std::string::npos && (got = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
             request.append(buffer, size_t(got));
         const size_t start = request.find(' ') + 1;
         m_answer(request.substr(start, request.find(' ', start) - start), socket, m_ending);
@@ -499,8 +499,8 @@ TEST_F(HlsClient, GivesUpAServerThatNeverSendsARecordingsWorth)
          HLS_DOWNLOAD_TIMEOUT, "the server sent next to nothing for 2 s", 0},
         {"a segment sent a byte a second",
          [&](int s, auto& e) { HostileServer::send(s, HostileServer::head(shortList.size()) + shortList, e); },
-         [&](int s, auto& e) { trickle(s, HostileServer::head(100) + noise.substr(0, 100), e); },
-         HLS_DOWNLOAD_TIMEOUT, "the server sent next to nothing for 2 s", 0},
+         [&](int s, auto& e) { trickle(s, HostileServer::head(100) + noise.substr(0, 100), e); }, HLS_DOWNLOAD_TIMEOUT,
+         "the server sent next to nothing for 2 s", 0},
     };
     for (const auto& c : cases) {
         HostileServer server([&](const std::string& path, int socket, const std::atomic<bool>& ending) {

@@ -94,6 +94,11 @@ TEST(ZvConvert, GivesOneLineForEachFailure)
         {"--to mp4 --key short " + in + out, "16, 24 or 32"},
         {"--to mp4 " + dir.write("noise", Bytes(9000, 'x')) + out, "nothing"},
         {"--to mp4 " + dir.write("empty", {}) + out, "nothing"},
+        {"--to mp4 " +
+             dir.write("claims",
+                       joined(claimingLength(zvavFrames({.alaw = readFile(toneFixture("alaw"))}), 0xFFFFFFFF))) +
+             out,
+         "nothing"},
         {"--to mp4 " + dir.write("h265", joined(zvavFrames({.video = {.codec = VideoCodec::H265}}))) + out, "codec"},
     };
     for (const auto& [arguments, reason] : cases) {
