@@ -70,9 +70,15 @@ TEST(ZvConvert, GivesOneLineForEachFailure)
     const Bytes stream = withKeyCheck(zvavFrames());
     const std::string in = dir.write("in", stream) + " ";
     const std::string out = " " + dir.file("out");
+    // A mistake in the command line is told as such, with the way to the help.
+    for (const auto& [arguments, reason] :
+         {std::pair<std::string, std::string>{"--to mp4 " + in, "OUT is required"}, {"--to mp5 " + in + out, "mp5"}}) {
+        const ProcessResult result = zvConvert(arguments);
+        EXPECT_EQ(result.exitCode, 2) << arguments;
+        EXPECT_THAT(result.out + result.err,
+                    testing::MatchesRegex("zv-convert: [^\n]*" + reason + "[^\n]*\nRun with --help[^\n]*\n"));
+    }
     const std::pair<std::string, std::string> cases[] = {
-        {"--to mp4 " + in, "OUT is required"},
-        {"--to mp5 " + in + out, "mp5"},
         {"--to mp4 --stream " + in + out, "as a stream"},
         {"--to ts_new " + in + out, "ts_new"},
         {"--to ts " + in + in, "same file"},
@@ -88,6 +94,11 @@ TEST(ZvConvert, GivesOneLineForEachFailure)
         {"--to mp4 --key short " + in + out, "16, 24 or 32"},
         {"--to mp4 " + dir.write("noise", Bytes(9000, 'x')) + out, "nothing"},
         {"--to mp4 " + dir.write("empty", {}) + out, "nothing"},
+        {"--to mp4 " +
+             dir.write("claims",
+                       joined(claimingLength(zvavFrames({.alaw = readFile(toneFixture("alaw"))}), 0xFFFFFFFF))) +
+             out,
+         "nothing"},
         {"--to mp4 " + dir.write("h265", joined(zvavFrames({.video = {.codec = VideoCodec::H265}}))) + out, "codec"},
     };
     for (const auto& [arguments, reason] : cases) {
