@@ -220,6 +220,16 @@ const Source kGStreamerFlv = {
     kGStreamerPictures + "bframes=2 ! h264parse ! mux. audiotestsrc num-buffers=94 samplesperbuffer=1024 ! "
                          "audio/x-raw,rate=48000 ! voaacenc ! aacparse ! mux. flvmux name=mux ! filesink location=",
     true};
+const Source kGStreamerPs = {
+    "GStreamerH264WithB_25_Aac_Ps", "ps",
+    kGStreamerPictures + "bframes=2 ! h264parse ! mux. audiotestsrc num-buffers=94 samplesperbuffer=1024 ! "
+                         "audio/x-raw,rate=48000 ! voaacenc ! aacparse ! mux. mpegpsmux name=mux ! filesink location=",
+    true};
+const Source kGStreamerTs = {
+    "GStreamerH264WithB_25_Aac_Ts", "ts",
+    kGStreamerPictures + "bframes=2 ! h264parse ! mux. audiotestsrc num-buffers=94 samplesperbuffer=1024 ! "
+                         "audio/x-raw,rate=48000 ! voaacenc ! aacparse ! mux. mpegtsmux name=mux ! filesink location=",
+    true};
 const Source kGStreamerVideo = {"GStreamerH264_25_Ts", "ts",
                                 kGStreamerPictures + "bframes=0 ! h264parse ! mpegtsmux ! filesink location=", true};
 
@@ -253,6 +263,8 @@ std::vector<Case> allCases()
     add(row(kSixty, with(mp4s, {"wav", "avi", "flv", "ts"})));
     add(row(kVariable, with(mp4s, {"ts"})));
     add(row(kGStreamerFlv, with(mp4s, {"ts"})));
+    add(row(kGStreamerTs, with(mp4s, {"wav", "flv", "ts"})));
+    add(row(kGStreamerPs, with(mp4s, {"wav", "flv", "ts"})));
     add(row(kFlv, with(mp4s, {"wav", "ts"})));
     add(row(kH265, with(mp4s, {"wav", "asf", "avi", "flv", "ts"}), with(mp4s, {"asf", "avi", "flv"})));
     add(row(kMpeg2, with(mp4s, {"wav", "flv", "ts"}), with(mp4s, {"flv"})));
