@@ -8,7 +8,10 @@
 
 namespace Zarvo::HLS {
 
-CHLSClient::CHLSClient(std::chrono::milliseconds refreshDelay) : m_refreshDelay(refreshDelay) {}
+CHLSClient::CHLSClient(std::chrono::milliseconds refreshDelay, std::chrono::milliseconds stallTime)
+    : m_refreshDelay(refreshDelay), m_stallTime(stallTime)
+{
+}
 
 bool CHLSClient::init(const HlsClientConfig& config)
 {
@@ -170,6 +173,7 @@ CHLSClient::Outcome CHLSClient::downloadSlice()
 
 CHLSClient::Outcome CHLSClient::downloadPlan(const SeekPlan& plan)
 {
+    m_deliveryLeft = budgetFor(m_httpStream.totalDuration());
     Outcome outcome = Outcome::Done;
     if (plan.keyFrame)
         outcome = fetchSegment(plan.keyFrame->segment, keyFrameRange(*plan.keyFrame));

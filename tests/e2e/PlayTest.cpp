@@ -164,9 +164,8 @@ TEST(KitPlay, PlaysAndDownloadsACloudRecordingOfTsSegments)
 
     // In a TS a picture ends where the next begins, so the very last one never does.
     EXPECT_LT(difference(player.window.pixels(), pictureOf(videoFixture(video), video.frames - 2)), kSamePicture);
-    auto expected = pictureMd5s(videoFixture(video));
-    expected.pop_back();
-    EXPECT_EQ(pictureMd5s(downloads.file(1)), expected);
+    // The download ends with its input, so it keeps that last picture too.
+    EXPECT_EQ(pictureMd5s(downloads.file(1)), pictureMd5s(videoFixture(video)));
 }
 
 TEST(KitPlay, PausesAndSeeksInAnMp4WhoseNameIsNotUtf8)

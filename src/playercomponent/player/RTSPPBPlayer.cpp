@@ -1,6 +1,7 @@
 #include "playercomponent/player/RTSPPBPlayer.h"
 
 #include "mediabase/Zvav.h"
+#include "playercomponent/decrypt/AesKey.h"
 #include "playercomponent/log/Log.h"
 #include "playercomponent/task/PlayerTasks.h"
 
@@ -27,6 +28,11 @@ bool isKeyPicture(ByteView frame)
 int RTSPPBPlayer::getStream()
 {
     notifyStreamDataReStart();
+    // A device stores what it records encrypted under its own key, beneath the stream's, as the cloud does.
+    if (const auto& camera = static_cast<const CRTSPCamera&>(getCamera()); camera.address.isEncrypt) {
+        const std::string key = deriveAesKey(camera.address.psk);
+        PLAY_SetDecryptKey(m_port, key.data(), static_cast<int>(key.size()));
+    }
     {
         // Nothing answers what the last stream was asked.
         const std::lock_guard lock(m_flowLock);

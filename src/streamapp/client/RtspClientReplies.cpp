@@ -186,6 +186,7 @@ void CRtspClientSessionImpl::handleNotice(std::string_view body)
     const std::string_view value = upTo(body.substr(kName.size()), std::string_view(";\r\n\0", 4));
 
     if (equalsNoCase(value, "File Over")) {
+        m_awaitingFrames = false;
         notify_owner(MSG_RTSP_FINISH);
     } else if (equalsNoCase(value, "Internal Error")) {
         fail(RtspClientError::ServerEnded);
@@ -239,8 +240,8 @@ void CRtspClientSessionImpl::handleReply(uint32_t cseq, int status, RtspMethod m
         deal_setup_rsp(cseq);
     else if (method == RtspMethod::Play)
         deal_play_rsp();
-    else if (method == RtspMethod::Pause && !isQuiet)
-        notify_owner(MSG_RTSP_PAUSE);
+    else if (method == RtspMethod::Pause)
+        pausePlay(!isQuiet);
     else if (method == RtspMethod::Teardown)
         deal_teardown_rsp();
 }
@@ -304,9 +305,19 @@ void CRtspClientSessionImpl::deal_play_rsp()
     if (first && !startMedia())
         return;
     startKeepAlive();
+    // The first frame may take a whole tick to come, the time that a camera needs for a key picture.
+    m_awaitingFrames = true;
+    m_framesSeen->store(true, std::memory_order_relaxed);
     notify_owner(MSG_RTSP_PLAY);
     if (first)
         playDeferred();
+}
+
+void CRtspClientSessionImpl::pausePlay(bool tellOwner)
+{
+    m_awaitingFrames = false;
+    if (tellOwner)
+        notify_owner(MSG_RTSP_PAUSE);
 }
 
 void CRtspClientSessionImpl::deal_teardown_rsp()

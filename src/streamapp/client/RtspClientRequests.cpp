@@ -235,12 +235,11 @@ int CRtspClientSessionImpl::send_setup_request(int index)
     return 0;
 }
 
-/// It takes over from the watchdog.
+/// It takes over from the watchdog, which from now on asks for frames instead of answers.
 void CRtspClientSessionImpl::startKeepAlive()
 {
     if (m_keepAlive)
         return;
-    m_watchdog->Stop();
     m_aliveSeconds =
         std::max(m_info.sessionTimeout > 0 ? m_info.sessionTimeout : kDefaultAliveSeconds, kMinAliveSeconds);
     // Rounded down to whole ticks, so that the request is never later than two thirds of the time-out.
@@ -257,6 +256,11 @@ void CRtspClientSessionImpl::message_alive()
     const std::lock_guard lock(m_mutex);
     if (m_watchdog && !m_keepAlive && msSince(m_lastActivityMs) >= secondsToMs(kWatchdogSeconds)) {
         STREAM_LOG(Error, "Message alive failed!\n");
+        fail(RtspClientError::Timeout);
+    } else if (m_keepAlive && m_ownerTakesFrames && m_awaitingFrames &&
+               !m_framesSeen->exchange(false, std::memory_order_relaxed)) {
+        // A server that keeps the connection busy with what never makes a frame is as good as silent.
+        STREAM_LOG(Error, "no frame in %d s!\n", kWatchdogSeconds);
         fail(RtspClientError::Timeout);
     }
 }

@@ -169,6 +169,7 @@ private:
     void redirect();
     void deal_describe_rsp();
     void deal_play_rsp();
+    void pausePlay(bool tellOwner);
     void deal_teardown_rsp();
 
     // The media: RtspClientMedia.cpp.
@@ -188,6 +189,10 @@ private:
     std::mutex m_ownerMutex;
     std::atomic<int> m_ownerId = 0; ///< 0: nobody is told any more.
     std::atomic<uint64_t> m_lastActivityMs = 0;
+    /// Set by every frame that reaches the owner, and cleared by the watchdog's ticks while the server should send.
+    std::shared_ptr<std::atomic<bool>> m_framesSeen = std::make_shared<std::atomic<bool>>(false);
+    bool m_ownerTakesFrames = false;
+    bool m_awaitingFrames = false; ///< From the answer to PLAY to that to PAUSE, or to the end of the recording.
 
     // The owner's settings.
     std::optional<RtspPacketType> m_forcedPacketType;

@@ -71,10 +71,12 @@ int readSetup(uint32_t cseq, std::string_view request, RtspInfo& info)
 void readScale(std::string_view request, RtspInfo::PlayRequest& play)
 {
     play.useScale = containsNoCase(request, "Frames: intra");
+    play.onlyKeyFrames = play.useScale;
     if (const auto speed = getHeaderValue(request, "\r\nSpeed: ")) {
         play.scale = startsWithNoCase(*speed, "full") ? 0.0 : readNumber(*speed, play.scale);
     } else if (const auto scale = getHeaderValue(request, "\r\nScale: ")) {
         play.scale = readNumber(*scale, play.scale);
+        play.onlyKeyFrames = play.onlyKeyFrames || play.scale != 1.0;
         play.useScale = true;
     } else {
         play.scale = containsNoCase(request, "Rate-Control: no") ? kScaleWithoutRateControl : 1.0;

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <map>
 
 using namespace Zarvo;
@@ -114,6 +115,30 @@ TEST(Camera, PlaysToTheKitsClientOnEveryTransportAndStopsCleanly)
     RawRtspClient lingering(camera.port);
     lingering.play(camera.url() + "&authbasic=YW5uOnNlY3JldA==");
     EXPECT_EQ(camera.stop(), 0);
+    EXPECT_EQ(camera.err(), "") << "it logs without --verbose";
+}
+
+TEST(Camera, SaysThatItsPortIsTaken)
+{
+    RunningCamera first("--video " + videoFixture());
+    const std::string port = std::to_string(first.port);
+    const ProcessResult second = run(buildPath("bin/zv-camera") + " --port " + port + " --video " + videoFixture());
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.err, "zv-camera: cannot listen on port " + port + ": " + std::strerror(EADDRINUSE) + "\n");
+}
+
+TEST(Camera, GStreamerEndsItsSessionsWithoutAnError)
+{
+    RunningCamera camera("--video " + videoFixture({.keyInterval = 10}) + " --audio " + toneFixture("alaw"));
+    for (const std::string transport : {"tcp", "udp"}) {
+        SCOPED_TRACE(transport);
+        // At the end of the stream it pauses, then tears down.
+        const ProcessResult viewer = run("gst-launch-1.0 rtspsrc protocols=" + transport + " location='" +
+                                         camera.url() + "' ! rtph264depay ! identity eos-after=30 ! fakesink");
+        EXPECT_EQ(viewer.exitCode, 0);
+        EXPECT_THAT(viewer.out, HasSubstr("Got EOS"));
+        EXPECT_THAT(viewer.out + viewer.err, testing::Not(testing::AnyOf(HasSubstr("ERROR"), HasSubstr("WARNING"))));
+    }
 }
 
 TEST(Camera, LetsFfmpegInOnlyWithThePassword)

@@ -82,6 +82,22 @@ TEST(TsEncoder, WritesVideoAndAacThatFfmpegDecodes)
     }
 }
 
+TEST(TsEncoder, GivesTheSoundOfAProgramWithoutPicturesAPidOfItsOwn)
+{
+    // Over RTP each track has a stream of its own, and ffmpeg demuxes them together.
+    const std::string source = videoFixture({.frames = 10});
+    const std::string tone = toneFixture("adts", 24000, 1);
+    Frames sound;
+    for (const MediaPacket& unit : packetsOf(tone))
+        sound.push_back(frameOf(unit.data, 'A', sound.size() * 1024 / 24));
+    Bytes both = joined(bytesOf(convert(*tsEncoder(EncodeType::H264), picturesOf(source))));
+    append(both, joined(bytesOf(convert(*tsEncoder(std::nullopt, EncodeType::Aac), sound))));
+    const TempDir folder;
+    const std::string path = folder.write("both.ts", both);
+    EXPECT_THAT(outputOf("ffprobe -v error -show_entries stream=codec_name,id -of csv=p=0 " + path),
+                testing::StartsWith("h264,0x100\naac,0x101\n"));
+}
+
 TEST(TsEncoder, RepeatsItsTablesAndHandsOutBlocksOfSeven)
 {
     const Parser encoder = tsEncoder(EncodeType::H264, EncodeType::OtherAudio);

@@ -444,6 +444,30 @@ TEST(RtpDecoder, RefusesPacketsWhoseLengthsLie)
     }
 }
 
+TEST(RtpDecoder, MakesNoFrameOfBytesThatHoldNoPicture)
+{
+    const Bytes zeros(1400, 0);
+    const Bytes audUnit = fromHex("09 f0");
+    const std::pair<EncodeType, std::vector<Bytes>> cases[] = {
+        {EncodeType::H264, {zeros}},
+        {EncodeType::H264, {audUnit}},
+        {EncodeType::H265, {zeros}},
+        {EncodeType::H265, {fromHex("46 01 50")}},
+    };
+    for (const auto& [type, payloads] : cases) {
+        Packets packets;
+        for (uint16_t i = 0; i < 40; ++i) {
+            for (const Bytes& payload : payloads)
+                packets.push_back(rtpPacket(uint16_t(packets.size()), i * 3600u, i % 2 == 0, payload));
+        }
+        EXPECT_TRUE(decode(type, packets).empty()) << static_cast<int>(type) << " " << payloads.front().size();
+    }
+    // What holds a picture still comes out, also after such bytes.
+    Packets mixed = {rtpPacket(0, 0, true, zeros), rtpPacket(1, 3600, true, fromHex("65 88 84 00 33")),
+                     rtpPacket(2, 7200, true, zeros), rtpPacket(3, 10800, true, fromHex("41 9a 02 03"))};
+    EXPECT_EQ(kindsOf(decode(EncodeType::H264, mixed)), "IP");
+}
+
 TEST(RtpDecoder, ReadsPastCsrcsAndPaddingAndTakesTimeAndMarkFromTheExtension)
 {
     const Frames frames =
