@@ -28,6 +28,12 @@ bool isOverLimit(int maxConns, size_t pending)
     return maxConns >= 0 && CSvrSessionBase::count() + static_cast<int64_t>(pending) - maxConns > kLimitMargin;
 }
 
+/// A lone LF ends a line too (RFC 2326 section 4).
+bool hasWholeHead(std::string_view received)
+{
+    return contains(received, kHeadEnd) || contains(received, "\n\n");
+}
+
 bool isHttp(std::string_view head)
 {
     return containsNoCase(head, "GET /") || containsNoCase(head, "POST /");
@@ -94,7 +100,7 @@ int CSessionManager::addNewConnect(const SockPtr& handedOver, std::string_view d
         return -1;
     }
     ConnectInfo connection{handedOver, std::string(data), attributes};
-    if (!contains(data, kHeadEnd))
+    if (!hasWholeHead(data))
         return awaitRequest(std::move(connection), ServerClock::handOverTimeoutUs);
     STREAM_LOG(Info, "%s Add New Connect!\n", isHttp(data) ? "HTTP" : "RTSP");
     return serve(connection);
@@ -141,7 +147,7 @@ std::optional<CSessionManager::ConnectInfo> CSessionManager::receiveHead(int fd)
     } else {
         received.append(buffer.begin() + static_cast<ptrdiff_t>(received.size()),
                         buffer.begin() + static_cast<ptrdiff_t>(received.size()) + count);
-        return contains(received, kHeadEnd) ? std::optional(takePending(fd)) : std::nullopt;
+        return hasWholeHead(received) ? std::optional(takePending(fd)) : std::nullopt;
     }
     takePending(fd);
     return std::nullopt;

@@ -58,11 +58,14 @@ TEST_F(ServerService, TakesOverAConnectionWithWhatWasReadOfIt)
 
 TEST_F(ServerService, ClosesARefusedConnectionOnce)
 {
-    for (const std::string& data : {std::string(2049, 'x'), std::string("OPTIONS * RTSP/1.0\r\nNo: CSeq\r\n\r\n")}) {
+    for (const auto& [data, told] :
+         {std::pair(std::string(2049, 'x'), ""),
+          std::pair(std::string("OPTIONS * RTSP/1.0\r\nNo: CSeq\r\n\r\n"), "RTSP/1.0 400 Bad Request\r\n\r\n")}) {
         auto [client, fd] = accepted();
         EXPECT_EQ(server.addNewConnect(fd, data), -1);
         // This gets the connection's number if that is free already, and a second close would hit it.
         const Platform::FileDescriptor bystander(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, fd));
+        EXPECT_EQ(client.nextMessage().text, told);
         EXPECT_TRUE(client.endsSilently());
         ASSERT_TRUE(sessionsFallTo(0));
         EXPECT_NE(fcntl(bystander.get(), F_GETFD), -1);
