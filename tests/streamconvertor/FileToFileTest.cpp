@@ -69,8 +69,6 @@ TEST(ZvConvert, GivesOneLineForEachFailure)
     const std::string in = dir.write("in", stream) + " ";
     const std::string out = " " + dir.file("out");
     const std::pair<std::string, std::string> cases[] = {
-        {"--to mp4 " + in, "OUT is required"},
-        {"--to mp5 " + in + out, "mp5"},
         {"--to mp4 --stream " + in + out, "as a stream"},
         {"--to ts_new " + in + out, "ts_new"},
         {"--to ts " + in + in, "same file"},
@@ -92,6 +90,13 @@ TEST(ZvConvert, GivesOneLineForEachFailure)
         const ProcessResult result = zvConvert(arguments);
         EXPECT_EQ(result.exitCode, 1) << arguments;
         EXPECT_THAT(result.out + result.err, testing::MatchesRegex("zv-convert: [^\n]*" + reason + "[^\n]*\n"));
+    }
+    for (const auto& [arguments, reason] : {std::pair("--to mp4 " + in, "OUT is required"),
+                                            std::pair("--to mp5 " + in + out, "--to: no such destination: mp5")}) {
+        const ProcessResult result = zvConvert(arguments);
+        EXPECT_EQ(result.exitCode, 2) << arguments;
+        EXPECT_EQ(result.out + result.err,
+                  "zv-convert: " + std::string(reason) + "\nRun with --help for more information.\n");
     }
     EXPECT_EQ(readFile(dir.file("in")), stream);
 }
