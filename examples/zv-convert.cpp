@@ -91,6 +91,9 @@ void convertToFile(const Options& options)
         throw std::runtime_error(whyNotConverted(code, options));
     if (int64_t files = 0; converter->getOption("filecount", files) && files > 1)
         std::printf("The video format changes, so the recording is in %jd files.\n", files);
+    if (int64_t leftOut = 0; converter->getOption("soundleftout", leftOut) && leftOut != 0)
+        std::fprintf(stderr, "zv-convert: %s has no sound: %s cannot carry the sound of %s\n", options.output.c_str(),
+                     options.destination.c_str(), options.input.c_str());
 }
 
 using StreamConverter = Component::TComPtr<IStreamToStream>;
@@ -120,6 +123,9 @@ void pump(const StreamConverter& converter, Infra::CFile& input, Infra::CFile& o
     }
     if (input.getPosition() < input.getLength())
         throw std::runtime_error(whyNotConverted(kCannotOpenFile, options));
+    if (!converter->inputEnd())
+        throw std::runtime_error(whyNotConverted(Infra::getLastErrorCode(), options));
+    converted |= drain(converter, output, options);
     if (!output.close())
         throw std::runtime_error(whyNotConverted(kWriteFailed, options));
     if (!converted)
@@ -143,7 +149,14 @@ void convertToStream(const Options& options)
     if (!input.open(options.input, Infra::CFile::kRead) ||
         !output.open(options.output, Infra::CFile::kWrite | Infra::CFile::kCreate))
         throw std::runtime_error(whyNotOpened(kCannotOpenFile, options));
-    pump(converter, input, output, options);
+    try {
+        pump(converter, input, output, options);
+    } catch (const std::runtime_error&) {
+        // What a failed conversion leaves is not the file that was asked for.
+        output.close();
+        Infra::removeWrittenFile(options.output);
+        throw;
+    }
 }
 
 void convert(const Options& options)

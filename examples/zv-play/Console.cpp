@@ -3,9 +3,11 @@
 #include <zavirezer/OpenApiRecords.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
@@ -18,16 +20,41 @@ int errors = STDERR_FILENO;
 std::atomic<bool> interrupted = false;
 std::function<int()> cloudProbe;
 
+constexpr off_t kMostLogBytes = off_t{10} << 20;
+
+/// Once the file holds kMostLogBytes, it becomes PATH.1, replacing the one before, and the log goes on in a new one.
+[[noreturn]] void rotate(const std::string& path)
+{
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        struct stat file {};
+        if (fstat(STDERR_FILENO, &file) != 0 || file.st_size < kMostLogBytes)
+            continue;
+        const std::string older = path + ".1";
+        if (std::rename(path.c_str(), older.c_str()) != 0)
+            continue;
+        if (const int fresh = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+            fresh >= 0) {
+            dup2(fresh, STDERR_FILENO);
+            close(fresh);
+        }
+    }
+}
+
 } // namespace
 
 void divertKitLog(const std::string& path)
 {
-    const int log = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int log = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (log < 0)
         throw std::runtime_error("cannot write " + path);
     errors = dup(STDERR_FILENO);
     dup2(log, STDERR_FILENO);
+    struct stat file {};
+    const bool regular = fstat(log, &file) == 0 && S_ISREG(file.st_mode);
     close(log);
+    if (regular)
+        std::thread([path] { rotate(path); }).detach();
 }
 
 void complain(const std::string& line)

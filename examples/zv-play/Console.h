@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 
-/// The kit logs to the standard error. This sends that to a file, and keeps the terminal for `complain`.
+/// The kit logs to the standard error. This sends that to a file, and keeps the terminal for `complain`. A file of
+/// 10 MiB becomes PATH.1, and the log goes on in a new PATH.
 void divertKitLog(const std::string& path);
 
 /// On the standard output.

@@ -82,7 +82,11 @@ void Viewer::onPlayBegan(int /*index*/)
 
 void Viewer::onPlayFinished(int /*index*/)
 {
-    m_outcome.end(m_pictureShown ? "" : "there was no picture: is --device the device that recorded it?");
+    // A file plays without a key, so --device is no help there.
+    const char* noPicture = m_road == Road::File ? "there was no picture: an encrypted recording plays only from the "
+                                                   "cloud, or from its device, which know the key"
+                                                 : "there was no picture: is --device the device that recorded it?";
+    m_outcome.end(m_pictureShown ? "" : noPicture);
 }
 
 void Viewer::onBadFile(int /*index*/)

@@ -155,7 +155,7 @@ public:
         fallthrough();
         footer(Viewer::kKeys);
         addCloudOptions();
-        add_option("--log", m_options.log, "Appends the kit's log to a file");
+        add_option("--log", m_options.log, "Appends the kit's log to a file, which turns into FILE.1 at 10 MiB");
 
         CLI::App* live = addView("live", "Shows a device's live video", Road::Live);
         live->add_option("--channel", m_options.channel, "The device's channel")->capture_default_str();

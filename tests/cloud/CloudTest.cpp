@@ -4,6 +4,8 @@
 #include "support/Process.h"
 #include "support/ZvavClip.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gmock/gmock.h>
 
 #include <cstring>

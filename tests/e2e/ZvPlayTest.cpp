@@ -43,19 +43,27 @@ TEST(ZvPlay, TakesEveryRoadAndSaysWhatWentWrong)
     const SoundCard card;
     const std::vector<Bytes> frames = zvavFrames(clipOf(1));
     const ClipCamera camera(clipOf(1), kDevice);
+    // As the device stores what it records.
+    camera.addRecording("enc.zav", clipOf(1, kDeviceKey));
     const Service service(cloudOfZvClip(clipOf(1).video, camera.url()));
     const TempDir folder;
     folder.write("clip.zav", joined(frames));
     folder.write("noise", noise(20000));
+    folder.write("claims.zav", joined(claimingLength(frames, 0xFFFFFFFF)));
+    outputOf(buildPath("bin/zv-clip") + " --device " + kDevice + " --video " + videoFixture(clipOf(1).video) + " " +
+             folder.file("enc.zav"));
 
     const std::tuple<const char*, int, const char*> cases[] = {
         {"--help", 0, "download"},
         {"live --seconds 0.1", 0, "Playing."},
         {"playback --name a.zav --seconds 0.1", 0, "Playing."},
+        {"playback --name enc.zav --seconds 0.1", 0, "Playing."},
         {"playback --from 1715800000 --to 1716100000 --seconds 0.1", 0, "Playing."},
         {"file clip.zav --snapshot a.jpg", 0, "Saved a.jpg."},
         {"talk --seconds 0.1", 0, "Talking."},
         {"file noise", 1, "cannot be played"},
+        {"file claims.zav", 1, "cannot be played"},
+        {"file enc.zav", 1, "an encrypted recording plays only from the cloud, or from its device"},
         {"live --port 1", 1, "the cloud service cannot be reached: check --host and --port"},
         {"live --ca /etc/ssl/certs/ca-certificates.crt", 1, "the cloud service's certificate is not trusted"},
         {"live --device WRONG", 1, "the device cannot be reached, or it refused the stream"},
@@ -71,6 +79,26 @@ TEST(ZvPlay, TakesEveryRoadAndSaysWhatWentWrong)
         EXPECT_EQ(result.exitCode, exitCode) << arguments << ": " << result.err;
         EXPECT_THAT(exitCode == 0 ? result.out : result.err, HasSubstr(text)) << arguments;
     }
+}
+
+TEST(ZvPlay, TurnsItsLogFileOverWhenItIsFull)
+{
+    Screen screen;
+    const ClipCamera camera(clipOf(1), kDevice);
+    const Service service(cloudOfZvClip(clipOf(1).video, camera.url()));
+    const TempDir folder;
+    const std::string earlier(10 << 20, '.');
+    folder.write("kit.log", asBytes(earlier));
+
+    const ProcessResult result = run("-C " + folder.path() + " " + service.environment() + buildPath("bin/zv-play ") +
+                                     "live --seconds 3 --log kit.log");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const Bytes older = readFile(folder.file("kit.log.1"));
+    ASSERT_GE(older.size(), earlier.size());
+    EXPECT_EQ(asText(older).substr(0, earlier.size()), earlier);
+    const Bytes fresh = readFile(folder.file("kit.log"));
+    EXPECT_LT(fresh.size(), size_t{1} << 20);
+    EXPECT_THAT(std::string(asText(fresh)), HasSubstr("|"));
 }
 
 } // namespace

@@ -145,6 +145,20 @@ bool RawRtspClient::readOne()
     return true;
 }
 
+int rtpH264NalType(ByteView rtp)
+{
+    MediaBase::ByteReader reader(rtp);
+    const bool extended = (reader.u8() & 0x10) != 0;
+    reader.skip(11);
+    if (extended) {
+        reader.skip(2);
+        reader.skip(reader.be16() * size_t{4});
+    }
+    constexpr int kFragment = 28; // FU-A
+    const int type = reader.u8() & 0x1F;
+    return type == kFragment ? reader.u8() & 0x1F : type;
+}
+
 int countRtpGaps(RawRtspClient& client, int frames)
 {
     int gaps = 0;

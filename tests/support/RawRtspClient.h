@@ -43,6 +43,8 @@ public:
     std::optional<RawPacket> nextPacket();
     /// Forgets the packets that came before the last message.
     void dropPackets() { m_packets.clear(); }
+    /// Those that came before the last message and have not been read.
+    size_t packetsWaiting() const { return m_packets.size(); }
     /// Reads on until the server hangs up. False if a message comes first.
     bool endsSilently() { return nextMessage().text.empty(); }
 
@@ -58,6 +60,9 @@ private:
     int m_cseq = 0;
     size_t m_lengthSize = 2; ///< Of the interleave header.
 };
+
+/// The type of the H.264 NAL unit that an RTP packet begins, or that a fragment of it belongs to.
+int rtpH264NalType(ByteView rtp);
 
 /// Reads `frames` pictures of track 0 in standard RTP, and says how often the sequence number jumped.
 int countRtpGaps(RawRtspClient& client, int frames);

@@ -45,6 +45,8 @@ std::optional<int> stateOf(int message, int code)
         return streamClientPaused;
     case MSG_RTSP_USRMSG:
         return streamClientUserCode + code;
+    case MSG_RTSP_REFUSED:
+        return code == static_cast<int>(RtspMethod::Pause) ? streamClientPauseRefused : streamClientPlayRefused;
     default:
         return std::nullopt;
     }

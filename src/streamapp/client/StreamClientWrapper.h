@@ -19,6 +19,8 @@ enum StreamClientState : int {
     streamClientPlaying = 4,      ///< PLAY was answered. The first frames may be ahead of it.
     streamClientFinished = 5,     ///< The server's notice "File Over".
     streamClientPaused = 6,       ///< PAUSE was answered.
+    streamClientPauseRefused = 7, ///< The server refused a PAUSE, and goes on sending.
+    streamClientPlayRefused = 8,  ///< The server refused a resume or a seek, and goes on as before it.
     streamClientUnavailable = 99, ///< The server answered 503.
     streamClientUserCode = 100,   ///< Plus the server's own code, which is at most 999.
 };

@@ -14,6 +14,7 @@ void RtspInfo::reset()
 
     play.scale = 1.0;
     play.useScale = false;
+    play.onlyKeyFrames = false;
     play.range = {};
     playReply.range = {.kind = RtspRangeKind::None};
     playReply.rtpInfo.clear();

@@ -132,6 +132,8 @@ struct RtspInfo {
     };
     struct PlayRequest : UrlRequest {
         bool useScale = false; ///< "Scale" rather than "Speed".
+        /// "Frames: intra", or a Scale other than normal play.
+        bool onlyKeyFrames = false;
         double scale = 1.0;    ///< 0 is "full": as fast as possible.
         RtspRange range;
     };

@@ -14,7 +14,6 @@ namespace Zarvo::StreamApp {
 
 namespace {
 
-constexpr uint32_t kSsrcLimit = 32768;
 constexpr double kScaleWithoutRateControl = 16.0;
 
 /// Leaves `url` as it is when the request line has none.
@@ -60,7 +59,7 @@ int readSetup(uint32_t cseq, std::string_view request, RtspInfo& info)
     }
 
     RtspSetupReply reply{.cseq = cseq, .transport = setup.transport};
-    reply.transport.ssrc = Platform::random32() % kSsrcLimit;
+    reply.transport.ssrc = Platform::random32();
     info.setupRequests.push_back(std::move(setup));
     info.setupReplies.push_back(std::move(reply));
     if (info.session.empty())
@@ -71,10 +70,12 @@ int readSetup(uint32_t cseq, std::string_view request, RtspInfo& info)
 void readScale(std::string_view request, RtspInfo::PlayRequest& play)
 {
     play.useScale = containsNoCase(request, "Frames: intra");
+    play.onlyKeyFrames = play.useScale;
     if (const auto speed = getHeaderValue(request, "\r\nSpeed: ")) {
         play.scale = startsWithNoCase(*speed, "full") ? 0.0 : readNumber(*speed, play.scale);
     } else if (const auto scale = getHeaderValue(request, "\r\nScale: ")) {
         play.scale = readNumber(*scale, play.scale);
+        play.onlyKeyFrames = play.onlyKeyFrames || play.scale != 1.0;
         play.useScale = true;
     } else {
         play.scale = containsNoCase(request, "Rate-Control: no") ? kScaleWithoutRateControl : 1.0;

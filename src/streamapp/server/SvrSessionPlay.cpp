@@ -2,6 +2,7 @@
 #include "streamapp/config/TimeCovert.h"
 #include "streamapp/rtsp/RtspStatus.h"
 #include "streamapp/server/SvrSessionBase.h"
+#include "streamsvr/media/data/DataSource.h"
 #include "streamsvr/transport/OnvifFilePlaybackMediaAdapter.h"
 #include "streamsvr/util/LogPrinter.h"
 
@@ -63,13 +64,16 @@ int CSvrSessionBase::handlePlay()
     const MediaPlayInfo play{.mediaIndex = findTrackInUrl(m_sdp, request.url).value_or(kAllMedia),
                              .speed = request.scale,
                              .range = toMediaRange(request.range, zone),
-                             .iFramesOnly = request.useScale};
+                             .iFramesOnly = request.onlyKeyFrames};
     STREAM_LOG(Info, "reqest range type=%d,playRequest.rangeInfo=%d, speed =%lf, onlyIframe=%d \n",
                static_cast<int>(request.range.kind), static_cast<int>(play.range.type), play.speed, play.iFramesOnly);
 
     MediaPlayResponse response;
-    if (m_mediaSession->playMedia(play, response) < 0) {
+    if (const int played = m_mediaSession->playMedia(play, response); played < 0) {
         STREAM_LOG(Error, "play media failed!\n");
+        // The client may ask again for what the recording holds.
+        if (played == CDataSource::kInvalidRange)
+            return answer(RtspStatus::kInvalidRange, false);
         return fail(RtspStatus::kInternalServerError);
     }
     m_info.playReply.range = toRtspRange(response.range, zone);
@@ -92,8 +96,6 @@ int CSvrSessionBase::handlePause()
         STREAM_LOG(Error, "pause media failed!\n");
         return fail(RtspStatus::kBadRequest);
     }
-    if (m_urlInfo.urlType == RtspUrlType::Live)
-        return answer(RtspStatus::kMethodNotValidInThisState, false); // It plays on.
     m_playing = false;
     return answer(RtspStatus::kOk);
 }

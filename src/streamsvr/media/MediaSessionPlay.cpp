@@ -78,9 +78,10 @@ int CMediaSessionImpl::playMedia(const MediaPlayInfo& play, MediaPlayResponse& r
         STREAMSVR_LOG(Warn, "playMedia with no dataOut attribute. \n");
         return 0;
     }
-    if (!now.source || (now.sourceType == DataSourceType::Vod && position(*now.source, play) < 0)) {
+    const int positioned = !now.source ? -1 : now.sourceType == DataSourceType::Vod ? position(*now.source, play) : 0;
+    if (positioned < 0) {
         STREAMSVR_LOG(Error, "CMediaSession::playMedia failed.\n");
-        return -1;
+        return positioned;
     }
     fillRange(now, play, response);
     for (int index = 0; index < kMaxMediaCount; ++index) {
@@ -140,7 +141,13 @@ int CMediaSessionImpl::pauseMedia()
     if (!sends(now.direction))
         return 0;
     if (now.sourceType == DataSourceType::Live) {
-        STREAMSVR_LOG(Error, "live stream does't support pause msg.\n");
+        // The source goes on for the others; this viewer waits for its next PLAY, and begins it with a key frame.
+        std::unique_lock lock(m_mutex);
+        const bool started = m_streaming;
+        m_keyFrameSeen = false;
+        lock.unlock();
+        if (now.source && started)
+            now.source->hold(now.packetType, m_sendProc, now.sender);
         return 0;
     }
     if (!now.source || now.source->pause() < 0) {

@@ -108,16 +108,22 @@ TEST_F(RtspResponses, SetupOpensOneSessionAndEchoesEachTransport)
 
 TEST_F(RtspResponses, PlayReadsTheSpeed)
 {
-    const std::tuple<const char*, double, bool> cases[] = {
-        {"Scale: -2.5\r\n", -2.5, true},        {"", 1, false},
-        {"Rate-Control: no\r\n", 16, false},    {"Speed: FULL\r\n", 0, false},
-        {"Scale: 2\r\nSpeed: 4\r\n", 4, false}, {"Speed: 4\r\nFrames: intra\r\n", 4, true},
-        {"Scale: fast\r\n", -1, true},
+    const std::tuple<const char*, double, bool, bool> cases[] = {
+        {"Scale: -2.5\r\n", -2.5, true, true},
+        {"", 1, false, false},
+        {"Scale: 1.0\r\n", 1, true, false},
+        {"Scale: 1.0\r\nFrames: intra\r\n", 1, true, true},
+        {"Rate-Control: no\r\n", 16, false, false},
+        {"Speed: FULL\r\n", 0, false, false},
+        {"Scale: 2\r\nSpeed: 4\r\n", 4, false, false},
+        {"Speed: 4\r\nFrames: intra\r\n", 4, true, true},
+        {"Scale: fast\r\n", -1, true, true},
     };
-    for (const auto& [lines, scale, useScale] : cases) {
+    for (const auto& [lines, scale, useScale, onlyKeyFrames] : cases) {
         EXPECT_EQ(receive(Play, lines), 200);
         EXPECT_EQ(info.play.scale, scale) << lines;
         EXPECT_EQ(info.play.useScale, useScale) << lines;
+        EXPECT_EQ(info.play.onlyKeyFrames, onlyKeyFrames) << lines;
     }
 }
 

@@ -2,14 +2,20 @@
 #include "mediabase/Zvav.h"
 #include "netframework/SockAcceptor.h"
 #include "netframework/SockDgram.h"
+#include "streamsvr/transport/Separating.h"
 #include "support/Files.h"
+
+#include <thread>
 
 using namespace Zarvo;
 using namespace Zarvo::StreamApp;
 using namespace testing;
 using Zarvo::Test::countRtpGaps;
 using Zarvo::Test::eventually;
+using Zarvo::Test::RawMessage;
+using Zarvo::Test::RawPacket;
 using Zarvo::Test::RawRtspClient;
+using Zarvo::Test::rtpH264NalType;
 
 namespace {
 
@@ -39,6 +45,7 @@ TEST_F(ServerSession, AnswersWhatItCannotServeAndHangsUp)
         {true, "DESCRIBE", url, "", 400},
         {true, "SETUP", url + "/trackID=8", kTcp, 451},
         {true, "SETUP", url + "/trackID=-3", kTcp, 451},
+        {true, "SETUP", url + "/trackID=7", kTcp, 404},
         {true, "SETUP", url + "/trackID=0", "Transport: ZV/AVP/TCP\r\n", 461},
         {true, "SETUP", url + "/trackID=0", "Transport: RTP/AVP/ZVTP\r\n", 461},
         {true, "SETUP", url + "/trackID=0", "Transport: RTP/AVP;multicast\r\n", 461},
@@ -78,11 +85,41 @@ TEST_F(ServerSession, AnswersRequestsThatCameTogetherInOrder)
     EXPECT_THAT(setup.header("Session"), EndsWith(";timeout=60"));
 }
 
+TEST_F(ServerSession, HoldsAPausedLiveViewerUntilItsNextPlayAndGoesOnFromAKeyFrame)
+{
+    for (const std::string profile : {"RTP/AVP/TCP", "ZV/AVP/TCP"}) {
+        SCOPED_TRACE(profile);
+        auto client = connect();
+        auto other = connect();
+        other.play(url);
+        client.play(url, profile, {0, 1});
+        countRtpGaps(other, 5);
+        ASSERT_EQ(client.ask("PAUSE", url).status, 200);
+        client.dropPackets();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_EQ(client.ask("GET_PARAMETER", url).status, 200);
+        // Only what was written in part when the pause came: a second of pictures and sound is many times that.
+        EXPECT_LT(client.packetsWaiting(), 10U);
+        EXPECT_EQ(countRtpGaps(other, 25), 0) << "the others play on";
+
+        const RawMessage resumed = client.ask("PLAY", url);
+        ASSERT_EQ(resumed.status, 200);
+        client.dropPackets();
+        RawPacket first = client.nextPacket().value();
+        while (first.channel != 0)
+            first = client.nextPacket().value();
+        if (profile == "RTP/AVP/TCP")
+            EXPECT_THAT(rtpH264NalType(first.data), AnyOf(5, 7)) << "a key picture";
+        else
+            EXPECT_EQ(first.data.at(4), 0xFD) << "a key picture";
+    }
+}
+
 TEST_F(ServerSession, PlaysOnAfterPauseAndAfterTeardownOfOneTrack)
 {
     auto client = connect();
     client.play(url, "RTP/AVP/TCP", {0, 1});
-    EXPECT_EQ(client.ask("PAUSE", url).status, 455);
+    EXPECT_EQ(client.ask("PAUSE", url).status, 200);
     EXPECT_THAT(client.ask("PLAY", url).header("RTP-Info"), ContainsRegex("url=trackID=0;seq=.*,url=trackID=1;seq="));
     EXPECT_EQ(client.ask("TEARDOWN", url + "/trackID=0").status, 200);
 
@@ -94,6 +131,31 @@ TEST_F(ServerSession, PlaysOnAfterPauseAndAfterTeardownOfOneTrack)
     EXPECT_EQ(client.ask("GET_PARAMETER", url).status, 200);
     EXPECT_EQ(client.ask("TEARDOWN", url + "/trackID=1").status, 200);
     EXPECT_TRUE(client.endsSilently());
+}
+
+TEST_F(ServerSession, TakesWhatAQuietViewerSaysOnTheNextTick)
+{
+    using std::chrono::steady_clock;
+    const auto rtcp = [](const char* hex) { return StreamSvr::framed(1, std::string(asText(Zarvo::Test::fromHex(hex)))); };
+    // Past one tick of the receiving thread, and what a loaded machine adds; a thread that missed its wake would not
+    // read until the viewer's next words.
+    constexpr auto kWithinATick = std::chrono::milliseconds(100);
+    auto client = connect();
+    client.play(url);
+    for (int round = 0; round < 3; ++round) {
+        // Long enough for the server to have found that the viewer says nothing.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto sent = steady_clock::now();
+        client.send(rtcp("80c90001 00000001"));
+        EXPECT_EQ(client.ask("GET_PARAMETER", url).status, 200);
+        EXPECT_LT(steady_clock::now() - sent, kWithinATick);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto sent = steady_clock::now();
+    client.send(rtcp("80c90001 00000001 81cb0001 00000001"));
+    EXPECT_TRUE(client.endsSilently());
+    EXPECT_LT(steady_clock::now() - sent, kWithinATick) << "the BYE ends the session";
+    EXPECT_TRUE(sessionsFallTo(0));
 }
 
 TEST_F(ServerSession, ARepeatedUdpSetupKeepsItsPortsAndSendsToTheNewOnes)

@@ -52,6 +52,12 @@ public:
                       NetFramework::CMediaStreamSender* sender) = 0;
     virtual int stop(SessionPacketType dstPacketType, const DataProc& proc,
                      NetFramework::CMediaStreamSender* sender) = 0;
+    /// Sends that one viewer of a shared source nothing more until it starts again, which it does at a key frame.
+    virtual int hold(SessionPacketType /*dstPacketType*/, const DataProc& /*proc*/,
+                     NetFramework::CMediaStreamSender* /*sender*/)
+    {
+        return -1;
+    }
 
     virtual int getTrackInfo(TrackInfo& out, int mediaIndex, SessionPacketType packetType) = 0;
     /// Has the track go on from the numbers that `getTrackInfo` gave last.
@@ -59,6 +65,8 @@ public:
     virtual int enableMedia(int mediaIndex) = 0;
     virtual int disableMedia(int mediaIndex) = 0;
 
+    /// What the positioning answers for a range that the recording does not hold, or that ends before it begins.
+    static constexpr int kInvalidRange = -2;
     // These position a recording; `start` then sets it going. Microseconds count from its begin. A bound is not given
     // when its microseconds are negative, its year is 0, or its byte offset is 0 or less.
     virtual int play(int64_t /*startUs*/, int64_t /*endUs*/, PlayOptions /*options*/) { return -1; }

@@ -151,6 +151,13 @@ int CLiveDataSource::stop(SessionPacketType dstPacketType, const DataProc& proc,
     return 0;
 }
 
+int CLiveDataSource::hold(SessionPacketType dstPacketType, const DataProc& proc,
+                          NetFramework::CMediaStreamSender* sender)
+{
+    const Channel channel = findChannel(dstPacketType);
+    return channel ? channel->detach(proc, sender) : -1;
+}
+
 int CLiveDataSource::getTrackInfo(TrackInfo& out, int mediaIndex, SessionPacketType packetType)
 {
     const Channel channel = isRtp(packetType) ? findChannel(packetType) : nullptr;

@@ -25,6 +25,8 @@ public:
 
     int start(SessionPacketType dstPacketType, const DataProc& proc, NetFramework::CMediaStreamSender* sender) override;
     int stop(SessionPacketType dstPacketType, const DataProc& proc, NetFramework::CMediaStreamSender* sender) override;
+    /// Only detaches: the stream, the form and the session's count stay for its next `start`.
+    int hold(SessionPacketType dstPacketType, const DataProc& proc, NetFramework::CMediaStreamSender* sender) override;
 
     int getTrackInfo(TrackInfo& out, int mediaIndex, SessionPacketType packetType) override;
     int enableMedia(int mediaIndex) override;
