@@ -1,5 +1,7 @@
 #include "Console.h"
 
+#include <zavirezer/OpenApiRecords.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@ namespace {
 constexpr int terminal = STDOUT_FILENO;
 int errors = STDERR_FILENO;
 std::atomic<bool> interrupted = false;
+std::function<int()> cloudProbe;
 
 constexpr off_t kMostLogBytes = off_t{10} << 20;
 
@@ -71,17 +74,31 @@ void showProgress(const std::string& text)
         dprintf(terminal, "\r%s", text.c_str());
 }
 
+void setCloudProbe(std::function<int()> probe)
+{
+    cloudProbe = std::move(probe);
+}
+
 std::string openApiFailure(const std::string& code)
 {
-    if (code == "-1000")
+    if (code != "-1000")
+        return "the cloud service refused: " + code;
+    switch (cloudProbe ? cloudProbe() : kOpenApiAnswered) {
+    case kOpenApiUnreachable:
+        return "the cloud service cannot be reached: check --host and --port";
+    case kOpenApiUntrusted:
+        return "the cloud service's certificate is not trusted: check --ca";
+    case kOpenApiTimedOut:
+        return "the cloud service did not answer in time";
+    default:
         return "no proper answer from the cloud service: check --host, --port, --ca and --token";
-    return "the cloud service refused: " + code;
+    }
 }
 
 std::optional<std::string> deviceFailure(const std::string& code)
 {
     if (code == "1")
-        return "the connection to the device failed";
+        return "the device cannot be reached, or it refused the stream";
     if (code == "3")
         return "the device refused the login";
     if (code == "99")

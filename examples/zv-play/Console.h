@@ -20,7 +20,10 @@ void complain(const std::string& line);
 /// Rewrites one line of a terminal; silent when the output goes elsewhere.
 void showProgress(const std::string& text);
 
-/// The meaning of a code with source 99.
+/// How the open API answers a request of the program's own: an OpenApiResult.
+void setCloudProbe(std::function<int()> probe);
+
+/// The meaning of a code with source 99. Without a proper answer, it asks the probe what went wrong.
 std::string openApiFailure(const std::string& code);
 
 /// The meaning of a device's code, if it is a failure.

@@ -71,7 +71,8 @@ void Viewer::onPlayBegan(int /*index*/)
 {
     if (m_pictureShown.exchange(true))
         return;
-    say(std::string("Playing. ") + kKeys);
+    // The keys are for whoever watches the window, so only a terminal is told of them.
+    say(isatty(STDOUT_FILENO) ? std::string("Playing. ") + kKeys : "Playing.");
     m_outcome.endAfter(m_options.seconds);
     if (!m_muted)
         m_player.playAudio();

@@ -1,8 +1,8 @@
 // zv-play: everything that an application can do with the kit, through its public headers alone.
 
+#include "CommandLine.h"
 #include "Viewer.h"
 
-#include <CLI/CLI.hpp>
 #include <zavirezer/ZAVireZER.h>
 
 namespace {
@@ -25,11 +25,26 @@ struct Options {
     ViewerOptions viewer;
 };
 
+/// The open API's result for a request of the device's information.
+int askForDeviceInfo(const Options& options)
+{
+    constexpr int kSeconds = 10;
+    DeviceInfoRequest* request = zezovorad_api_init_DeviceInfoRequest();
+    DeviceInfoResponse* response = zezovorad_api_init_DeviceInfoResponse();
+    request->token = const_string_new(options.token.c_str());
+    request->deviceId = const_string_new(options.device.c_str());
+    const int result = ZAVireZER_Api::GetInstance()->request(request, response, kSeconds);
+    request->base.release(request);
+    response->base.release(response);
+    return result;
+}
+
 void connect(const Options& options)
 {
     if (options.token.empty() || options.device.empty())
         throw std::runtime_error("--token and --device are required");
     ZAVireZER_Api::GetInstance()->initOpenApi(options.host.c_str(), options.port, options.ca.c_str());
+    setCloudProbe([&options] { return askForDeviceInfo(options); });
 }
 
 void view(Road road, const Options& options)
@@ -133,8 +148,9 @@ private:
 /// The subcommands and their options.
 class CommandLine : public CLI::App {
 public:
-    CommandLine() : App("Plays, downloads and talks with a cloud-connected camera.", "zv-play")
+    CommandLine() : App("Plays, downloads and talks with a cloud-connected camera.")
     {
+        Zarvo::Programs::prepare(*this, "zv-play");
         require_subcommand(1);
         fallthrough();
         footer(Viewer::kKeys);
@@ -217,12 +233,10 @@ int main(int argc, char** argv)
 {
     CommandLine commandLine;
     try {
-        commandLine.parse(argc, argv);
-        return 0;
-    } catch (const CLI::ParseError& error) {
-        return commandLine.exit(error);
+        const int status = Zarvo::Programs::parse(commandLine, argc, argv);
+        return status >= 0 ? status : 0;
     } catch (const std::exception& error) {
         complain(error.what());
-        return 1;
+        return Zarvo::Programs::kFailed;
     }
 }

@@ -149,6 +149,14 @@ CHLSClient::Outcome CHLSClient::downloadSlice()
     if (!time)
         return Outcome::Interrupted;
 
+    // Past the end there is nothing left to deliver: the recording ends as it does after its last segment, and a seek
+    // inside it later plays again.
+    if (m_httpStream.isPastTheEnd(*time)) {
+        HLS_TRACE(WARNING, "downloadSlice %f is past the end\n", *time);
+        if (!isFirst)
+            notify(HLS_SEEK_SUCCESS);
+        return Outcome::Done;
+    }
     const std::optional<SeekPlan> plan = m_httpStream.SeekSlice(*time);
     if (!plan) {
         setErrorText("SeekSlice fail");

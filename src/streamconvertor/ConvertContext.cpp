@@ -99,8 +99,12 @@ ConvertResult ConvertContext::convertParsedFrames()
             m_output.notify(kKeyMismatch);
             return kKeyMismatch;
         }
-        if (m_converter->inputFrame(frame))
-            m_hasConverted = true;
+        const bool converted = m_converter->inputFrame(frame);
+        m_hasConverted |= converted;
+        if (frame.frameType == StreamParser::FrameType::Audio) {
+            m_soundSeen = true;
+            m_soundConverted |= converted;
+        }
     }
     return m_output.failed() ? kWriteFailed : kOk;
 }

@@ -58,7 +58,9 @@ public:
     /// "encryptkey_aes", after an open: the key of an encrypted stream. Without it the ciphertext is written.
     virtual bool setExtInfo(std::string_view key, ByteView data) = 0;
 
-    /// "filecount", after the end: how many files an MP4 conversion wrote. Other keys read 0.
+    /// After the end, "filecount": how many files an MP4 conversion wrote; "soundleftout": 1 when the source had sound
+    /// of which the output holds nothing, because the destination cannot carry it or it could not be decoded. Other
+    /// keys read 0.
     virtual bool getOption(std::string_view key, int64_t& value) = 0;
 
     /// The index of an unfinished MP4, with its place as "seekpos" and "seektype".

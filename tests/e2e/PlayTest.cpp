@@ -75,6 +75,27 @@ TEST(KitPlay, ShowsSnapsAndRecordsLiveVideoFromGStreamer)
     EXPECT_TRUE(player.await("data", video.frames));
 }
 
+TEST(KitPlay, ShowsKeyFramesOfThreeMegabytesFromGStreamer)
+{
+    Screen screen;
+    // Noise that even lossless coding cannot shrink: each picture is a key frame of some 3 MB, 2,200 packets.
+    const VideoOptions video = {.width = 1280,
+                                .height = 800,
+                                .frameRate = 5,
+                                .frames = 10,
+                                .keyInterval = 1,
+                                .encoderArguments = "-vf noise=alls=100:allf=t -qp 0 -pix_fmt yuv444p"};
+    ASSERT_GT(packetsOf(videoFixture(video)).front().data.size(), 2'936'012U) << "2.8 MiB";
+    GstRtspPeer peer({.video = video, .audio = false});
+    const Service service({.streamUrl = peer.url()});
+    Player player(screen, 0, video.width, video.height);
+
+    ASSERT_EQ(player.kit.playRtspReal(kToken, kDevice, 1, 0), 0);
+    ASSERT_TRUE(player.await("size"));
+    EXPECT_THAT(player.all("size"), ElementsAre("size 1280 800"));
+    EXPECT_TRUE(player.window.comesToShow(lastPictureOf(video)));
+}
+
 TEST(KitPlay, PausesSeeksAndFinishesAnEncryptedCloudRecordingWithItsSound)
 {
     Screen screen;
@@ -101,6 +122,24 @@ TEST(KitPlay, PausesSeeksAndFinishesAnEncryptedCloudRecordingWithItsSound)
     EXPECT_EQ(std::stol(times.back().substr(5)) - std::stol(times.front().substr(5)), 49);
     EXPECT_LT(times.size(), 40u) << "it played through";
     EXPECT_THAT(service.requests("GenerateRecordUrlById").at(0).body, testing::HasSubstr("1099511627776"));
+}
+
+TEST(KitPlay, SeeksInACloudRecordingOfByteRanges)
+{
+    Screen screen;
+    ClipOptions clip = clipOf(2);
+    clip.loops = 10;
+    Sim::CloudOptions options = cloudOf(clip);
+    options.byteRanges = true;
+    const Service service(std::move(options));
+    Player player(screen);
+
+    ASSERT_EQ(player.kit.playCloud(kToken, kDevice, 1), 0);
+    ASSERT_TRUE(player.await("began"));
+    ASSERT_EQ(player.kit.seek(19), 0);
+    ASSERT_TRUE(player.await("finished"));
+    EXPECT_LT(difference(player.window.pixels(), lastPictureOf(clip.video)), kSamePicture);
+    EXPECT_THAT(player.all("result"), ElementsAre("result 1 0", "result 3 4"));
 }
 
 TEST(KitPlay, PlaysAndDownloadsACloudRecordingOfTsSegments)

@@ -32,6 +32,7 @@ TEST(ZvPlay, ObeysItsKeys)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_THAT(result.out, testing::Not(HasSubstr("|"))) << "the kit's log is in the terminal";
+    EXPECT_THAT(result.out, testing::Not(HasSubstr("Keys:"))) << "the keys are told to no terminal";
     EXPECT_EQ(pictureOf(folder.file("snapshot-1.jpg")).width, 320);
     EXPECT_TRUE(isExcerptOf(folder.file("record-1.mp4"), clip.video));
 }
@@ -63,8 +64,10 @@ TEST(ZvPlay, TakesEveryRoadAndSaysWhatWentWrong)
         {"file noise", 1, "cannot be played"},
         {"file claims.zav", 1, "cannot be played"},
         {"file enc.zav", 1, "an encrypted recording plays only from the cloud, or from its device"},
-        {"live --port 1", 1, "no proper answer"},
-        {"live --device WRONG", 1, "the connection to the device failed"},
+        {"live --port 1", 1, "the cloud service cannot be reached: check --host and --port"},
+        {"live --ca /etc/ssl/certs/ca-certificates.crt", 1, "the cloud service's certificate is not trusted"},
+        {"live --device WRONG", 1, "the device cannot be reached, or it refused the stream"},
+        {"playback --name missing.zav", 1, "the device cannot be reached, or it refused the stream"},
         {"cloud 1 --device WRONG", 1, "no picture"},
         {"cloud 1 --record missing/a.mp4", 1, "cannot record"},
         {"download 1 a.mp4 --device WRONG", 1, "another device"},

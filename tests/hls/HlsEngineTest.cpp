@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <filesystem>
 #include <functional>
 #include <list>
 
@@ -254,19 +255,28 @@ TEST_F(HlsClient, DeliversExactlyTheRecordingThroughTheRelay)
     }
 }
 
-TEST_F(HlsClient, PlaysAPlaylistMadeByFfmpeg)
+TEST_F(HlsClient, PlaysAPlaylistMadeByFfmpegOfFilesOrOfByteRangesOfOne)
 {
-    serve();
-    outputOf(kFfmpeg + "-i " + fixture("-f lavfi -i testsrc=s=320x240:d=3 -c:v libx264 -g 25 -bf 0", "mp4") +
-             " -c copy -f hls -hls_time 1 -hls_list_size 0 " + dir.file("clip.m3u8"));
-    for (const std::string name : {"clip.m3u8", "clip0.ts", "clip1.ts", "clip2.ts"})
-        cloud->publish("/" + name, std::string(asText(readFile(dir.file(name)))));
-    playlistUrl = cloud->url("/clip.m3u8");
-    start();
-    ASSERT_TRUE(await(HLS_DOWNLOAD_END));
-    const auto pictures = pictureMd5s(dir.write("joined.ts", asBytes(received.get().data)));
-    EXPECT_EQ(pictures.size(), 75u);
-    EXPECT_EQ(pictures, pictureMd5s(dir.file("clip.m3u8")));
+    const std::string source = fixture("-f lavfi -i testsrc=s=320x240:d=3 -c:v libx264 -g 25 -bf 0", "mp4");
+    for (const std::string flags : {"", "-hls_flags single_file"}) {
+        SCOPED_TRACE(flags);
+        serve();
+        const TempDir folder;
+        outputOf(kFfmpeg + "-i " + source + " -c copy -f hls -hls_time 1 -hls_list_size 0 " + flags + " " +
+                 folder.file("clip.m3u8"));
+        for (const std::string name : {"clip.m3u8", "clip.ts", "clip0.ts", "clip1.ts", "clip2.ts"}) {
+            if (std::filesystem::exists(folder.file(name)))
+                cloud->publish("/" + name, std::string(asText(readFile(folder.file(name)))));
+        }
+        playlistUrl = cloud->url("/clip.m3u8");
+        start();
+        ASSERT_TRUE(await(HLS_DOWNLOAD_END));
+        const auto pictures = pictureMd5s(folder.write("joined.ts", asBytes(received.get().data)));
+        EXPECT_EQ(pictures.size(), 75u);
+        EXPECT_EQ(pictures, pictureMd5s(folder.file("clip.m3u8")));
+        stop();
+        received.set({});
+    }
 }
 
 TEST_F(HlsClient, HoldsDeliveryWhilePausedAndLosesNothing)
@@ -323,11 +333,17 @@ TEST_F(HlsClient, SeeksToTheKeyFrameAtOrBeforeTheTime)
         EXPECT_TRUE(received.get().data == bytesFrom(frames, 25 * second)) << second;
     }
 
+    // Past the end the recording ends as after its last segment, and a seek inside plays again.
     received.set({});
     ASSERT_EQ(hls_client_seek(client, 5), 0);
-    ASSERT_TRUE(await(HLS_DOWNLOAD_FAILD));
-    EXPECT_STREQ(hls_client_get_error(client), "SeekSlice fail");
-    EXPECT_THAT(stop(), ElementsAre(HLS_SEEK_FAILD, HLS_DOWNLOAD_FAILD, HLS_DOWNLOAD_ABORT));
+    ASSERT_TRUE(await(HLS_DOWNLOAD_END));
+    EXPECT_THAT(received.get().notices, ElementsAre(HLS_SEEK_SUCCESS, HLS_DOWNLOAD_END));
+    EXPECT_TRUE(received.get().data.empty());
+    ASSERT_EQ(hls_client_seek(client, 4), 0);
+    ASSERT_TRUE(await(HLS_DOWNLOAD_END, 2));
+    EXPECT_TRUE(received.get().data == bytesFrom(frames, 100));
+    EXPECT_THAT(stop(), ElementsAre(HLS_SEEK_SUCCESS, HLS_DOWNLOAD_END, HLS_SEEK_SUCCESS, HLS_DOWNLOAD_END,
+                                    HLS_DOWNLOAD_ABORT));
 }
 
 TEST_F(HlsClient, PutsTheIFrameBeforeAPFrameStart)

@@ -130,12 +130,12 @@ TEST(ConvToTS, WaitsForTheSoundToNameItAndCarriesAacAsItIs)
     EXPECT_EQ(probe(path, "a", "codec_name,nb_read_packets -count_packets"),
               "aac," + std::to_string(packetsOf(dir.write("adts", adts)).size()));
 
-    // Without sound, a second of pictures goes out with tables that name MPEG audio, as before.
+    // Without sound, two seconds of pictures go out with tables that name MPEG audio, as before.
     Writer silent(ConvertType::Ts);
     Bytes pictures;
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 50; ++i)
         append(pictures, silent.picture(kPicture, i ? FrameSubType::P : FrameSubType::I));
-    EXPECT_EQ(pictures.size(), 30u * 188 + 2u * 188 * 3);
+    EXPECT_EQ(pictures.size(), 50u * 188 + 2u * 188 * 5);
 }
 
 TEST(ConvToTS, TimesMpegAudioByItsOwnFrames)
@@ -155,7 +155,7 @@ TEST(FLVStreamConv, AnnouncesEightBitSoundAsTheSixteenBitsThatItBecomes)
 {
     Writer writer(ConvertType::FlvStream);
     writer.picture(kPicture);
-    const Bytes tag = writer.sound(fromHex("80 ff"), EncodeType::Pcm8, 11000, 8);
+    const Bytes tag = writer.sound(fromHex("80 ff"), EncodeType::Pcm8, 11025, 8);
     EXPECT_EQ(tag, fromHex("08 000005 00000000 000000 36 0000 007f 00000010"));
 }
 

@@ -18,6 +18,7 @@ inline constexpr int kMethodNotAllowed = 405;
 inline constexpr int kParameterNotUnderstood = 451;
 inline constexpr int kSessionNotFound = 454;
 inline constexpr int kMethodNotValidInThisState = 455;
+inline constexpr int kInvalidRange = 457;
 inline constexpr int kUnsupportedTransport = 461;
 inline constexpr int kInternalServerError = 500;
 inline constexpr int kNotImplemented = 501;

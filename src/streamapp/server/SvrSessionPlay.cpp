@@ -2,6 +2,7 @@
 #include "streamapp/config/TimeCovert.h"
 #include "streamapp/rtsp/RtspStatus.h"
 #include "streamapp/server/SvrSessionBase.h"
+#include "streamsvr/media/data/DataSource.h"
 #include "streamsvr/transport/OnvifFilePlaybackMediaAdapter.h"
 #include "streamsvr/util/LogPrinter.h"
 
@@ -68,8 +69,11 @@ int CSvrSessionBase::handlePlay()
                static_cast<int>(request.range.kind), static_cast<int>(play.range.type), play.speed, play.iFramesOnly);
 
     MediaPlayResponse response;
-    if (m_mediaSession->playMedia(play, response) < 0) {
+    if (const int played = m_mediaSession->playMedia(play, response); played < 0) {
         STREAM_LOG(Error, "play media failed!\n");
+        // The client may ask again for what the recording holds.
+        if (played == CDataSource::kInvalidRange)
+            return answer(RtspStatus::kInvalidRange, false);
         return fail(RtspStatus::kInternalServerError);
     }
     m_info.playReply.range = toRtspRange(response.range, zone);

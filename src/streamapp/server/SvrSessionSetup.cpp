@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace Zarvo::StreamApp {
 
@@ -48,14 +49,21 @@ bool isMulticastAddress(const std::string& text)
     return inet_pton(address.family(), text.c_str(), number) == 1 && address.isMulticast();
 }
 
-bool isBackChannelTrack(const CSdpParser& sdp, int trackId)
+/// The media of the description that the track is, if any.
+std::optional<int> mediaOfTrack(const CSdpParser& sdp, int trackId)
 {
     const std::string control = "trackID=" + std::to_string(trackId);
     for (int index = 0; index < sdp.getMediaCount(); ++index) {
         if (sdp.getMediaControl(index) == control)
-            return sdp.getMediaDirection(index) == SdpDirection::SendOnly;
+            return index;
     }
-    return false;
+    return std::nullopt;
+}
+
+bool isBackChannelTrack(const CSdpParser& sdp, int trackId)
+{
+    const auto media = mediaOfTrack(sdp, trackId);
+    return media && sdp.getMediaDirection(*media) == SdpDirection::SendOnly;
 }
 
 SharedMediaAdapter createPlaybackAdapter(std::string_view content)
@@ -91,6 +99,10 @@ int CSvrSessionBase::handleSetup()
     if (!isMediaIndex(trackId)) {
         STREAM_LOG(Error, "invalid trackID:%d MediaTotal is %d \n", trackId, m_sdp.getMediaCount());
         return fail(RtspStatus::kParameterNotUnderstood);
+    }
+    if (!mediaOfTrack(m_sdp, trackId)) {
+        STREAM_LOG(Error, "trackID:%d is not in the description\n", trackId);
+        return fail(RtspStatus::kNotFound);
     }
     notifyState(RtspMethod::Setup);
 
@@ -134,6 +146,11 @@ int CSvrSessionBase::setUpTransport(int trackId, const RtspTransport& asked, Rts
 
     if (!isTransportAllowed(entry.transType, entry.packetKind)) {
         STREAM_LOG(Error, "unsupported transport type!\n");
+        return RtspStatus::kUnsupportedTransport;
+    }
+    // Encrypted key pictures have no standard payload format: a client could decode nothing.
+    if (entry.packetKind == PacketKind::Rtp && m_sdp.getMikeyMessage()) {
+        STREAM_LOG(Error, "an encrypted stream goes only in the private framing!\n");
         return RtspStatus::kUnsupportedTransport;
     }
     if (entry.transType == RtspTransportKind::Udp)

@@ -64,6 +64,11 @@ bool CMP4StreamConv::inputAudio(const ParserFrameInfo& frame)
 {
     if (frame.encodeType == EncodeType::Aac)
         return pack(audioRecord(frame));
+    if (frame.encodeType == EncodeType::MpegAudio || frame.encodeType == EncodeType::Mp3) {
+        PackageFrameInfo record = audioRecord(frame);
+        record.encodeType = EncodeType::MpegAudio;
+        return pack(record);
+    }
 
     if (!m_aac.isOpen()) {
         constexpr int64_t kBitsPerSample = 2;

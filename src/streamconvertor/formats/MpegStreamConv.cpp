@@ -7,7 +7,16 @@ using StreamParser::ParserFrameInfo;
 
 namespace {
 
-constexpr size_t kMostHeldPictures = 30;
+/// Muxers put sound up to a second behind the pictures beside it.
+constexpr int64_t kLongestHold = int64_t{90000} * 2;
+
+int64_t durationOf(const ParserFrameInfo& picture)
+{
+    constexpr int64_t kTicksPerSecond = 90000;
+    if (picture.frameDuration > 0)
+        return picture.frameDuration;
+    return kTicksPerSecond / (picture.frameRate > 0 ? picture.frameRate : StreamParser::kDefaultFrameRate);
+}
 
 } // namespace
 
@@ -23,9 +32,9 @@ bool CMpegStreamConv::inputFrame(const ParserFrameInfo& frame)
     const bool isSound = frame.frameType == FrameType::Audio;
     if (isSound)
         observeAudio(frame);
-    const auto pictures =
-        std::ranges::count(*m_held, FrameType::Video, [](const Held& each) { return each.frame.frameType; });
-    return !(isSound || static_cast<size_t>(pictures) >= kMostHeldPictures) || release();
+    else
+        m_heldDuration += durationOf(frame);
+    return !(isSound || m_heldDuration >= kLongestHold) || release();
 }
 
 ConvertResult CMpegStreamConv::finish()

@@ -37,9 +37,10 @@ private:
     CConvertOutput& m_output;
     bool m_started = false;
     Bytes m_block;
-    /// Until the first sound, or a second of pictures without, nothing is written, so that the first tables already
+    /// Until the first sound, or two seconds of pictures without, nothing is written, so that the first tables already
     /// name the sound as the later ones do. Players take a change of them for a new program.
     std::optional<std::vector<Held>> m_held = std::vector<Held>();
+    int64_t m_heldDuration = 0; ///< Of the pictures held, in ticks of 90 kHz.
 };
 
 } // namespace Zarvo::StreamConvertor

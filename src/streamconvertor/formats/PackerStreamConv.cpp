@@ -57,6 +57,7 @@ bool CPackerStreamConv::packAsPcm(const ParserFrameInfo& frame, CAudioToPCM& sta
                             .sampleRate = static_cast<uint32_t>(sampleRate),
                             .bitsPerSample = 16,
                             .channels = 1};
+    record.presentationTime = frame.presentationTime;
     record.setPayload(stage.convert(frame).value_or(ByteView()));
     return record.dataLength != 0 && pack(record);
 }
@@ -83,6 +84,7 @@ PackageFrameInfo CPackerStreamConv::audioRecord(const ParserFrameInfo& frame)
                             .sampleRate = static_cast<uint32_t>(frame.sampleRate),
                             .bitsPerSample = static_cast<uint32_t>(frame.bitsPerSample),
                             .channels = static_cast<uint32_t>(frame.channels)};
+    record.presentationTime = frame.presentationTime;
     record.setPayload(frame.payloadBytes());
     return record;
 }

@@ -1,6 +1,7 @@
 #include "streampackage/mp4/Mp4Packet.h"
 
 #include "mediabase/Adts.h"
+#include "mediabase/MpegAudio.h"
 #include "streampackage/AnnexB.h"
 
 namespace Zarvo::StreamPackage {
@@ -179,11 +180,17 @@ void CMp4Packet::inputAudio(const PackageFrameInfo& frame)
         return;
 
     auto adts = isAac ? MediaBase::parseAdtsHeader(data) : std::nullopt;
-    if (!adts)
+    auto mpeg = isAac ? std::nullopt : MediaBase::parseMpegAudioHeader(data);
+    if (!adts && !mpeg)
         writeSample(track, data);
     for (; adts && adts->frameSize <= data.size(); adts = MediaBase::parseAdtsHeader(data)) {
         writeSample(track, data.first(adts->frameSize).subspan(adts->headerSize));
         data = data.subspan(adts->frameSize);
+    }
+    // A sample for each frame, as for AAC.
+    for (; mpeg && mpeg->frameSize <= data.size(); mpeg = MediaBase::parseMpegAudioHeader(data)) {
+        writeSample(track, data.first(mpeg->frameSize));
+        data = data.subspan(mpeg->frameSize);
     }
 }
 

@@ -94,6 +94,7 @@ void CPSStream::readAudio(ByteView packet)
     frame.setFrameAndPayload(pesPayload(packet).data);
     frame.timestamp = millisecondsOf(pesPts(packet).value_or(0));
     frame.sequence = nextAudioSequence();
+    readStatedAudioFormat(frame);
     deliver(frame);
 }
 

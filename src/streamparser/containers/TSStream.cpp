@@ -29,18 +29,6 @@ std::optional<EncodeType> videoCodecOf(uint8_t streamType)
     }
 }
 
-void readAdtsFormat(ParserFrameInfo& frame)
-{
-    constexpr int kLowestSampleRate = 8000;
-
-    const auto header = parseAdtsHeader(frame.payloadBytes());
-    if (!header)
-        return;
-    frame.channels = header->config.channelConfiguration;
-    if (const int rate = aacSampleRate(header->config.samplingFrequencyIndex); rate >= kLowestSampleRate)
-        frame.sampleRate = rate;
-}
-
 } // namespace
 
 size_t CTSStream::Track::missingHeaderBytes() const
@@ -177,8 +165,7 @@ void CTSStream::deliverAudio()
         return;
     frame.sequence = nextAudioSequence();
     frame.audioBitRate = kAssumedBitRate;
-    if (m_audioCodec == EncodeType::Aac)
-        readAdtsFormat(frame);
+    readStatedAudioFormat(frame);
     sink()->onFrame(frame);
 }
 

@@ -54,7 +54,8 @@ public:
     virtual int initDataSource(const MediaSourceInfo& info);
     virtual int configMedia(const MediaConfigInfo& config, MediaConfigResult& result);
 
-    /// Starts RTCP, enables the tracks and positions a recording. Frames flow after `startStreaming`.
+    /// Starts RTCP, enables the tracks and positions a recording. Frames flow after `startStreaming`. A range that
+    /// the recording does not hold fails with CDataSource::kInvalidRange.
     virtual int playMedia(const MediaPlayInfo& play, MediaPlayResponse& response);
     /// What `playMedia` would answer, with nothing changed.
     virtual int getPlayResponseInfo(const MediaPlayInfo& play, MediaPlayResponse& response);

@@ -78,9 +78,10 @@ int CMediaSessionImpl::playMedia(const MediaPlayInfo& play, MediaPlayResponse& r
         STREAMSVR_LOG(Warn, "playMedia with no dataOut attribute. \n");
         return 0;
     }
-    if (!now.source || (now.sourceType == DataSourceType::Vod && position(*now.source, play) < 0)) {
+    const int positioned = !now.source ? -1 : now.sourceType == DataSourceType::Vod ? position(*now.source, play) : 0;
+    if (positioned < 0) {
         STREAMSVR_LOG(Error, "CMediaSession::playMedia failed.\n");
-        return -1;
+        return positioned;
     }
     fillRange(now, play, response);
     for (int index = 0; index < kMaxMediaCount; ++index) {

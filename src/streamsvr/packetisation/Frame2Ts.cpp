@@ -36,9 +36,9 @@ void CFrame2Ts::setStreams(MuxCodec video, MuxCodec audio, int packetsPerBlock)
     STREAM_LOG(Debug, "v_enc_type:%d, a_enc_type:%d\n", static_cast<int>(video), static_cast<int>(audio));
     m_streamCount = 0;
     if (video != MuxCodec::None)
-        m_streams[m_streamCount++].codec = video;
+        m_streams[m_streamCount++] = {.codec = video, .pid = kFirstStreamPid};
     if (audio == MuxCodec::Aac)
-        m_streams[m_streamCount++].codec = audio;
+        m_streams[m_streamCount++] = {.codec = audio, .pid = kFirstStreamPid + 1};
     m_audioOnly = video == MuxCodec::None && audio == MuxCodec::Aac;
     // An interleave prefix has 16 bits for the size of a block.
     if (packetsPerBlock > 0)
@@ -88,6 +88,13 @@ bool CFrame2Ts::PutFrame(ByteView data, EncodeType encodeType, uint64_t timeMs, 
     return true;
 }
 
+/// One that was never set up is where it would be beside a video stream.
+uint16_t CFrame2Ts::pidOf(size_t index) const
+{
+    const uint16_t pid = m_streams[index].pid;
+    return pid != 0 ? pid : static_cast<uint16_t>(kFirstStreamPid + index);
+}
+
 void CFrame2Ts::writeTables()
 {
     Bytes content;
@@ -96,7 +103,7 @@ void CFrame2Ts::writeTables()
     out.be16(kBeforePid | kPmtPid);
     writeSection(Ts::kPatPid, Ts::kPatTableId, kTransportStreamId, content);
 
-    const auto pidField = [](size_t index) { return static_cast<uint16_t>(kBeforePid | (kFirstStreamPid + index)); };
+    const auto pidField = [this](size_t index) { return static_cast<uint16_t>(kBeforePid | pidOf(index)); };
     const size_t pcrStream = m_pcrStream.value_or(0);
     content.clear();
     out.be16(pidField(pcrStream < m_streamCount ? pcrStream : 0));
@@ -122,7 +129,7 @@ void CFrame2Ts::writeSection(uint16_t pid, uint8_t tableId, uint16_t id, ByteVie
 void CFrame2Ts::writePes(size_t index, ByteView data, uint64_t ticks)
 {
     Stream& stream = m_streams[index];
-    const auto pid = static_cast<uint16_t>(kFirstStreamPid + index);
+    const uint16_t pid = pidOf(index);
     const PesHeader header = {.streamId = pesStreamId(stream.codec, index), .pts = ticks, .dts = ticks};
     const ByteView delimiter =
         stream.codec == MuxCodec::H264 && lacksDelimiter(data) ? ByteView(kH264DelimiterUnit) : ByteView();

@@ -21,9 +21,12 @@ private:
     struct Stream {
         MuxCodec codec;
         uint8_t continuity = 0;
+        /// The audio keeps its own in a program without video too, so that each track of a session has its own.
+        uint16_t pid = 0;
     };
 
     std::optional<size_t> streamFor(EncodeType encodeType) const;
+    uint16_t pidOf(size_t index) const;
     void writeTables();
     void writeSection(uint16_t pid, uint8_t tableId, uint16_t id, ByteView content);
     void writePes(size_t index, ByteView data, uint64_t ticks);

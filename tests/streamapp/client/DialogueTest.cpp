@@ -230,7 +230,7 @@ TEST(Dialogue, AKeyFrameRequestKeepsItsBodyWhileItWaits)
     })) << tap.toServer();
 }
 
-TEST(Dialogue, ASecondPauseIsHarmless)
+TEST(Dialogue, ASecondPauseIsAnsweredWithoutARequest)
 {
     const ClipCamera camera({.loops = 30});
     const WireTap tap("127.0.0.1", camera.port());
@@ -240,8 +240,56 @@ TEST(Dialogue, ASecondPauseIsHarmless)
     stream_client_pause(client.handle);
     stream_client_pause(client.handle);
     client.play(-1);
-    EXPECT_EQ(client.statesUntil(streamClientPlaying, 2), (States{2, 4, 6, 4}));
+    EXPECT_EQ(client.statesUntil(streamClientPlaying, 2), (States{2, 4, 6, 6, 4}));
     EXPECT_EQ(tap.requests("PAUSE").size(), 1U);
+}
+
+TEST(Dialogue, ARefusedPauseOrSeekLeavesTheSessionAsItWas)
+{
+    // A live stream that cannot pause, and a seek beyond its end; the peer then dies.
+    ScriptedRtspPeer peer({.frames = zvavFrames(),
+                           .realTime = true,
+                           .loop = true,
+                           .onRequest = [](const PeerRequest& request, PeerConnection& connection) {
+                               const bool refused =
+                                   request.method == "PAUSE" ||
+                                   (request.method == "PLAY" && request.header("Range").starts_with("npt=99"));
+                               if (refused)
+                                   connection.reply(request, request.method == "PAUSE" ? 455 : 500);
+                               else if (request.method == "PLAY" && request.header("Range").starts_with("npt=98"))
+                                   connection.hangUp();
+                               return refused || request.header("Range").starts_with("npt=98");
+                           }});
+    FlatClient client;
+    client.start(peer.url());
+    client.statesUntil(streamClientPlaying);
+    stream_client_pause(client.handle);
+    EXPECT_EQ(client.statesUntil(streamClientPauseRefused), (States{2, 4, 7}));
+    stream_client_pause(client.handle);
+    client.play(99);
+    EXPECT_EQ(client.statesUntil(streamClientPlayRefused), (States{2, 4, 7, 7, 8}))
+        << "the second PAUSE is sent, since the first was refused";
+    const size_t before = client.frames.get().size();
+    EXPECT_TRUE(eventually([&] { return client.frames.get().size() > before + 10; })) << "the stream goes on";
+
+    client.play(98);
+    EXPECT_EQ(client.statesUntil(streamClientFailed).back(), streamClientFailed) << "a real failure is still told";
+    EXPECT_EQ(peer.heard().get().all("PAUSE").size(), 2U);
+}
+
+TEST(Dialogue, APauseOrASeekBeforeTheFirstPlayIsAnsweredFollowsIt)
+{
+    ScriptedRtspPeer peer({.frames = zvavFrames(), .realTime = true, .loop = true});
+    FlatClient client;
+    client.start(peer.url());
+    // Before the description has come, and so before anything has been set up.
+    stream_client_pause(client.handle);
+    client.play(3);
+    EXPECT_EQ(client.statesUntil(streamClientPlaying, 2), (States{2, 4, 6, 4}));
+    const auto plays = peer.heard().get().all("PLAY");
+    ASSERT_EQ(plays.size(), 2U);
+    EXPECT_TRUE(plays[1].header("Range").starts_with("npt=3")) << plays[1].header("Range");
+    EXPECT_EQ(peer.heard().get().all("PAUSE").size(), 1U);
 }
 
 TEST(Dialogue, PlayWaitsForTheLastSetupAndTeardownForNothing)

@@ -45,14 +45,19 @@ TEST(ZvRtsp, EndsALiveStreamAtCtrlCOrWhenTheTimeIsUp)
 TEST(ZvRtsp, GivesOneLineOfReasonWhenNoFrameArrives)
 {
     const GstRtspPeer peer({.auth = "digest", .password = "secret"});
+    const ClipCamera camera;
     const std::pair<std::string, std::string> cases[] = {
         {zvRtsp(peer.url("viewer:wrong")), "the server refused the credentials"},
-        {zvRtsp(peer.url("viewer:secret"), "--transport 4"), "the session failed before its first frame"},
-        {zvRtsp("http://127.0.0.1/"), "the address cannot be opened"},
+        {zvRtsp(peer.url("viewer:secret"), "--transport 4"), "the server answered 461 Unsupported transport"},
+        {zvRtsp(camera.url() + "/nothing"), "the server answered 404 Not Found"},
+        {zvRtsp("rtsp://127.0.0.1:1/a"), "the connection to the server was refused or could not be made"},
+        {zvRtsp("http://127.0.0.1/"), "http://127.0.0.1/: not an rtsp:// address"},
+        {zvRtsp(camera.url()), camera.url() + ": the address has no path"},
+        {zvRtsp("rtsp://127.0.0.1:99999/a"), "rtsp://127.0.0.1:99999/a: no host, or a bad port"},
     };
     for (const auto& [command, reason] : cases) {
         const auto result = run(command);
-        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.exitCode, 1) << command;
         EXPECT_EQ(result.out, "streams=0 frames=0 bytes=0\n");
         EXPECT_EQ(result.err, "zv-rtsp: " + reason + "\n");
     }

@@ -101,6 +101,19 @@ TEST_F(Playback, OnlyIntraOrAnotherScaleLeavesOutThePicturesBetweenKeyFrames)
     }
 }
 
+TEST_F(Playback, ARangeThatTheRecordingDoesNotHoldIsInvalidAndMayBeAskedAgain)
+{
+    RawRtspClient client(camera.port());
+    client.ask("DESCRIBE", camera.recordingUrl());
+    client.ask("SETUP", camera.recordingUrl() + "/trackID=0", "Transport: RTP/AVP/TCP;unicast\r\n");
+    for (const std::string range : {"npt=100-", "npt=2-1"}) {
+        EXPECT_EQ(client.ask("PLAY", camera.recordingUrl(), "Range: " + range + "\r\n").status, 457) << range;
+        EXPECT_EQ(client.packetsWaiting(), 0U);
+    }
+    ASSERT_EQ(client.ask("PLAY", camera.recordingUrl(), "Range: npt=0-\r\n").status, 200);
+    EXPECT_EQ(countRtpGaps(client, 10), 0);
+}
+
 TEST_F(Playback, WhatIsNotThereIsNotFound)
 {
     const Zarvo::Test::TempDir elsewhere;
@@ -168,6 +181,19 @@ TEST(EncryptedRtp, CarriesTheSsrcThatItsKeysWereMadeFor)
         client.ask("PLAY", url);
         EXPECT_EQ(MediaBase::ByteReader(ByteView(client.nextPacket().value().data).subspan(8)).be32(),
                   std::stoul(transport.substr(transport.find("ssrc=") + 5), nullptr, 16));
+    }
+}
+
+TEST(EncryptedRtp, IsRefusedInAStandardPayloadFormat)
+{
+    const ClipCamera camera({}, "the key");
+    for (const std::string& url : {camera.streamUrl(), camera.recordingUrl()}) {
+        for (const std::string transport : {"tcp", "udp"}) {
+            const ProcessResult ffmpeg = run(kFfmpeg + "-rtsp_transport " + transport + " -i '" + url +
+                                             "' -frames:v 1 -f null -");
+            EXPECT_NE(ffmpeg.exitCode, 0);
+            EXPECT_THAT(ffmpeg.err, HasSubstr("461 Unsupported transport")) << url << " " << transport;
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "streamsvr/media/SessionRig.h"
+#include "streamsvr/media/data/DataSource.h"
 #include "streamsvr/packetisation/StreamParser.h"
 #include "support/ZvavClip.h"
 
@@ -181,7 +182,8 @@ TEST_F(RecordedSession, RangesAreFittedToTheFile)
         ASSERT_EQ(party.session->initDataSource(source), 0);
         recording->takeCalls();
         MediaPlayResponse response;
-        EXPECT_EQ(party.session->playMedia({.speed = 1.0 * speed, .range = range}, response), calls.empty() ? -1 : 0);
+        EXPECT_EQ(party.session->playMedia({.speed = 1.0 * speed, .range = range}, response),
+                  calls.empty() ? CDataSource::kInvalidRange : 0);
         EXPECT_EQ(recording->takeCalls(),
                   "speed " + std::to_string(speed) + "; " + calls + (calls.empty() ? "" : "; "));
         if (range.type == RangeType::Clock) {

@@ -82,6 +82,22 @@ TEST(TsEncoder, WritesVideoAndAacThatFfmpegDecodes)
     }
 }
 
+TEST(TsEncoder, GivesTheSoundOfAProgramWithoutPicturesAPidOfItsOwn)
+{
+    // Over RTP each track has a stream of its own, and ffmpeg demuxes them together.
+    const std::string source = videoFixture({.frames = 10});
+    const std::string tone = toneFixture("adts", 24000, 1);
+    Frames sound;
+    for (const MediaPacket& unit : packetsOf(tone))
+        sound.push_back(frameOf(unit.data, 'A', sound.size() * 1024 / 24));
+    Bytes both = joined(bytesOf(convert(*tsEncoder(EncodeType::H264), picturesOf(source))));
+    append(both, joined(bytesOf(convert(*tsEncoder(std::nullopt, EncodeType::Aac), sound))));
+    const TempDir folder;
+    const std::string path = folder.write("both.ts", both);
+    EXPECT_THAT(outputOf("ffprobe -v error -show_entries stream=codec_name,id -of csv=p=0 " + path),
+                testing::StartsWith("h264,0x100\naac,0x101\n"));
+}
+
 TEST(TsEncoder, RepeatsItsTablesAndHandsOutBlocksOfSeven)
 {
     const Parser encoder = tsEncoder(EncodeType::H264, EncodeType::OtherAudio);
@@ -95,7 +111,8 @@ TEST(TsEncoder, RepeatsItsTablesAndHandsOutBlocksOfSeven)
                 ElementsAre(7 * kTsPacketSize, kTsPacketSize));
 
     EXPECT_EQ(encoder->InputFrame(frameOf(Bytes(160, 1), 'A')), ParserResult::Ok);
-    EXPECT_EQ(encoder->InputFrame(frameOf(Bytes(512 * 1024, 1), 'P')), ParserResult::Failed);
+    EXPECT_EQ(encoder->InputFrame(frameOf(Bytes(3'000'000, 1), 'P')), ParserResult::Ready);
+    EXPECT_EQ(encoder->InputFrame(frameOf(Bytes(2 * MediaBase::kZVAVFrameSizeLimit, 1), 'P')), ParserResult::Failed);
     EXPECT_EQ(tsEncoder(std::nullopt, EncodeType::Aac)->InputFrame(frameOf(Bytes(100, 1), 'A')), ParserResult::Failed);
 }
 
@@ -117,7 +134,8 @@ TEST(PsEncoder, PutsAllThreeHeadersBeforeEachFrame)
 
     EXPECT_THAT(sizesOf(convert(*psEncoder(), {frameOf(Bytes(20000))})), ElementsAre(14, 18, 24, 8019, 8019, 4019));
     EXPECT_THAT(sizesOf(convert(*psEncoder(500), {frameOf(Bytes(1001))})), ElementsAre(14, 18, 24, 1019, 20));
-    EXPECT_EQ(psEncoder()->InputFrame(frameOf(Bytes(512 * 1024))), ParserResult::Failed);
+    EXPECT_EQ(psEncoder()->InputFrame(frameOf(Bytes(3'000'000))), ParserResult::Ready);
+    EXPECT_EQ(psEncoder()->InputFrame(frameOf(Bytes(2 * MediaBase::kZVAVFrameSizeLimit))), ParserResult::Failed);
 }
 
 TEST(TsDecoder, CutsThePicturesOutOfFfmpegsStream)
@@ -198,6 +216,21 @@ TEST(TsOverRtp, GivesEachPictureAtItsMarkerAndLosesOnlyADamagedOne)
     packets.erase(packets.begin() + 1);
     EXPECT_THAT(timesOf(convert(*rtpDecoder(decodeParam(EncodeType::Mpeg2Ts)), packets)),
                 ElementsAre(40, 80, 120, 160, 200));
+}
+
+TEST(TsOverRtp, CarriesKeyFramesOfThreeMegabytesBothWays)
+{
+    const std::string source = videoFixture({.width = 1280,
+                                             .height = 800,
+                                             .frames = 2,
+                                             .keyInterval = 1,
+                                             .encoderArguments = "-vf noise=alls=100:allf=t -qp 0 -pix_fmt yuv444p"});
+    ASSERT_GT(picturesOf(source).at(0).size(), 2'936'012U);
+    const Parser encoder = rtpEncoder(senderState(EncodeType::H264), PacketType::TsOverRtp);
+    encoder->SetParam(TsOutputParam{EncodeType::H264, std::nullopt});
+    const Packets packets = bytesOf(convert(*encoder, picturesOf(source)));
+    const Frames frames = convert(*rtpDecoder(decodeParam(EncodeType::Mpeg2Ts)), packets);
+    EXPECT_EQ(pictureMd5s(joined(bodiesOf(frames)), VideoCodec::H264), pictureMd5s(source));
 }
 
 TEST(TsOverRtp, FindsThePicturesOfASenderWithoutMarkers)

@@ -65,6 +65,8 @@ public:
     virtual int enableMedia(int mediaIndex) = 0;
     virtual int disableMedia(int mediaIndex) = 0;
 
+    /// What the positioning answers for a range that the recording does not hold, or that ends before it begins.
+    static constexpr int kInvalidRange = -2;
     // These position a recording; `start` then sets it going. Microseconds count from its begin. A bound is not given
     // when its microseconds are negative, its year is 0, or its byte offset is 0 or less.
     virtual int play(int64_t /*startUs*/, int64_t /*endUs*/, PlayOptions /*options*/) { return -1; }

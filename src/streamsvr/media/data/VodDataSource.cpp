@@ -245,7 +245,7 @@ int CVodDataSource::playByByte(int64_t start, int64_t end, PlayOptions options)
                   "\nm_play_info.endPos %" PRId64 "\nm_file_info.fileEndPos %" PRId64 "\n",
                   span.begin, file.begin, span.end, file.end);
     if (!liesWithin(span, file))
-        return -1;
+        return kInvalidRange;
     store(&Parts::playBytes, span);
     if (stream->limitByByte(span.begin, span.end) < 0)
         STREAMSVR_LOG(Error, "limit Fail\n");
@@ -379,24 +379,24 @@ bool CVodDataSource::startStream(const Parts& now, SessionPacketType dstPacketTy
 
 int CVodDataSource::playByTime(std::optional<CTime> begin, std::optional<CTime> end, PlayOptions options)
 {
-    if ((m_state != State::Playing || pause() == 0) && positionByTime(begin, end, options))
-        return 0;
-    STREAMSVR_LOG(Error, "process play failed!\n");
-    return -1;
+    const int result = m_state != State::Playing || pause() == 0 ? positionByTime(begin, end, options) : -1;
+    if (result < 0)
+        STREAMSVR_LOG(Error, "process play failed!\n");
+    return result;
 }
 
-bool CVodDataSource::positionByTime(std::optional<CTime> begin, std::optional<CTime> end, PlayOptions options)
+int CVodDataSource::positionByTime(std::optional<CTime> begin, std::optional<CTime> end, PlayOptions options)
 {
     const Parts now = parts();
     std::optional<CTime> current;
     if (!now.stream || (m_state != State::NotStarted && now.stream->getCurTime(current.emplace()) < 0)) {
         STREAMSVR_LOG(Error, "vod stream get curTime failed!\n");
-        return false;
+        return -1;
     }
     const Span<CTime>& file = now.fileTimes;
     const auto span = chooseSpan(file, begin, end, current, options.speed);
     if (!applyOptions(*now.stream, options))
-        return false;
+        return -1;
     STREAMSVR_LOG(Info,
                   "\nm_play_info.playBeginTime %s\nm_file_info.fileBeginTime %s\nm_play_info.playEndTime %s\n"
                   "m_file_info.fileEndTime %s\n",
@@ -405,7 +405,7 @@ bool CVodDataSource::positionByTime(std::optional<CTime> begin, std::optional<CT
     STREAMSVR_LOG(Info, "curtime : %s, start_time: %s \n", toText(current.value_or(CTime())).c_str(),
                   toText(span.begin).c_str());
     if (!liesWithin(span, file))
-        return false;
+        return kInvalidRange;
     store(&Parts::playTimes, span);
     if (now.stream->limitByTime(span.begin, span.end) < 0)
         STREAMSVR_LOG(Error, "limit Fail\n");
@@ -414,9 +414,9 @@ bool CVodDataSource::positionByTime(std::optional<CTime> begin, std::optional<CT
     const auto target = seekTarget(span, position, options.speed);
     if (target && now.stream->seekByTime(*target) < 0) {
         STREAMSVR_LOG(Error, "seekByTime failed!\n");
-        return false;
+        return -1;
     }
-    return true;
+    return 0;
 }
 
 bool CVodDataSource::applyOptions(IVodStreamSource& stream, PlayOptions options)

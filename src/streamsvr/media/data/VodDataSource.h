@@ -68,7 +68,8 @@ private:
                      NetFramework::CMediaStreamSender* sender);
 
     int playByTime(std::optional<Infra::CTime> begin, std::optional<Infra::CTime> end, PlayOptions options);
-    bool positionByTime(std::optional<Infra::CTime> begin, std::optional<Infra::CTime> end, PlayOptions options);
+    /// 0, -1, or kInvalidRange.
+    int positionByTime(std::optional<Infra::CTime> begin, std::optional<Infra::CTime> end, PlayOptions options);
     bool applyOptions(IVodStreamSource& stream, PlayOptions options);
 
     mutable std::mutex m_mutex;
