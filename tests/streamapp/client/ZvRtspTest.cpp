@@ -82,7 +82,8 @@ TEST(ZvRtsp, GivesUpAServerThatKeepsTalkingWithoutAFrame)
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(25));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "streams=0 frames=0 bytes=0\n");
-    EXPECT_EQ(result.err, "zv-rtsp: the session failed before its first frame\n");
+    // The watchdog tells it as it tells silence.
+    EXPECT_EQ(result.err, "zv-rtsp: the server did not answer in time\n");
 }
 
 } // namespace
