@@ -54,7 +54,7 @@ std::shared_ptr<const std::string> share(std::string text)
 Cloud::Cloud(CloudOptions options) : m_options(std::move(options)), m_hasRecording(!m_options.recording.empty())
 {
     if (m_hasRecording) {
-        for (auto& [path, content] : cutIntoHls(std::exchange(m_options.recording, {})))
+        for (auto& [path, content] : cutIntoHls(std::exchange(m_options.recording, {}), m_options.byteRanges))
             publish(path, std::move(content));
     }
 

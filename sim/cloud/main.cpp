@@ -37,6 +37,7 @@ try {
     app.add_option("--recording", recordingFile, "ZVAV file to serve, as it is, under every record id")
         ->check(CLI::ExistingFile);
     app.add_flag("--encrypted", options.encrypted, "Report that the device encrypts its streams and recordings");
+    app.add_flag("--byte-ranges", options.byteRanges, "Serve the recording's segments as byte ranges of one file");
     if (const int status = Zarvo::Programs::parse(app, argc, argv); status >= 0)
         return status;
 

@@ -64,8 +64,14 @@ CHLSClient::Outcome CHLSClient::fetchSegment(const HlsSegment& segment, const By
 {
     if (!waitOutPause())
         return Outcome::Interrupted;
+    // A range within the segment, and the segment within its resource.
+    const int64_t start = segment.rangeOffset;
+    const std::optional<int64_t> end =
+        segment.rangeLength ? std::optional(start + *segment.rangeLength - 1) : std::nullopt;
+    const ByteRange inResource{start + range.first, range.last ? std::optional(start + *range.last) : end};
     Budget budget{budgetFor(segment.duration), m_deliveryLeft};
-    const Outcome outcome = do_download(m_curl.get(), segmentUrl(m_urlPrefix, segment.uri), range, nullptr, &budget);
+    const Outcome outcome =
+        do_download(m_curl.get(), segmentUrl(m_urlPrefix, segment.uri), inResource, nullptr, &budget);
     m_deliveryLeft = budget.delivery;
     return outcome;
 }

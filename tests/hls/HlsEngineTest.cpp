@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <filesystem>
 #include <functional>
 #include <list>
 
@@ -96,8 +97,8 @@ private:
     {
         std::string request;
         char buffer[4096];
-        for (ssize_t got; request.find("\r\n\r\n") == std::string::npos &&
-                          (got = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
+        for (ssize_t got;
+             request.find("\r\n\r\n") == std::string::npos && (got = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
             request.append(buffer, size_t(got));
         const size_t start = request.find(' ') + 1;
         m_answer(request.substr(start, request.find(' ', start) - start), socket, m_ending);
@@ -254,19 +255,28 @@ TEST_F(HlsClient, DeliversExactlyTheRecordingThroughTheRelay)
     }
 }
 
-TEST_F(HlsClient, PlaysAPlaylistMadeByFfmpeg)
+TEST_F(HlsClient, PlaysAPlaylistMadeByFfmpegOfFilesOrOfByteRangesOfOne)
 {
-    serve();
-    outputOf(kFfmpeg + "-i " + fixture("-f lavfi -i testsrc=s=320x240:d=3 -c:v libx264 -g 25 -bf 0", "mp4") +
-             " -c copy -f hls -hls_time 1 -hls_list_size 0 " + dir.file("clip.m3u8"));
-    for (const std::string name : {"clip.m3u8", "clip0.ts", "clip1.ts", "clip2.ts"})
-        cloud->publish("/" + name, std::string(asText(readFile(dir.file(name)))));
-    playlistUrl = cloud->url("/clip.m3u8");
-    start();
-    ASSERT_TRUE(await(HLS_DOWNLOAD_END));
-    const auto pictures = pictureMd5s(dir.write("joined.ts", asBytes(received.get().data)));
-    EXPECT_EQ(pictures.size(), 75u);
-    EXPECT_EQ(pictures, pictureMd5s(dir.file("clip.m3u8")));
+    const std::string source = fixture("-f lavfi -i testsrc=s=320x240:d=3 -c:v libx264 -g 25 -bf 0", "mp4");
+    for (const std::string flags : {"", "-hls_flags single_file"}) {
+        SCOPED_TRACE(flags);
+        serve();
+        const TempDir folder;
+        outputOf(kFfmpeg + "-i " + source + " -c copy -f hls -hls_time 1 -hls_list_size 0 " + flags + " " +
+                 folder.file("clip.m3u8"));
+        for (const std::string name : {"clip.m3u8", "clip.ts", "clip0.ts", "clip1.ts", "clip2.ts"}) {
+            if (std::filesystem::exists(folder.file(name)))
+                cloud->publish("/" + name, std::string(asText(readFile(folder.file(name)))));
+        }
+        playlistUrl = cloud->url("/clip.m3u8");
+        start();
+        ASSERT_TRUE(await(HLS_DOWNLOAD_END));
+        const auto pictures = pictureMd5s(folder.write("joined.ts", asBytes(received.get().data)));
+        EXPECT_EQ(pictures.size(), 75u);
+        EXPECT_EQ(pictures, pictureMd5s(folder.file("clip.m3u8")));
+        stop();
+        received.set({});
+    }
 }
 
 TEST_F(HlsClient, HoldsDeliveryWhilePausedAndLosesNothing)
@@ -489,8 +499,8 @@ TEST_F(HlsClient, GivesUpAServerThatNeverSendsARecordingsWorth)
          HLS_DOWNLOAD_TIMEOUT, "the server sent next to nothing for 2 s", 0},
         {"a segment sent a byte a second",
          [&](int s, auto& e) { HostileServer::send(s, HostileServer::head(shortList.size()) + shortList, e); },
-         [&](int s, auto& e) { trickle(s, HostileServer::head(100) + noise.substr(0, 100), e); },
-         HLS_DOWNLOAD_TIMEOUT, "the server sent next to nothing for 2 s", 0},
+         [&](int s, auto& e) { trickle(s, HostileServer::head(100) + noise.substr(0, 100), e); }, HLS_DOWNLOAD_TIMEOUT,
+         "the server sent next to nothing for 2 s", 0},
     };
     for (const auto& c : cases) {
         HostileServer server([&](const std::string& path, int socket, const std::atomic<bool>& ending) {

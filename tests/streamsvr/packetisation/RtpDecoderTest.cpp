@@ -388,15 +388,23 @@ TEST(RtpDecoder, DeliversADamagedFrameWhenAskedButNeverTheRestOfADroppedOne)
     EXPECT_THAT(bytesOf(convert(*decoder, {rtpPacket(1, 0, false, vop), rtpPacket(3, 0, true, more)})),
                 ElementsAre(joined({vop, more})));
 
-    Packets overlong = {rtpPacket(4, 1, false, vop)};
-    for (uint16_t sequence = 5; sequence <= 1100; ++sequence)
-        overlong.push_back(rtpPacket(sequence, 1, sequence == 1100, more));
-    overlong.push_back(rtpPacket(1101, 2, true, vop));
-    overlong.push_back(rtpPacket(1102, 3, false, vop));
+    // A frame is bounded by its bytes, not by its packets: 3,000 packets of 1,000 bytes make one, 400 of 60,000 none.
+    Packets large = {rtpPacket(4, 1, false, vop)};
+    for (uint16_t sequence = 5; sequence <= 3004; ++sequence)
+        large.push_back(rtpPacket(sequence, 1, sequence == 3004, Bytes(1000, 7)));
+    const auto frames = bytesOf(convert(*decoder, large));
+    ASSERT_EQ(frames.size(), 1U);
+    EXPECT_EQ(frames[0].size(), vop.size() + 3'000'000);
+
+    Packets overlong = {rtpPacket(3005, 2, false, vop)};
+    for (uint16_t sequence = 3006; sequence <= 3400; ++sequence)
+        overlong.push_back(rtpPacket(sequence, 2, sequence == 3400, Bytes(60'000, 7)));
+    overlong.push_back(rtpPacket(3401, 3, true, vop));
+    overlong.push_back(rtpPacket(3402, 4, false, vop));
     EXPECT_THAT(bytesOf(convert(*decoder, overlong)), ElementsAre(vop));
 
     decoder->Reset();
-    EXPECT_THAT(bytesOf(convert(*decoder, {rtpPacket(1103, 3, true, more), rtpPacket(1104, 4, true, vop)})),
+    EXPECT_THAT(bytesOf(convert(*decoder, {rtpPacket(3403, 4, true, more), rtpPacket(3404, 5, true, vop)})),
                 ElementsAre(vop));
 }
 
