@@ -188,6 +188,27 @@ TEST(KitPlay, PausesAndSeeksInAnMp4WhoseNameIsNotUtf8)
     EXPECT_GT(std::stoi(player.all("time").back().substr(5)), 9900);
 }
 
+TEST(KitPlay, DrawsOnAScreenOf16BitsAndTellsThatOneOf8CannotBeDrawnOn)
+{
+    const VideoOptions video;
+    const TempDir folder;
+    const std::string file = folder.file("clip.mp4");
+    outputOf(kFfmpeg + "-i " + videoFixture(video) + " -c copy " + file);
+    {
+        Screen screen(16);
+        Player player(screen);
+        ASSERT_EQ(player.kit.playFile(file.c_str()), 0);
+        ASSERT_TRUE(player.await("began"));
+        // Five and six bits of each colour lose up to 7 of its 255.
+        EXPECT_TRUE(player.window.comesToShow(lastPictureOf(video), 5));
+    }
+    Screen screen(8);
+    Player player(screen);
+    ASSERT_EQ(player.kit.playFile(file.c_str()), 0);
+    ASSERT_TRUE(player.await("result"));
+    EXPECT_THAT(player.all(), ElementsAre("result -1 0"));
+}
+
 TEST(KitPlay, SaysOnceInItsLogThatThereIsNoSoundDeviceAndKeepsAlsaQuiet)
 {
     // A card that ALSA cannot find, whatever this machine has, and that it complains of.
