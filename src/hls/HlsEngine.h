@@ -16,8 +16,8 @@ class CHLSClient {
 public:
     /// A server that has sent fewer bytes than this over the stall time is given up.
     static constexpr long kStallBytes = 1024;
-    /// What a generous camera writes in a second (128 Mbit/s), and what a segment may hold beyond it: a download or a segment may
-    /// bring what its duration holds at that rate, and no more.
+    /// What a generous camera writes in a second (128 Mbit/s), and what a segment may hold beyond it: a download or a
+    /// segment may bring what its duration holds at that rate, and no more.
     static constexpr double kBytesPerSecond = 16e6;
     static constexpr size_t kSlackBytes = size_t{4} << 20;
 

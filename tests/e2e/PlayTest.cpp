@@ -209,6 +209,38 @@ TEST(KitPlay, DrawsOnAScreenOf16BitsAndTellsThatOneOf8CannotBeDrawnOn)
     EXPECT_THAT(player.all(), ElementsAre("result -1 0"));
 }
 
+TEST(KitPlay, SaysOnceInItsLogThatThereIsNoSoundDeviceAndKeepsAlsaQuiet)
+{
+    // A card that ALSA cannot find, whatever this machine has, and that it complains of.
+    const TempDir folder;
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CARD", "99", 1);
+    ClipOptions clip = clipOf(2);
+    clip.alaw = readFile(toneFixture("alaw"));
+    clip.loops = 10;
+    Screen screen;
+    Player player(screen);
+    testing::internal::CaptureStderr();
+    ZAVireZer_Utils::SetLogInfo(ZAVireZer_Utils::LogDebug, folder.file("kit").c_str(), 0, ZAVireZer_Utils::TwoFiles);
+
+    ASSERT_EQ(player.kit.playFile(folder.write("clip.zav", joined(zvavFrames(clip))).c_str()), 0);
+    ASSERT_TRUE(player.await("began"));
+    for (int round = 0; round < 2; ++round) {
+        player.kit.playAudio();
+        std::this_thread::sleep_for(300ms);
+        player.kit.stopAudio();
+    }
+    EXPECT_EQ(player.kit.stopFile(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(err, testing::Not(testing::HasSubstr("ALSA lib")));
+
+    ZAVireZer_Utils::SetLogInfo(ZAVireZer_Utils::LogDebug, folder.file("other").c_str(), 0, ZAVireZer_Utils::TwoFiles);
+    const std::string log(asText(readFile(folder.file("kit_0.log"))));
+    EXPECT_EQ(err.find("no sound device"), err.rfind("no sound device")) << err;
+    EXPECT_NE(log.find("no sound device"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no sound device"), log.rfind("no sound device")) << log;
+}
+
 TEST(KitPlay, TellsOfABadFile)
 {
     Screen screen;

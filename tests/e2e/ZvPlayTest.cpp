@@ -49,6 +49,7 @@ TEST(ZvPlay, TakesEveryRoadAndSaysWhatWentWrong)
     const TempDir folder;
     folder.write("clip.zav", joined(frames));
     folder.write("noise", noise(20000));
+    folder.write("claims.zav", joined(claimingLength(frames, 0xFFFFFFFF)));
     outputOf(buildPath("bin/zv-clip") + " --device " + kDevice + " --video " + videoFixture(clipOf(1).video) + " " +
              folder.file("enc.zav"));
 
@@ -61,6 +62,7 @@ TEST(ZvPlay, TakesEveryRoadAndSaysWhatWentWrong)
         {"file clip.zav --snapshot a.jpg", 0, "Saved a.jpg."},
         {"talk --seconds 0.1", 0, "Talking."},
         {"file noise", 1, "cannot be played"},
+        {"file claims.zav", 1, "cannot be played"},
         {"file enc.zav", 1, "an encrypted recording plays only from the cloud, or from its device"},
         {"live --port 1", 1, "the cloud service cannot be reached: check --host and --port"},
         {"live --ca /etc/ssl/certs/ca-certificates.crt", 1, "the cloud service's certificate is not trusted"},
@@ -70,6 +72,7 @@ TEST(ZvPlay, TakesEveryRoadAndSaysWhatWentWrong)
         {"cloud 1 --record missing/a.mp4", 1, "cannot record"},
         {"download 1 a.mp4 --device WRONG", 1, "another device"},
         {"download 1 missing/a.mp4", 1, "cannot be written"},
+        {"live --token ''", 2, "zv-play: --token and --device are required\nRun with --help"},
     };
     for (const auto& [arguments, exitCode, text] : cases) {
         const ProcessResult result =

@@ -146,8 +146,9 @@ TEST(KitLog, CountsAFloodOfOneKindInsteadOfWritingIt)
     // Ever new kinds share one allowance once there are many.
     written = 0;
     for (int i = 0; i < 10'000; ++i)
-        written += take("RTSP", "kind " + std::string(size_t(i % 26) + 1, char('a' + i / 26 % 26)) +
-                                     std::string(size_t(i / 676) + 1, 'z'),
+        written += take("RTSP",
+                        "kind " + std::string(size_t(i % 26) + 1, char('a' + i / 26 % 26)) +
+                            std::string(size_t(i / 676) + 1, 'z'),
                         30s)
                        .write;
     EXPECT_LE(written, int(CLogThrottle::kMostKinds + 1) * CLogThrottle::kLinesPerWhile);

@@ -94,6 +94,11 @@ TEST(ZvConvert, GivesOneLineForEachFailure)
         {"--to mp4 --key short " + in + out, "16, 24 or 32"},
         {"--to mp4 " + dir.write("noise", Bytes(9000, 'x')) + out, "nothing"},
         {"--to mp4 " + dir.write("empty", {}) + out, "nothing"},
+        {"--to mp4 " +
+             dir.write("claims",
+                       joined(claimingLength(zvavFrames({.alaw = readFile(toneFixture("alaw"))}), 0xFFFFFFFF))) +
+             out,
+         "nothing"},
         {"--to mp4 " + dir.write("h265", joined(zvavFrames({.video = {.codec = VideoCodec::H265}}))) + out, "codec"},
     };
     for (const auto& [arguments, reason] : cases) {
@@ -102,6 +107,13 @@ TEST(ZvConvert, GivesOneLineForEachFailure)
         EXPECT_THAT(result.out + result.err, testing::MatchesRegex("zv-convert: [^\n]*" + reason + "[^\n]*\n"));
         // What a failure wrote is not the file that was asked for; a device stays.
         EXPECT_FALSE(std::filesystem::exists(dir.file("out"))) << arguments;
+    }
+    for (const auto& [arguments, reason] : {std::pair("--to mp4 " + in, "OUT is required"),
+                                            std::pair("--to mp5 " + in + out, "--to: no such destination: mp5")}) {
+        const ProcessResult result = zvConvert(arguments);
+        EXPECT_EQ(result.exitCode, 2) << arguments;
+        EXPECT_EQ(result.out + result.err,
+                  "zv-convert: " + std::string(reason) + "\nRun with --help for more information.\n");
     }
     EXPECT_EQ(readFile(dir.file("in")), stream);
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));

@@ -130,12 +130,13 @@ TEST(ConvToTS, WaitsForTheSoundToNameItAndCarriesAacAsItIs)
     EXPECT_EQ(probe(path, "a", "codec_name,nb_read_packets -count_packets"),
               "aac," + std::to_string(packetsOf(dir.write("adts", adts)).size()));
 
-    // Without sound, two seconds of pictures go out with tables that name MPEG audio, as before.
+    // Without sound, two seconds of pictures go out with tables that name none.
     Writer silent(ConvertType::Ts);
     Bytes pictures;
     for (int i = 0; i < 50; ++i)
         append(pictures, silent.picture(kPicture, i ? FrameSubType::P : FrameSubType::I));
     EXPECT_EQ(pictures.size(), 50u * 188 + 2u * 188 * 5);
+    EXPECT_EQ(copyOf(ByteView(pictures).subspan(188 + 5, 17)), fromHex("02b012 0001 c1 0000 e012f000 1be012f000"));
 }
 
 TEST(ConvToTS, TimesMpegAudioByItsOwnFrames)

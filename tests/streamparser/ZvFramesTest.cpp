@@ -38,6 +38,7 @@ TEST(ZvFrames, SaysInOneLineWhyItFailed)
         {folder.file("missing"), "No such file"},
         {folder.path(), "Is a directory"},
         {folder.write("noise", noise(20000)), "no frame found: the parser detects no format that it knows"},
+        {folder.write("claims", joined(claimingLength(zvavFrames(), 0xFFFFFFFF))), "no frame"},
         {fixture("-r 25 -i " + videoFixture() + " -c copy", "mp4"), "MP4 is detected, but the parser does not read it"},
         {fixture("-r 25 -i " + videoFixture() + " -c copy", "mkv"), "Matroska is detected, but the parser does not"},
         {videoFixture() + " --video /dev/full", "No space"},

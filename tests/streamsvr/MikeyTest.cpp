@@ -25,6 +25,7 @@ namespace {
 constexpr std::string_view kPsk = "open sesame 1234";
 
 // Where the fields of an initiator message with one sender lie.
+constexpr size_t kCsbId = 4;
 constexpr size_t kTime = 30;
 constexpr size_t kRand = 84;
 constexpr size_t kKemac = 100;
@@ -74,9 +75,14 @@ Bytes tlsPrf(ByteView secret, const std::string& hexSeed, int length)
                    (secret.empty() ? "00" : hex(secret)) + " -kdfopt hexseed:" + hexSeed + " TLS1-PRF");
 }
 
+std::string csbIdOf(const Bytes& offer)
+{
+    return hex(part(offer, kCsbId, 4));
+}
+
 Bytes transportKey(const Bytes& offer, const std::string& constant, int length)
 {
-    return tlsPrf(asBytes(kPsk), constant + "ff00000000" + hex(part(offer, kRand, 16)), length);
+    return tlsPrf(asBytes(kPsk), constant + "ff" + csbIdOf(offer) + hex(part(offer, kRand, 16)), length);
 }
 
 Bytes macOf(ByteView covered, const Bytes& offer)
@@ -87,7 +93,8 @@ Bytes macOf(ByteView covered, const Bytes& offer)
 
 Bytes decryptedKeyData(const Bytes& offer)
 {
-    const Bytes iv = transportKey(offer, "29b88916", 14) ^ fromHex("000000000000" + hex(part(offer, kTime, 8)));
+    const Bytes iv =
+        transportKey(offer, "29b88916", 14) ^ fromHex("0000" + csbIdOf(offer) + hex(part(offer, kTime, 8)));
     return openssl("enc -d -aes-128-ctr -K " + hex(transportKey(offer, "150533e1", 16)) + " -iv " + hex(iv) + "0000",
                    part(offer, kKemac + 4, 196));
 }
@@ -131,8 +138,9 @@ TEST(Mikey, BothMessagesAndTheTrafficKeyCheckOutWithOpenssl)
     Endpoint initiator({0x11223344});
     const Bytes offer = initiator.offer();
     ASSERT_EQ(offer.size(), 321);
+    EXPECT_NE(csbIdOf(offer), "00000000") << "RFC 3830 6.1 has it random";
     EXPECT_EQ(copyOf(part(offer, 0, kTime)),
-              fromHex("01 00 05 80 00000000 02 00  00 11223344 00000000  00 00000000 00000000  0a 00"));
+              fromHex("01 00 05 80" + csbIdOf(offer) + "02 00  00 11223344 00000000  00 00000000 00000000  0a 00"));
     EXPECT_EQ(copyOf(part(offer, kTime + 8, 46)), fromHex("0b 00 00 0027 000101 010110 020101 030114 04010e 050100 "
                                                           "060100 070101 080101 090100 0a0101 0b010a 0c0100  01 10"));
     EXPECT_EQ(hex(part(offer, kKemac, 4)) + hex(part(offer, kMac - 1, 1)), "000100c401");
@@ -142,8 +150,8 @@ TEST(Mikey, BothMessagesAndTheTrafficKeyCheckOutWithOpenssl)
     ASSERT_EQ(hex(part(keyData, 0, 4)), "000000c0");
     Bytes tek(16);
     for (size_t i = 0; i < 6; ++i)
-        tek = tek ^
-              tlsPrf(part(keyData, 4 + 32 * i, i < 5 ? 32 : 0), "2ad01c640100000000" + hex(part(offer, kRand, 16)), 16);
+        tek = tek ^ tlsPrf(part(keyData, 4 + 32 * i, i < 5 ? 32 : 0),
+                           "2ad01c6401" + csbIdOf(offer) + hex(part(offer, kRand, 16)), 16);
     EXPECT_EQ(copyOf(initiator.GenerateTEK(0x11223344).value()), tek);
 
     Endpoint responder({0x55});
@@ -152,7 +160,7 @@ TEST(Mikey, BothMessagesAndTheTrafficKeyCheckOutWithOpenssl)
         const Bytes response = Base64::decode(responder.ResponderCreateMessage().value());
         ASSERT_EQ(response.size(), 60);
         EXPECT_EQ(copyOf(part(response, 0, kTime)),
-                  fromHex("01 01 05 00 00000000 02 00  00 11223344 00000000  00 00000055 00000000  09 00"));
+                  fromHex("01 01 05 00" + csbIdOf(offer) + "02 00  00 11223344 00000000  00 00000055 00000000  09 00"));
         Bytes covered = copyOf(part(response, 0, 40));
         append(covered, part(offer, kTime, 8));
         EXPECT_EQ(copyOf(part(response, 40, 20)), macOf(covered, offer));
@@ -226,7 +234,8 @@ TEST(Mikey, RefusesToWorkWithoutItsSettingsOrRoom)
 {
     LogCapture log;
     EXPECT_EQ(Endpoint().InitiatorCreateMessage(), std::nullopt);
-    EXPECT_THAT(log.take(), HasSubstr("InitiatorCreateMessage Fail."));
+    EXPECT_THAT(log.take(), testing::ContainsRegex(" src/streamsvr/protocol/mikey/[A-Za-z]+\\.cpp:[0-9]+ "
+                                                   "InitiatorCreateMessage Fail\\."));
 
     Endpoint endpoint({5}, std::string(1023, 'k'));
     EXPECT_EQ(endpoint.GenerateTEK(5), std::nullopt);

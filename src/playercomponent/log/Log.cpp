@@ -63,8 +63,8 @@ public:
             LogRecord counted;
             counted.level = LogLevel::Warn;
             Infra::safeSnprintf(counted.line, sizeof counted.line, "%s|%02d-%02d %02d:%02d:%02d|%d|%s",
-                                kLevelWords[static_cast<int>(LogLevel::Warn)], now.month, now.day, now.hour,
-                                now.minute, now.second, Platform::currentThreadId(), summary.c_str());
+                                kLevelWords[static_cast<int>(LogLevel::Warn)], now.month, now.day, now.hour, now.minute,
+                                now.second, Platform::currentThreadId(), summary.c_str());
             writeToSinks(tag, counted);
         }
         if (verdict.write)

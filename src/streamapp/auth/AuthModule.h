@@ -33,6 +33,8 @@ public:
     /// Whether the user last accepted has the right to the URL as it is now.
     virtual bool checkAuthority() = 0;
     virtual void setUrl(std::string_view url) = 0;
+    /// The request-target of the request line, which Digest credentials must name (RFC 7616 section 3.4.6).
+    virtual void setRequestTarget(std::string_view /*target*/) {}
     /// While off, whoever can log in may see every channel. At first it is on.
     virtual void setCheckAuthority(bool on) = 0;
 };

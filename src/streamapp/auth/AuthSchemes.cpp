@@ -5,6 +5,7 @@
 #include "infra/component/Component.h"
 #include "platform/Random.h"
 #include "streamapp/device/MagicBox.h"
+#include "streamapp/rtsp/RtspEndpoint.h"
 #include "streamapp/rtsp/RtspText.h"
 #include "streamsvr/util/LogPrinter.h"
 
@@ -75,6 +76,18 @@ std::string digestItem(std::string_view items, const std::string& key)
     return {};
 }
 
+/// The absolute URI of the request line, or only its path and query, as some clients give it.
+bool namesTarget(std::string_view uri, std::string_view target)
+{
+    if (uri == target)
+        return true;
+    if (!startsWithNoCase(target, kRtspScheme))
+        return false;
+    const std::string_view hostAndPath = target.substr(kRtspScheme.size());
+    const size_t path = hostAndPath.find('/');
+    return path != std::string_view::npos && uri == hostAndPath.substr(path);
+}
+
 /// What went into the client's response besides the account's secret and the nonce.
 std::string authorityInfo(std::string_view items, RtspMethod method)
 {
@@ -137,6 +150,11 @@ bool CDigestAuth::authenticate(std::string_view authorization, std::string_view 
     if (const std::string nonce = digestItem(items, "nonce"); m_nonce.empty() || nonce != m_nonce) {
         STREAM_LOG(Error, "Nouce is different from Server gives, server nouce=%s, client nouce=%s\n", m_nonce.c_str(),
                    nonce.c_str());
+        return false;
+    }
+    // A response made for another resource must not open this one.
+    if (const std::string uri = digestItem(items, "uri"); !uri.empty() && !namesTarget(uri, m_target)) {
+        STREAM_LOG(Error, "the Digest uri is not the request's\n");
         return false;
     }
     return login({.userName = digestItem(items, "username"),

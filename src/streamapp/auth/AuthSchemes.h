@@ -25,9 +25,11 @@ public:
 
     RtspHeaderList getChallenge() override;
     bool authenticate(std::string_view authorization, std::string_view peerAddress, RtspMethod method) override;
+    void setRequestTarget(std::string_view target) override { m_target = target; }
 
 private:
     std::string m_nonce; ///< Empty before the first challenge.
+    std::string m_target;
 };
 
 /// Offers Digest and then Basic.
@@ -39,6 +41,7 @@ public:
     bool authenticate(std::string_view authorization, std::string_view peerAddress, RtspMethod method) override;
     bool checkAuthority() override { return m_accepting && m_accepting->checkAuthority(); }
     void setUrl(std::string_view url) override;
+    void setRequestTarget(std::string_view target) override { m_digest.setRequestTarget(target); }
     void setCheckAuthority(bool on) override;
 
 private:

@@ -12,7 +12,6 @@ using namespace StreamSvr;
 
 namespace {
 
-constexpr uint32_t kMaxSsrc = 32767;
 constexpr std::string_view kProtocolPrefix = "mikey ";
 
 } // namespace
@@ -20,7 +19,7 @@ constexpr std::string_view kProtocolPrefix = "mikey ";
 CStreamKeys::CStreamKeys(int trackCount, std::string logName) : m_logName(std::move(logName))
 {
     while (std::ssize(m_ssrcs) < trackCount) {
-        if (const uint32_t ssrc = 1 + Platform::random32() % kMaxSsrc; std::ranges::count(m_ssrcs, ssrc) == 0)
+        if (const uint32_t ssrc = Platform::random32(); ssrc != 0 && std::ranges::count(m_ssrcs, ssrc) == 0)
             m_ssrcs.push_back(ssrc);
     }
 }

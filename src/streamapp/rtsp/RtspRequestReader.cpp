@@ -14,7 +14,6 @@ namespace Zarvo::StreamApp {
 
 namespace {
 
-constexpr uint32_t kSsrcLimit = 32768;
 constexpr double kScaleWithoutRateControl = 16.0;
 
 /// Leaves `url` as it is when the request line has none.
@@ -60,7 +59,7 @@ int readSetup(uint32_t cseq, std::string_view request, RtspInfo& info)
     }
 
     RtspSetupReply reply{.cseq = cseq, .transport = setup.transport};
-    reply.transport.ssrc = Platform::random32() % kSsrcLimit;
+    reply.transport.ssrc = Platform::random32();
     info.setupRequests.push_back(std::move(setup));
     info.setupReplies.push_back(std::move(reply));
     if (info.session.empty())

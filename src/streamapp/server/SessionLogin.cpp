@@ -16,6 +16,13 @@ std::string_view urlOf(std::string_view request)
     return upTo(fromNoCase(firstLine(request), kRtspScheme).value_or(""), ";, ");
 }
 
+std::string_view requestTargetOf(std::string_view request)
+{
+    const std::string_view line = firstLine(request);
+    const size_t start = line.find(' ');
+    return start == std::string_view::npos ? std::string_view() : upTo(line.substr(start + 1), " ");
+}
+
 std::string_view credentialsOf(std::string_view request)
 {
     if (const auto header = getHeaderValue(request, "Authorization:"))
@@ -67,6 +74,7 @@ SessionLogin::Verdict SessionLogin::verify(const Request& request)
         return Verdict::Admitted;
     }
     const std::string_view credentials = credentialsOf(request.text);
+    m_module->setRequestTarget(requestTargetOf(request.text));
     if (credentials.empty()) {
         m_challenge = m_module->getChallenge();
         if (!m_challenge.empty())

@@ -8,6 +8,7 @@ namespace Zarvo::StreamConvertor {
 void CMpegAudioTrack::observe(const StreamParser::ParserFrameInfo& frame)
 {
     using MediaBase::MpegStreamType;
+    m_seen = true;
     m_streamType = frame.encodeType == StreamParser::EncodeType::Aac ? MpegStreamType::Aac : MpegStreamType::MpegAudio;
 }
 

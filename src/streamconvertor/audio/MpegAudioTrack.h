@@ -24,6 +24,9 @@ public:
     /// Of what comes out for the sound that has been seen so far.
     MediaBase::MpegStreamType streamType() const { return m_streamType; }
 
+    /// Whether any sound has been seen.
+    bool seen() const { return m_seen; }
+
     /// Takes note of the codec before any sound is written.
     void observe(const StreamParser::ParserFrameInfo& frame);
 
@@ -35,6 +38,7 @@ private:
     StreamPackage::CMediaClock m_clock{MediaBase::kMpegTicksPerSecond};
     size_t m_unfinished = 0; ///< What the last input still owed of its last frame.
     MediaBase::MpegStreamType m_streamType = MediaBase::MpegStreamType::MpegAudio;
+    bool m_seen = false;
 };
 
 } // namespace Zarvo::StreamConvertor

@@ -102,8 +102,11 @@ void CConvToTS::writeTables(ByteWriter& out) const
     writePidWithoutDescriptors(fields, m_videoStream.pid); // PCR_PID
     fields.u8(static_cast<uint8_t>(m_videoType));
     writePidWithoutDescriptors(fields, m_videoStream.pid);
-    fields.u8(static_cast<uint8_t>(m_audio.streamType()));
-    writePidWithoutDescriptors(fields, m_audioStream.pid);
+    // A stream that never gets a packet keeps players waiting for it.
+    if (m_audio.seen()) {
+        fields.u8(static_cast<uint8_t>(m_audio.streamType()));
+        writePidWithoutDescriptors(fields, m_audioStream.pid);
+    }
     writeTablePacket(out, kPmtPid, Ts::makeSection(Ts::kPmtTableId, kProgramNumber, content));
 }
 

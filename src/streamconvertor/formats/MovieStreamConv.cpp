@@ -21,15 +21,22 @@ bool hasBitmapCode(StreamParser::EncodeType codec)
 
 bool CMovieStreamConv::inputFrame(const ParserFrameInfo& frame)
 {
-    if (frame.frameType != FrameType::Video)
+    if (frame.frameType != FrameType::Video) {
+        if (frame.frameType == FrameType::Audio && !m_started)
+            m_earlySound.hold(frame);
         return frame.frameType == FrameType::Audio && m_started && inputAudio(frame);
+    }
     if (!carriesVideo(frame.encodeType)) {
         m_refused = true;
         output().notify(kUnsupported);
         return false;
     }
-    m_started = m_started || canBeginWith(frame);
-    return m_started && pack(videoRecord(frame));
+    const bool starts = !m_started && canBeginWith(frame);
+    m_started = m_started || starts;
+    const bool packed = m_started && pack(videoRecord(frame));
+    if (starts)
+        m_earlySound.release(frame, [this](const ParserFrameInfo& sound) { inputAudio(sound); });
+    return packed;
 }
 
 ConvertResult CMovieStreamConv::finish()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "streamconvertor/audio/AudioStages.h"
+#include "streamconvertor/formats/EarlySound.h"
 #include "streamconvertor/formats/PackerStreamConv.h"
 
 namespace Zarvo::StreamConvertor {
@@ -22,6 +23,7 @@ private:
 
     bool m_started = false;
     bool m_refused = false;
+    CEarlySound m_earlySound;
 };
 
 /// PCM and G.711 pass as they are; AAC, MPEG audio and IMA ADPCM become mono PCM.

@@ -59,7 +59,10 @@ bool CMpegStreamConv::release()
 bool CMpegStreamConv::write(const ParserFrameInfo& frame)
 {
     const bool isVideo = frame.frameType == FrameType::Video;
-    m_started = m_started || (isVideo && StreamParser::isKeyFrame(frame.frameSubType));
+    const bool starts = !m_started && isVideo && StreamParser::isKeyFrame(frame.frameSubType);
+    m_started = m_started || starts;
+    if (!m_started && frame.frameType == FrameType::Audio)
+        m_earlySound.hold(frame);
 
     m_block.clear();
     MediaBase::ByteWriter out(m_block);
@@ -68,7 +71,10 @@ bool CMpegStreamConv::write(const ParserFrameInfo& frame)
     else if (m_started && frame.frameType == FrameType::Audio)
         writeAudio(frame, out);
     m_output.append(m_block);
-    return !m_block.empty();
+    bool written = !m_block.empty();
+    if (starts)
+        m_earlySound.release(frame, [&](const ParserFrameInfo& sound) { written |= write(sound); });
+    return written;
 }
 
 } // namespace Zarvo::StreamConvertor

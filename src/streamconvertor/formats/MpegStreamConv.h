@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mediabase/ByteWriter.h"
+#include "streamconvertor/formats/EarlySound.h"
 #include "streamconvertor/formats/StreamConv.h"
 
 #include <optional>
@@ -41,6 +42,7 @@ private:
     /// name the sound as the later ones do. Players take a change of them for a new program.
     std::optional<std::vector<Held>> m_held = std::vector<Held>();
     int64_t m_heldDuration = 0; ///< Of the pictures held, in ticks of 90 kHz.
+    CEarlySound m_earlySound;
 };
 
 } // namespace Zarvo::StreamConvertor

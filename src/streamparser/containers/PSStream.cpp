@@ -92,7 +92,9 @@ void CPSStream::readAudio(ByteView packet)
 {
     ParserFrameInfo frame = assumedAudioFrame(m_audioCodec);
     frame.setFrameAndPayload(pesPayload(packet).data);
-    frame.timestamp = millisecondsOf(pesPts(packet).value_or(0));
+    const auto pts = pesPts(packet);
+    frame.timestamp = millisecondsOf(pts.value_or(0));
+    frame.presentationTime = pts ? int64_t{*pts} : -1;
     frame.sequence = nextAudioSequence();
     readStatedAudioFormat(frame);
     deliver(frame);

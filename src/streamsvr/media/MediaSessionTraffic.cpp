@@ -1,4 +1,5 @@
 // What flows through a session: received packets, frames to send, events and RTCP.
+#include "infra/Time.h"
 #include "netframework/MediaStreamSender.h"
 #include "streamsvr/media/MediaSessionImpl.h"
 #include "streamsvr/media/SessionTimer.h"
@@ -17,6 +18,15 @@ constexpr std::string_view kByeReason = "End of Stream";
 
 /// Its frames need no picture before them.
 constexpr int kMetadataIndex = 4;
+
+/// A sender report gives the RTP time of its own instant (RFC 3550 section 6.4.1), which runs on from the last frame's.
+uint32_t rtpTimeNow(const TrackInfo& info)
+{
+    if (info.clockRate == 0 || info.rtpTimestampAtMs == 0)
+        return info.rtpTimestamp;
+    const uint64_t elapsedMs = Infra::CTime::elapsedMs() - info.rtpTimestampAtMs;
+    return info.rtpTimestamp + static_cast<uint32_t>(elapsedMs * info.clockRate / 1000);
+}
 
 } // namespace
 
@@ -201,7 +211,7 @@ CMediaFrame CMediaSessionImpl::buildReport(int index, const Track& track, const 
         parser->setReceiverInfo({info.ssrc, info.fractionLost, info.lostInTotal, info.sequence});
         length = bye ? parser->buildBye(room, kByeReason) : parser->buildReceiverReport(room);
     } else {
-        parser->setSenderInfo({info.packetCount, info.octetCount, info.rtpTimestamp});
+        parser->setSenderInfo({info.packetCount, info.octetCount, rtpTimeNow(info)});
         length = bye ? parser->buildBye(room, kByeReason) : parser->buildSenderReport(room);
     }
 

@@ -74,6 +74,9 @@ struct TrackInfo {
     uint32_t lostInTotal = 0;
     uint8_t fractionLost = 0; ///< Of the packets expected since the last report, in 256ths.
     uint16_t sequence = 0;    ///< The next to be sent, or the highest received.
+    // Sent tracks: when rtpTimestamp was that of the media, by CTime::elapsedMs, and how fast it runs. 0 if unknown.
+    uint64_t rtpTimestampAtMs = 0;
+    uint32_t clockRate = 0;
 };
 
 /// A local date and time. The year 0 stands for none.

@@ -481,6 +481,19 @@ TEST(Silence, AfterPlayIsWhatNeverMakesAFrameAndEndsTheSession)
     const Bytes wellFormed = interleavedRtp(kRtp | 0x00, 0, 0, fromHex("65 88 84 00 33 ff"));
 
     using Send = std::function<Bytes(uint32_t round)>;
+    const Send randomInterleaved = [](uint32_t n) {
+        Bytes packet(4 + 65535);
+        uint32_t state = n * 2654435761u + 1;
+        for (uint8_t& byte : packet)
+            byte = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+        packet[0] = '$';
+        packet[1] = 0;
+        packet[2] = packet[3] = 0xFF;
+        // Now and then as RTP of the track, so that the depacketiser sees it.
+        packet[4] = n % 2 ? 0x80 : packet[4];
+        packet[5] = n % 2 ? 96 | (packet[5] & 0x80) : packet[5];
+        return packet;
+    };
     const struct {
         const char* what;
         int transport;
@@ -511,6 +524,7 @@ TEST(Silence, AfterPlayIsWhatNeverMakesAFrameAndEndsTheSession)
          }},
         {"ZVAV headers that each claim 4 GiB", streamClientTcp,
          [&](uint32_t) { return privatePacket(zvavClaimingFourGiB, uint32_t(zvavClaimingFourGiB.size())); }},
+        {"random interleaved packets of 65,535 bytes", streamClientTcpZvavOverRtp, randomInterleaved},
         {"a flood of SET_PARAMETER", streamClientTcpStandardRtp,
          [](uint32_t n) {
              return copyOf(asBytes("SET_PARAMETER rtsp://peer/ RTSP/1.0\r\nCSeq: " + std::to_string(n + 2) +
@@ -540,6 +554,42 @@ TEST(Silence, AfterPlayIsWhatNeverMakesAFrameAndEndsTheSession)
         EXPECT_TRUE(client.frames.get().empty()) << c.what;
         done = true;
     }
+}
+
+TEST(Silence, AfterPlayIsAFloodOfDatagramsThatAreNoRtp)
+{
+    const ScriptedRtspPeer peer({.onRequest = [](const PeerRequest& request, PeerConnection& connection) {
+        if (request.method == "SETUP")
+            connection.reply(request, 200, "Session: 1\r\nTransport: " + request.header("Transport") + "\r\n");
+        return request.method == "SETUP";
+    }});
+    FlatClient client({.transport = streamClientUdp});
+    client.start(peer.url());
+    ASSERT_EQ(client.statesUntil(streamClientPlaying), (States{2, 4}));
+    tick(1);
+
+    std::vector<NetFramework::CSockAddrIPv4> ports;
+    const std::string_view key = "client_port=";
+    for (const PeerRequest& setup : peer.heard().get().all("SETUP")) {
+        const std::string transport = setup.header("Transport");
+        const auto port = uint16_t(std::stoi(transport.substr(transport.find(key) + key.size())));
+        ports.emplace_back("127.0.0.1", port);
+    }
+    NetFramework::CSockDgram sender;
+    sender.Open(nullptr);
+    Bytes datagram(1400);
+    uint32_t state = 1;
+    for (int round = 0; round < 20000; ++round) {
+        for (uint8_t& byte : datagram)
+            byte = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+        // Random bytes that are RTP of the right track would play as noise, or as a broken picture.
+        datagram[0] &= 0x3F;
+        sender.Send(datagram, &ports[size_t(round) % ports.size()]);
+    }
+    EXPECT_EQ(client.states.get(), (States{2, 4}));
+    tick(1);
+    EXPECT_EQ(client.statesUntil(streamClientFailed), (States{2, 4, 1}));
+    EXPECT_TRUE(client.frames.get().empty());
 }
 
 TEST(Silence, AfterPlayIsNotWhatAPauseOrTheEndOfARecordingBrings)

@@ -1,6 +1,7 @@
 #include "support/CameraProcess.h"
 #include "support/Files.h"
 #include "support/GstRtspPeer.h"
+#include "support/ScriptedRtspPeer.h"
 #include "support/ZvavClip.h"
 
 #include <gmock/gmock.h>
@@ -60,6 +61,28 @@ TEST(ZvRtsp, GivesOneLineOfReasonWhenNoFrameArrives)
         EXPECT_EQ(result.out, "streams=0 frames=0 bytes=0\n");
         EXPECT_EQ(result.err, "zv-rtsp: " + reason + "\n");
     }
+}
+
+TEST(ZvRtsp, GivesUpAServerThatKeepsTalkingWithoutAFrame)
+{
+    std::atomic<bool> done = false;
+    const ScriptedRtspPeer peer({.onRequest = [&](const PeerRequest& request, PeerConnection& connection) {
+        if (request.method != "PLAY")
+            return false;
+        connection.reply(request, 200);
+        for (unsigned cseq = 2; !done; ++cseq)
+            connection.send(asBytes("SET_PARAMETER rtsp://peer/ RTSP/1.0\r\nCSeq: " + std::to_string(cseq) +
+                                    "\r\nContent-Length: 0\r\n\r\n"));
+        return true;
+    }});
+    const auto began = std::chrono::steady_clock::now();
+    const auto result = run(zvRtsp(peer.url()));
+    done = true;
+    // Between one and two ticks of the watchdog after PLAY.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(25));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "streams=0 frames=0 bytes=0\n");
+    EXPECT_EQ(result.err, "zv-rtsp: no frame arrived in time\n");
 }
 
 } // namespace

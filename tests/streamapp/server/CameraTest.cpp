@@ -1,5 +1,6 @@
 // The program zv-camera against ffmpeg, GStreamer and the kit's own client.
 #include "mediabase/Zvav.h"
+#include "netframework/SockDgram.h"
 #include "streamapp/server/RunningCamera.h"
 #include "support/RawRtspClient.h"
 #include "support/ZvavClip.h"
@@ -8,6 +9,7 @@
 
 #include <cstring>
 #include <map>
+#include <sstream>
 
 using namespace Zarvo;
 using namespace Zarvo::Test;
@@ -139,6 +141,79 @@ TEST(Camera, GStreamerEndsItsSessionsWithoutAnError)
         EXPECT_THAT(viewer.out, HasSubstr("Got EOS"));
         EXPECT_THAT(viewer.out + viewer.err, testing::Not(testing::AnyOf(HasSubstr("ERROR"), HasSubstr("WARNING"))));
     }
+}
+
+/// Two that follow each other, the first even, as RTP and RTCP take them. Answers the first.
+uint16_t openPortPair(NetFramework::CSockDgram& rtp, NetFramework::CSockDgram& rtcp)
+{
+    for (;;) {
+        NetFramework::CSockAddrIPv4 address("127.0.0.1", 0);
+        rtp.Open(&address);
+        rtp.GetLocalAddr(address);
+        const uint16_t port = address.GetPort();
+        address.SetPort(port + 1);
+        if (port % 2 == 0 && rtcp.Open(&address) == 0)
+            return port;
+    }
+}
+
+TEST(Camera, TsharkFindsTheSsrcAndTheSenderReportsTimesAsTheRtpSays)
+{
+    RunningCamera camera("--video " + videoFixture({.frames = 250, .keyInterval = 10}));
+    NetFramework::CSockDgram rtp;
+    NetFramework::CSockDgram rtcp;
+    const uint16_t first = openPortPair(rtp, rtcp);
+    const std::string port = std::to_string(first);
+    const std::string next = std::to_string(first + 1);
+    Process tshark(
+        "tshark -i lo -f 'udp dst port " + port + " or udp dst port " + next + "' -a duration:8 -d udp.port==" + port +
+        ",rtp -d udp.port==" + next + ",rtcp -T fields -E separator=, -e frame.time_epoch -e rtp.ssrc " +
+        "-e rtp.seq -e rtp.timestamp -e rtcp.senderssrc -e rtcp.timestamp.ntp.msw -e rtcp.timestamp.ntp.lsw " +
+        "-e rtcp.timestamp.rtp");
+    ASSERT_TRUE(tshark.waitForOutput("Capturing on"));
+
+    RawRtspClient client(camera.port);
+    client.ask("DESCRIBE", camera.url());
+    const RawMessage setup = client.ask("SETUP", camera.url() + "/trackID=0",
+                                        "Transport: RTP/AVP;unicast;client_port=" + port + "-" + next + "\r\n");
+    const std::string transport = setup.header("Transport");
+    const uint32_t ssrc = std::stoul(transport.substr(transport.find("ssrc=") + 5), nullptr, 16);
+    const std::string rtpInfo = client.ask("PLAY", camera.url()).header("RTP-Info");
+    EXPECT_NE(
+        rtpInfo.substr(rtpInfo.find("seq=") + 4, rtpInfo.find(';', rtpInfo.find("seq=")) - rtpInfo.find("seq=") - 4),
+        rtpInfo.substr(rtpInfo.find("rtptime=") + 8))
+        << "the time stamps begin apart from the sequence numbers";
+    const ProcessResult captured = tshark.wait();
+    ASSERT_EQ(captured.exitCode, 0) << captured.err;
+
+    struct Packet {
+        double arrival;
+        uint32_t timestamp;
+    };
+    std::vector<Packet> packets;
+    int reports = 0;
+    std::istringstream lines(captured.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> field;
+        std::istringstream cells(line + ",");
+        for (std::string cell; std::getline(cells, cell, ',');)
+            field.push_back(cell);
+        ASSERT_EQ(field.size(), 8U) << line;
+        if (!field[1].empty()) {
+            EXPECT_EQ(std::stoul(field[1], nullptr, 16), ssrc);
+            packets.push_back({std::stod(field[0]), static_cast<uint32_t>(std::stoul(field[3]))});
+        } else if (!field[4].empty() && !packets.empty()) {
+            EXPECT_EQ(std::stoul(field[4], nullptr, 16), ssrc);
+            const double instant = std::stod(field[5]) - 2208988800.0 + std::stod(field[6]) / 4294967296.0;
+            const Packet& last = packets.back();
+            const auto expected = static_cast<uint32_t>(last.timestamp + (instant - last.arrival) * 90000);
+            EXPECT_LT(std::abs(static_cast<int32_t>(static_cast<uint32_t>(std::stoul(field[7])) - expected)), 900)
+                << "10 ms at 90 kHz";
+            ++reports;
+        }
+    }
+    EXPECT_GT(packets.size(), 100U);
+    EXPECT_GE(reports, 1);
 }
 
 TEST(Camera, LetsFfmpegInOnlyWithThePassword)

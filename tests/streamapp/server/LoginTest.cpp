@@ -29,12 +29,13 @@ protected:
 
     /// As RFC 2069 has it.
     std::string digest(const std::string& password, const std::string& nonce, const std::string& method,
-                       const std::string& more = "") const
+                       const std::string& more = "", const std::string& uri = "") const
     {
         using Utils::md5Hex;
+        const std::string named = uri.empty() ? url : uri;
         const std::string response =
-            md5Hex(md5Hex("ann:Login to ZVSIM0001:" + password) + ":" + nonce + ":" + md5Hex(method + ":" + url));
-        return "Authorization: Digest " + more + "username=\"ann\", nonce=\"" + nonce + "\", uri=\"" + url +
+            md5Hex(md5Hex("ann:Login to ZVSIM0001:" + password) + ":" + nonce + ":" + md5Hex(method + ":" + named));
+        return "Authorization: Digest " + more + "username=\"ann\", nonce=\"" + nonce + "\", uri=\"" + named +
                "\", response=\"" + response + "\"\r\n";
     }
 };
@@ -82,11 +83,18 @@ TEST_F(ServerLogin, DigestNeedsTheLastNonceAndTheRealMethod)
     const std::string nonce = nonceOf(client.ask("DESCRIBE", url));
     for (const std::string& refused :
          {digest("pass:word", nonceOf(first), "DESCRIBE"), digest("wrong", nonce, "DESCRIBE"),
-          digest("pass:word", nonce, "OPTIONS", "Method=\"OPTIONS\", ")})
+          digest("pass:word", nonce, "OPTIONS", "Method=\"OPTIONS\", "),
+          digest("pass:word", nonce, "DESCRIBE", "", camera.url("cam/realmonitor?channel=2&subtype=0"))})
         EXPECT_EQ(client.ask("DESCRIBE", url, refused).status, 401) << refused;
 
     // Neither the word "Basic" nor a client nonce ahead of the server's may confuse it.
     EXPECT_EQ(client.ask("DESCRIBE", url, digest("pass:word", nonce, "DESCRIBE", "cnonce=\"Basic\", ")).status, 200);
+
+    // RFC 7616 section 3.4.6: the uri is the request's, absolute or as its path.
+    auto other = connect();
+    const std::string otherNonce = nonceOf(other.ask("DESCRIBE", url));
+    const std::string path = url.substr(url.find('/', 7));
+    EXPECT_EQ(other.ask("DESCRIBE", url, digest("pass:word", otherNonce, "DESCRIBE", "", path)).status, 200);
     EXPECT_EQ(client.ask("SETUP", url + "/trackID=0", "Transport: RTP/AVP/TCP\r\n").status, 200);
 }
 

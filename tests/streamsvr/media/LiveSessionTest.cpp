@@ -119,7 +119,10 @@ TEST_F(LiveSession, ReportsWhatWasSentAndReceivedAndSaysByeWhenTheInputIsLost)
     const Bytes sent = link.client.waitForEvent(streamEventRtcpOnReceiveMedia, kAudio,
                                                 [](ByteView report) { return wordAt(report, 5) == 10; });
     EXPECT_EQ(wordAt(sent, 1), first.ssrc);
-    EXPECT_EQ(wordAt(sent, 4), first.rtpTimestamp + 9 * 320);
+    // At the report's instant: the last sound's time stamp and the 8 kHz ticks since it was sent, here far below 1 s.
+    const auto sinceLast = static_cast<int32_t>(wordAt(sent, 4) - (first.rtpTimestamp + 9 * 320));
+    EXPECT_GE(sinceLast, 0);
+    EXPECT_LT(sinceLast, 8000);
     EXPECT_EQ(wordAt(sent, 6), 10 * 320);
 
     static uint16_t lastSequence;

@@ -28,7 +28,8 @@ std::shared_ptr<CTransformatChannel> CTransformatChannel::create(TransformatPtr 
 CTransformatChannel::CTransformatChannel(TransformatPtr transformat)
     : m_transformat(std::move(transformat)), m_procs(kMaxProcs)
 {
-    std::ranges::generate(m_trackSeeds, Platform::random32);
+    for (TrackSeed& seed : m_trackSeeds)
+        seed = {Platform::random32(), Platform::random32(), static_cast<uint16_t>(Platform::random32())};
     STREAM_LOG(Debug, "create transformat channel , ITransformat=%p \n", static_cast<void*>(m_transformat.get()));
 }
 
@@ -101,9 +102,9 @@ int CTransformatChannel::getTrackInfo(TrackInfo& out, int index)
         return m_transformat->getTrackInfo(index, out);
     if (!isMediaIndex(index))
         return -1;
-    out.rtpTimestamp = m_trackSeeds[index];
-    out.ssrc = out.rtpTimestamp & 0xFFFF;
-    out.sequence = static_cast<uint16_t>(out.ssrc % 1000);
+    out.rtpTimestamp = m_trackSeeds[index].timestamp;
+    out.ssrc = m_trackSeeds[index].ssrc;
+    out.sequence = m_trackSeeds[index].sequence;
     return 0;
 }
 

@@ -55,7 +55,13 @@ private:
     NetFramework::CMediaBuffer m_buffer;
 
     /// What a channel without a transformat says about its tracks.
-    std::array<uint32_t, kMaxMediaCount> m_trackSeeds{};
+    /// The numbers that a channel without a transformat gives for each track.
+    struct TrackSeed {
+        uint32_t timestamp = 0;
+        uint32_t ssrc = 0;
+        uint16_t sequence = 0;
+    };
+    std::array<TrackSeed, kMaxMediaCount> m_trackSeeds{};
 };
 
 } // namespace Zarvo::StreamSvr

@@ -1,5 +1,6 @@
 #include "streamsvr/media/transformat/TransformatZV.h"
 
+#include "infra/Time.h"
 #include "platform/Random.h"
 #include "streamsvr/protocol/SdpHelper.h"
 #include "streamsvr/util/LogPrinter.h"
@@ -38,8 +39,10 @@ CTransformatZV::CTransformatZV(SessionPacketType dstType) : CTransformat(dstType
 {
     STREAM_LOG(Debug, "create CTransformatZV, dstPktType=%d\n", static_cast<int>(m_dstType));
     // A PLAY reply names these before there is an encoder.
-    for (Track& track : m_tracks)
-        track.info.rtpTimestamp = track.info.sequence = static_cast<uint16_t>(Platform::random32());
+    for (Track& track : m_tracks) {
+        track.info.rtpTimestamp = Platform::random32();
+        track.info.sequence = static_cast<uint16_t>(Platform::random32());
+    }
 }
 
 CTransformatZV::~CTransformatZV()
@@ -80,6 +83,14 @@ int CTransformatZV::setParameter(const StreamEventInfo& info)
     return 0;
 }
 
+int CTransformatZV::inputFrame(int index, const CMediaFrame& frame)
+{
+    const int result = CTransformat::inputFrame(index, frame);
+    if (result == kOutputReady && isMediaIndex(index))
+        m_packetisedAtMs[index] = Infra::CTime::elapsedMs();
+    return result;
+}
+
 int CTransformatZV::getTrackInfo(int trackId, TrackInfo& out)
 {
     if (CTransformat::getTrackInfo(trackId, out) != 0)
@@ -95,6 +106,8 @@ int CTransformatZV::getTrackInfo(int trackId, TrackInfo& out)
     parser->GetStatis(statistics);
     parser->GetParam(m_senders[trackId]);
     out.rtpTimestamp = m_senders[trackId].timestamp;
+    out.rtpTimestampAtMs = m_packetisedAtMs[trackId];
+    out.clockRate = static_cast<uint32_t>(std::max(m_senders[trackId].clockRate, 0));
     out.sequence = m_senders[trackId].sequence;
     out.packetCount = statistics.packetsSent;
     out.octetCount = statistics.octetsSent;

@@ -15,6 +15,7 @@ public:
 
     /// Called again, it leaves the RTP tracks running and only brings their interleave channels up to date.
     int setParameter(const StreamEventInfo& info) override;
+    int inputFrame(int index, const CMediaFrame& frame) override;
     int getTrackInfo(int trackId, TrackInfo& out) override;
     int resyncTrack(int trackId) override;
 
@@ -25,6 +26,8 @@ private:
 
     /// As last given to each encoder or read back from it.
     std::array<RtpSenderState, kMaxMediaCount> m_senders;
+    /// When each track last put a frame into packets.
+    std::array<uint64_t, kMaxMediaCount> m_packetisedAtMs{};
 };
 
 /// The same for frames from an interleaved connection, whose framing comes as packets of its own.
