@@ -207,6 +207,7 @@ const Source kAlaw =
 const Source kJpeg = ffmpeg("Jpeg_25_Avi", "avi", kPictures + "25 -c:v mjpeg");
 const Source kPsMpeg4 =
     ffmpeg("Mpeg4_25_Mp2_PsWithoutMap", "ps", kPictures + "25" + kTone + "48000 -c:v mpeg4 -c:a mp2 -f vob");
+const Source kAc3 = ffmpeg("H264_25_Ac3_Ts", "ts", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a ac3");
 const Source kFlv =
     ffmpeg("H264WithB_25_Aac_Flv", "flv", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -c:a aac");
 const Source kBareH264 =
@@ -278,6 +279,8 @@ std::vector<Case> allCases()
     add(row(kPsMpeg4, {"ts"}));
     add(row(kGStreamerVideo, with(mp4s, {"avi", "flv", "ts"})));
     add(row(kWav, {"wav"}));
+    // Sound that nothing here decodes is left out, and said to be.
+    add(row(kAc3, with(mp4s, {"avi", "flv"}), {}, with(mp4s, {"avi", "flv"})));
     return cases;
 }
 
