@@ -68,7 +68,7 @@ std::string whyFailed(StreamClientHandle handle)
     case RtspClientError::ConnectFailed:
         return "the connection to the server was refused or could not be made";
     case RtspClientError::Timeout:
-        return "the server did not answer in time";
+        return failure.status == 0 ? "the server did not answer in time" : "no frame arrived in time";
     case RtspClientError::RequestFailed:
         return "the connection broke, or the media could not be set up";
     case RtspClientError::BadMessage:

@@ -41,8 +41,6 @@ int askForDeviceInfo(const Options& options)
 
 void connect(const Options& options)
 {
-    if (options.token.empty() || options.device.empty())
-        throw std::runtime_error("--token and --device are required");
     ZAVireZER_Api::GetInstance()->initOpenApi(options.host.c_str(), options.port, options.ca.c_str());
     setCloudProbe([&options] { return askForDeviceInfo(options); });
 }
@@ -184,6 +182,9 @@ private:
     {
         CLI::App* command = add_subcommand(name, purpose)->footer("");
         return command->callback([=, this] {
+            // A usage error, told on the terminal before the log takes the standard error.
+            if (usesCloud && (m_options.token.empty() || m_options.device.empty()))
+                throw CLI::RequiredError("--token and --device are required", CLI::ExitCodes::RequiredError);
             divertKitLog(m_options.log);
             if (usesCloud)
                 connect(m_options);

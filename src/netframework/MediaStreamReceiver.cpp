@@ -56,7 +56,7 @@ private:
 
     const int m_index;
     const int64_t m_offsetUs;
-    TickList m_receivers;
+    TickList m_receivers{true};
 };
 
 /// Lasts as long as the process, and so do its handlers.

@@ -3,7 +3,9 @@
 #include "netframework/NetLog.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 
+#include <cstring>
 #include <vector>
 
 namespace Zarvo::NetFramework {
@@ -15,11 +17,32 @@ namespace {
 
 constexpr int kBufferBytes = 256000;
 
-/// The netmask is not known, so this holds for the broadcast address of every subnet of 16 addresses or more.
-bool mayBeBroadcast(const SocketAddress& address)
+/// The limited broadcast address, or the broadcast address of a subnet of one of this host's interfaces.
+bool isBroadcast(const SocketAddress& address)
 {
-    constexpr uint32_t kHostBits = 0x0F;
-    return address.family() == AF_INET && (ntohl(address.v4.sin_addr.s_addr) & kHostBits) == kHostBits;
+    if (address.family() != AF_INET)
+        return false;
+    const uint32_t number = ntohl(address.v4.sin_addr.s_addr);
+    if (number == INADDR_BROADCAST)
+        return true;
+    ifaddrs* interfaces = nullptr;
+    if (getifaddrs(&interfaces) != 0)
+        return false;
+    bool found = false;
+    for (const ifaddrs* entry = interfaces; entry && !found; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || !entry->ifa_netmask || entry->ifa_addr->sa_family != AF_INET)
+            continue;
+        const auto numberOf = [](const sockaddr* any) {
+            sockaddr_in v4{};
+            std::memcpy(&v4, any, sizeof v4);
+            return ntohl(v4.sin_addr.s_addr);
+        };
+        const uint32_t mask = numberOf(entry->ifa_netmask);
+        // A subnet of one or two addresses has no broadcast address (RFC 3021).
+        found = (~mask & ~1U) != 0 && (number & mask) == (numberOf(entry->ifa_addr) & mask) && (number | mask) == ~0U;
+    }
+    freeifaddrs(interfaces);
+    return found;
 }
 
 std::vector<uint8_t> joined(std::span<const iovec> pieces)
@@ -86,7 +109,7 @@ int CSockDgram::SetRemote(const CSockAddr& remote)
         return -1;
     }
     m_remote = *address;
-    if (mayBeBroadcast(*address)) {
+    if (isBroadcast(*address)) {
         setSocketOption(GetHandle(), SOL_SOCKET, SO_BROADCAST, 1);
         return 0;
     }

@@ -24,7 +24,6 @@ void CTickedHandler::wantTick()
 TickList::~TickList()
 {
     for (CTickedHandler* handler : m_handlers) {
-        handler->m_list = nullptr;
         handler->m_state = CTickedHandler::State::Closed;
         handler->CNetHandler::Close();
     }
@@ -32,7 +31,8 @@ TickList::~TickList()
 
 bool TickList::add(CTickedHandler& handler)
 {
-    handler.m_list = this;
+    if (m_sleeps)
+        handler.m_list = this;
     const std::lock_guard lock(m_mutex);
     m_handlers.push_back(&handler);
     m_changed = true;
@@ -74,7 +74,7 @@ bool TickList::tick()
 
 bool TickList::waitForWork()
 {
-    if (m_tickedAll)
+    if (m_tickedAll || !m_sleeps)
         return false;
     std::unique_lock lock(m_mutex);
     if (m_changed)

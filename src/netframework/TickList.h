@@ -42,13 +42,14 @@ private:
     std::atomic<State> m_state = State::Created;
     std::atomic<bool> m_onDemand = false;
     std::atomic<bool> m_wanted = true;
-    std::atomic<TickList*> m_list = nullptr;
+    std::atomic<TickList*> m_list = nullptr; ///< One that may sleep, which lasts as long as the process.
 };
 
 /// The handlers of one tick, in the order added. Any thread may add; one at a time may tick.
 class TickList {
 public:
-    TickList() = default;
+    /// A list whose ticking thread may sleep in waitForWork() must outlive its handlers, since they wake it.
+    explicit TickList(bool sleeps = false) : m_sleeps(sleeps) {}
     /// Closes the handlers that are left.
     ~TickList();
 
@@ -68,6 +69,7 @@ private:
     /// Something has changed that the next tick should see.
     void poke();
 
+    const bool m_sleeps;
     mutable std::mutex m_mutex;
     std::condition_variable m_poked;
     std::vector<CTickedHandler*> m_handlers;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <gmock/gmock.h>
 
+#include <cstring>
+
 namespace Zarvo::Sim {
 namespace {
 

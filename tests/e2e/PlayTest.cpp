@@ -188,6 +188,59 @@ TEST(KitPlay, PausesAndSeeksInAnMp4WhoseNameIsNotUtf8)
     EXPECT_GT(std::stoi(player.all("time").back().substr(5)), 9900);
 }
 
+TEST(KitPlay, DrawsOnAScreenOf16BitsAndTellsThatOneOf8CannotBeDrawnOn)
+{
+    const VideoOptions video;
+    const TempDir folder;
+    const std::string file = folder.file("clip.mp4");
+    outputOf(kFfmpeg + "-i " + videoFixture(video) + " -c copy " + file);
+    {
+        Screen screen(16);
+        Player player(screen);
+        ASSERT_EQ(player.kit.playFile(file.c_str()), 0);
+        ASSERT_TRUE(player.await("began"));
+        // Five and six bits of each colour lose up to 7 of its 255.
+        EXPECT_TRUE(player.window.comesToShow(lastPictureOf(video), 5));
+    }
+    Screen screen(8);
+    Player player(screen);
+    ASSERT_EQ(player.kit.playFile(file.c_str()), 0);
+    ASSERT_TRUE(player.await("result"));
+    EXPECT_THAT(player.all(), ElementsAre("result -1 0"));
+}
+
+TEST(KitPlay, SaysOnceInItsLogThatThereIsNoSoundDeviceAndKeepsAlsaQuiet)
+{
+    // A card that ALSA cannot find, whatever this machine has, and that it complains of.
+    const TempDir folder;
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CARD", "99", 1);
+    ClipOptions clip = clipOf(2);
+    clip.alaw = readFile(toneFixture("alaw"));
+    clip.loops = 10;
+    Screen screen;
+    Player player(screen);
+    testing::internal::CaptureStderr();
+    ZAVireZer_Utils::SetLogInfo(ZAVireZer_Utils::LogDebug, folder.file("kit").c_str(), 0, ZAVireZer_Utils::TwoFiles);
+
+    ASSERT_EQ(player.kit.playFile(folder.write("clip.zav", joined(zvavFrames(clip))).c_str()), 0);
+    ASSERT_TRUE(player.await("began"));
+    for (int round = 0; round < 2; ++round) {
+        player.kit.playAudio();
+        std::this_thread::sleep_for(300ms);
+        player.kit.stopAudio();
+    }
+    EXPECT_EQ(player.kit.stopFile(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(err, testing::Not(testing::HasSubstr("ALSA lib")));
+
+    ZAVireZer_Utils::SetLogInfo(ZAVireZer_Utils::LogDebug, folder.file("other").c_str(), 0, ZAVireZer_Utils::TwoFiles);
+    const std::string log(asText(readFile(folder.file("kit_0.log"))));
+    EXPECT_EQ(err.find("no sound device"), err.rfind("no sound device")) << err;
+    EXPECT_NE(log.find("no sound device"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no sound device"), log.rfind("no sound device")) << log;
+}
+
 TEST(KitPlay, TellsOfABadFile)
 {
     Screen screen;

@@ -32,5 +32,23 @@ TEST(Programs, AnswerHelpVersionAndMistakesAlike)
     }
 }
 
+// Before it installs or builds anything, which takes minutes.
+TEST(Programs, TheProjectsEntryRefusesAMistakeAtOnce)
+{
+    const std::pair<const char*, const char*> mistakes[] = {
+        {" demo --bogus", "usage: ./run demo [--headless] [--out DIR]\n"},
+        {" bogus", "./run: no verb bogus\n"},
+        {" test release a b", "./run: test takes one filter at most\n"},
+        {" fuzz nosuch", "./run: no fuzz target nosuch; there are: "},
+        {" bench nosuch", "./run: no benchmark nosuch; there are: "},
+    };
+    for (const auto& [arguments, message] : mistakes) {
+        const ProcessResult result = run(ZV_RUN + std::string(arguments));
+        EXPECT_EQ(result.exitCode, 2) << arguments;
+        EXPECT_THAT(result.err, StartsWith(message)) << arguments;
+        EXPECT_EQ(result.out, "") << arguments;
+    }
+}
+
 } // namespace
 } // namespace Zarvo::Test

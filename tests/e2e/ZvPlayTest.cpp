@@ -72,6 +72,7 @@ TEST(ZvPlay, TakesEveryRoadAndSaysWhatWentWrong)
         {"cloud 1 --record missing/a.mp4", 1, "cannot record"},
         {"download 1 a.mp4 --device WRONG", 1, "another device"},
         {"download 1 missing/a.mp4", 1, "cannot be written"},
+        {"live --token ''", 2, "zv-play: --token and --device are required\nRun with --help"},
     };
     for (const auto& [arguments, exitCode, text] : cases) {
         const ProcessResult result =

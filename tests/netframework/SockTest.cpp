@@ -160,6 +160,23 @@ TEST(SockDgram, DropsWhatDoesNotFitAndToleratesAnAbsentPeer)
     EXPECT_EQ(receive(sender), "");
 }
 
+TEST(SockDgram, TakesOnlyARealBroadcastAddressForOne)
+{
+    UdpSocket receiver;
+    const uint16_t port = addressOf(receiver).GetPort();
+    // Loopback is 127.0.0.0/8: this is a host, though its address ends in binary 1111.
+    UdpSocket sender;
+    ASSERT_EQ(sender.SetRemote(CSockAddrIPv4("127.0.0.15", port)), 0);
+    CSockAddrIPv4 peer;
+    EXPECT_EQ(sender.GetRemoteAddr(peer), 0) << "connected, so that it hears only its peer";
+    EXPECT_EQ(Platform::socketOption(sender.GetHandle(), SOL_SOCKET, SO_BROADCAST), 0);
+
+    UdpSocket toAll;
+    ASSERT_EQ(toAll.SetRemote(CSockAddrIPv4("255.255.255.255", port)), 0);
+    EXPECT_EQ(toAll.GetRemoteAddr(peer), -1);
+    EXPECT_EQ(Platform::socketOption(toAll.GetHandle(), SOL_SOCKET, SO_BROADCAST), 1);
+}
+
 TEST(SockDgram, GathersAnyNumberOfPiecesIntoOneDatagram)
 {
     UdpSocket receiver;

@@ -77,6 +77,11 @@ struct OnDemand final : Counting<CMediaStreamReceiver> {
         return count();
     }
 
+    [[nodiscard]] bool ticksReach(int count) const
+    {
+        return ticks.waitUntil([count](int now) { return now >= count; });
+    }
+
     /// Whether the ticks stay at `count` for a while.
     [[nodiscard]] bool restsAt(int count) const
     {
@@ -178,15 +183,15 @@ TEST(MediaStreamReceiver, OneOnDemandRestsUntilInputOrAWishAndIsServedOnTheNextT
     OnDemand receiver;
     receiver.watch(connection.server);
     receiver.StartReceive();
-    ASSERT_TRUE(receiver.ticksOn(1));
+    ASSERT_TRUE(receiver.ticksReach(1));
     EXPECT_TRUE(receiver.restsAt(1)) << "nothing asked for a second tick";
 
     const uint64_t sent = Infra::CTime::elapsedUs();
     ASSERT_EQ(connection.client.Send("rtcp"), 4);
-    ASSERT_TRUE(receiver.ticksOn(1));
+    ASSERT_TRUE(receiver.ticksReach(2));
     EXPECT_TRUE(receiver.restsAt(2));
     receiver.ask();
-    ASSERT_TRUE(receiver.ticksOn(1));
+    ASSERT_TRUE(receiver.ticksReach(3));
     EXPECT_TRUE(receiver.restsAt(3));
 
     // Stopped, it keeps its wish for the tick after it starts again.
@@ -194,7 +199,7 @@ TEST(MediaStreamReceiver, OneOnDemandRestsUntilInputOrAWishAndIsServedOnTheNextT
     ASSERT_EQ(connection.client.Send("rr"), 2);
     EXPECT_TRUE(receiver.restsAt(3));
     EXPECT_EQ(receiver.StartReceive(), 0);
-    ASSERT_TRUE(receiver.ticksOn(1));
+    ASSERT_TRUE(receiver.ticksReach(4));
     EXPECT_TRUE(receiver.restsAt(4));
     EXPECT_EQ(receiver.received, "rtcprr");
 
@@ -205,9 +210,9 @@ TEST(MediaStreamReceiver, OneOnDemandRestsUntilInputOrAWishAndIsServedOnTheNextT
     EXPECT_LT(ticks[1] - sent, 60'000U);
     EXPECT_GE(ticks[2], receiver.askedAt.load());
     EXPECT_LT(ticks[2] - receiver.askedAt, 60'000U);
-    // And on the handler's grid of 20 ms, as every tick is.
-    for (const uint64_t tick : ticks)
-        EXPECT_NEAR(static_cast<double>((tick - ticks[0] + 10'000) % 20'000), 10'000, 9'000) << tick - ticks[0];
+    // And on the handler's grid of 20 ms, as every tick after the first, which comes as the handler starts.
+    for (const uint64_t tick : std::span(ticks).subspan(2))
+        EXPECT_NEAR(static_cast<double>((tick - ticks[1] + 10'000) % 20'000), 10'000, 9'000) << tick - ticks[1];
 }
 
 TEST(MediaStreamReceiver, AHandlerThatRanEmptyServesTheNextReceiver)

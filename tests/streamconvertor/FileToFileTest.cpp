@@ -108,6 +108,13 @@ TEST(ZvConvert, GivesOneLineForEachFailure)
         // What a failure wrote is not the file that was asked for; a device stays.
         EXPECT_FALSE(std::filesystem::exists(dir.file("out"))) << arguments;
     }
+    for (const auto& [arguments, reason] : {std::pair("--to mp4 " + in, "OUT is required"),
+                                            std::pair("--to mp5 " + in + out, "--to: no such destination: mp5")}) {
+        const ProcessResult result = zvConvert(arguments);
+        EXPECT_EQ(result.exitCode, 2) << arguments;
+        EXPECT_EQ(result.out + result.err,
+                  "zv-convert: " + std::string(reason) + "\nRun with --help for more information.\n");
+    }
     EXPECT_EQ(readFile(dir.file("in")), stream);
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }

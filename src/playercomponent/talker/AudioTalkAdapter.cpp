@@ -76,7 +76,7 @@ private:
 
     void reportFailure()
     {
-        runOnWorker("talk", [self = shared_from_this()] { self->forwardResult(StreamApp::streamClientFailed, 0); });
+        runDeferred([self = shared_from_this()] { self->forwardResult(StreamApp::streamClientFailed, 0); });
     }
 
     /// The device's answer waits until the microphone is open, so that a talk without one is only told of its failure.

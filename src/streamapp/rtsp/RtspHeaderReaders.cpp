@@ -6,6 +6,7 @@
 #include "streamsvr/util/LogPrinter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <tuple>
 
 namespace Zarvo::StreamApp {
@@ -144,10 +145,17 @@ std::optional<int> getStatusCode(std::string_view response)
     return status >= 0 ? status : std::nullopt;
 }
 
+/// Only a number: a sign or anything else is no CSeq, rather than another one.
 std::optional<uint32_t> getCSeq(std::string_view message)
 {
     const auto value = getHeaderValue(message, "CSeq:");
-    return value ? std::optional(readNumber<uint32_t>(*value)) : std::nullopt;
+    if (!value)
+        return std::nullopt;
+    const std::string_view digits = value->substr(0, value->find_last_not_of(" \t") + 1);
+    uint32_t cseq = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), cseq);
+    return !digits.empty() && error == std::errc() && end == digits.data() + digits.size() ? std::optional(cseq)
+                                                                                           : std::nullopt;
 }
 
 std::optional<std::string_view> getSession(std::string_view message)

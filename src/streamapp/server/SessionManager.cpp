@@ -1,5 +1,6 @@
 #include "streamapp/server/SessionManager.h"
 
+#include "infra/Time.h"
 #include "infra/component/Component.h"
 #include "streamapp/device/ConfigManager.h"
 #include "streamapp/rtsp/RtspText.h"
@@ -21,9 +22,16 @@ constexpr size_t kMaxHeadLength = 2048;
 /// So many connections beyond the limit are still taken, to be told 503.
 constexpr int kLimitMargin = 10;
 
-bool isOverLimit(int maxConns)
+/// Those whose first request has not come yet count too, or connections that never finish one would take any number.
+bool isOverLimit(int maxConns, size_t pending)
 {
-    return maxConns >= 0 && CSvrSessionBase::count() - maxConns > kLimitMargin;
+    return maxConns >= 0 && CSvrSessionBase::count() + static_cast<int64_t>(pending) - maxConns > kLimitMargin;
+}
+
+/// A lone LF ends a line too (RFC 2326 section 4).
+bool hasWholeHead(std::string_view received)
+{
+    return contains(received, kHeadEnd) || contains(received, "\n\n");
 }
 
 bool isHttp(std::string_view head)
@@ -68,9 +76,15 @@ void CSessionManager::setConfig(const RtspSvrConfig& config)
     m_tunnels->updateSvcConfig(*previous, config);
 }
 
+size_t CSessionManager::pendingCount() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_pending.size();
+}
+
 int CSessionManager::addNewConnect(const SockPtr& accepted)
 {
-    if (const int limit = sessionConfig()->maxConns; isOverLimit(limit)) {
+    if (const int limit = sessionConfig()->maxConns; isOverLimit(limit, pendingCount())) {
         STREAM_LOG(Error, "addNewConnect failed! maxConns:%d \n", limit);
         return -1;
     }
@@ -80,12 +94,13 @@ int CSessionManager::addNewConnect(const SockPtr& accepted)
 int CSessionManager::addNewConnect(const SockPtr& handedOver, std::string_view data, const ConnectAttr& attributes)
 {
     data = data.substr(0, data.find('\0'));
-    if (const int limit = sessionConfig()->maxConns; data.size() > kMaxHeadLength || isOverLimit(limit)) {
+    if (const int limit = sessionConfig()->maxConns;
+        data.size() > kMaxHeadLength || isOverLimit(limit, pendingCount())) {
         STREAM_LOG(Error, "addNewConnect failed! sock:%d, maxConns:%d \n", handedOver->GetHandle(), limit);
         return -1;
     }
     ConnectInfo connection{handedOver, std::string(data), attributes};
-    if (!contains(data, kHeadEnd))
+    if (!hasWholeHead(data))
         return awaitRequest(std::move(connection), ServerClock::handOverTimeoutUs);
     STREAM_LOG(Info, "%s Add New Connect!\n", isHttp(data) ? "HTTP" : "RTSP");
     return serve(connection);
@@ -97,6 +112,7 @@ int CSessionManager::awaitRequest(ConnectInfo connection, int64_t timeoutUs)
     if (m_stopped || AddSock(*connection.sock, NetFramework::kReadEvent, timeoutUs) < 0)
         return -1;
     const int fd = connection.sock->GetHandle();
+    connection.deadlineMs = Infra::CTime::elapsedMs() + static_cast<uint64_t>(timeoutUs / 1000);
     m_pending.insert_or_assign(fd, std::move(connection));
     return 0;
 }
@@ -105,7 +121,14 @@ int CSessionManager::handle_input(int fd)
 {
     if (const auto connection = receiveHead(fd))
         serve(*connection);
-    return 0;
+    // The read timeout would start again with every byte.
+    const std::lock_guard lock(m_mutex);
+    const auto entry = m_pending.find(fd);
+    if (entry == m_pending.end())
+        return 0;
+    const uint64_t now = Infra::CTime::elapsedMs();
+    constexpr int kSoonUs = 1000;
+    return entry->second.deadlineMs > now ? static_cast<int>(entry->second.deadlineMs - now) * 1000 : kSoonUs;
 }
 
 std::optional<CSessionManager::ConnectInfo> CSessionManager::receiveHead(int fd)
@@ -124,7 +147,7 @@ std::optional<CSessionManager::ConnectInfo> CSessionManager::receiveHead(int fd)
     } else {
         received.append(buffer.begin() + static_cast<ptrdiff_t>(received.size()),
                         buffer.begin() + static_cast<ptrdiff_t>(received.size()) + count);
-        return contains(received, kHeadEnd) ? std::optional(takePending(fd)) : std::nullopt;
+        return hasWholeHead(received) ? std::optional(takePending(fd)) : std::nullopt;
     }
     takePending(fd);
     return std::nullopt;

@@ -38,6 +38,7 @@ private:
         SockPtr sock;
         std::string received;
         ConnectAttr attributes;
+        uint64_t deadlineMs = 0; ///< By when its first request must be whole, however often it sends a little.
     };
 
     CSessionManager() = default;
@@ -50,6 +51,7 @@ private:
     int collect(CSvrSessionBase* session) override;
 
     int awaitRequest(ConnectInfo connection, int64_t timeoutUs);
+    size_t pendingCount() const;
     /// The connection, once its head is whole.
     std::optional<ConnectInfo> receiveHead(int fd);
     void dropPending(int fd, const char* event);

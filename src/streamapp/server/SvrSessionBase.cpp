@@ -54,6 +54,11 @@ int CSvrSessionBase::receiveRequest(std::string_view text)
     const RtspPreParseInfo head = CRtspParser().preParse(text);
     if (head.result != RtspPreParseResult::Request && head.result != RtspPreParseResult::Response) {
         STREAM_LOG(Error, "rtsp parser preParser failed!ret: %d\n", static_cast<int>(head.result));
+        // Without a number to answer under the client would wait in vain, so it is told and the session ends.
+        if (head.result == RtspPreParseResult::Wrong && !startsWithNoCase(text, "RTSP/")) {
+            sendMessage("RTSP/1.0 400 Bad Request\r\n\r\n");
+            exitSession(true);
+        }
         return -1;
     }
     if (refuseOverLimit(head, text))

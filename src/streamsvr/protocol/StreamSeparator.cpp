@@ -17,6 +17,7 @@ namespace {
 constexpr std::string_view kKeywords[] = {"RTSP/", "OPTIONS", "GET_PARAMETER", "DESCRIBE",      "SETUP",
                                           "PLAY",  "PAUSE",   "TEARDOWN",      "SET_PARAMETER", "ANNOUNCE"};
 constexpr std::string_view kEndOfHead = "\r\n\r\n";
+constexpr std::string_view kEndOfBareHead = "\n\n";
 
 /// A block that packets point into is filled until less than this is left.
 constexpr size_t kLeastRoom = 2048;
@@ -170,17 +171,34 @@ bool IStreamSeparator::mayBeRtspMessage() const
 IStreamSeparator::Step IStreamSeparator::takeRtspMessage(size_t limit)
 {
     const std::string_view held = asText(m_status->held());
-    const size_t blankLine = held.find(kEndOfHead);
+    // RFC 2326 section 4: a receiver takes a lone LF for a line end too.
+    const size_t blankLine = std::min(held.find(kEndOfHead), held.find(kEndOfBareHead));
     if (blankLine == std::string_view::npos)
         return Step::NeedMore;
-    const std::string_view head = held.substr(0, blankLine + kEndOfHead.size());
+    const bool bare = held.substr(blankLine).starts_with(kEndOfBareHead);
+    const std::string_view head = held.substr(0, blankLine + (bare ? kEndOfBareHead : kEndOfHead).size());
     const std::optional<uint32_t> bodyLength = contentLength(head);
     if (!bodyLength || head.size() + *bodyLength > limit) {
         STREAMSVR_LOG(Error, "stream error, Content-Length is negative or the message is over %zu bytes\n", limit);
         return Step::Failed;
     }
     const size_t length = head.size() + *bodyLength;
-    return length <= held.size() ? takeText(length) : Step::NeedMore;
+    if (length > held.size())
+        return Step::NeedMore;
+    if (!bare)
+        return takeText(length);
+    // The readers of the head know only CR LF.
+    std::string text;
+    for (size_t at = 0; at < head.size(); ++at) {
+        if (head[at] == '\n' && (at == 0 || head[at - 1] != '\r'))
+            text += '\r';
+        text += head[at];
+    }
+    text += held.substr(head.size(), *bodyLength);
+    const Step step = putText(text);
+    if (step == Step::Advanced)
+        m_status->consume(length);
+    return step;
 }
 
 std::string IStreamSeparator::heldExcerpt() const

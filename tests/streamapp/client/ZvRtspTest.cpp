@@ -82,7 +82,7 @@ TEST(ZvRtsp, GivesUpAServerThatKeepsTalkingWithoutAFrame)
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(25));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "streams=0 frames=0 bytes=0\n");
-    EXPECT_EQ(result.err, "zv-rtsp: the session failed before its first frame\n");
+    EXPECT_EQ(result.err, "zv-rtsp: no frame arrived in time\n");
 }
 
 } // namespace

@@ -5,6 +5,10 @@
 #include "streamsvr/util/FrameStateConfig.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <thread>
 
 using namespace Zarvo;
 using namespace Zarvo::StreamApp;
@@ -54,11 +58,14 @@ TEST_F(ServerService, TakesOverAConnectionWithWhatWasReadOfIt)
 
 TEST_F(ServerService, ClosesARefusedConnectionOnce)
 {
-    for (const std::string& data : {std::string(2049, 'x'), std::string("OPTIONS * RTSP/1.0\r\nNo: CSeq\r\n\r\n")}) {
+    for (const auto& [data, told] :
+         {std::pair(std::string(2049, 'x'), ""),
+          std::pair(std::string("OPTIONS * RTSP/1.0\r\nNo: CSeq\r\n\r\n"), "RTSP/1.0 400 Bad Request\r\n\r\n")}) {
         auto [client, fd] = accepted();
         EXPECT_EQ(server.addNewConnect(fd, data), -1);
         // This gets the connection's number if that is free already, and a second close would hit it.
         const Platform::FileDescriptor bystander(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, fd));
+        EXPECT_EQ(client.nextMessage().text, told);
         EXPECT_TRUE(client.endsSilently());
         ASSERT_TRUE(sessionsFallTo(0));
         EXPECT_NE(fcntl(bystander.get(), F_GETFD), -1);
@@ -78,6 +85,41 @@ TEST_F(ServerService, DropsAConnectionWhoseFirstRequestNeverEnds)
 
     const int64_t usual = ServerClock::acceptTimeoutUs.exchange(20'000);
     EXPECT_TRUE(connect().endsSilently());
+    ServerClock::acceptTimeoutUs = usual;
+}
+
+TEST_F(ServerService, DropsAConnectionThatTricklesItsFirstRequest)
+{
+    const int64_t usual = ServerClock::acceptTimeoutUs.exchange(300'000);
+    const Platform::FileDescriptor trickle(socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(static_cast<uint16_t>(camera.port()))};
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(trickle.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const auto start = std::chrono::steady_clock::now();
+    bool closed = false;
+    // A byte well within the silence allowed, again and again.
+    while (!closed && std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+        ::send(trickle.get(), "O", 1, MSG_NOSIGNAL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        char byte = 0;
+        closed = ::recv(trickle.get(), &byte, 1, MSG_DONTWAIT) == 0;
+    }
+    ServerClock::acceptTimeoutUs = usual;
+    EXPECT_TRUE(closed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+}
+
+TEST_F(ServerService, CountsConnectionsThatHaveNotFinishedARequestTowardTheLimit)
+{
+    set(RtspSvrConfigMaxConns, 0);
+    const int64_t usual = ServerClock::acceptTimeoutUs.exchange(20'000'000);
+    std::vector<RawRtspClient> silent;
+    for (int index = 0; index < 11; ++index)
+        silent.push_back(connect());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(connect().endsSilently());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "turned away at once";
     ServerClock::acceptTimeoutUs = usual;
 }
 

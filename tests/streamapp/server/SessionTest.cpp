@@ -60,6 +60,25 @@ TEST_F(ServerSession, AnswersWhatItCannotServeAndHangsUp)
     }
 }
 
+TEST_F(ServerSession, TellsABadCSeqFromAnotherAndTakesLoneLineFeeds)
+{
+    for (const std::string cseq : {"-5", "abc", "1x", ""}) {
+        auto client = connect();
+        ASSERT_EQ(client.ask("OPTIONS", url).status, 200);
+        client.send("OPTIONS " + url + " RTSP/1.0\r\nCSeq: " + cseq + "\r\n\r\n");
+        EXPECT_EQ(client.nextMessage().text, "RTSP/1.0 400 Bad Request\r\n\r\n") << cseq;
+        EXPECT_TRUE(client.endsSilently());
+    }
+    // RFC 2326 section 4 has a receiver take a lone LF for a line end, as for the first request.
+    auto client = connect();
+    client.send("OPTIONS " + url + " RTSP/1.0\nCSeq: 7\n\nOPTIONS " + url + " RTSP/1.0\nCSeq: 8\n\n");
+    for (const std::string cseq : {"7", "8"}) {
+        const RawMessage reply = client.nextMessage();
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.header("CSeq"), cseq);
+    }
+}
+
 TEST_F(ServerSession, RefusesATrackOnASecondTransport)
 {
     const std::string udp = "Transport: RTP/AVP;client_port=8-9\r\n";
