@@ -5,6 +5,7 @@
 #include "streamsvr/media/SessionTimer.h"
 #include "streamsvr/packetisation/FrameKind.h"
 #include "streamsvr/packetisation/RtpPacket.h"
+#include "streamsvr/protocol/InterleaveHeader.h"
 #include "streamsvr/transport/TransportChannel.h"
 #include "streamsvr/util/LogPrinter.h"
 
@@ -129,8 +130,8 @@ void CMediaSessionImpl::startRtcpTimer()
 
 void CMediaSessionImpl::onRtcp(int index, ByteView packet)
 {
-    if (startsWith(packet, "$"))
-        packet = packet.subspan(std::min(packet.size(), kInterleavePrefixSize));
+    if (beginsWithInterleaveHeader(packet))
+        packet = packet.subspan(std::min(packet.size(), RtspInterleaveHeader::kSize));
     std::unique_lock lock(m_mutex);
     auto& parser = m_rtcpParsers[index];
     if (!parser || packet.empty())
@@ -203,7 +204,7 @@ CMediaFrame CMediaSessionImpl::buildReport(int index, const Track& track, const 
         return {};
     }
     const MutableByteView whole(frame.getBuffer(), frame.size());
-    const MutableByteView room = whole.subspan(kInterleavePrefixSize);
+    const MutableByteView room = whole.subspan(RtspInterleaveHeader::kSize);
 
     parser->reset();
     size_t length = 0;
@@ -216,10 +217,9 @@ CMediaFrame CMediaSessionImpl::buildReport(int index, const Track& track, const 
     }
 
     MediaBase::ByteWriter prefix(whole);
-    prefix.u8(kInterleavePrefixMagic);
-    prefix.u8(static_cast<uint8_t>(track.rtcpChannel));
-    prefix.be16(static_cast<uint16_t>(length));
-    frame.setSize(kInterleavePrefixSize + length);
+    RtspInterleaveHeader{.channel = static_cast<uint8_t>(track.rtcpChannel), .length = static_cast<uint16_t>(length)}
+        .write(prefix);
+    frame.setSize(RtspInterleaveHeader::kSize + length);
     frame.setLevel(kReportLevel);
     return frame;
 }
