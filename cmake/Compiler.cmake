@@ -11,6 +11,15 @@ set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 # Designated initialisers leave fields at their defaults on purpose.
 add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers)
 
+# __FILE__ in a log line is a path inside the tree, not one of the machine that built the kit. The compiler cache hands
+# the compiler each source by its path from the build folder, so that form is mapped too.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+file(RELATIVE_PATH source_from_build ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+if(source_from_build)
+    string(REGEX REPLACE "([^/])$" "\\1/" source_from_build ${source_from_build})
+    add_compile_options(-fmacro-prefix-map=${source_from_build}=)
+endif()
+
 if(ZV_SANITIZE)
     add_compile_options(-fsanitize=${ZV_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_compile_definitions(_GLIBCXX_ASSERTIONS)

@@ -18,9 +18,11 @@ function(zv_executable name folder)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${folder})
 endfunction()
 
-# A program for people, in bin/.
+# A program for people, in bin/. examples/CommandLine.h gives them all one way with their command lines.
 function(zv_program name)
     zv_executable(${name} bin ${ARGN})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/examples)
+    target_compile_definitions(${name} PRIVATE ZV_VERSION="${PROJECT_VERSION}")
 endfunction()
 
 # A GoogleTest program, in tests/. RUNS names the programs that its tests start.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The kit at work against a camera and a cloud on this machine. `./run demo` builds the programs and then runs
 #     demo.sh BUILD_FOLDER [--headless] [--out DIR]
+# With --check in place of the folder, it only checks the options.
 set -euo pipefail
 
 build=$1
@@ -16,6 +17,7 @@ while [[ $# -gt 0 ]]; do
     esac
     shift
 done
+[[ $build != --check ]] || exit 0
 
 PATH=$build/bin:$PATH
 mkdir -p "$out"

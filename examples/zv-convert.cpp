@@ -1,13 +1,12 @@
 // Converts a recording in any format that the stream parser detects into another container.
 
+#include "CommandLine.h"
 #include "infra/Buffer.h"
 #include "infra/File.h"
 #include "infra/LastError.h"
 #include "infra/Print.h"
 #include "streamconvertor/ConvertType.h"
 #include "streamconvertor/StreamConvertor.h"
-
-#include <CLI/CLI.hpp>
 
 #include <unistd.h>
 
@@ -92,6 +91,9 @@ void convertToFile(const Options& options)
         throw std::runtime_error(whyNotConverted(code, options));
     if (int64_t files = 0; converter->getOption("filecount", files) && files > 1)
         std::printf("The video format changes, so the recording is in %jd files.\n", files);
+    if (int64_t leftOut = 0; converter->getOption("soundleftout", leftOut) && leftOut != 0)
+        std::fprintf(stderr, "zv-convert: %s has no sound: %s cannot carry the sound of %s\n", options.output.c_str(),
+                     options.destination.c_str(), options.input.c_str());
 }
 
 using StreamConverter = Component::TComPtr<IStreamToStream>;
@@ -121,6 +123,9 @@ void pump(const StreamConverter& converter, Infra::CFile& input, Infra::CFile& o
     }
     if (input.getPosition() < input.getLength())
         throw std::runtime_error(whyNotConverted(kCannotOpenFile, options));
+    if (!converter->inputEnd())
+        throw std::runtime_error(whyNotConverted(Infra::getLastErrorCode(), options));
+    converted |= drain(converter, output, options);
     if (!output.close())
         throw std::runtime_error(whyNotConverted(kWriteFailed, options));
     if (!converted)
@@ -144,7 +149,14 @@ void convertToStream(const Options& options)
     if (!input.open(options.input, Infra::CFile::kRead) ||
         !output.open(options.output, Infra::CFile::kWrite | Infra::CFile::kCreate))
         throw std::runtime_error(whyNotOpened(kCannotOpenFile, options));
-    pump(converter, input, output, options);
+    try {
+        pump(converter, input, output, options);
+    } catch (const std::runtime_error&) {
+        // What a failed conversion leaves is not the file that was asked for.
+        output.close();
+        Infra::removeWrittenFile(options.output);
+        throw;
+    }
 }
 
 void convert(const Options& options)
@@ -171,26 +183,31 @@ int main(int argc, char** argv)
     Options options;
     CLI::App app("Converts a recording into another container. Where the video format changes, an MP4 or MOV goes on "
                  "in a new file: OUT_1, OUT_2, ...");
+    Programs::prepare(app, "zv-convert");
     app.add_option("--to", options.destination,
                    "A file: mp4, mp464, mp4noseek, mov, mov64, wav\n"
                    "A file or a stream: asf, avi, flv, zav, zvps\n"
                    "A stream: ts, ps, gdps, gaysps, rtp (each packet behind its 16-bit length)")
         ->type_name("NAME")
-        ->required();
+        ->required()
+        ->check([](const std::string& name) {
+            const bool known =
+                fileConvertType(name) != ConvertType::None || streamConvertType(name) != ConvertType::None;
+            return known ? std::string() : "no such destination: " + name;
+        });
     app.add_flag("--stream", options.stream, "Write the stream form, whose header is never completed");
     app.add_option("--key", options.key, "The AES key of an encrypted recording");
     app.add_option("IN", options.input, "The recording")->required();
     app.add_option("OUT", options.output, "The file to write")->required();
     Infra::setPrintLevel(Infra::PrintLevel::Off);
 
+    if (const int status = Programs::parse(app, argc, argv); status >= 0)
+        return status;
     try {
-        app.parse(argc, argv);
         convert(options);
         return 0;
-    } catch (const CLI::Success& help) {
-        return app.exit(help);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "zv-convert: %s\n", error.what());
-        return 1;
+        return Programs::kFailed;
     }
 }

@@ -1,14 +1,16 @@
 // Lists the frames of a recording in any format that the stream parser detects, and can save its video.
 
+#include "CommandLine.h"
 #include "streamparser/StreamParser.h"
-
-#include <CLI/CLI.hpp>
+#include "streamparser/core/StreamTypeDetector.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 using namespace Zarvo::StreamParser;
 
@@ -40,12 +42,49 @@ struct ParserHandle {
     ~ParserHandle() { StreamParser_Destroy(value); }
 };
 
+/// The codec as ffprobe names it where it knows it, else by the parser's name or, for one without, its number.
+std::string codecName(const ParserFrameInfo& frame)
+{
+    using enum EncodeType;
+    static const std::map<EncodeType, const char*> kVideo = {
+        {Mpeg4, "mpeg4"},        {H264Device, "h264"},    {Jpeg, "mjpeg"},          {H264, "h264"},
+        {Mpeg2, "mpeg2video"},   {ZVAVVideo10, "zvav10"}, {Svac, "svac"},           {H265, "hevc"},
+        {ZVAVVideo13, "zvav13"}, {Mpeg4V2, "msmpeg4v2"},  {Mpeg4V3, "msmpeg4v3"},   {Wmv1, "wmv1"},
+        {Wmv2, "wmv2"},          {RealVideo1, "rv10"},    {RealVideo2, "rv20"},     {RealVideo3, "rv30"},
+        {RealVideo4, "rv40"},    {SorensonH263, "flv1"},  {PrivateVideo, "private"}};
+    static const std::map<EncodeType, const char*> kAudio = {{Pcm8, "pcm_u8"},
+                                                             {G729, "g729"},
+                                                             {Adpcm, "adpcm"},
+                                                             {G721, "g721"},
+                                                             {Pcm8Vwis, "pcm8_vwis"},
+                                                             {MsAdpcm, "adpcm_ms"},
+                                                             {G711A, "pcm_alaw"},
+                                                             {Pcm16, "pcm_s16le"},
+                                                             {G711U, "pcm_mulaw"},
+                                                             {G723, "g723_1"},
+                                                             {Aac, "aac"},
+                                                             {G726At40, "g726_40k"},
+                                                             {G726At32, "g726_32k"},
+                                                             {G726At24, "g726_24k"},
+                                                             {G726At16, "g726_16k"},
+                                                             {MpegAudio, "mpeg_audio"},
+                                                             {Mp3, "mp3"},
+                                                             {G7221, "g722_1"},
+                                                             {Audio8Bit, "audio_8bit"},
+                                                             {Ac3, "ac3"}};
+    const auto& names = frame.frameType == FrameType::Audio ? kAudio : kVideo;
+    const auto name = names.find(frame.encodeType);
+    if (frame.encodeType == Unknown)
+        return "none";
+    return name != names.end() ? name->second : std::to_string(int(frame.encodeType));
+}
+
 void print(const ParserFrameInfo& frame)
 {
     constexpr const char* kTypeNames[] = {"other", "video", "audio", "data"};
 
-    std::printf("%s subtype=%d codec=%d stream=%d status=%d seq=%d ts=%d bytes=%d", kTypeNames[int(frame.frameType)],
-                int(frame.frameSubType), int(frame.encodeType), int(frame.streamType), int(frame.frameStatus),
+    std::printf("%s subtype=%d codec=%s stream=%d status=%d seq=%d ts=%d bytes=%d", kTypeNames[int(frame.frameType)],
+                int(frame.frameSubType), codecName(frame).c_str(), int(frame.streamType), int(frame.frameStatus),
                 frame.sequence, frame.timestamp, frame.payloadLength);
     if (frame.frameType == FrameType::Video)
         std::printf(" size=%dx%d fps=%d", frame.width, frame.height, frame.frameRate);
@@ -55,6 +94,28 @@ void print(const ParserFrameInfo& frame)
         std::printf(" time=%04d-%02d-%02dT%02d:%02d:%02d", time.year, time.month, time.day, time.hour, time.minute,
                     time.second);
     std::putchar('\n');
+}
+
+/// Why a file gave no frame, from what the parser's detector takes its first MiB to be.
+std::string whyNoFrame(const std::string& path)
+{
+    constexpr size_t kProbeBytes = 1 << 20;
+    std::vector<uint8_t> head(kProbeBytes);
+    head.resize(std::fread(head.data(), 1, head.size(), openFile(path, "rb").get()));
+    CLogicData probe;
+    probe.input(head);
+    switch (StreamTypeDetector().detect(probe)) {
+    case StreamType::Unknown:
+        return "no frame found: the parser detects no format that it knows";
+    case StreamType::Mp4:
+        return "MP4 is detected, but the parser does not read it";
+    case StreamType::Asf:
+        return "ASF is detected, but the parser does not read it";
+    case StreamType::Matroska:
+        return "Matroska is detected, but the parser does not read it";
+    default:
+        return "no frame found";
+    }
 }
 
 void listFrames(const Options& options)
@@ -83,7 +144,7 @@ void listFrames(const Options& options)
     if (video && (std::fflush(video.get()) != 0 || std::ferror(video.get())))
         failOn(options.videoOutput);
     if (!anyFrame)
-        throw std::runtime_error(options.input + ": no frame found");
+        throw std::runtime_error(options.input + ": " + whyNoFrame(options.input));
 }
 
 } // namespace
@@ -92,18 +153,20 @@ int main(int argc, char** argv)
 {
     Options options;
     CLI::App app("Prints one line for each frame record of a recording.");
+    Zarvo::Programs::prepare(app, "zv-frames");
     app.add_option("FILE", options.input, "The recording")->required();
     app.add_option("--chunk", options.chunkSize, "Feed the parser this many bytes at a time")
         ->type_name("BYTES")
         ->check(CLI::PositiveNumber);
     app.add_option("--video", options.videoOutput, "Write the usable video payloads to this file")->type_name("OUT");
-    CLI11_PARSE(app, argc, argv);
+    if (const int status = Zarvo::Programs::parse(app, argc, argv); status >= 0)
+        return status;
 
     try {
         listFrames(options);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "zv-frames: %s\n", error.what());
-        return 1;
+        return Zarvo::Programs::kFailed;
     }
 }

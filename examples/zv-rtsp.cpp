@@ -1,11 +1,17 @@
 // Plays an RTSP address through the flat client API, once or many times over, and can save the frames.
 
+#include "CommandLine.h"
+#include "infra/Print.h"
 #include "netframework/NetThread.h"
+#include "netframework/SockAddr.h"
 #include "streamapp/StreamAppComponents.h"
+#include "streamapp/client/RtspClientSession.h"
 #include "streamapp/client/StreamClientWrapper.h"
+#include "streamapp/rtsp/RtspEndpoint.h"
+#include "streamapp/rtsp/RtspStatus.h"
+#include "streamapp/rtsp/RtspUrlParser.h"
 #include "streamsvr/util/LogPrinter.h"
 
-#include <CLI/CLI.hpp>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,17 +43,60 @@ struct Stream {
     std::ofstream file;
     uint64_t frames = 0;
     uint64_t bytes = 0;
-    const char* reason = "no frame arrived";
+    std::string reason = "no frame arrived";
     bool credentialsRefused = false;
     bool ended = false;
 
-    void end(const char* why)
+    void end(std::string why)
     {
-        reason = credentialsRefused ? "the server refused the credentials" : why;
+        reason = credentialsRefused ? "the server refused the credentials" : std::move(why);
         if (!std::exchange(ended, true) && --runningStreams == 0)
             kill(getpid(), kAllEnded);
     }
 };
+
+/// What the session found wrong, as ffmpeg and GStreamer would say it.
+std::string whyFailed(StreamClientHandle handle)
+{
+    StreamClientFailure failure;
+    stream_client_get_failure(handle, &failure);
+    if (failure.status >= RtspStatus::kBadRequest) {
+        const auto phrase = reasonPhrase(failure.status);
+        return "the server answered " + std::to_string(failure.status) + (phrase ? " " + std::string(*phrase) : "");
+    }
+    switch (RtspClientError{failure.error}) {
+    case RtspClientError::ConnectFailed:
+        return "the connection to the server was refused or could not be made";
+    case RtspClientError::Timeout:
+        return failure.status == 0 ? "the server did not answer in time" : "no frame arrived in time";
+    case RtspClientError::RequestFailed:
+        return "the connection broke, or the media could not be set up";
+    case RtspClientError::BadMessage:
+    case RtspClientError::UnexpectedReply:
+        return "the server's answer makes no sense";
+    case RtspClientError::RedirectFailed:
+        return "the server's redirection cannot be followed";
+    case RtspClientError::ServerEnded:
+        return "the server ended the stream before its first frame";
+    default:
+        return "the session failed before its first frame";
+    }
+}
+
+/// Why an address is not one to play.
+std::string whyNotOpened(const std::string& url)
+{
+    RtspUrlInfo info;
+    if (!url.starts_with(kRtspScheme))
+        return url + ": not an rtsp:// address";
+    if (!parseEndpoint(url))
+        return url + ": no host, or a bad port";
+    if (!parseUrl(url, info) || url.find('/', kRtspScheme.size()) == std::string::npos)
+        return url + ": the address has no path";
+    if (Zarvo::NetFramework::CSockAddrStorage address; !getIPFromUrl(url, address))
+        return url + ": the host cannot be found";
+    return url + ": the address cannot be opened";
+}
 
 int onData(const char* data, int length, void* user)
 {
@@ -73,7 +122,7 @@ void onState(int code, void* user)
         stream.credentialsRefused = true;
         break;
     case streamClientFailed:
-        return stream.end("the session failed before its first frame");
+        return stream.end(whyFailed(stream.handle));
     case streamClientUnavailable:
         return stream.end("the server is unavailable");
     case streamClientFinished:
@@ -93,7 +142,7 @@ void start(Stream& stream, const Options& options)
     StreamClientStartInfo info{.transport = options.transport};
     const bool fits = options.url.copy(info.url, sizeof(info.url) - 1) == options.url.size();
     if (!fits || stream_client_start(stream.handle, &info) != 0)
-        stream.end("the address cannot be opened");
+        stream.end(whyNotOpened(options.url));
 }
 
 /// Blocked before any thread starts, these signals stay pending until they are waited for.
@@ -125,7 +174,9 @@ std::string play(const Options& options)
     if (!file)
         return options.output + ": cannot be written";
 
+    // The reason comes in one line of its own.
     Zarvo::StreamSvr::CLogPrinter::instance().setStdoutOutput(false);
+    Zarvo::Infra::setPrintLevel(Zarvo::Infra::PrintLevel::Off);
     if (Zarvo::NetFramework::StartThreadPool(4) != 0)
         return "the network threads cannot be started";
     InitStreamAppComponentLibrary();
@@ -158,6 +209,7 @@ int main(int argc, char** argv)
 {
     Options options;
     CLI::App app("Plays an RTSP address until the stream ends, the time is up or Ctrl-C, and counts its frames.");
+    Zarvo::Programs::prepare(app, "zv-rtsp");
     app.add_option("URL", options.url, "rtsp://[user:password@]host[:port]/path")->required();
     app.add_option("--transport", options.transport, "0 TCP, 1 UDP, 3 TCP with standard RTP, 4 TCP with ZVAV in RTP")
         ->type_name("CODE");
@@ -167,10 +219,11 @@ int main(int argc, char** argv)
         ->type_name("N")
         ->check(CLI::PositiveNumber);
     app.add_option("--out", options.output, "Write the first stream's ZVAV frames to this file")->type_name("FILE");
-    CLI11_PARSE(app, argc, argv);
+    if (const int status = Zarvo::Programs::parse(app, argc, argv); status >= 0)
+        return status;
 
     const std::string failure = play(options);
     if (!failure.empty())
         std::fprintf(stderr, "zv-rtsp: %s\n", failure.c_str());
-    return failure.empty() ? 0 : 1;
+    return failure.empty() ? 0 : Zarvo::Programs::kFailed;
 }

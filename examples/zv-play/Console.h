@@ -7,15 +7,23 @@
 #include <optional>
 #include <string>
 
-/// The kit logs to the standard output. This sends that to a file, and keeps the terminal for `say`.
+/// The kit logs to the standard error. This sends that to a file, and keeps the terminal for `complain`. A file of
+/// 10 MiB becomes PATH.1, and the log goes on in a new PATH.
 void divertKitLog(const std::string& path);
 
+/// On the standard output.
 void say(const std::string& line);
+
+/// On the terminal's standard error, after the program's name.
+void complain(const std::string& line);
 
 /// Rewrites one line of a terminal; silent when the output goes elsewhere.
 void showProgress(const std::string& text);
 
-/// The meaning of a code with source 99.
+/// How the open API answers a request of the program's own: an OpenApiResult.
+void setCloudProbe(std::function<int()> probe);
+
+/// The meaning of a code with source 99. Without a proper answer, it asks the probe what went wrong.
 std::string openApiFailure(const std::string& code);
 
 /// The meaning of a device's code, if it is a failure.

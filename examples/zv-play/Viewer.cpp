@@ -71,7 +71,8 @@ void Viewer::onPlayBegan(int /*index*/)
 {
     if (m_pictureShown.exchange(true))
         return;
-    say(std::string("Playing. ") + kKeys);
+    // The keys are for whoever watches the window, so only a terminal is told of them.
+    say(isatty(STDOUT_FILENO) ? std::string("Playing. ") + kKeys : "Playing.");
     m_outcome.endAfter(m_options.seconds);
     if (!m_muted)
         m_player.playAudio();
@@ -81,7 +82,11 @@ void Viewer::onPlayBegan(int /*index*/)
 
 void Viewer::onPlayFinished(int /*index*/)
 {
-    m_outcome.end(m_pictureShown ? "" : "there was no picture: is --device the device that recorded it?");
+    // A file plays without a key, so --device is no help there.
+    const char* noPicture = m_road == Road::File ? "there was no picture: an encrypted recording plays only from the "
+                                                   "cloud, or from its device, which know the key"
+                                                 : "there was no picture: is --device the device that recorded it?";
+    m_outcome.end(m_pictureShown ? "" : noPicture);
 }
 
 void Viewer::onBadFile(int /*index*/)

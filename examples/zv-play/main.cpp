@@ -1,8 +1,8 @@
 // zv-play: everything that an application can do with the kit, through its public headers alone.
 
+#include "CommandLine.h"
 #include "Viewer.h"
 
-#include <CLI/CLI.hpp>
 #include <zavirezer/ZAVireZER.h>
 
 namespace {
@@ -25,11 +25,24 @@ struct Options {
     ViewerOptions viewer;
 };
 
+/// The open API's result for a request of the device's information.
+int askForDeviceInfo(const Options& options)
+{
+    constexpr int kSeconds = 10;
+    DeviceInfoRequest* request = zezovorad_api_init_DeviceInfoRequest();
+    DeviceInfoResponse* response = zezovorad_api_init_DeviceInfoResponse();
+    request->token = const_string_new(options.token.c_str());
+    request->deviceId = const_string_new(options.device.c_str());
+    const int result = ZAVireZER_Api::GetInstance()->request(request, response, kSeconds);
+    request->base.release(request);
+    response->base.release(response);
+    return result;
+}
+
 void connect(const Options& options)
 {
-    if (options.token.empty() || options.device.empty())
-        throw std::runtime_error("--token and --device are required");
     ZAVireZER_Api::GetInstance()->initOpenApi(options.host.c_str(), options.port, options.ca.c_str());
+    setCloudProbe([&options] { return askForDeviceInfo(options); });
 }
 
 void view(Road road, const Options& options)
@@ -133,13 +146,14 @@ private:
 /// The subcommands and their options.
 class CommandLine : public CLI::App {
 public:
-    CommandLine() : App("Plays, downloads and talks with a cloud-connected camera.", "zv-play")
+    CommandLine() : App("Plays, downloads and talks with a cloud-connected camera.")
     {
+        Zarvo::Programs::prepare(*this, "zv-play");
         require_subcommand(1);
         fallthrough();
         footer(Viewer::kKeys);
         addCloudOptions();
-        add_option("--log", m_options.log, "Appends the kit's log to a file");
+        add_option("--log", m_options.log, "Appends the kit's log to a file, which turns into FILE.1 at 10 MiB");
 
         CLI::App* live = addView("live", "Shows a device's live video", Road::Live);
         live->add_option("--channel", m_options.channel, "The device's channel")->capture_default_str();
@@ -168,6 +182,9 @@ private:
     {
         CLI::App* command = add_subcommand(name, purpose)->footer("");
         return command->callback([=, this] {
+            // A usage error, told on the terminal before the log takes the standard error.
+            if (usesCloud && (m_options.token.empty() || m_options.device.empty()))
+                throw CLI::RequiredError("--token and --device are required", CLI::ExitCodes::RequiredError);
             divertKitLog(m_options.log);
             if (usesCloud)
                 connect(m_options);
@@ -217,12 +234,10 @@ int main(int argc, char** argv)
 {
     CommandLine commandLine;
     try {
-        commandLine.parse(argc, argv);
-        return 0;
-    } catch (const CLI::ParseError& error) {
-        return commandLine.exit(error);
+        const int status = Zarvo::Programs::parse(commandLine, argc, argv);
+        return status >= 0 ? status : 0;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "zv-play: %s\n", error.what());
-        return 1;
+        complain(error.what());
+        return Zarvo::Programs::kFailed;
     }
 }

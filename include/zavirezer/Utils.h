@@ -18,9 +18,11 @@ public:
     /// 4 not encrypted with AES, 5 too little room, 99 bad arguments.
     static int DecryptPic(const char* data, int dataLen, const char* key, char* outBuf, int& outLen);
 
-    /// The kit logs to the standard output, every level until this is called. From now on it also logs into files named
+    /// The kit logs to the standard error, every level until this is called. From now on it also logs into files named
     /// after `logName` (null: "ZAVireZer"), under ./log unless the name has a folder. A file is left when it holds
-    /// `maxSize` bytes (0: 10 MiB). The lines tagged "Infra" and "RTSP" are written whatever the level.
+    /// `maxSize` bytes (0: 10 MiB). The lines tagged "Infra" and "RTSP" are written whatever the level, but `LogOff`
+    /// silences every line. Of lines that differ only in their digits, the first hundred in ten seconds are written,
+    /// and then how many more there were.
     static void SetLogInfo(OpenSDK_LogLevel logLevel, const char* logName, int maxSize, OpenSdk_LogFileMode fileMode);
 
     /// `pngData` must be null. On success it points to the PNG image, which you release with `free`.

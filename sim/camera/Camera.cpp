@@ -7,6 +7,8 @@
 #include "streamapp/StreamAppComponents.h"
 #include "streamapp/server/SvrSessionBase.h"
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -99,16 +101,21 @@ void Camera::setKey(const std::string& psk)
 
 void Camera::start(int port)
 {
+    int error = 0;
     for (int attempts = port == 0 ? kFreePortAttempts : 1; attempts > 0; --attempts) {
         m_port = port == 0 ? findFreePort() : port;
         m_device.config().merge(R"({"RTSP": {"Port": )" + std::to_string(m_port) + "}}");
-        if (m_server->StartSvr(m_port) < 0)
+        errno = 0;
+        if (m_server->StartSvr(m_port) < 0) {
+            error = errno;
             continue;
+        }
         if (Json::Value statistics; m_server->getStatistics(statistics) < 0)
             throw std::runtime_error("the configuration disables the server");
         return;
     }
-    throw std::runtime_error("cannot listen on port " + std::to_string(m_port));
+    throw std::runtime_error("cannot listen on port " + std::to_string(m_port) +
+                             (error != 0 ? std::string(": ") + std::strerror(error) : ""));
 }
 
 int Camera::startTalkback(int port)

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <poll.h>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace Zarvo::Sim {
@@ -25,7 +27,7 @@ TalkbackListener::TalkbackListener(IStreamApp& server, int port) : m_server(serv
     NetFramework::CSockAcceptor acceptor;
     NetFramework::CSockAddrIPv4 address(INADDR_ANY, static_cast<uint16_t>(port));
     if (acceptor.Open(address) < 0 || acceptor.GetLocalAddr(address) < 0)
-        throw std::runtime_error("cannot listen on port " + std::to_string(port));
+        throw std::runtime_error("cannot listen on port " + std::to_string(port) + ": " + std::strerror(errno));
     m_port = address.GetPort();
     m_acceptor = Platform::FileDescriptor(acceptor.Detach());
     m_thread = std::thread(&TalkbackListener::run, this);

@@ -1,10 +1,10 @@
 // zv-camera: a simulated camera that loops a video file through the kit's RTSP server.
 
+#include "CommandLine.h"
 #include "StopSignals.h"
 #include "camera/Camera.h"
+#include "infra/Print.h"
 #include "streamsvr/util/LogPrinter.h"
-
-#include <CLI/CLI.hpp>
 
 #include <iostream>
 
@@ -39,7 +39,8 @@ try {
     bool verbose = false;
     bool withConsole = false;
 
-    CLI::App app("Loops a video file as channel 1 of a camera, over RTSP, until interrupted.", "zv-camera");
+    CLI::App app("Loops a video file as channel 1 of a camera, over RTSP, until interrupted.");
+    Programs::prepare(app, "zv-camera");
     app.add_option("--port", port, "Port to listen on; 0 takes a free one")->required()->check(CLI::Range(0, 65535));
     app.add_option("--talkback-port", talkbackPort, "Port for HTTP talkback (with --audio and --talk-out); 0: any")
         ->check(CLI::Range(0, 65535));
@@ -58,7 +59,8 @@ try {
         ->check(CLI::ExistingFile);
     app.add_flag("--console", withConsole, "Read debug commands from standard input, and stop at its end");
     app.add_flag("--verbose", verbose, "Print the server's log");
-    CLI11_PARSE(app, argc, argv);
+    if (const int status = Programs::parse(app, argc, argv); status >= 0)
+        return status;
 
     if (!configFile.empty()) {
         const Bytes text = Sim::loadFile(configFile);
@@ -68,6 +70,8 @@ try {
     options.device.skipToKeyFrames = false;
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     StreamSvr::CLogPrinter::instance().setStdoutOutput(verbose);
+    if (!verbose)
+        Infra::setPrintLevel(Infra::PrintLevel::Off);
 
     std::optional<Sim::StopSignals> stopSignals;
     if (!withConsole)
@@ -86,5 +90,5 @@ try {
     return 0;
 } catch (const std::exception& error) {
     std::cerr << "zv-camera: " << error.what() << '\n';
-    return 1;
+    return Programs::kFailed;
 }

@@ -1,13 +1,12 @@
 // zv-clip: makes the recording that a camera would store or upload, for zv-cloud to serve.
 
+#include "CommandLine.h"
 #include "camera/Clip.h"
 #include "infra/File.h"
 #include "infra/Md5.h"
 #include "mediabase/AesEcb.h"
 #include "mediabase/Checksums.h"
 #include "playercomponent/decrypt/AesKey.h"
-
-#include <CLI/CLI.hpp>
 
 #include <ctime>
 #include <iostream>
@@ -92,13 +91,15 @@ try {
     std::string output;
     std::time_t start = std::time(nullptr);
 
-    CLI::App app("Wraps video and sound into a ZVAV recording, as a camera would.", "zv-clip");
+    CLI::App app("Wraps video and sound into a ZVAV recording, as a camera would.");
+    Programs::prepare(app, "zv-clip");
     app.add_option("--video", video, "H.264 or H.265 in Annex B, at 25 frames a second")->required();
     app.add_option("--audio", audio, "G.711 A-law at 8000 Hz, or AAC in ADTS");
     app.add_option("--device", deviceId, "Encrypts the key frames as the device with this id does");
     app.add_option("--start", start, "The first picture's time in seconds since 1970, if not now");
     app.add_option("OUT", output, "The file to write")->required();
-    CLI11_PARSE(app, argc, argv);
+    if (const int status = Programs::parse(app, argc, argv); status >= 0)
+        return status;
 
     Timeline timeline;
     addTrack(timeline, Sim::cutVideo(Sim::loadFile(video)));
@@ -110,5 +111,5 @@ try {
     return 0;
 } catch (const std::exception& error) {
     std::cerr << "zv-clip: " << error.what() << '\n';
-    return 1;
+    return Programs::kFailed;
 }

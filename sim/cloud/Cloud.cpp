@@ -7,6 +7,8 @@
 #include <httplib.h>
 #include <poll.h>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace Zarvo::Sim {
@@ -52,7 +54,7 @@ std::shared_ptr<const std::string> share(std::string text)
 Cloud::Cloud(CloudOptions options) : m_options(std::move(options)), m_hasRecording(!m_options.recording.empty())
 {
     if (m_hasRecording) {
-        for (auto& [path, content] : cutIntoHls(std::exchange(m_options.recording, {})))
+        for (auto& [path, content] : cutIntoHls(std::exchange(m_options.recording, {}), m_options.byteRanges))
             publish(path, std::move(content));
     }
 
@@ -96,12 +98,14 @@ void Cloud::listen()
         setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         *listener = socket;
     });
+    errno = 0;
     if (m_options.port == 0)
         m_port = m_server->bind_to_any_port(kHost);
     else if (m_server->bind_to_port(kHost, m_options.port))
         m_port = m_options.port;
     if (m_port <= 0)
-        throw std::runtime_error("cannot listen on port " + std::to_string(m_options.port));
+        throw std::runtime_error("cannot listen on port " + std::to_string(m_options.port) +
+                                 (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
     // Its backlog of five would stall a burst of clients.
     ::listen(*listener, SOMAXCONN);
 

@@ -27,6 +27,7 @@ struct CloudOptions {
     Bytes recording = {};       ///< ZVAV frames, served as they are under every record id; may be empty.
     bool encrypted = false;     ///< The device's abilities include "KREncrypt".
     bool tls = true;            ///< The kit reaches the open API only over TLS; HLS works without.
+    bool byteRanges = false;    ///< The recording's segments are parts of one file (see cutIntoHls).
 };
 
 /// What goes wrong with a request.

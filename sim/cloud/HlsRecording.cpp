@@ -77,17 +77,26 @@ void addPicture(std::vector<Segment>& segments, const ZVAVFrameHeader& header, i
     }
 }
 
-std::map<std::string, std::string> filesOf(std::vector<Segment> segments, int64_t endMs)
+std::map<std::string, std::string> filesOf(std::vector<Segment> segments, int64_t endMs, bool byteRanges)
 {
     std::map<std::string, std::string> files;
     std::string entries;
     int64_t longestMs = 0;
+    const std::string whole = "/recording/all.zav";
     for (size_t i = 0; i < segments.size(); ++i) {
         const int64_t durationMs = (i + 1 < segments.size() ? segments[i + 1].startMs : endMs) - segments[i].startMs;
         longestMs = std::max(longestMs, durationMs);
-        const std::string path = "/recording/segment-" + std::to_string(i) + ".zav";
-        entries += "#EXTINF:" + seconds(durationMs) + ",\n" + path + "\n" + segments[i].positionTags;
-        files[path] = std::move(segments[i].bytes);
+        entries += "#EXTINF:" + seconds(durationMs) + ",\n";
+        if (byteRanges) {
+            entries += "#EXT-X-BYTERANGE:" + std::to_string(segments[i].bytes.size()) +
+                       (i % 2 == 0 ? "@" + std::to_string(files[whole].size()) : "") + "\n" + whole + "\n";
+            files[whole] += segments[i].bytes;
+        } else {
+            const std::string path = "/recording/segment-" + std::to_string(i) + ".zav";
+            entries += path + "\n";
+            files[path] = std::move(segments[i].bytes);
+        }
+        entries += segments[i].positionTags;
     }
     const int64_t targetDuration = (longestMs + kMsPerSecond - 1) / kMsPerSecond;
     files[kPlaylistPath] = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:" + std::to_string(targetDuration) +
@@ -97,7 +106,7 @@ std::map<std::string, std::string> filesOf(std::vector<Segment> segments, int64_
 
 } // namespace
 
-std::map<std::string, std::string> cutIntoHls(ByteView recording)
+std::map<std::string, std::string> cutIntoHls(ByteView recording, bool byteRanges)
 {
     std::vector<Segment> segments(1);
     PictureClock clock;
@@ -113,7 +122,7 @@ std::map<std::string, std::string> cutIntoHls(ByteView recording)
     }
     if (segments.front().positionTags.empty())
         throw std::runtime_error("the recording has no key frame");
-    return filesOf(std::move(segments), clock.end());
+    return filesOf(std::move(segments), clock.end(), byteRanges);
 }
 
 } // namespace Zarvo::Sim

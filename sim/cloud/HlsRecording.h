@@ -14,6 +14,9 @@ inline constexpr const char* kPlaylistPath = "/recording/index.m3u8";
 /// Segments last at least two seconds and begin at key frames. Every key frame gets a position tag, and so does every
 /// P-frame of subtype 1, which is taken to need only its key frame. Throws std::runtime_error on a damaged frame, or
 /// without a key frame.
-std::map<std::string, std::string> cutIntoHls(ByteView recording);
+///
+/// With `byteRanges` the segments are parts of one file, "/recording/all.zav", that "#EXT-X-BYTERANGE" names: with an
+/// offset for every other segment, and without for those between, which follow on from the one before.
+std::map<std::string, std::string> cutIntoHls(ByteView recording, bool byteRanges = false);
 
 } // namespace Zarvo::Sim

@@ -1,10 +1,9 @@
 // zv-cloud: a local stand-in for the cloud service, to try the kit against.
 
+#include "CommandLine.h"
 #include "StopSignals.h"
 #include "cloud/Cloud.h"
 #include "infra/File.h"
-
-#include <CLI/CLI.hpp>
 
 #include <csignal>
 #include <iostream>
@@ -28,7 +27,8 @@ try {
     std::string caFile;
     std::string recordingFile;
 
-    CLI::App app("Serves the open API and one cloud recording over HTTPS on 127.0.0.1, until interrupted.", "zv-cloud");
+    CLI::App app("Serves the open API and one cloud recording over HTTPS on 127.0.0.1, until interrupted.");
+    Zarvo::Programs::prepare(app, "zv-cloud");
     app.add_option("--port", options.port, "Port to listen on; 0 takes a free one")
         ->required()
         ->check(CLI::Range(0, 65535));
@@ -37,7 +37,9 @@ try {
     app.add_option("--recording", recordingFile, "ZVAV file to serve, as it is, under every record id")
         ->check(CLI::ExistingFile);
     app.add_flag("--encrypted", options.encrypted, "Report that the device encrypts its streams and recordings");
-    CLI11_PARSE(app, argc, argv);
+    app.add_flag("--byte-ranges", options.byteRanges, "Serve the recording's segments as byte ranges of one file");
+    if (const int status = Zarvo::Programs::parse(app, argc, argv); status >= 0)
+        return status;
 
     if (!recordingFile.empty())
         options.recording = readRecording(recordingFile);
@@ -53,5 +55,5 @@ try {
     return 0;
 } catch (const std::exception& error) {
     std::cerr << "zv-cloud: " << error.what() << '\n';
-    return 1;
+    return Zarvo::Programs::kFailed;
 }

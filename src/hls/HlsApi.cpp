@@ -1,6 +1,6 @@
 #include "hls/HlsApi.h"
 
-#include "hls/HLSClient.h"
+#include "hls/HlsEngine.h"
 
 #include <memory>
 

@@ -46,6 +46,7 @@ std::optional<Number> takeNumber(std::string_view& text)
 bool CHttpStream::AddIndex(std::string_view text, float startTime)
 {
     m_segments.clear();
+    m_pendingRange.reset();
     float duration = 0;
     while (!text.empty()) {
         std::string_view line = takeLine(text);
@@ -66,8 +67,14 @@ bool CHttpStream::AddIndex(std::string_view text, float startTime)
             addKeyPosition(line, KeyType::IFrame);
         } else if (takeTag(line, "#EXT-X-PF:")) {
             addKeyPosition(line, KeyType::PFrame);
+        } else if (takeTag(line, "#EXT-X-BYTERANGE:")) {
+            // RFC 8216, 4.3.2.2: "<n>[@<o>]".
+            const std::optional<int64_t> length = takeNumber<int64_t>(line);
+            const std::optional<int64_t> offset = takeTag(line, "@") ? takeNumber<int64_t>(line) : std::nullopt;
+            if (length && *length > 0 && (!offset || *offset >= 0))
+                m_pendingRange = {*length, offset};
         } else if (!line.empty() && !line.starts_with('#')) {
-            m_segments.push_back({std::string(line), duration, startTime});
+            addSegment(line, duration, startTime);
             startTime += duration;
         }
     }
@@ -84,6 +91,19 @@ bool CHttpStream::acceptSequence(int sequence)
         return true;
     HLS_LOG(INFO, "HLS  not new m3u8 file,last_seq[%d], curr_seq[%d]\n", m_lastSequence, m_currentSequence);
     return false;
+}
+
+void CHttpStream::addSegment(std::string_view uri, float duration, float startTime)
+{
+    HlsSegment segment{std::string(uri), duration, startTime};
+    if (const auto range = std::exchange(m_pendingRange, std::nullopt)) {
+        // Without an offset the sub-range begins where the one of the segment before ended.
+        const HlsSegment* before = m_segments.empty() ? nullptr : &m_segments.back();
+        const int64_t followOn = before && before->rangeLength ? before->rangeOffset + *before->rangeLength : 0;
+        segment.rangeOffset = range->second.value_or(followOn);
+        segment.rangeLength = range->first;
+    }
+    m_segments.push_back(std::move(segment));
 }
 
 void CHttpStream::addKeyPosition(std::string_view values, KeyType type)
@@ -146,6 +166,11 @@ std::optional<SeekPlan> CHttpStream::SeekSlice(float time)
         return plan;
     }
     return SeekPlan{{*segment, {.time = segment->startTime}}};
+}
+
+bool CHttpStream::isPastTheEnd(float time) const
+{
+    return !m_segments.empty() && time >= m_segments.back().startTime + m_segments.back().duration;
 }
 
 std::optional<SeekPoint> CHttpStream::findIFrameBefore(size_t segmentIndex, size_t positionIndex) const

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Zarvo::HLS {
@@ -27,6 +28,10 @@ struct HlsSegment {
     float duration = 0;
     float startTime = 0;
     std::vector<HlsKeyPosition> keyPositions = {};
+    /// Where the segment lies in the resource, when "#EXT-X-BYTERANGE" makes it a part of one. The key positions'
+    /// offsets count from its start.
+    int64_t rangeOffset = 0;
+    std::optional<int64_t> rangeLength = {};
 
     bool operator==(const HlsSegment&) const = default;
 };
@@ -62,6 +67,8 @@ public:
     std::optional<SeekPlan> SeekSlice(float time);
 
     float totalDuration() const;
+    /// Whether `time` lies beyond the last segment, as of a recording.
+    bool isPastTheEnd(float time) const;
     int targetDuration() const { return m_targetDuration; }
     bool hasEnded() const { return m_endList; }
 
@@ -70,6 +77,7 @@ private:
 
     bool acceptSequence(int sequence);
     void addKeyPosition(std::string_view values, KeyType type);
+    void addSegment(std::string_view uri, float duration, float startTime);
     std::optional<SeekPoint> findIFrameBefore(size_t segmentIndex, size_t positionIndex) const;
 
     bool m_endList = false;
@@ -79,6 +87,9 @@ private:
     int m_targetDuration = 0;
     std::vector<HlsSegment> m_segments;
     size_t m_nextIndex = 0;
+    /// The sub-range that the next segment line takes: a length and, unless it follows on from the one before, an
+    /// offset.
+    std::optional<std::pair<int64_t, std::optional<int64_t>>> m_pendingRange;
 };
 
 } // namespace Zarvo::HLS

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include <strings.h>
+
 namespace Zarvo::Http {
 
 namespace {
@@ -82,6 +84,9 @@ CURLcode perform(CURL* curl, const std::string& url)
 {
     // A proxy named by the environment cannot reach this machine's loopback interface.
     curl_easy_setopt(curl, CURLOPT_NOPROXY, isLocal(url) ? "*" : nullptr);
+    // What began encrypted and authenticated stays so: a redirect may not lead it to plain HTTP.
+    const bool secure = url.size() >= 8 && strncasecmp(url.c_str(), "https://", 8) == 0;
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : kProtocols);
     const CURLcode code = curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     return code == CURLE_OK ? curl_easy_perform(curl) : code;
 }

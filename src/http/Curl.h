@@ -23,7 +23,7 @@ void setCaPath(std::string path);
 /// failure.
 CurlHandle makeHandle(int timeoutSeconds);
 
-/// Fetches `url` with the options set on the handle.
+/// Fetches `url` with the options set on the handle. A redirect from HTTPS may lead only to HTTPS.
 CURLcode perform(CURL* curl, const std::string& url);
 
 } // namespace Zarvo::Http

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -222,6 +223,13 @@ bool writeFile(const std::string& path, ByteView content)
     // Not through CFile, whose files only their owner may read: a snapshot or a recording is for others to open too.
     std::ofstream file(path, std::ios::binary);
     return static_cast<bool>(file << asText(content) << std::flush);
+}
+
+void removeWrittenFile(const std::string& path)
+{
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)))
+        std::filesystem::remove(path, ignored);
 }
 
 } // namespace Zarvo::Infra

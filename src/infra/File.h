@@ -84,4 +84,8 @@ private:
 /// False when any of it could not be written. Any thread may call it.
 bool writeFile(const std::string& path, ByteView content);
 
+/// Removes what a failed write left at the path: a regular file only, never a device or a folder that was written
+/// into. Any thread may call it.
+void removeWrittenFile(const std::string& path);
+
 } // namespace Zarvo::Infra

@@ -56,7 +56,9 @@ IFileSystem::Stream* FileDefaultOpt::fopen(const char* path, const char* mode)
     INFRA_ASSERT(len > 0);
 
     auto stream = std::make_unique<BufferedStream>();
-    const int descriptor = ::open(path, openFlags(mode), S_IRUSR | S_IWUSR);
+    // A new file has the permissions that the umask leaves, as with fopen.
+    constexpr mode_t kReadWriteForAll = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+    const int descriptor = ::open(path, openFlags(mode), kReadWriteForAll);
     if (descriptor < 0)
         return nullptr;
     stream->file = fdopen(descriptor, mode);

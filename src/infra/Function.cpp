@@ -12,8 +12,8 @@ FunctionKind& currentCallType()
 
 void reportInvalidCall(FunctionKind kind, const char* typeName)
 {
-    std::printf("FUNCTION_FUNCTION::operator() invalid function type : %u, typeid : %s\n", static_cast<unsigned>(kind),
-                typeName ? typeName : "(null)");
+    std::fprintf(stderr, "FUNCTION_FUNCTION::operator() invalid function type : %u, typeid : %s\n",
+                 static_cast<unsigned>(kind), typeName ? typeName : "(null)");
 }
 
 } // namespace Zarvo::Infra

@@ -33,6 +33,7 @@ constexpr std::array<LevelStyle, 6> kStyles{{
 constexpr const char* kPlainColour = "\033[0m";
 
 std::atomic<PrintLevel> printLevel = PrintLevel::Warn;
+std::atomic<bool> consolePrint = true;
 std::atomic<bool> atLineStart = true;
 
 /// Attaching replaces the list, so that printing neither allocates nor holds a lock during a callback.
@@ -102,14 +103,17 @@ void appendPrefix(Line& line, const LevelStyle& style, const Source& source)
     line.append("tid:%d ", Platform::currentThreadId());
 }
 
+/// Standard error, not output: a log must not mix with what the host program writes.
 void writeToConsole(const Line& line, const LevelStyle& style)
 {
-    if (isatty(STDOUT_FILENO))
-        std::printf("%s%s%s", style.colour, line.text(), kPlainColour);
+    if (!consolePrint)
+        return;
+    if (isatty(STDERR_FILENO))
+        std::fprintf(stderr, "%s%s%s", style.colour, line.text(), kPlainColour);
     else
-        std::fputs(line.text(), stdout);
+        std::fputs(line.text(), stderr);
     if (line.isFinished())
-        std::fflush(stdout);
+        std::fflush(stderr);
 }
 
 [[gnu::format(printf, 3, 0)]] int print(PrintLevel level, const Source& source, const char* format, va_list arguments)
@@ -141,6 +145,11 @@ void writeToConsole(const Line& line, const LevelStyle& style)
 void setPrintLevel(PrintLevel level)
 {
     printLevel = level;
+}
+
+void setConsolePrint(bool on)
+{
+    consolePrint = on;
 }
 
 bool isPrinted(PrintLevel level)

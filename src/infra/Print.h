@@ -1,4 +1,4 @@
-// The foundation's log: leveled lines on the standard output and to attached callbacks. Any thread may print.
+// The foundation's log: leveled lines on the standard error and to attached callbacks. Any thread may print.
 // A text that does not end in "\n" is continued by the next print. Never print a key or a password, and pass
 // addresses through `maskCredentials`.
 #pragma once
@@ -15,6 +15,10 @@ using PrintProc = TFunction1<void, const char*>;
 
 void setPrintLevel(PrintLevel level);
 bool isPrinted(PrintLevel level);
+
+/// Whether lines go to the standard error as well as to the callbacks; on at the start. A host that takes the lines
+/// into a log of its own turns it off, so that each line is shown once.
+void setConsolePrint(bool on);
 
 /// The callback gets every later line with its prefix, on the printing thread, for as long as the process lives.
 /// False when it is empty or attached already.

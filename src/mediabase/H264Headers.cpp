@@ -100,8 +100,11 @@ std::optional<H264Sps> parseH264Sps(ByteView nalUnit)
     applyCropping(in, sps.chromaFormatIdc, sps.frameMbsOnly ? 1 : 2, sps.width, sps.height);
     if (in.flag()) {
         skipVuiPictureFormat(in);
-        if (in.flag())
-            sps.frameRate = readFrameRate(in, 2);
+        if (in.flag()) {
+            const VideoTiming timing = readVideoTiming(in, 2);
+            sps.frameRate = timing.frameRate;
+            sps.frameDuration = timing.frameDuration;
+        }
     }
     return sps;
 }

@@ -48,7 +48,8 @@ struct H264Sps {
     int codedHeight = 0;
     int width = 0; ///< After cropping: 1920 x 1080.
     int height = 0;
-    int frameRate = 0; ///< Rounded down; 0 without timing information.
+    int frameRate = 0;     ///< Rounded down; 0 without timing information.
+    int frameDuration = 0; ///< In ticks of 90 kHz; 0 without timing information.
 };
 
 struct H264SliceHeader {

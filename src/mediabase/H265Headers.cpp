@@ -178,8 +178,11 @@ private:
         m_in.skip(3); // neutral chroma, field sequence and frame-field flags
         if (m_in.flag())
             skipUes(m_in, 4); // default display window
-        if (m_in.flag())
-            m_sps.frameRate = readFrameRate(m_in, 1);
+        if (m_in.flag()) {
+            const VideoTiming timing = readVideoTiming(m_in, 1);
+            m_sps.frameRate = timing.frameRate;
+            m_sps.frameDuration = timing.frameDuration;
+        }
     }
 
     BitReader m_in;

@@ -45,7 +45,8 @@ struct HevcSpsInfo {
     int height = 0;
     int widthInCtbs = 0;
     int heightInCtbs = 0;
-    int frameRate = 0; ///< Rounded down; 0 without timing information.
+    int frameRate = 0;     ///< Rounded down; 0 without timing information.
+    int frameDuration = 0; ///< In ticks of 90 kHz; 0 without timing information.
 };
 
 struct HevcPpsInfo {

@@ -25,7 +25,8 @@ std::optional<RtpPacket> parseBareRtpPacket(ByteView bytes)
         packet.extension = in.bytes(sizeof(uint32_t) * in.be16());
     }
     const size_t padding = flags & RtpBits::kPadding ? bytes.back() : 0;
-    if (!in.ok() || padding > in.remaining())
+    // Of another version it is no RTP, whatever it looks like (RFC 3550, A.1).
+    if (!in.ok() || padding > in.remaining() || (flags & RtpBits::kVersion) != RtpBits::kVersion2)
         return std::nullopt;
     packet.payload = in.bytes(in.remaining() - padding);
     return packet;

@@ -63,12 +63,20 @@ void skipVuiPictureFormat(BitReader& in)
         skipUes(in, 2); // chroma sample locations
 }
 
-int readFrameRate(BitReader& in, unsigned ticksPerFrame)
+VideoTiming readVideoTiming(BitReader& in, unsigned ticksPerFrame)
 {
+    constexpr uint64_t kTicksPerSecond = 90000;
+
     const uint64_t unitsInTick = in.bits(32);
     const uint64_t timeScale = in.bits(32);
-    const uint64_t rate = unitsInTick ? timeScale / (unitsInTick * ticksPerFrame) : 0;
-    return rate <= INT_MAX ? static_cast<int>(rate) : 0;
+    if (unitsInTick == 0 || timeScale == 0 || !in.ok())
+        return {};
+    const uint64_t unitsInFrame = unitsInTick * ticksPerFrame;
+    const uint64_t rate = timeScale / unitsInFrame;
+    const uint64_t duration = (unitsInFrame * kTicksPerSecond + timeScale / 2) / timeScale;
+    if (rate > INT_MAX || duration > INT_MAX)
+        return {};
+    return {static_cast<int>(rate), static_cast<int>(duration)};
 }
 
 } // namespace Zarvo::MediaBase

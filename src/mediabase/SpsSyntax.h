@@ -25,7 +25,12 @@ void applyCropping(BitReader& in, int chromaFormatIdc, int linesPerRow, int& wid
 /// The start of the VUI: aspect ratio, overscan, video signal type and chroma location.
 void skipVuiPictureFormat(BitReader& in);
 
-/// Reads num_units_in_tick and time_scale. The rate is rounded down; 0 if they are missing or make no sense.
-int readFrameRate(BitReader& in, unsigned ticksPerFrame);
+struct VideoTiming {
+    int frameRate = 0;     ///< Rounded down; 0 without timing information.
+    int frameDuration = 0; ///< In ticks of 90 kHz, rounded to the nearest; 0 without timing information.
+};
+
+/// Reads num_units_in_tick and time_scale. Both are 0 if they are missing or make no sense.
+VideoTiming readVideoTiming(BitReader& in, unsigned ticksPerFrame);
 
 } // namespace Zarvo::MediaBase

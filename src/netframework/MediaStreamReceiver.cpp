@@ -29,7 +29,7 @@ public:
 
 private:
     static constexpr int kStartLoop = 10;
-    static constexpr int64_t kPeriodUs = 20'000;
+    static constexpr auto kPeriodUs = static_cast<int64_t>(CMediaStreamReceiver::kTickPeriodMs * 1000);
     static constexpr int64_t kAlignmentUs = 100'000;
 
     int handle_message(int /*fromId*/, int /*message*/, int /*attach*/) override
@@ -37,9 +37,14 @@ private:
         Platform::setCurrentThreadAffinity(m_index);
         TickGrid grid(gridStart(static_cast<int64_t>(Infra::CTime::elapsedUs())), kPeriodUs);
         while (m_receivers.tick()) {
-            const auto now = static_cast<int64_t>(Infra::CTime::elapsedUs());
-            const int64_t delayMs = grid.advance(now, gridStart(now)) / 1000;
-            if (delayMs > 0)
+            auto now = static_cast<int64_t>(Infra::CTime::elapsedUs());
+            int64_t delayUs = grid.advance(now, gridStart(now));
+            if (m_receivers.waitForWork()) {
+                // Whatever woke the thread is served on the grid's next tick, as it would have been without the rest.
+                now = static_cast<int64_t>(Infra::CTime::elapsedUs());
+                delayUs = grid.skipPast(now);
+            }
+            if (const int64_t delayMs = delayUs / 1000; delayMs > 0)
                 Infra::CThread::sleep(static_cast<unsigned>(delayMs));
         }
         Platform::clearCurrentThreadAffinity();
@@ -51,7 +56,7 @@ private:
 
     const int m_index;
     const int64_t m_offsetUs;
-    TickList m_receivers;
+    TickList m_receivers{true};
 };
 
 /// Lasts as long as the process, and so do its handlers.
@@ -83,14 +88,27 @@ int CMediaStreamReceiver::StartReceive(int64_t startTime, float speed)
         m_startTime = speed == 1.0F ? startTime : 0;
         m_speed = speed;
     }
-    if (changeState(State::Stopped, State::Running))
+    if (changeState(State::Stopped, State::Running)) {
+        wantTick();
         return 0;
+    }
     if (changeState(State::Created, State::Running)) {
         Infra::immortal<RecvHandlerPool>().add(*this);
         return 0;
     }
     NET_ERROR("this receiver already started!");
     return -1;
+}
+
+bool CMediaStreamReceiver::awaitInput(const CSock& sock)
+{
+    return AddSock(sock, kReadEvent | kRestAfterEvent) == 0;
+}
+
+int CMediaStreamReceiver::handle_input(int /*fd*/)
+{
+    wantTick();
+    return 0;
 }
 
 int CMediaStreamReceiver::StopReceive()

@@ -8,7 +8,14 @@ namespace Zarvo::NetFramework {
 class CSock;
 
 /// The events that a socket can be registered for, combined with |.
-enum SockEvent : int { kReadEvent = 1, kWriteEvent = 2, kExceptionEvent = 4 };
+enum SockEvent : int {
+    kReadEvent = 1,
+    kWriteEvent = 2,
+    kExceptionEvent = 4,
+    /// With reading or writing: once a slot has been called for either, the socket is watched for neither until it is
+    /// registered for them again. A handler that reads elsewhere thus learns of input without being told it again.
+    kRestAfterEvent = 8,
+};
 
 /// The base of everything that gets events from the reactor: sockets, timers, messages and, last of all, its own close.
 ///
@@ -45,7 +52,8 @@ public:
     virtual void Close();
 
     /// Registers `sock` for the SockEvent bits in `mask`, with a timeout unless that is 0. For a socket that is
-    /// registered already, adds the bits and replaces the timeout. -1 when the handler is closed or `sock` is not open.
+    /// registered already, adds the bits and replaces the timeout. -1 when the handler is closed or `sock` is not open,
+    /// and with kRestAfterEvent also when another handler has registered `sock`.
     int AddSock(const CSock& sock, int mask, int64_t timeoutUs = 0);
     /// Clears SockEvent bits. The timeout goes when neither reading nor writing is left.
     int RemoveSockEvent(const CSock& sock, int mask);

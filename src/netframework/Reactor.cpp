@@ -14,9 +14,10 @@ using Platform::Poller;
 
 namespace {
 
-constexpr int kAllEvents = kReadEvent | kWriteEvent | kExceptionEvent;
+constexpr int kSocketEvents = kReadEvent | kWriteEvent | kExceptionEvent;
+constexpr int kAllEvents = kSocketEvents | kRestAfterEvent;
 
-// A mask goes to the poller as it is.
+// The socket's part of a mask goes to the poller as it is.
 static_assert(unsigned{kReadEvent} == Poller::kReadable && unsigned{kWriteEvent} == Poller::kWritable &&
               unsigned{kExceptionEvent} == Poller::kUrgent);
 
@@ -92,13 +93,18 @@ int Reactor::RegisterSock(int handlerId, int fd, int mask, int64_t timeoutUs)
         return -1;
 
     const Registration fresh = {.key = fd, .serial = nextSerial(), .owner = owner, .mask = mask & kAllEvents};
-    const auto added = m_poller.open() ? m_poller.add(fd, fresh.mask, fresh.token()) : Poller::AddResult::Failed;
+    const auto added =
+        m_poller.open() ? m_poller.add(fd, fresh.mask & kSocketEvents, fresh.token()) : Poller::AddResult::Failed;
     if (added == Poller::AddResult::Failed) {
         lock.unlock();
         return NET_SYSTEM_FAILURE("RegisterSock failed! %s");
     }
 
     Registration* registration = findByKey(fd);
+    if (registration && added == Poller::AddResult::AlreadyWatched && registration->owner != owner &&
+        (mask & kRestAfterEvent))
+        return -1;
+
     if (registration && added == Poller::AddResult::Added) {
         // That socket was closed while registered, and its number has gone to this one.
         forget(*registration);
@@ -229,7 +235,7 @@ void Reactor::forget(Registration& registration)
 /// Watches a socket with its present mask, or forgets it if it has been closed while registered.
 void Reactor::rearm(Registration& registration)
 {
-    if (!registration.busy && !m_poller.rearm(registration.key, registration.mask, registration.token()))
+    if (!registration.busy && !m_poller.rearm(registration.key, registration.mask & kSocketEvents, registration.token()))
         forget(registration);
 }
 

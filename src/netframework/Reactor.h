@@ -129,7 +129,7 @@ private:
     void lead(Lock& lock);
     void enqueue(Registration& registration, Job::Kind kind, int events);
     void dispatch(const Job& job, Lock& lock);
-    int64_t callReadySlots(const Job& job, Lock& lock);
+    int64_t callReadySlots(const Job& job, int rested, Lock& lock);
     int64_t callTimeoutSlot(Registration expired, Lock& lock);
     void applyResult(Registration& registration, int64_t result);
     void deliver(Lane lane, int handlerId, Lock& lock);

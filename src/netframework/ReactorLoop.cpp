@@ -177,25 +177,31 @@ void Reactor::enqueue(Registration& registration, Job::Kind kind, int events)
 
 void Reactor::dispatch(const Job& job, Lock& lock)
 {
-    const Registration* registration = findByToken(job.token);
+    Registration* registration = findByToken(job.token);
     if (!registration)
         return;
     Owner& owner = *registration->owner;
     ++owner.inProcess;
+    // Withdrawn before the slot runs, so that what the handler registers meanwhile holds.
+    int rested = 0;
+    if (job.kind == Job::Kind::Ready && (registration->mask & kRestAfterEvent)) {
+        rested = registration->mask & (kReadEvent | kWriteEvent | kRestAfterEvent);
+        registration->mask &= ~rested;
+    }
     const int64_t result =
-        job.kind == Job::Kind::Ready ? callReadySlots(job, lock) : callTimeoutSlot(*registration, lock);
+        job.kind == Job::Kind::Ready ? callReadySlots(job, rested, lock) : callTimeoutSlot(*registration, lock);
     if (Registration* remaining = findByToken(job.token))
         applyResult(*remaining, result);
     leave(owner);
 }
 
-int64_t Reactor::callReadySlots(const Job& job, Lock& lock)
+int64_t Reactor::callReadySlots(const Job& job, int rested, Lock& lock)
 {
     int64_t result = 0;
     for (const ReadySlot& ready : kReadySlots) {
         // The slot before may have withdrawn the event, the socket or the whole handler.
         const Registration* registration = job.events & ready.event ? findByToken(job.token) : nullptr;
-        if (!registration || !(registration->mask & ready.event))
+        if (!registration || !((registration->mask | rested) & ready.event))
             continue;
         CNetHandler& handler = *registration->owner->handler;
         const int fd = registration->key;

@@ -7,8 +7,18 @@ namespace Zarvo::NetFramework {
 void CTickedHandler::Close()
 {
     // From here on a tick may delete a handler that is in its list.
-    if (m_state.exchange(State::Closed) == State::Created)
+    const State before = m_state.exchange(State::Closed);
+    if (before == State::Created)
         CNetHandler::Close();
+    else if (TickList* list = m_list; list && before != State::Closed)
+        list->poke();
+}
+
+void CTickedHandler::wantTick()
+{
+    m_wanted = true;
+    if (TickList* list = m_list)
+        list->poke();
 }
 
 TickList::~TickList()
@@ -21,8 +31,12 @@ TickList::~TickList()
 
 bool TickList::add(CTickedHandler& handler)
 {
+    if (m_sleeps)
+        handler.m_list = this;
     const std::lock_guard lock(m_mutex);
     m_handlers.push_back(&handler);
+    m_changed = true;
+    m_poked.notify_one();
     return m_handlers.size() == 1;
 }
 
@@ -36,6 +50,8 @@ bool TickList::tick()
 {
     {
         const std::lock_guard lock(m_mutex);
+        // What changes from here on is for the next tick to see.
+        m_changed = false;
         // Each state is read once: a handler that closes meanwhile is let go by the next tick.
         std::erase_if(m_handlers, [](CTickedHandler* handler) {
             if (handler->state() != CTickedHandler::State::Closed)
@@ -45,11 +61,40 @@ bool TickList::tick()
         });
         m_round = m_handlers;
     }
+    m_tickedAll = false;
     for (CTickedHandler* handler : m_round) {
-        if (handler->state() == CTickedHandler::State::Running)
-            handler->onTick();
+        // A handler that is not running keeps its wish for the tick after it runs again.
+        if (handler->state() != CTickedHandler::State::Running || !handler->takeTick())
+            continue;
+        m_tickedAll = m_tickedAll || !handler->m_onDemand;
+        handler->onTick();
     }
     return !m_round.empty();
+}
+
+bool TickList::waitForWork()
+{
+    if (m_tickedAll || !m_sleeps)
+        return false;
+    std::unique_lock lock(m_mutex);
+    if (m_changed)
+        return false;
+    m_poked.wait(lock, [this] { return m_changed; });
+    return true;
+}
+
+void TickList::poke()
+{
+    const std::lock_guard lock(m_mutex);
+    m_changed = true;
+    m_poked.notify_one();
+}
+
+int64_t TickGrid::skipPast(int64_t now)
+{
+    if (m_due <= now)
+        m_due += ((now - m_due) / m_period + 1) * m_period;
+    return m_due - now;
 }
 
 int64_t TickGrid::advance(int64_t now, int64_t restartAt)

@@ -16,8 +16,9 @@ void ZAVireZer_Utils::SetLogInfo(OpenSDK_LogLevel logLevel, const char* logName,
                                  OpenSdk_LogFileMode fileMode)
 {
     constexpr int kDefaultMaxSize = 10 << 20;
-    QMCommon::addFileLog(logName ? logName : "ZAVireZer", maxSize != 0 ? maxSize : kDefaultMaxSize, fileMode);
+    // The level first: the first call starts the kit, whose lines it already governs.
     QMCommon::setLogThreshold(logLevel, "");
+    QMCommon::addFileLog(logName ? logName : "ZAVireZer", maxSize != 0 ? maxSize : kDefaultMaxSize, fileMode);
 }
 
 bool ZAVireZer_Utils::Jpg2Png(unsigned char* jpgData, unsigned int jpgLen, unsigned char*& pngData, int& pngLen)

@@ -44,8 +44,25 @@ ConvertResult ConvertContext::inputData(ByteView data)
     }
 }
 
+ConvertResult ConvertContext::inputEnd()
+{
+    // The frames that the parser holds back for want of the next one's start.
+    ConvertResult result = kOk;
+    if (StreamParser_InputEnd(m_parser) == StreamParser::kOk) {
+        try {
+            result = convertParsedFrames();
+        } catch (const std::bad_alloc&) {
+            result = kNoMemory;
+        }
+    }
+    m_converter->flush();
+    return result;
+}
+
 ConvertResult ConvertContext::finish()
 {
+    if (const ConvertResult ended = inputEnd(); ended != kOk)
+        m_output.notify(ended);
     const ConvertResult result = m_converter->finish();
     m_output.close();
     return m_output.failed() ? kWriteFailed : result;
@@ -82,8 +99,12 @@ ConvertResult ConvertContext::convertParsedFrames()
             m_output.notify(kKeyMismatch);
             return kKeyMismatch;
         }
-        if (m_converter->inputFrame(frame))
-            m_hasConverted = true;
+        const bool converted = m_converter->inputFrame(frame);
+        m_hasConverted |= converted;
+        if (frame.frameType == StreamParser::FrameType::Audio) {
+            m_soundSeen = true;
+            m_soundConverted |= converted;
+        }
     }
     return m_output.failed() ? kWriteFailed : kOk;
 }

@@ -21,7 +21,13 @@ public:
     /// Converts the frames that these bytes complete. A key mismatch loses the rest of them.
     ConvertResult inputData(ByteView data);
 
-    /// Completes and closes the output.
+    /// For a conversion that failed: nothing that it wrote stays.
+    void removeOutput() { m_output.removeFiles(); }
+
+    /// Converts what waited for further input, without completing the output.
+    ConvertResult inputEnd();
+
+    /// Converts what waited, and completes and closes the output.
     ConvertResult finish();
 
     /// Frames are decrypted with the key, and refused when their check value says that it is not theirs.
@@ -36,6 +42,9 @@ public:
     /// 0 for destinations other than MP4 and MOV.
     int getFileCount() const;
     bool hasConverted() const { return m_hasConverted; }
+
+    /// Whether the source had sound of which nothing reached the output.
+    bool soundLeftOut() const { return m_soundSeen && !m_soundConverted; }
 
     /// The packer's parameters when the output is RTP, the parser's when it is a ZVAV stream. Other conversions, and
     /// unknown keys, change nothing.
@@ -57,6 +66,8 @@ private:
     std::unique_ptr<IStreamConv> m_converter;
     std::string m_keyDigest; ///< Empty without a key.
     bool m_hasConverted = false;
+    bool m_soundSeen = false;
+    bool m_soundConverted = false;
 };
 
 } // namespace Zarvo::StreamConvertor

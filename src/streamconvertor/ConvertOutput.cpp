@@ -43,6 +43,17 @@ void CConvertOutput::close()
         fail();
 }
 
+void CConvertOutput::removeFiles()
+{
+    close();
+    if (m_proc)
+        return;
+    const int written = m_count;
+    for (m_count = 0; m_count < written; ++m_count)
+        Infra::removeWrittenFile(nextPath());
+    m_count = 0;
+}
+
 void CConvertOutput::write(const PackageOutputInfo& block)
 {
     if (m_proc)

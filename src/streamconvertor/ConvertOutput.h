@@ -24,6 +24,9 @@ public:
     bool open();
     void close();
 
+    /// Closes and removes every file that was begun.
+    void removeFiles();
+
     /// How many containers were begun.
     int count() const { return m_count; }
 

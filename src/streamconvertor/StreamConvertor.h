@@ -58,7 +58,9 @@ public:
     /// "encryptkey_aes", after an open: the key of an encrypted stream. Without it the ciphertext is written.
     virtual bool setExtInfo(std::string_view key, ByteView data) = 0;
 
-    /// "filecount", after the end: how many files an MP4 conversion wrote. Other keys read 0.
+    /// After the end, "filecount": how many files an MP4 conversion wrote; "soundleftout": 1 when the source had sound
+    /// of which the output holds nothing, because the destination cannot carry it or it could not be decoded. Other
+    /// keys read 0.
     virtual bool getOption(std::string_view key, int64_t& value) = 0;
 
     /// The index of an unfinished MP4, with its place as "seekpos" and "seektype".
@@ -113,6 +115,10 @@ public:
     using IFactory = IConvertorFactory<IStreamToStream>;
 
     virtual bool inputData(ByteView data) = 0;
+
+    /// Says that the input has ended: what waited for further frames is converted. A header that a stream form never
+    /// completes stays as it is.
+    virtual bool inputEnd() = 0;
 
     /// All that has been converted since the last call; for RTP, the next packet. False when there is nothing.
     virtual bool getOutput(DataPtr& data) = 0;

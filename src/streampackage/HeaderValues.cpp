@@ -61,6 +61,10 @@ std::string_view BitmapFormat::compressionOf(EncodeType codec, std::string_view 
         return "H264";
     if (codec == EncodeType::Jpeg)
         return "MJPG";
+    if (codec == EncodeType::Mpeg2)
+        return "MPG2";
+    if (codec == EncodeType::H265)
+        return "HEVC";
     return codec == EncodeType::Mpeg4 ? mpeg4Name : std::string_view("\0\0\0\0", 4);
 }
 

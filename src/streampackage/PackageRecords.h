@@ -79,6 +79,8 @@ struct PackageFrameInfo {
     uint32_t height = 0;
     uint32_t frameRate = 0; ///< 0 when not known.
     uint32_t deinterlace = 0;
+    uint32_t frameDuration = 0;    ///< In ticks of 90 kHz; 0 when not known, and then the rate tells.
+    int64_t presentationTime = -1; ///< In ticks of 90 kHz on the source's clock; -1 for none.
 
     uint32_t sampleRate = 0;
     uint32_t bitsPerSample = 0;
@@ -105,6 +107,13 @@ struct PackageFrameInfo {
     }
 
     uint32_t frameRateOrDefault() const { return frameRate != 0 ? frameRate : StreamParser::kDefaultFrameRate; }
+
+    /// In ticks of 90 kHz.
+    uint32_t frameDurationOrDefault() const
+    {
+        constexpr uint32_t kTicksPerSecond = 90000;
+        return frameDuration != 0 ? frameDuration : kTicksPerSecond / frameRateOrDefault();
+    }
 };
 
 /// Whether a decoder can begin at such a picture: an I frame of any variant, or a JPEG.

@@ -87,6 +87,11 @@ int StreamParser_InputData(int handle, const uint8_t* data, int length)
     });
 }
 
+int StreamParser_InputEnd(int handle)
+{
+    return withAnalyzer(handle, [](CStreamAnalyzer& analyzer) { return analyzer.inputEnd(); });
+}
+
 int StreamParser_GetFrame(int handle, ParserFrameInfo* out)
 {
     return withAnalyzer(handle,

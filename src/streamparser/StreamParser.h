@@ -40,6 +40,10 @@ int StreamParser_CreateWithType(int streamType, int bufferSize);
 /// an unfinished frame outgrew 64 MiB and was dropped.
 int StreamParser_InputData(int handle, const uint8_t* data, int length);
 
+/// Says that the stream has ended: the frames that waited for the start of the next one are made records, as an input
+/// makes them. Further input goes on from there.
+int StreamParser_InputEnd(int handle);
+
 /// The oldest record, or kNoFrame.
 int StreamParser_GetFrame(int handle, Zarvo::StreamParser::ParserFrameInfo* out);
 

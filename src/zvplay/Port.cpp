@@ -149,10 +149,12 @@ bool Port::openFile(const std::string& path)
 bool Port::play(uint32_t window)
 {
     const std::lock_guard lock(m_mutex);
-    const auto run = m_released ? std::nullopt : m_scheduler.start();
+    // A window that cannot be drawn into fails the play, as a missing stream does, rather than show nothing.
+    if (m_released || !m_view.setWindow(window))
+        return false;
+    const auto run = m_scheduler.start();
     if (!run)
         return false;
-    m_view.setWindow(window);
     if (!m_worker.joinable())
         m_worker = startWorker("ZvPlay port", [self = shared_from_this(), run] { Playback(*self).run(*run); });
     return true;

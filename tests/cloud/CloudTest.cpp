@@ -4,7 +4,11 @@
 #include "support/Process.h"
 #include "support/ZvavClip.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gmock/gmock.h>
+
+#include <cstring>
 
 namespace Zarvo::Sim {
 namespace {
@@ -92,7 +96,7 @@ TEST(Cloud, ProgramServesCurlUntilItIsEnded)
 
     const ProcessResult second = run(program + " --port " + port);
     EXPECT_EQ(second.exitCode, 1);
-    EXPECT_THAT(second.err, EndsWith("cannot listen on port " + port + "\n"));
+    EXPECT_THAT(second.err, EndsWith("cannot listen on port " + port + ": " + std::strerror(EADDRINUSE) + "\n"));
 
     cloud.signal(SIGTERM);
     EXPECT_EQ(cloud.wait().exitCode, 0);

@@ -20,6 +20,20 @@ TEST(KitDownload, DecryptsIntoAnMp4WithTheSourcesPictures)
     EXPECT_EQ(pictureMd5s(downloads.file(1)), pictureMd5s(videoFixture(clip.video)));
 }
 
+TEST(KitDownload, TakesEachSegmentFromItsByteRangeOfOneFile)
+{
+    const ClipOptions clip = clipOf(7, kDeviceKey);
+    Sim::CloudOptions options = cloudOf(clip);
+    options.byteRanges = true;
+    const Service service(std::move(options));
+    Downloads downloads;
+
+    ASSERT_EQ(downloads.start(1), 0);
+    ASSERT_TRUE(downloads.await("end 1"));
+    EXPECT_EQ(pictureMd5s(downloads.file(1)), pictureMd5s(videoFixture(clip.video)));
+    EXPECT_EQ(service.requests("/recording/all.zav").size(), 4U) << "one request for each segment";
+}
+
 TEST(KitDownload, TellsAWrongKeyFromTheRightOneBesideIt)
 {
     const Service service(cloudOfZvClip({}));

@@ -54,12 +54,16 @@ private:
     TempDir m_folder;
 };
 
-/// A player in a window of 320x240. Its events are "result CODE SOURCE", "size WIDTH HEIGHT", "began", "data",
-/// "time TIME", "finished" and "bad file".
+/// A player in a window of 320x240, unless told otherwise. Its events are "result CODE SOURCE", "size WIDTH HEIGHT",
+/// "began", "data", "time TIME", "finished" and "bad file".
 struct Player : Events, ZAVireZER_PlayerListener {
     static constexpr int kIndex = 7;
 
-    explicit Player(Screen& screen, int left = 0) : window(screen, 320, 240, left) { init(); }
+    explicit Player(Screen& screen, int left = 0, int width = 320, int height = 240)
+        : window(screen, width, height, left)
+    {
+        init();
+    }
 
     void init()
     {

@@ -75,6 +75,27 @@ TEST(KitPlay, ShowsSnapsAndRecordsLiveVideoFromGStreamer)
     EXPECT_TRUE(player.await("data", video.frames));
 }
 
+TEST(KitPlay, ShowsKeyFramesOfThreeMegabytesFromGStreamer)
+{
+    Screen screen;
+    // Noise that even lossless coding cannot shrink: each picture is a key frame of some 3 MB, 2,200 packets.
+    const VideoOptions video = {.width = 1280,
+                                .height = 800,
+                                .frameRate = 5,
+                                .frames = 10,
+                                .keyInterval = 1,
+                                .encoderArguments = "-vf noise=alls=100:allf=t -qp 0 -pix_fmt yuv444p"};
+    ASSERT_GT(packetsOf(videoFixture(video)).front().data.size(), 2'936'012U) << "2.8 MiB";
+    GstRtspPeer peer({.video = video, .audio = false});
+    const Service service({.streamUrl = peer.url()});
+    Player player(screen, 0, video.width, video.height);
+
+    ASSERT_EQ(player.kit.playRtspReal(kToken, kDevice, 1, 0), 0);
+    ASSERT_TRUE(player.await("size"));
+    EXPECT_THAT(player.all("size"), ElementsAre("size 1280 800"));
+    EXPECT_TRUE(player.window.comesToShow(lastPictureOf(video)));
+}
+
 TEST(KitPlay, PausesSeeksAndFinishesAnEncryptedCloudRecordingWithItsSound)
 {
     Screen screen;
@@ -103,6 +124,24 @@ TEST(KitPlay, PausesSeeksAndFinishesAnEncryptedCloudRecordingWithItsSound)
     EXPECT_THAT(service.requests("GenerateRecordUrlById").at(0).body, testing::HasSubstr("1099511627776"));
 }
 
+TEST(KitPlay, SeeksInACloudRecordingOfByteRanges)
+{
+    Screen screen;
+    ClipOptions clip = clipOf(2);
+    clip.loops = 10;
+    Sim::CloudOptions options = cloudOf(clip);
+    options.byteRanges = true;
+    const Service service(std::move(options));
+    Player player(screen);
+
+    ASSERT_EQ(player.kit.playCloud(kToken, kDevice, 1), 0);
+    ASSERT_TRUE(player.await("began"));
+    ASSERT_EQ(player.kit.seek(19), 0);
+    ASSERT_TRUE(player.await("finished"));
+    EXPECT_LT(difference(player.window.pixels(), lastPictureOf(clip.video)), kSamePicture);
+    EXPECT_THAT(player.all("result"), ElementsAre("result 1 0", "result 3 4"));
+}
+
 TEST(KitPlay, PlaysAndDownloadsACloudRecordingOfTsSegments)
 {
     Screen screen;
@@ -125,9 +164,8 @@ TEST(KitPlay, PlaysAndDownloadsACloudRecordingOfTsSegments)
 
     // In a TS a picture ends where the next begins, so the very last one never does.
     EXPECT_LT(difference(player.window.pixels(), pictureOf(videoFixture(video), video.frames - 2)), kSamePicture);
-    auto expected = pictureMd5s(videoFixture(video));
-    expected.pop_back();
-    EXPECT_EQ(pictureMd5s(downloads.file(1)), expected);
+    // The download ends with its input, so it keeps that last picture too.
+    EXPECT_EQ(pictureMd5s(downloads.file(1)), pictureMd5s(videoFixture(video)));
 }
 
 TEST(KitPlay, PausesAndSeeksInAnMp4WhoseNameIsNotUtf8)
@@ -148,6 +186,59 @@ TEST(KitPlay, PausesAndSeeksInAnMp4WhoseNameIsNotUtf8)
     EXPECT_TRUE(player.await("result 1 4"));
     EXPECT_THAT(player.all("result"), ElementsAre("result 1 0", "result 1 2", "result 1 3", "result 1 4"));
     EXPECT_GT(std::stoi(player.all("time").back().substr(5)), 9900);
+}
+
+TEST(KitPlay, DrawsOnAScreenOf16BitsAndTellsThatOneOf8CannotBeDrawnOn)
+{
+    const VideoOptions video;
+    const TempDir folder;
+    const std::string file = folder.file("clip.mp4");
+    outputOf(kFfmpeg + "-i " + videoFixture(video) + " -c copy " + file);
+    {
+        Screen screen(16);
+        Player player(screen);
+        ASSERT_EQ(player.kit.playFile(file.c_str()), 0);
+        ASSERT_TRUE(player.await("began"));
+        // Five and six bits of each colour lose up to 7 of its 255.
+        EXPECT_TRUE(player.window.comesToShow(lastPictureOf(video), 5));
+    }
+    Screen screen(8);
+    Player player(screen);
+    ASSERT_EQ(player.kit.playFile(file.c_str()), 0);
+    ASSERT_TRUE(player.await("result"));
+    EXPECT_THAT(player.all(), ElementsAre("result -1 0"));
+}
+
+TEST(KitPlay, SaysOnceInItsLogThatThereIsNoSoundDeviceAndKeepsAlsaQuiet)
+{
+    // A card that ALSA cannot find, whatever this machine has, and that it complains of.
+    const TempDir folder;
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CARD", "99", 1);
+    ClipOptions clip = clipOf(2);
+    clip.alaw = readFile(toneFixture("alaw"));
+    clip.loops = 10;
+    Screen screen;
+    Player player(screen);
+    testing::internal::CaptureStderr();
+    ZAVireZer_Utils::SetLogInfo(ZAVireZer_Utils::LogDebug, folder.file("kit").c_str(), 0, ZAVireZer_Utils::TwoFiles);
+
+    ASSERT_EQ(player.kit.playFile(folder.write("clip.zav", joined(zvavFrames(clip))).c_str()), 0);
+    ASSERT_TRUE(player.await("began"));
+    for (int round = 0; round < 2; ++round) {
+        player.kit.playAudio();
+        std::this_thread::sleep_for(300ms);
+        player.kit.stopAudio();
+    }
+    EXPECT_EQ(player.kit.stopFile(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(err, testing::Not(testing::HasSubstr("ALSA lib")));
+
+    ZAVireZer_Utils::SetLogInfo(ZAVireZer_Utils::LogDebug, folder.file("other").c_str(), 0, ZAVireZer_Utils::TwoFiles);
+    const std::string log(asText(readFile(folder.file("kit_0.log"))));
+    EXPECT_EQ(err.find("no sound device"), err.rfind("no sound device")) << err;
+    EXPECT_NE(log.find("no sound device"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no sound device"), log.rfind("no sound device")) << log;
 }
 
 TEST(KitPlay, TellsOfABadFile)

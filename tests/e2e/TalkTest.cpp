@@ -21,5 +21,19 @@ TEST(KitTalk, TheDeviceHearsTheMicrophoneUntilTheNextCall)
     EXPECT_EQ(talk.kit.stopTalk(), 0);
 }
 
+TEST(KitTalk, WithoutAMicrophoneFailsOnceAndLetsTheDeviceGo)
+{
+    const SoundCard card({}, SoundCard::Microphone::Missing);
+    ClipCamera camera;
+    const Service service({.streamUrl = camera.url()});
+    Talk talk;
+
+    ASSERT_EQ(talk.kit.playTalk(kToken, kDevice), 0);
+    ASSERT_TRUE(talk.await("result 1 0"));
+    std::this_thread::sleep_for(1s);
+    EXPECT_THAT(talk.all(), testing::ElementsAre("result 1 0"));
+    EXPECT_EQ(camera.viewers("came"), camera.viewers("left")) << "no half of the talk stays open";
+}
+
 } // namespace
 } // namespace Zarvo::Test

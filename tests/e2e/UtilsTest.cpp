@@ -1,4 +1,6 @@
 #include "Kit.h"
+#include "support/CameraProcess.h"
+#include "support/Sound.h"
 
 #include <unistd.h>
 
@@ -114,6 +116,37 @@ TEST(KitUtils, TheLogRotatesInBothModesAndHeedsItsLevel)
     EXPECT_THAT(
         std::string(asText(readFile("two/app_0.log"))) + std::string(asText(readFile("two/app_1.log"))),
         testing::ContainsRegex(R"(win32_ZAVireZER\|DEBUG\|.*ZAVireZer_Utils::Jpg2Png input picture invalid!!!)"));
+}
+
+TEST(KitUtils, TheLogTurnedOffLeavesTheApplicationsOutputsAndItsFilesAlone)
+{
+    Screen screen;
+    const SoundCard card;
+    const ClipOptions clip = clipOf(2);
+    const ClipCamera camera(clip);
+    const TempDir folder;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Utils::SetLogInfo(Utils::LogOff, folder.file("kit").c_str(), 0, Utils::TwoFiles);
+    {
+        const Service service(cloudOf(clip, camera.url()));
+        Player player(screen);
+        ASSERT_EQ(player.kit.playRtspReal(kToken, kDevice, 1, 0), 0);
+        EXPECT_TRUE(player.await("began"));
+        EXPECT_EQ(player.kit.playAudio(), 0);
+        EXPECT_TRUE(player.await("time", 2));
+        EXPECT_EQ(player.kit.stopRtspReal(), 0);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // The test's sound card announces itself on opening, as a real one does not.
+    std::string err = testing::internal::GetCapturedStderr();
+    for (const char* announcement :
+         {"CRITICAL: You are using the SDL disk i/o audio driver!\n", "CRITICAL:  Writing to file ["}) {
+        if (const size_t at = err.find(announcement); at != std::string::npos)
+            err.erase(at, err.find('\n', at) + 1 - at);
+    }
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(asText(readFile(folder.file("kit_0.log"))), "");
 }
 
 } // namespace

@@ -51,6 +51,23 @@ TEST(Playlist, ReadsSegmentsAndPositionsWithEitherLineEnd)
     }
 }
 
+TEST(Playlist, PlacesEachSegmentInTheByteRangeThatPrecedesIt)
+{
+    CHttpStream store;
+    ASSERT_TRUE(store.AddIndex("#EXTINF:1\n#EXT-X-BYTERANGE:100@20\nall\n"
+                               "#EXTINF:1\n#EXT-X-BYTERANGE:50\nall\n#EXT-X-IF:1.5 10 5\n"
+                               "#EXTINF:1\n#EXT-X-BYTERANGE:x@4\nother\n"
+                               "#EXTINF:1\n#EXT-X-BYTERANGE:7\nall\n",
+                               0));
+    const std::vector<HlsSegment> expected = {
+        {"all", 1, 0, {}, 20, 100},
+        {"all", 1, 1, {{1.5, 10, KeyType::IFrame, 5}}, 120, 50},
+        {"other", 1, 2},
+        {"all", 1, 3, {}, 0, 7}, // The one before has no range to follow on from.
+    };
+    EXPECT_EQ(segmentsOf(store), expected);
+}
+
 TEST(Playlist, RefusesOnlyARepeatedMediaSequence)
 {
     CHttpStream store;

@@ -64,9 +64,9 @@ TEST(Function, EqualsOnlyTheSameFunctionOnTheSameObject)
 TEST(Function, AnEmptyOneComplainsAndYieldsZero)
 {
     const TFunction0<int> empty(static_cast<int (*)()>(nullptr));
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(empty(), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "FUNCTION_FUNCTION::operator() invalid function type : 0, typeid : (null)\n");
 }
 

@@ -43,10 +43,10 @@ TEST_F(Print, HidesWhatIsAboveTheLevel)
 TEST_F(Print, GivesALineOnePrefixAndEachCallbackOneCopy)
 {
     EXPECT_FALSE(attachPrintCallback(hear));
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     printWarn("one ");
     printError("two\n");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), heard);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), heard);
     EXPECT_THAT(take(), MatchesRegex(kClock + R"(\[\] warn  )" + tid + " one two\n"));
 }
 
@@ -58,13 +58,26 @@ TEST_F(Print, NamesTheModuleAndTheSourcePosition)
     EXPECT_THAT(take(), MatchesRegex(R"(.* \[PrintTest.cpp:[0-9]+\] this:0x[0-9a-f]+ )" + tid + ", code 3\n"));
 }
 
-TEST_F(Print, CutsALongLine)
+TEST_F(Print, LeavesTheStandardOutputAloneAndTheConsoleToItsHost)
 {
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    printWarn("shown\n");
+    setConsolePrint(false);
+    printWarn("heard only\n");
+    setConsolePrint(true);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), MatchesRegex(kClock + R"(\[\] warn  )" + tid + " shown\n"));
+    EXPECT_THAT(take(), MatchesRegex(".* shown\n.* heard only\n"));
+}
+
+TEST_F(Print, CutsALongLine)
+{
+    testing::internal::CaptureStderr();
     printWarn("%s\n", std::string(10'000, 'x').c_str());
     EXPECT_EQ(take().size(), 8191u);
     printWarn("\n");
-    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
 }
 
 TEST_F(Print, CallbacksMayBeAttachedWhileOthersPrint)

@@ -180,6 +180,30 @@ TEST(Reactor, MasksAddUpAndCanBeWithdrawn)
     EXPECT_EQ(probe.RemoveSock(link.server), -1);
 }
 
+TEST(Reactor, ASocketThatRestsAfterAnEventIsWatchedAgainOnlyWhenRegisteredAgain)
+{
+    Connection link;
+    Probe probe;
+    link.client.Send("unread");
+    ASSERT_EQ(probe.AddSock(link.server, kReadEvent | kRestAfterEvent), 0);
+    ASSERT_TRUE(probe.waitForCalls(1));
+    letReactorRun();
+    EXPECT_EQ(probe.calls.get().size(), 1U) << "still readable, but resting";
+
+    // Registered again from inside its slot, which holds: twice.
+    std::atomic<int> again = 2;
+    probe.onEvent = [&](const std::string&, int) {
+        return again-- > 0 ? probe.AddSock(link.server, kReadEvent | kRestAfterEvent) : 0;
+    };
+    ASSERT_EQ(probe.AddSock(link.server, kReadEvent | kRestAfterEvent), 0);
+    ASSERT_TRUE(probe.waitForCalls(4));
+    letReactorRun();
+    EXPECT_EQ(probe.calls.get().size(), 4U);
+
+    Probe other;
+    EXPECT_EQ(other.AddSock(link.server, kReadEvent | kRestAfterEvent), -1) << "another handler's socket";
+}
+
 TEST(Reactor, ATimerRunsUntilItsResultOrItsOwnerEndsIt)
 {
     Probe probe;

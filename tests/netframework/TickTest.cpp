@@ -55,6 +55,46 @@ struct Receiver final : Counting<CMediaStreamReceiver> {
     int handle_receive() override { return count(); }
 };
 
+/// Asks for its ticks: by input on one end of a connection, which it drains, or by wantTick().
+struct OnDemand final : Counting<CMediaStreamReceiver> {
+    OnDemand() { tickOnDemand(); }
+    ~OnDemand() override { closeAndWait(); }
+
+    void watch(CSockStream& end) { sock = &end; }
+    void ask()
+    {
+        askedAt = Infra::CTime::elapsedUs();
+        wantTick();
+    }
+
+    int handle_receive() override
+    {
+        tickedAt.push_back(Infra::CTime::elapsedUs());
+        if (sock) {
+            received += receive(*sock);
+            EXPECT_TRUE(awaitInput(*sock));
+        }
+        return count();
+    }
+
+    [[nodiscard]] bool ticksReach(int count) const
+    {
+        return ticks.waitUntil([count](int now) { return now >= count; });
+    }
+
+    /// Whether the ticks stay at `count` for a while.
+    [[nodiscard]] bool restsAt(int count) const
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return ticks.get() == count;
+    }
+
+    CSockStream* sock = nullptr;
+    std::atomic<uint64_t> askedAt = 0;
+    std::vector<uint64_t> tickedAt; ///< the receiving thread's, read once it rests
+    std::string received;
+};
+
 TEST(TickGrid, MakesUpForALateTickButNotForALongSleep)
 {
     TickGrid grid(0, 1000);
@@ -63,6 +103,10 @@ TEST(TickGrid, MakesUpForALateTickButNotForALongSleep)
     EXPECT_EQ(grid.advance(3500, 3500), 500);
     EXPECT_EQ(grid.advance(34'250, 34'250), 1000);
     EXPECT_EQ(grid.advance(35'350, 35'350), 900);
+    // After a rest the grid goes on from its first tick still to come, in its old step.
+    EXPECT_EQ(grid.skipPast(35'300), 950);
+    EXPECT_EQ(grid.skipPast(98'600), 650);
+    EXPECT_EQ(grid.skipPast(99'250), 1000);
 }
 
 TEST(NTimer, CallsOnlyRunningEventsAndClosesThemAllInTheEnd)
@@ -131,6 +175,44 @@ TEST(MediaStreamReceiver, TicksEvery20MsOnSeparateThreadsWhileStarted)
     EXPECT_LE(first.ticks.get(), ticksWhenStopped + 1) << "one call may have been under way";
     EXPECT_EQ(first.StartReceive(), 0);
     EXPECT_TRUE(first.ticksOn());
+}
+
+TEST(MediaStreamReceiver, OneOnDemandRestsUntilInputOrAWishAndIsServedOnTheNextTick)
+{
+    Connection connection;
+    OnDemand receiver;
+    receiver.watch(connection.server);
+    receiver.StartReceive();
+    ASSERT_TRUE(receiver.ticksReach(1));
+    EXPECT_TRUE(receiver.restsAt(1)) << "nothing asked for a second tick";
+
+    const uint64_t sent = Infra::CTime::elapsedUs();
+    ASSERT_EQ(connection.client.Send("rtcp"), 4);
+    ASSERT_TRUE(receiver.ticksReach(2));
+    EXPECT_TRUE(receiver.restsAt(2));
+    receiver.ask();
+    ASSERT_TRUE(receiver.ticksReach(3));
+    EXPECT_TRUE(receiver.restsAt(3));
+
+    // Stopped, it keeps its wish for the tick after it starts again.
+    EXPECT_EQ(receiver.StopReceive(), 0);
+    ASSERT_EQ(connection.client.Send("rr"), 2);
+    EXPECT_TRUE(receiver.restsAt(3));
+    EXPECT_EQ(receiver.StartReceive(), 0);
+    ASSERT_TRUE(receiver.ticksReach(4));
+    EXPECT_TRUE(receiver.restsAt(4));
+    EXPECT_EQ(receiver.received, "rtcprr");
+
+    // Each was served by the first tick after it came: within one period, and some loaded time.
+    const std::vector<uint64_t> ticks = receiver.tickedAt;
+    ASSERT_EQ(ticks.size(), 4U);
+    EXPECT_GE(ticks[1], sent);
+    EXPECT_LT(ticks[1] - sent, 60'000U);
+    EXPECT_GE(ticks[2], receiver.askedAt.load());
+    EXPECT_LT(ticks[2] - receiver.askedAt, 60'000U);
+    // And on the handler's grid of 20 ms, as every tick after the first, which comes as the handler starts.
+    for (const uint64_t tick : std::span(ticks).subspan(2))
+        EXPECT_NEAR(static_cast<double>((tick - ticks[1] + 10'000) % 20'000), 10'000, 9'000) << tick - ticks[1];
 }
 
 TEST(MediaStreamReceiver, AHandlerThatRanEmptyServesTheNextReceiver)

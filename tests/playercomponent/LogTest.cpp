@@ -2,6 +2,7 @@
 #include "Fixtures.h"
 #include "infra/Print.h"
 #include "playercomponent/log/LogSinks.h"
+#include "playercomponent/log/LogThrottle.h"
 #include "streamsvr/util/LogPrinter.h"
 
 #include <filesystem>
@@ -85,6 +86,89 @@ TEST(KitLog, FiltersItsOwnLinesByTagAndForwardsTheLibraries)
     EXPECT_THAT(text, Not(HasSubstr("xy")));
     EXPECT_THAT(text, ContainsRegex("Infra\\|[^\n]*from below"));
     EXPECT_THAT(text, ContainsRegex("RTSP\\|[^\n]*from the stream"));
+}
+
+TEST(KitLog, ShowsEachLineOnceOnTheStandardErrorAndNoneWhenTurnedOff)
+{
+    KIT_LOG(Debug, "Player", "started\r\n");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (const char* word : {"shown", "silenced"}) {
+        KIT_LOG(Warn, "Player", "%s own\n", word);
+        Infra::printWarn("%s from below\n", word);
+        STREAM_LOG_STATIC(Warn, "%s from the stream\n", word);
+        setLogThreshold(0, "");
+    }
+    setLogThreshold(5, "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    // The reactor's threads may still be greeting the log in between.
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::pair<const char*, const char*> lines[] = {
+        {"Player|WARNF|", "shown own"}, {"Infra|", "shown from below"}, {"RTSP|", "shown from the stream"}};
+    for (const auto& [tag, text] : lines) {
+        const size_t at = err.find(text);
+        ASSERT_NE(at, std::string::npos) << err;
+        EXPECT_TRUE(err.substr(err.rfind('\n', at) + 1).starts_with(tag)) << err;
+        EXPECT_EQ(err.find(text, at + 1), std::string::npos) << text << " is shown twice";
+    }
+    EXPECT_THAT(err, Not(HasSubstr("silenced")));
+}
+
+TEST(KitLog, CountsAFloodOfOneKindInsteadOfWritingIt)
+{
+    using namespace std::chrono_literals;
+    CLogThrottle throttle;
+    const auto start = CLogThrottle::Clock::now();
+    const auto take = [&](const std::string& tag, const std::string& line, auto at) {
+        return throttle.take(tag, line, start + at);
+    };
+
+    int written = 0;
+    for (int i = 0; i < 100'000; ++i) {
+        const auto verdict = take("RTSP", "|12:00:0" + std::to_string(i % 10) + "|recv: seq:" + std::to_string(i),
+                                  std::chrono::microseconds(i * 90));
+        written += verdict.write;
+        EXPECT_TRUE(verdict.summaries.empty());
+    }
+    EXPECT_EQ(written, CLogThrottle::kLinesPerWhile);
+    EXPECT_TRUE(take("Player", "recv: seq:1", 9s).write) << "another tag is another kind";
+    EXPECT_TRUE(take("RTSP", "|12:00:00|keep alive", 9s).write) << "other words are another kind";
+
+    // The count comes with the first line after the while, of whatever kind, and the kind starts afresh.
+    const auto verdict = take("RTSP", "|12:00:10|something else", 10s);
+    EXPECT_TRUE(verdict.write);
+    EXPECT_THAT(verdict.summaries,
+                testing::ElementsAre("99900 more lines like this one were left out: |12:00:09|recv: seq:99999\r\n"));
+    EXPECT_TRUE(take("RTSP", "|12:00:10|recv: seq:7", 10s).write);
+    EXPECT_TRUE(take("RTSP", "|12:00:21|something else", 21s).summaries.empty()) << "told once";
+
+    // Ever new kinds share one allowance once there are many.
+    written = 0;
+    for (int i = 0; i < 10'000; ++i)
+        written += take("RTSP",
+                        "kind " + std::string(size_t(i % 26) + 1, char('a' + i / 26 % 26)) +
+                            std::string(size_t(i / 676) + 1, 'z'),
+                        30s)
+                       .write;
+    EXPECT_LE(written, int(CLogThrottle::kMostKinds + 1) * CLogThrottle::kLinesPerWhile);
+}
+
+TEST(KitLog, StaysSmallUnderAFloodFromTheLibrariesAndItsOwnCalls)
+{
+    const TempDir dir;
+    addFileLog(dir.file("flood").c_str(), 1 << 20, 0);
+    for (int i = 0; i < 50'000; ++i) {
+        STREAM_LOG_STATIC(Info, "recv: seq:%u, method:%d, code:%u \n", unsigned(i), 7, 0u);
+        Infra::printError("CRtp2Frame::PutPacket input invalid. len[%d]\n", i % 13);
+        KIT_LOG(Debug, "Player", "frame %d\r\n", i);
+    }
+    flushLog();
+
+    uintmax_t size = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        size += std::filesystem::file_size(entry.path());
+    EXPECT_LT(size, uintmax_t{64} << 10);
 }
 
 } // namespace

@@ -77,6 +77,7 @@ struct Play {
     bool beganMayBeAnother = false;
     bool over = false;
     bool paused = false;
+    Clock::time_point pausedAt;
     bool reportedSilent = false;
 };
 
@@ -200,7 +201,7 @@ struct Options {
     double minutes = 1;
     uint64_t seed = 0;
     int windows = 16;
-    int quietEvery = 60;
+    int quietEvery = 0; ///< 0: a quarter of the run, from 10 s to 60 s.
     std::string out;
     bool plain = false;
 };
@@ -240,6 +241,9 @@ private:
 
     void chaos();
     void onPeerKilled(PeerKind kind);
+    void noteTrouble(PeerKind kind);
+    /// Whether a peer that the play depends on has been killed or stalled since a little before `since`.
+    bool hadTrouble(const Play& play, Clock::time_point since) const;
     void monitor();
     void checkExpectations();
     void checkSilence();
@@ -268,6 +272,8 @@ private:
     Run m_run;
     Watchdog m_watchdog;
     std::atomic<uint64_t> m_nextId = 1;
+    /// When each peer was last killed or stalled, as time since the clock's epoch.
+    std::array<std::atomic<Clock::duration::rep>, 2> m_lastTrouble{};
     std::string m_mp4;
     std::string m_noise;
     long m_recordingStart = 0;
@@ -429,12 +435,14 @@ int Rig::run()
                         continue;
                     const PeerKind kind = chance(random, 0.6) ? PeerKind::Camera : PeerKind::Cloud;
                     if (chance(random, 0.5)) {
+                        noteTrouble(kind);
                         peers.kill(kind);
                         m_run.count(std::string(nameOf(kind)) + " killed");
                         onPeerKilled(kind);
                         m_run.sleepWhileRunning(std::chrono::milliseconds(between(random, 300, 6000)));
                         peers.ensureUp(kind);
                     } else {
+                        noteTrouble(kind);
                         peers.stall(kind);
                         m_run.count(std::string(nameOf(kind)) + " stalled");
                         m_run.sleepWhileRunning(std::chrono::milliseconds(between(random, 500, 12000)));
@@ -483,14 +491,20 @@ int Rig::run()
         }
     });
 
-    const auto end = Clock::now() +
-                     std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_options.minutes * 60));
-    auto nextQuiet = Clock::now() + std::chrono::seconds(m_options.quietEvery);
+    // The run lasts as long as asked without its quiet points, and a short one takes enough of them to judge the
+    // levels: a baseline after the warm-up and two more.
+    auto end = Clock::now() +
+               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_options.minutes * 60));
+    const std::chrono::seconds quietEvery(m_options.quietEvery > 0 ? m_options.quietEvery
+                                                                   : std::clamp(int(m_options.minutes * 15), 10, 60));
+    auto nextQuiet = Clock::now() + quietEvery;
     while (Clock::now() < end) {
         std::this_thread::sleep_for(std::min<Clock::duration>(1s, end - Clock::now()));
-        if (Clock::now() >= nextQuiet && Clock::now() + 10s < end) {
+        if (Clock::now() >= nextQuiet && Clock::now() + 5s < end) {
+            const auto begun = Clock::now();
             quiet("a quiet point");
-            nextQuiet = Clock::now() + std::chrono::seconds(m_options.quietEvery);
+            end += Clock::now() - begun;
+            nextQuiet = Clock::now() + quietEvery;
         }
     }
     quiet("the end", true);
@@ -599,7 +613,10 @@ void Rig::act(Window& window, Random& random, bool fromListener)
         stopPlay(window, random);
         break;
     case Pause:
-        changePlay([](Play& play) { play.paused = true; });
+        changePlay([](Play& play) {
+            if (!std::exchange(play.paused, true))
+                play.pausedAt = Clock::now();
+        });
         expectZero("pause", call(window, "pause", [&] { return kit.pause(); }));
         break;
     case Resume:
@@ -855,8 +872,14 @@ void Rig::onPlayerEvent(Window& window, const Event& event)
                 play->over = true;
                 break;
             case EventType::Result:
-                if (endsThePlay(play->kind, event.code, event.source))
-                    play->over = true;
+                if (!endsThePlay(play->kind, event.code, event.source))
+                    break;
+                play->over = true;
+                // A pause is no reason to fail: only a peer's trouble is.
+                if (play->paused && event.source != kZAVireZER_OpenApiSource && play->kind != Kind::File &&
+                    play->kind != Kind::Refused && !hadTrouble(*play, play->pausedAt))
+                    m_run.fault(window.label() + ": a paused " + nameOf(play->kind) + " play was told \"" + event.code +
+                                "\" while its peers were well");
                 break;
             default:
                 break;
@@ -1072,6 +1095,20 @@ void Rig::onTalkResult(std::string error, int type)
 
 // The peers' deaths, and silence
 
+void Rig::noteTrouble(PeerKind kind)
+{
+    m_lastTrouble[static_cast<size_t>(kind)] = Clock::now().time_since_epoch().count();
+}
+
+bool Rig::hadTrouble(const Play& play, Clock::time_point since) const
+{
+    // Time for a stall to bring the kit's keep-alive to its end, and for the failure to come.
+    const Clock::duration::rep from = (since - kToldBound - kSilenceBound).time_since_epoch().count();
+    const bool camera = m_lastTrouble[static_cast<size_t>(PeerKind::Camera)] >= from;
+    const bool cloud = m_lastTrouble[static_cast<size_t>(PeerKind::Cloud)] >= from;
+    return fromCamera(play.kind) ? camera || (cloud && !play.began) : cloud;
+}
+
 void Rig::onPeerKilled(PeerKind kind)
 {
     const auto now = Clock::now();
@@ -1080,7 +1117,8 @@ void Rig::onPeerKilled(PeerKind kind)
     for (auto& window : m_windows) {
         const std::lock_guard lock(window->stateMutex);
         const std::optional<Play>& play = window->play;
-        if (!play || play->over || play->paused || play->kind == Kind::File)
+        // A paused cloud transfer holds its connection unread, and hears of its end only once resumed.
+        if (!play || play->over || (play->paused && play->kind == Kind::Cloud) || play->kind == Kind::File)
             continue;
         const bool depends =
             kind == PeerKind::Camera ? fromCamera(play->kind) : play->kind == Kind::Cloud || !play->began;
@@ -1123,7 +1161,7 @@ void Rig::checkExpectations()
             Window& window = *m_windows[expectation.which];
             const std::lock_guard lock(window.stateMutex);
             const std::optional<Play>& play = window.play;
-            return !play || play->id != expectation.id || play->over || play->paused ||
+            return !play || play->id != expectation.id || play->over || (play->paused && play->kind == Kind::Cloud) ||
                    (!expectation.hadBegun && play->began);
         }
         case Expectation::Subject::Download: {
@@ -1414,7 +1452,9 @@ try {
     app.add_option("--minutes", options.minutes, "How long to run")->check(CLI::PositiveNumber);
     app.add_option("--seed", options.seed, "The seed of every random choice; printed when not given");
     app.add_option("--windows", options.windows, "Players, each in a window of its own")->check(CLI::Range(1, 16));
-    app.add_option("--quiet-every", options.quietEvery, "Seconds between the quiet points that measure the levels")
+    app.add_option("--quiet-every", options.quietEvery,
+                   "Seconds of running between the quiet points that measure the levels; a quarter of the run, "
+                   "from 10 to 60, by default")
         ->check(CLI::Range(10, 3600));
     app.add_option("--out", options.out, "Folder for the kit's log and the files made; a temporary one by default");
     app.add_flag("--plain", options.plain, "A camera and a cloud that do not encrypt");

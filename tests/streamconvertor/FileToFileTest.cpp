@@ -1,6 +1,8 @@
 #include "Conversion.h"
 #include "infra/Thread.h"
 
+#include <filesystem>
+
 namespace Zarvo::Test {
 namespace {
 
@@ -68,9 +70,15 @@ TEST(ZvConvert, GivesOneLineForEachFailure)
     const Bytes stream = withKeyCheck(zvavFrames());
     const std::string in = dir.write("in", stream) + " ";
     const std::string out = " " + dir.file("out");
+    // A mistake in the command line is told as such, with the way to the help.
+    for (const auto& [arguments, reason] :
+         {std::pair<std::string, std::string>{"--to mp4 " + in, "OUT is required"}, {"--to mp5 " + in + out, "mp5"}}) {
+        const ProcessResult result = zvConvert(arguments);
+        EXPECT_EQ(result.exitCode, 2) << arguments;
+        EXPECT_THAT(result.out + result.err,
+                    testing::MatchesRegex("zv-convert: [^\n]*" + reason + "[^\n]*\nRun with --help[^\n]*\n"));
+    }
     const std::pair<std::string, std::string> cases[] = {
-        {"--to mp4 " + in, "OUT is required"},
-        {"--to mp5 " + in + out, "mp5"},
         {"--to mp4 --stream " + in + out, "as a stream"},
         {"--to ts_new " + in + out, "ts_new"},
         {"--to ts " + in + in, "same file"},
@@ -86,14 +94,46 @@ TEST(ZvConvert, GivesOneLineForEachFailure)
         {"--to mp4 --key short " + in + out, "16, 24 or 32"},
         {"--to mp4 " + dir.write("noise", Bytes(9000, 'x')) + out, "nothing"},
         {"--to mp4 " + dir.write("empty", {}) + out, "nothing"},
+        {"--to mp4 " +
+             dir.write("claims",
+                       joined(claimingLength(zvavFrames({.alaw = readFile(toneFixture("alaw"))}), 0xFFFFFFFF))) +
+             out,
+         "nothing"},
         {"--to mp4 " + dir.write("h265", joined(zvavFrames({.video = {.codec = VideoCodec::H265}}))) + out, "codec"},
     };
     for (const auto& [arguments, reason] : cases) {
         const ProcessResult result = zvConvert(arguments);
         EXPECT_EQ(result.exitCode, 1) << arguments;
         EXPECT_THAT(result.out + result.err, testing::MatchesRegex("zv-convert: [^\n]*" + reason + "[^\n]*\n"));
+        // What a failure wrote is not the file that was asked for; a device stays.
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out"))) << arguments;
+    }
+    for (const auto& [arguments, reason] : {std::pair("--to mp4 " + in, "OUT is required"),
+                                            std::pair("--to mp5 " + in + out, "--to: no such destination: mp5")}) {
+        const ProcessResult result = zvConvert(arguments);
+        EXPECT_EQ(result.exitCode, 2) << arguments;
+        EXPECT_EQ(result.out + result.err,
+                  "zv-convert: " + std::string(reason) + "\nRun with --help for more information.\n");
     }
     EXPECT_EQ(readFile(dir.file("in")), stream);
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+TEST(ZvConvert, CreatesItsFilesAsTheUmaskSays)
+{
+    const TempDir dir;
+    const std::string in = dir.write("in", joined(zvavFrames()));
+    for (const auto& [umask, expected] :
+         {std::pair<std::string, int>("022", 0644), std::pair<std::string, int>("027", 0640),
+          std::pair<std::string, int>("077", 0600)}) {
+        for (const std::string destination : {"mp4", "ts"}) {
+            const std::string out = dir.file(destination + umask);
+            outputOf("sh -c 'umask " + umask + " && " + buildPath("bin/zv-convert") + " --to " + destination + " " +
+                     in + " " + out + "'");
+            const auto permissions = std::filesystem::status(out).permissions();
+            EXPECT_EQ(int(permissions & std::filesystem::perms::mask), expected) << umask << " " << destination;
+        }
+    }
 }
 
 } // namespace

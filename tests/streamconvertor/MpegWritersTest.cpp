@@ -1,6 +1,8 @@
+#include "Conversion.h"
 #include "mediabase/Ts.h"
 #include "streamconvertor/formats/StreamConv.h"
 #include "support/Files.h"
+#include "support/Media.h"
 #include "support/PesPackets.h"
 #include "support/ZvavClip.h"
 
@@ -92,6 +94,7 @@ TEST(ConvToPS, MakesAlawOfPcmForGaysps)
 TEST(ConvToTS, WritesTablesAtKeyPicturesAndEveryTenth)
 {
     Writer writer(ConvertType::Ts);
+    EXPECT_EQ(writer.sound(Bytes{0xFF}, EncodeType::MpegAudio), Bytes());
     const Bytes first = writer.picture(nalUnit(0x65, 151 + 10));
     const auto padded = [](const std::string& hex, size_t size) {
         Bytes bytes = fromHex(hex);
@@ -109,10 +112,38 @@ TEST(ConvToTS, WritesTablesAtKeyPicturesAndEveryTenth)
     }
 }
 
+// A player takes a change of the tables for a new program, so they name the sound from the first on.
+TEST(ConvToTS, WaitsForTheSoundToNameItAndCarriesAacAsItIs)
+{
+    const Bytes adts = readFile(toneFixture("adts", 48000, 0.1));
+    const auto pmtOf = [](ByteView packets) { return copyOf(packets.subspan(188 + 5, 22)); };
+    const Bytes pmt = fromHex("02b017 0001 c1 0000 e012f000 1be012f000 0fe013f000");
+    Writer writer(ConvertType::Ts);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(writer.picture(kPicture, i ? FrameSubType::P : FrameSubType::I), Bytes());
+    const Bytes released = writer.sound(adts, EncodeType::Aac);
+    ASSERT_GT(released.size(), 6u * 188);
+    EXPECT_EQ(pmtOf(released), pmt);
+    const TempDir dir;
+    const std::string path = dir.write("ts", released);
+    EXPECT_EQ(probe(path, "v", "codec_name,nb_read_packets -count_packets"), "h264,3");
+    EXPECT_EQ(probe(path, "a", "codec_name,nb_read_packets -count_packets"),
+              "aac," + std::to_string(packetsOf(dir.write("adts", adts)).size()));
+
+    // Without sound, two seconds of pictures go out with tables that name none.
+    Writer silent(ConvertType::Ts);
+    Bytes pictures;
+    for (int i = 0; i < 50; ++i)
+        append(pictures, silent.picture(kPicture, i ? FrameSubType::P : FrameSubType::I));
+    EXPECT_EQ(pictures.size(), 50u * 188 + 2u * 188 * 5);
+    EXPECT_EQ(copyOf(ByteView(pictures).subspan(188 + 5, 17)), fromHex("02b012 0001 c1 0000 e012f000 1be012f000"));
+}
+
 TEST(ConvToTS, TimesMpegAudioByItsOwnFrames)
 {
     const std::vector<MediaPacket> frames = packetsOf(toneFixture("mp2", 44100));
     Writer writer(ConvertType::Ts);
+    writer.sound(frames[0].data, EncodeType::MpegAudio);
     writer.picture(kPicture);
     for (size_t i = 0; i + 1 < frames.size(); i += 2) {
         const Bytes packets = writer.sound(joined({frames[i].data, frames[i + 1].data}), EncodeType::MpegAudio, 0);
@@ -125,7 +156,7 @@ TEST(FLVStreamConv, AnnouncesEightBitSoundAsTheSixteenBitsThatItBecomes)
 {
     Writer writer(ConvertType::FlvStream);
     writer.picture(kPicture);
-    const Bytes tag = writer.sound(fromHex("80 ff"), EncodeType::Pcm8, 11000, 8);
+    const Bytes tag = writer.sound(fromHex("80 ff"), EncodeType::Pcm8, 11025, 8);
     EXPECT_EQ(tag, fromHex("08 000005 00000000 000000 36 0000 007f 00000010"));
 }
 

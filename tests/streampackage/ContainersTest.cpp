@@ -130,7 +130,7 @@ TEST(FlvPacket, TimesSoundFromTheLastPictureAndGoesOnPastFiveHours)
     for (int second = 0; second <= 18'000; ++second)
         packer.input(picture, fromHex("000001 65"));
     const size_t end = packer.file.size();
-    packer.input(audio(EncodeType::Pcm16, 11000, 2), Bytes(880));
+    packer.input(audio(EncodeType::Pcm16, 11025, 2), Bytes(880));
     packer.input(audio(EncodeType::Pcm16, 16000), Bytes(2));
     const Bytes& file = packer.stop();
 

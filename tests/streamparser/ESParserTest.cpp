@@ -1,3 +1,4 @@
+#include "streamparser/core/PresentationRate.h"
 #include "streamparser/elementary/H264ESParser.h"
 #include "streamparser/elementary/MPEG4ESParser.h"
 #include "streamparser/elementary/PesPacket.h"
@@ -101,17 +102,46 @@ TEST(PesPacket, GivesItsPayloadCutToWhatIsThere)
     EXPECT_EQ(pesPayload(fromHex(cases[1].first)).packetLength, 65541u);
 }
 
-TEST(PesPacket, GivesItsPtsAndARateFromTheSecondOneOn)
+TEST(PesPacket, GivesItsPtsAndItsDtsWhereItHasBoth)
 {
     EXPECT_EQ(pesPts(fromHex("000001e0 0000 8080 05 2f ffff ffff")), 0xFFFFFFFF);
     EXPECT_EQ(pesPts(fromHex("000001e0 0000 8080 05 21 fffe 0003")), 1u);
     EXPECT_EQ(pesPts(fromHex("000001e0 0000 8040 05 21 0001 0003")), std::nullopt);
 
-    const Bytes at3600 = fromHex("000001e0 0000 8080 05 21 0001 1c21");
-    const Bytes at7200 = fromHex("000001e0 0000 8080 05 21 0001 3841");
-    uint32_t previous = 0;
-    EXPECT_EQ(pesFrameRate(at3600, previous), std::nullopt);
-    EXPECT_EQ(pesFrameRate(at7200, previous), 25);
-    EXPECT_EQ(pesFrameRate(at7200, previous), std::nullopt);
-    EXPECT_EQ(pesFrameRate(at3600, previous), 0);
+    EXPECT_EQ(pesDts(fromHex("000001e0 0000 80c0 0a 31 0001 3841 11 0001 1c21")), 3600u);
+    EXPECT_EQ(pesDts(fromHex("000001e0 0000 80c0 0a 31 0001 3841 1f ffff ffff")), 0x1FFFFFFFFu);
+    EXPECT_EQ(pesDts(fromHex("000001e0 0000 8080 05 21 0001 1c21")), std::nullopt);
+}
+
+// Pictures come in decode order; with B pictures the times go back and forth.
+TEST(PresentationRate, TellsTheRateFromTheTimesInTheOrderShown)
+{
+    struct Case {
+        std::vector<int> order; ///< In pictures from the first.
+        int64_t duration;
+        int32_t expectedDuration;
+        int32_t expectedRate;
+    };
+    const std::vector<int> withBFrames = {0, 3, 1, 2, 6, 4, 5, 9, 7, 8, 12, 10, 11};
+    const std::vector<int> pyramid = {0, 4, 2, 1, 3, 8, 6, 5, 7, 12, 10, 9, 11};
+    const std::vector<int> plain = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    const Case cases[] = {{withBFrames, 3600, 3600, 25},
+                          {pyramid, 3003, 3003, 30},
+                          {plain, 1500, 1500, 60},
+                          {withBFrames, 1501, 1501, 60},
+                          {{0, 2, 1}, 3600, 0, 0}};
+    for (const Case& test : cases) {
+        CPresentationRate rate;
+        for (const int picture : test.order)
+            rate.add(int64_t{1'000'000} + picture * test.duration);
+        EXPECT_EQ(std::pair(rate.frameDuration(), rate.frameRate()),
+                  std::pair(test.expectedDuration, test.expectedRate))
+            << test.duration << " " << test.order.size();
+    }
+
+    // A picture that was lost, or a jump of the clock, does not change the rate.
+    CPresentationRate gaps;
+    for (const int64_t time : {0, 3600, 7200, 14400, 18000, 21600, 9'000'000, 9'003'600, 9'007'200})
+        gaps.add(time);
+    EXPECT_EQ(gaps.frameDuration(), 3600);
 }

@@ -80,7 +80,7 @@ TEST(FlvStream, AKeyFrameCarriesEveryConfigurationAndNothingOfTheNextTag)
 TEST(FlvStream, DescribesAudioByItsFormatByte)
 {
     const std::tuple<uint8_t, int, int, int, int> cases[] = {
-        {0x3F, 16, 44000, 16, 2}, {0x34, 7, 11000, 8, 1}, {0x72, 14, 5500, 16, 1}, {0x2A, 0, 22000, 16, 1}};
+        {0x3F, 16, 44100, 16, 2}, {0x34, 7, 11025, 8, 1}, {0x72, 14, 8000, 16, 1}, {0x2A, 0, 22050, 16, 1}};
     for (const auto& expected : cases) {
         const uint8_t format = std::get<0>(expected);
         const Record record = Parser(StreamType::Flv).parse(tag(8, concat({Bytes{format}, noise(20)}))).at(0);

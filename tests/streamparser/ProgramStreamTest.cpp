@@ -74,7 +74,7 @@ TEST(PsStream, WithoutAMapIsNotTakenForBareVideoInSmallPieces)
     expectShortClip(parseInAnyPieces(stream), VideoCodec::H264, 2);
 }
 
-TEST(PsStream, JoinsAPicturesPacketsAndGivesItTheNextOnesTime)
+TEST(PsStream, JoinsAPicturesPacketsAndGivesItTheTimeOfTheFirst)
 {
     const auto& [sps, pps, idr, inter] = h264Units();
     const ByteView slice = idr;
@@ -83,8 +83,7 @@ TEST(PsStream, JoinsAPicturesPacketsAndGivesItTheNextOnesTime)
                                  kPack, pesPacket(0xBD, pesPacket(0xE0, inter)), pesPacket(0xE0, slice.subspan(50)),
                                  pesPacket(0xE0, inter, 13500), pesPacket(0xE0, inter, 18000), kLastPack}),
                          StreamType::Ps);
-    ASSERT_EQ(fieldOf(records, &Info::timestamp), (Numbers{150, 200}));
-    EXPECT_EQ(fieldOf(records, &Info::frameRate), (Numbers{20, 20}));
+    ASSERT_EQ(fieldOf(records, &Info::timestamp), (Numbers{100, 150}));
     EXPECT_EQ(records[0].payload, concat({sps, pps, idr}));
     EXPECT_EQ(records[1].payload, inter);
 }

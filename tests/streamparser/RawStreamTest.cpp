@@ -34,7 +34,7 @@ std::vector<Record> parseHex(const std::string& hex, StreamType type)
 
 INSTANTIATE_TEST_SUITE_P(
     , RawStream,
-    testing::Values(RawCase{"H264", small(VideoCodec::H264, "-slices 2"), StreamType::RawH264, EncodeType::H264, 128},
+    testing::Values(RawCase{"H264", small(VideoCodec::H264, "-slices 2"), StreamType::RawH264, EncodeType::H264, 120},
                     RawCase{"H265", small(VideoCodec::H265), StreamType::RawH265, EncodeType::H265, 120},
                     RawCase{"Mpeg4", small(VideoCodec::Mpeg4, "-flags +bitexact"), StreamType::RawMpeg4,
                             EncodeType::Mpeg4, 120},

@@ -78,7 +78,8 @@ TEST(TsStream, ParameterSetsLeaveWithTheNextPictureAndNoPesHeaderBetween)
                                   tsPackets(kVideoPid, pesPacket(0xE0, inter, 12003))});
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].payload, concat({sps, pps, idr}));
-    EXPECT_EQ(std::tuple(records[0].info.timestamp, records[0].info.frameRate), std::tuple(100, 29));
+    EXPECT_EQ(std::tuple(records[0].info.timestamp, records[0].info.presentationTime, records[0].info.decodeTime),
+              std::tuple(100, 9000, -1));
 }
 
 TEST(TsStream, NamesAudioByItsStreamType)

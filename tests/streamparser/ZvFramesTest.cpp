@@ -1,4 +1,5 @@
 #include "support/Files.h"
+#include "support/Media.h"
 #include "support/Process.h"
 #include "support/ZvavClip.h"
 
@@ -23,8 +24,9 @@ TEST(ZvFrames, ListsARecordingAndSavesItsVideo)
     const ProcessResult result = zvFrames(clip + " --video " + folder.file("video"));
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(std::ranges::count(result.out, '\n'), 100);
-    EXPECT_THAT(result.out, testing::HasSubstr("\naudio subtype=0 codec=14 stream=8 status=0 seq=1 ts=40 bytes=320 "
-                                               "rate=8000 bits=16 channels=1 time=2024-05-17T10:00:00\n"));
+    EXPECT_THAT(result.out,
+                testing::HasSubstr("\naudio subtype=0 codec=pcm_alaw stream=8 status=0 seq=1 ts=40 bytes=320 "
+                                   "rate=8000 bits=16 channels=1 time=2024-05-17T10:00:00\n"));
     EXPECT_EQ(readFile(folder.file("video")), readFile(videoFixture()));
     EXPECT_EQ(zvFrames(clip + " --chunk 188").out, result.out);
 }
@@ -35,7 +37,10 @@ TEST(ZvFrames, SaysInOneLineWhyItFailed)
     const std::pair<std::string, const char*> cases[] = {
         {folder.file("missing"), "No such file"},
         {folder.path(), "Is a directory"},
-        {folder.write("noise", noise(20000)), "no frame"},
+        {folder.write("noise", noise(20000)), "no frame found: the parser detects no format that it knows"},
+        {folder.write("claims", joined(claimingLength(zvavFrames(), 0xFFFFFFFF))), "no frame"},
+        {fixture("-r 25 -i " + videoFixture() + " -c copy", "mp4"), "MP4 is detected, but the parser does not read it"},
+        {fixture("-r 25 -i " + videoFixture() + " -c copy", "mkv"), "Matroska is detected, but the parser does not"},
         {videoFixture() + " --video /dev/full", "No space"},
     };
     for (const auto& [arguments, reason] : cases) {

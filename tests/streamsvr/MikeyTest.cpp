@@ -234,7 +234,8 @@ TEST(Mikey, RefusesToWorkWithoutItsSettingsOrRoom)
 {
     LogCapture log;
     EXPECT_EQ(Endpoint().InitiatorCreateMessage(), std::nullopt);
-    EXPECT_THAT(log.take(), HasSubstr("InitiatorCreateMessage Fail."));
+    EXPECT_THAT(log.take(), testing::ContainsRegex(" src/streamsvr/protocol/mikey/[A-Za-z]+\\.cpp:[0-9]+ "
+                                                   "InitiatorCreateMessage Fail\\."));
 
     Endpoint endpoint({5}, std::string(1023, 'k'));
     EXPECT_EQ(endpoint.GenerateTEK(5), std::nullopt);

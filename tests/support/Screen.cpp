@@ -25,7 +25,9 @@ void check(xcb_connection_t* connection, xcb_void_cookie_t request)
 
 } // namespace
 
-Screen::Screen() : m_server("Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset -extension GLX")
+Screen::Screen(int depth)
+    : m_server("Xvfb -displayfd 1 -screen 0 1280x1024x" + std::to_string(depth) +
+               " -nolisten tcp -noreset -extension GLX")
 {
     // The server takes a free display and prints its number when it is ready.
     if (!eventually([&] { return m_server.out().ends_with('\n') || !m_server.running(); }) || !m_server.running())
@@ -104,10 +106,20 @@ Picture ScreenWindow::pixels() const
     if (!image)
         throw std::runtime_error("cannot read the window");
 
-    const ByteView bgra(xcb_get_image_data(image.get()), xcb_get_image_data_length(image.get()));
+    const ByteView bytes(xcb_get_image_data(image.get()), xcb_get_image_data_length(image.get()));
     Picture picture{m_width, m_height};
-    for (size_t at = 0; at < bgra.size(); at += 4)
-        picture.rgb.insert(picture.rgb.end(), {bgra[at + 2], bgra[at + 1], bgra[at]});
+    if (image->depth == 16) {
+        // Each of 5, 6 and 5 bits, widened with its own high bits as X servers and ffmpeg do.
+        for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
+            const unsigned pixel = bytes[at] | unsigned(bytes[at + 1]) << 8;
+            const unsigned red = pixel >> 11, green = (pixel >> 5) & 0x3F, blue = pixel & 0x1F;
+            picture.rgb.insert(picture.rgb.end(), {uint8_t(red << 3 | red >> 2), uint8_t(green << 2 | green >> 4),
+                                                   uint8_t(blue << 3 | blue >> 2)});
+        }
+        return picture;
+    }
+    for (size_t at = 0; at < bytes.size(); at += 4)
+        picture.rgb.insert(picture.rgb.end(), {bytes[at + 2], bytes[at + 1], bytes[at]});
     return picture;
 }
 

@@ -11,7 +11,8 @@ namespace Zarvo::Test {
 /// changes the environment. What fails here throws, which fails the test.
 class Screen {
 public:
-    Screen();
+    /// Of 24-bit colour, unless told otherwise.
+    explicit Screen(int depth = 24);
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
     ~Screen();
@@ -26,7 +27,8 @@ private:
     xcb_connection_t* m_connection = nullptr;
 };
 
-/// A white window on a Screen of 1280x1024. Pixels that another window covers cannot be read.
+/// A white window on a Screen of 1280x1024. Pixels that another window covers cannot be read. On a screen of 16 bits
+/// they are read back widened to 24.
 class ScreenWindow {
 public:
     explicit ScreenWindow(Screen& screen, int width = 320, int height = 240, int left = 0, int top = 0);

@@ -62,13 +62,15 @@ Tone measureTone(ByteView pcm, int sampleRate, int channels)
     return {sampleRate / length, median(waves, &Wave::peak), static_cast<double>(alike) * length / sampleRate};
 }
 
-SoundCard::SoundCard(ByteView microphone)
+SoundCard::SoundCard(ByteView microphone, Microphone present)
 {
     // With a display and no session bus, SDL has libdbus try to launch one, and that leaks.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", m_folder.write("speaker", {}).c_str(), 1);
-    setenv("SDL_DISKAUDIOFILEIN", m_folder.write("microphone", microphone).c_str(), 1);
+    const std::string input =
+        present == Microphone::Present ? m_folder.write("microphone", microphone) : m_folder.file("no microphone");
+    setenv("SDL_DISKAUDIOFILEIN", input.c_str(), 1);
 }
 
 SoundCard::~SoundCard()

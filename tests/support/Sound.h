@@ -18,8 +18,11 @@ Tone measureTone(ByteView pcm, int sampleRate, int channels = 1);
 /// starting threads, since it changes the environment.
 class SoundCard {
 public:
-    /// The microphone gives these bytes, taken to be in whatever format it is opened with, and then silence.
-    explicit SoundCard(ByteView microphone = {});
+    enum class Microphone { Present, Missing };
+
+    /// The microphone gives these bytes, taken to be in whatever format it is opened with, and then silence. A missing
+    /// one cannot be opened.
+    explicit SoundCard(ByteView microphone = {}, Microphone present = Microphone::Present);
     ~SoundCard();
 
     /// What the player library has sounded since it last opened the speaker.

@@ -93,6 +93,18 @@ std::vector<Bytes> zvavFrames(const ClipOptions& options)
     return frames;
 }
 
+std::vector<Bytes> claimingLength(std::vector<Bytes> frames, uint32_t length)
+{
+    constexpr size_t kLengthAt = 12;
+    constexpr size_t kChecksumAt = MediaBase::kZVAVHeaderSize - 1;
+    for (Bytes& frame : frames) {
+        for (size_t i = 0; i < 4; ++i)
+            frame.at(kLengthAt + i) = uint8_t(length >> (8 * i));
+        frame.at(kChecksumAt) = MediaBase::sum8(ByteView(frame).first(kChecksumAt));
+    }
+    return frames;
+}
+
 Bytes joined(const std::vector<Bytes>& pieces)
 {
     Bytes all;

@@ -19,4 +19,7 @@ std::vector<Bytes> zvavFrames(const ClipOptions& options = {});
 
 Bytes joined(const std::vector<Bytes>& pieces);
 
+/// The frames with each header claiming `length` bytes, and its checksum made to fit.
+std::vector<Bytes> claimingLength(std::vector<Bytes> frames, uint32_t length);
+
 } // namespace Zarvo::Test

@@ -20,7 +20,7 @@ bool CDownloadManager::startDownload(const DownloadRequest& request)
     const Entry entry = enter(request);
     if (entry.obtainer && !isShutDown() && entry.obtainer->start())
         return true;
-    runOnWorker("download", [this, index = request.index, serial = entry.serial] {
+    runDeferred([this, index = request.index, serial = entry.serial] {
         report(index, serial, [index](IDownloadListener& listener) {
             listener.onDownloadState(index, HLS_DOWNLOAD_FAILD, kTransferStateType);
         });

@@ -6,6 +6,7 @@
 #include "infra/Time.h"
 #include "playercomponent/StreamingStack.h"
 #include "playercomponent/log/LogSinks.h"
+#include "playercomponent/log/LogThrottle.h"
 #include "streamsvr/util/LogPrinter.h"
 
 #include <cstdarg>
@@ -56,9 +57,18 @@ public:
     void write(const char* tag, const LogRecord& record)
     {
         const std::lock_guard lock(m_mutex);
-        m_console.write(tag, record);
-        if (m_file)
-            m_file->write(tag, record);
+        const CLogThrottle::Verdict verdict = m_throttle.take(tag, record.line, CLogThrottle::Clock::now());
+        for (const std::string& summary : verdict.summaries) {
+            const Infra::CTime now = Infra::CTime::now();
+            LogRecord counted;
+            counted.level = LogLevel::Warn;
+            Infra::safeSnprintf(counted.line, sizeof counted.line, "%s|%02d-%02d %02d:%02d:%02d|%d|%s",
+                                kLevelWords[static_cast<int>(LogLevel::Warn)], now.month, now.day, now.hour, now.minute,
+                                now.second, Platform::currentThreadId(), summary.c_str());
+            writeToSinks(tag, counted);
+        }
+        if (verdict.write)
+            writeToSinks(tag, record);
     }
 
     void flush()
@@ -69,25 +79,37 @@ public:
     }
 
 private:
+    void writeToSinks(const char* tag, const LogRecord& record)
+    {
+        m_console.write(tag, record);
+        if (m_file)
+            m_file->write(tag, record);
+    }
+
     static void start()
     {
         Infra::setPrintLevel(Infra::PrintLevel::Debug);
+        // The console sink shows the foundation's lines; its own console would show them a second time.
+        Infra::setConsolePrint(false);
         Infra::attachPrintCallback(&onInfraPrint);
-        startStreamingStack();
 
+        // Before the stack starts, which already logs.
         StreamSvr::CLogPrinter& streamLog = StreamSvr::CLogPrinter::instance();
         streamLog.setStdoutOutput(false);
         streamLog.setSecondDebugOutput(true);
         streamLog.setPrintCallback(&onStreamPrint);
         streamLog.setLevel(StreamSvr::LogLevel::Debug);
+
+        startStreamingStack();
     }
 
     static void onInfraPrint(const char* line) { forward("Infra", line); }
     static void onStreamPrint(const char* line) { forward("RTSP", line); }
 
+    /// They pass whatever the threshold, unless it turns the log off.
     static void forward(const char* tag, const char* line)
     {
-        if (!line)
+        if (!line || unstarted().threshold(tag) <= 0)
             return;
         LogRecord record;
         Infra::safeSnprintf(record.line, sizeof record.line, "%s", line);
@@ -98,6 +120,7 @@ private:
     std::map<std::string, int, std::less<>> m_thresholds = {{"", kPassEverything}};
     CStdLogInfo m_console;
     std::optional<CFileLogInfo> m_file;
+    CLogThrottle m_throttle;
 };
 
 const char* orEmpty(const char* text)

@@ -1,4 +1,4 @@
-// The kit's log: lines with a level and a tag, on the standard output and in rotating files. Any thread may call it,
+// The kit's log: lines with a level and a tag, on the standard error and in rotating files. Any thread may call it,
 // also while the process exits. Never log a key, a token or a device id; addresses go through `addressForLog`.
 #pragma once
 
@@ -14,7 +14,8 @@ enum class LogLevel : int { Fatal, Error, Warn, Info, Debug };
 [[gnu::format(printf, 6, 7)]] void writeLog(const char* file, int line, const char* function, LogLevel level,
                                             const char* tag, const char* format, ...);
 
-/// The tag "" stands for every tag without a threshold of its own. It starts at 5, which lets all lines pass.
+/// The tag "" stands for every tag without a threshold of its own. It starts at 5, which lets all lines pass; 0
+/// turns the log off, the lines of the libraries below included.
 int getLogThreshold(const char* tag);
 void setLogThreshold(int level, const char* tag);
 

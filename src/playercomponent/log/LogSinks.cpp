@@ -36,8 +36,8 @@ void writeCounter(const std::string& path, long value)
 
 void CStdLogInfo::write(const char* tag, const LogRecord& record) const
 {
-    std::printf("%s|%s", tag, record.line);
-    std::fflush(stdout);
+    std::fprintf(stderr, "%s|%s", tag, record.line);
+    std::fflush(stderr);
 }
 
 CFileLogInfo::CFileLogInfo(std::string name, int maxSize, Mode mode)

@@ -11,7 +11,7 @@ struct LogRecord {
     char line[2048];
 };
 
-/// The standard output, flushed after each line.
+/// The standard error, flushed after each line: the standard output belongs to the application.
 class CStdLogInfo {
 public:
     void write(const char* tag, const LogRecord& record) const;

@@ -110,7 +110,7 @@ void CRtspStream::stop()
 void CRtspStream::stopSoon()
 {
     m_stopped = true;
-    runOnWorker("RTSP stop", [self = shared_from_this()] { self->stop(); });
+    runDeferred([self = shared_from_this()] { self->stop(); });
 }
 
 int CRtspStream::onData(const char* data, int length, void* user)

@@ -1,13 +1,18 @@
 #include "playercomponent/player/RTSPPBPlayer.h"
 
 #include "mediabase/Zvav.h"
+#include "playercomponent/decrypt/AesKey.h"
 #include "playercomponent/log/Log.h"
+#include "playercomponent/task/PlayerTasks.h"
 
 namespace Zarvo::QMCommon {
 
 using namespace StreamApp;
 
 namespace {
+
+/// What a seek that could not be made is told as, beside the source of a seek, as for a cloud recording.
+constexpr int kSeekRefused = 4;
 
 /// How far frames may be ahead of the notice that precedes them on the connection.
 constexpr std::chrono::milliseconds kNoticeLag(100);
@@ -23,6 +28,11 @@ bool isKeyPicture(ByteView frame)
 int RTSPPBPlayer::getStream()
 {
     notifyStreamDataReStart();
+    // A device stores what it records encrypted under its own key, beneath the stream's, as the cloud does.
+    if (const auto& camera = static_cast<const CRTSPCamera&>(getCamera()); camera.address.isEncrypt) {
+        const std::string key = deriveAesKey(camera.address.psk);
+        PLAY_SetDecryptKey(m_port, key.data(), static_cast<int>(key.size()));
+    }
     {
         // Nothing answers what the last stream was asked.
         const std::lock_guard lock(m_flowLock);
@@ -111,6 +121,8 @@ void RTSPPBPlayer::onMessage(int code)
     }
     if (code == streamClientFailed && hasDataEnded())
         return;
+    if (code == streamClientPauseRefused || code == streamClientPlayRefused)
+        return onRefusal(code);
     if (code == streamClientPlaying)
         finishSeek();
     if (!isAnswerToFlowControl(code))
@@ -131,6 +143,34 @@ bool RTSPPBPlayer::isAnswerToFlowControl(int code)
         return true;
     }
     return false;
+}
+
+/// The server goes on as it was before the request.
+void RTSPPBPlayer::onRefusal(int code)
+{
+    const bool isPause = code == streamClientPauseRefused;
+    if (!isPause && getState() == PlayerState::Seeked) {
+        KIT_LOG(Warn, kTag, "the seek was refused\r\n");
+        {
+            const std::lock_guard lock(m_flowLock);
+            // Whether the stream was held before the seek is not known, so the next request is sent either way.
+            m_lastRequest = Request::Nothing;
+        }
+        finishSeek();
+        reportResult(kSeekRefused, static_cast<int>(TaskType::Seek));
+        return;
+    }
+    {
+        const std::lock_guard lock(m_flowLock);
+        m_lastRequest = isPause ? Request::Resume : Request::Pause;
+        int& unanswered = isPause ? m_flowPausesUnanswered : m_flowResumesUnanswered;
+        if (unanswered > 0) {
+            --unanswered;
+            return;
+        }
+    }
+    // The picture holds after a pause whether or not the stream does, and a refused resume leaves the stream held.
+    reportResult(streamClientPaused);
 }
 
 void RTSPPBPlayer::finishSeek()

@@ -40,6 +40,7 @@ private:
     void onMessage(int code) override;
 
     bool isAnswerToFlowControl(int code);
+    void onRefusal(int code);
     void finishSeek();
     void dropOldFrames();
 

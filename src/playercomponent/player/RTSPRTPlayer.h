@@ -22,6 +22,10 @@ private:
     void onMessage(int code) override
     {
         changeState(PlayerState::Seeked, PlayerState::Playing);
+        // The player holds the picture whether or not the server holds the stream, and a refused resume leaves the
+        // stream held.
+        if (code == StreamApp::streamClientPauseRefused || code == StreamApp::streamClientPlayRefused)
+            code = StreamApp::streamClientPaused;
         reportResult(code);
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playercomponent/obtainer/HLSClient.h"
+#include "playercomponent/obtainer/CloudStreamClient.h"
 #include "playercomponent/player/StreamPlaybackPlayer.h"
 
 #include <condition_variable>

@@ -27,13 +27,32 @@ public:
             m_listener = listener;
     }
 
-    int start(int (Talker::*step)())
+    int startTalk()
     {
-        const auto self = shared_from_this();
         const std::shared_ptr<Talker> current = talker();
-        if (current && (*current.*step)() == kSucceeded)
+        if (current && current->startTalk() == kSucceeded)
             return kSucceeded;
-        runOnWorker("talk", [self] { self->onTalkResult(StreamApp::streamClientFailed, 0); });
+        reportFailure();
+        return kFailed;
+    }
+
+    /// A talk that cannot hear its microphone ends, with one failure, whatever the device has answered meanwhile.
+    int openMicrophone()
+    {
+        const std::shared_ptr<Talker> current = talker();
+        const bool opened = current && current->openAudioRecord() == kSucceeded;
+        std::unique_lock lock(m_mutex);
+        m_microphone = opened ? Microphone::Open : Microphone::Failed;
+        const bool wasStarted = std::exchange(m_heldStart, false);
+        lock.unlock();
+        if (opened) {
+            if (wasStarted)
+                forwardStart();
+            return kSucceeded;
+        }
+        if (current)
+            current->stopTalk();
+        reportFailure();
         return kFailed;
     }
 
@@ -53,13 +72,45 @@ public:
 private:
     void stopForShutdown() override { stop(); }
 
+    enum class Microphone { Unknown, Open, Failed };
+
+    void reportFailure()
+    {
+        runDeferred([self = shared_from_this()] { self->forwardResult(StreamApp::streamClientFailed, 0); });
+    }
+
+    /// The device's answer waits until the microphone is open, so that a talk without one is only told of its failure.
     void onTalkStarted() override
     {
-        forward([](IWinTalkerListener& listener) { listener.onTalkStarted(); });
+        std::unique_lock lock(m_mutex);
+        if (m_microphone == Microphone::Unknown) {
+            m_heldStart = true;
+            return;
+        }
+        const bool isHeard = m_microphone == Microphone::Open;
+        lock.unlock();
+        if (isHeard)
+            forwardStart();
     }
 
     void onTalkResult(int code, int type) override
     {
+        // The talker tells "playing" after onTalkStarted, which has dealt with it.
+        if (code != StreamApp::streamClientPlaying)
+            forwardResult(code, type);
+    }
+
+    void forwardStart()
+    {
+        forward([](IWinTalkerListener& listener) { listener.onTalkStarted(); });
+        forwardResult(StreamApp::streamClientPlaying, 0);
+    }
+
+    void forwardResult(int code, int type)
+    {
+        // Nothing follows a failure, so the device's and the microphone's are one.
+        if (code == StreamApp::streamClientFailed && m_failureTold.exchange(true))
+            return;
         forward([=](IWinTalkerListener& listener) { listener.onTalkResult(code, type); });
     }
 
@@ -84,6 +135,9 @@ private:
     std::mutex m_mutex;
     std::shared_ptr<Talker> m_talker;
     bool m_stopped = false;
+    Microphone m_microphone = Microphone::Unknown;
+    bool m_heldStart = false;
+    std::atomic<bool> m_failureTold = false;
 };
 
 AudioTalkAdapter::AudioTalkAdapter() : m_talk(std::make_shared<Talk>())
@@ -108,12 +162,12 @@ void AudioTalkAdapter::setWinTalkerListener(IWinTalkerListener* listener)
 
 int AudioTalkAdapter::startTalk(int /*timeout*/)
 {
-    return m_talk->start(&Talker::startTalk);
+    return m_talk->startTalk();
 }
 
 int AudioTalkAdapter::startSampleAudio()
 {
-    return m_talk->start(&Talker::openAudioRecord);
+    return m_talk->openMicrophone();
 }
 
 void AudioTalkAdapter::stopTalk(int /*timeout*/)

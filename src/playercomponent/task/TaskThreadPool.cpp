@@ -3,6 +3,7 @@
 #include "infra/Immortal.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace Zarvo::QMCommon {
 
@@ -28,7 +29,7 @@ CTaskThreadPool& CTaskThreadPool::instance()
     return Infra::immortal<CTaskThreadPool>();
 }
 
-CTaskThreadPool::CTaskThreadPool(const TaskPoolLimits& limits) : CThread("Task Thread Pool"), m_limits(limits)
+CTaskThreadPool::CTaskThreadPool(const TaskPoolLimits& limits, const char* name) : CThread(name), m_limits(limits)
 {
     while (m_workers.size() < m_limits.permanentWorkers)
         m_workers.push_back(std::make_unique<TaskThread>());
@@ -96,6 +97,19 @@ CTaskThreadPool::Workers CTaskThreadPool::takeIdleWorkers()
 void runOnWorker(std::string cameraKey, std::function<void()> work)
 {
     CTaskThreadPool::instance().addTask(std::make_unique<FunctionTask>(std::move(cameraKey), std::move(work)));
+}
+
+void runDeferred(std::function<void()> work)
+{
+    // Jobs take the workers in turn, so that one that waits long holds up only every fourth after it.
+    constexpr size_t kWorkers = 4;
+    struct Deferred {
+        CTaskThreadPool pool{{.permanentWorkers = 0, .maxWorkers = kWorkers}, "Deferred Work Pool"};
+        std::atomic<size_t> next = 0;
+    };
+    Deferred& deferred = Infra::immortal<Deferred>();
+    const std::string key = "deferred " + std::to_string(deferred.next++ % kWorkers);
+    deferred.pool.addTask(std::make_unique<FunctionTask>(key, std::move(work)));
 }
 
 } // namespace Zarvo::QMCommon

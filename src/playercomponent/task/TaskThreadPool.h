@@ -23,7 +23,7 @@ public:
     /// The process's pool, which is never destroyed.
     static CTaskThreadPool& instance();
 
-    explicit CTaskThreadPool(const TaskPoolLimits& limits = {});
+    explicit CTaskThreadPool(const TaskPoolLimits& limits = {}, const char* name = "Task Thread Pool");
     ~CTaskThreadPool() override;
 
     void addTask(std::unique_ptr<Task> task);
@@ -44,8 +44,12 @@ private:
     bool m_ending = false;
 };
 
-/// Hands work to the process's pool: whatever waits for a callback or calls the application, when the caller may be in
-/// a listener or hold a lock.
+/// Hands work to the process's pool, after the camera's tasks so far: whatever waits for a callback or calls the
+/// application, when the caller may be in a listener or hold a lock.
 void runOnWorker(std::string cameraKey, std::function<void()> work);
+
+/// The same for work that belongs to no camera, as the end of a stream or a talk's failure: it runs on a pool of its
+/// own, beside the cameras' tasks and beside other such work, which it never waits behind for long.
+void runDeferred(std::function<void()> work);
 
 } // namespace Zarvo::QMCommon

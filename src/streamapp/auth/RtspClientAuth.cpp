@@ -25,13 +25,27 @@ struct DigestChallenge {
     std::string nonce;
     std::optional<std::string> opaque;
     std::optional<std::string> algorithm;
-    std::optional<std::string> qop;
+    std::optional<std::string> qop; ///< The one chosen from those offered.
 
     bool hasSessionKey() const { return algorithm == "MD5-sess"; }
     bool qopIs(std::string_view name) const { return qop && equalsNoCase(*qop, name); }
-    /// A list of options counts as none.
-    bool hasQop() const { return qopIs("auth") || qopIs("auth-int"); }
+    bool hasQop() const { return qop.has_value(); }
 };
+
+/// RFC 2617, 3.2.2: the client answers with one of the options that the server offers. "auth" needs no body.
+std::optional<std::string> chooseQop(const std::optional<std::string>& offered)
+{
+    std::optional<std::string> chosen;
+    for (std::string_view rest = offered.value_or(""); !rest.empty();) {
+        const std::string_view option = upTo(skipBlanks(rest), ", \t");
+        rest = after(rest, ",").value_or("");
+        if (equalsNoCase(option, "auth"))
+            return "auth";
+        if (equalsNoCase(option, "auth-int"))
+            chosen = "auth-int";
+    }
+    return chosen;
+}
 
 /// Finds quoted values only.
 std::optional<std::string> getDigestParam(std::string_view challenge, const std::string& name)
@@ -52,7 +66,7 @@ std::optional<DigestChallenge> parseDigestChallenge(const std::string& text)
                               .nonce = *nonce,
                               .opaque = getDigestParam(text, "opaque"),
                               .algorithm = getDigestParam(text, "algorithm"),
-                              .qop = getDigestParam(text, "qop")};
+                              .qop = chooseQop(getDigestParam(text, "qop"))};
     if (challenge.algorithm && !equalsNoCase(*challenge.algorithm, "MD5") && !challenge.hasSessionKey()) {
         AUTH_WARN("invalid auth from algorithm svr:%s\n", text.c_str());
         return std::nullopt;
@@ -139,7 +153,9 @@ std::optional<std::string> RtspClientAuth::makeDigestAuth() const
     if (!challenge)
         return std::nullopt;
     const std::string uri = m_uri.empty() ? "/" : m_uri;
-    const auto cnonce = challenge->hasSessionKey() || challenge->hasQop() ? std::optional(makeCnonce()) : std::nullopt;
+    const auto cnonce = challenge->hasSessionKey() || challenge->hasQop()
+                            ? std::optional(m_clientNonce.empty() ? makeCnonce() : m_clientNonce)
+                            : std::nullopt;
     const std::string response = digestResponse(*challenge, m_user + ':' + challenge->realm + ':' + m_password,
                                                 m_method + ':' + uri, cnonce.value_or(""));
     return "Digest username=\"" + m_user + "\", realm=\"" + challenge->realm + "\", nonce=\"" + challenge->nonce +

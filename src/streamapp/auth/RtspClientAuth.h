@@ -26,6 +26,9 @@ public:
     void setMethod(RtspMethod method) { m_method = methodName(method); }
     void setUri(std::string_view uri) { m_uri = uri; }
 
+    /// Empty: a fresh client nonce for each Digest value.
+    void setClientNonce(std::string_view cnonce) { m_clientNonce = cnonce; }
+
     /// That of the last challenge.
     AuthScheme scheme() const { return getAuthScheme(m_challenge); }
 
@@ -41,6 +44,7 @@ private:
     std::string m_challenge;
     std::string m_method;
     std::string m_uri;
+    std::string m_clientNonce;
 };
 
 } // namespace Zarvo::StreamApp

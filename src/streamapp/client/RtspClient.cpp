@@ -178,6 +178,7 @@ int CRtspClient::handle_message(int fromId, int message, int code)
         STREAM_LOG(Debug, "MSG_RTSP_PLAY \n");
         [[fallthrough]];
     case MSG_RTSP_PAUSE:
+    case MSG_RTSP_REFUSED:
         if (!std::exchange(m_ready, true))
             m_queue.pop_front();
         handle_event();

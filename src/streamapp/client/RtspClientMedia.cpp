@@ -57,8 +57,17 @@ RtspMediaInfo CRtspClientSessionImpl::getMediaInfo(int index) const
 
 int CRtspClientSessionImpl::setFrameCallback(SessionPacketType type, const DataProc& callback)
 {
-    if (const auto media = currentMedia())
-        return media->attachDataProc(type, callback);
+    std::unique_lock lock(m_mutex);
+    // A talk may hear nothing back; a stream that is to be seen must show something.
+    m_ownerTakesFrames = m_ownerTakesFrames || (!callback.empty() && !m_backChannel);
+    const auto media = m_media;
+    lock.unlock();
+    const DataProc counted = [seen = m_framesSeen, callback](int index, const CMediaFrame& frame) {
+        seen->store(true, std::memory_order_relaxed);
+        callback(index, frame);
+    };
+    if (media)
+        return media->attachDataProc(type, callback.empty() ? callback : counted);
     STREAM_LOG(Error, "media layer not initialized \n");
     return -1;
 }

@@ -20,30 +20,67 @@ constexpr int kMaxAuthRetries = 2;
 constexpr int kMaxRedirects = 5;
 constexpr int kMaxUserCode = 999;
 
-bool isFollowed(int status, RtspMethod method)
-{
-    return isRedirect(status) && (method == RtspMethod::Describe || method == RtspMethod::Setup);
-}
+/// What the session does with a reply.
+enum class ReplyAction {
+    Handle,   ///< Go on with the dialogue.
+    Redirect, ///< Start again at the reply's Location.
+    Refuse,   ///< Tell the owner that the request was refused, and stay as before it.
+    Ignore,   ///< Nothing hangs on the request.
+    Fail,     ///< End the dialogue with the rule's error.
+};
 
-/// The log line for a status below 400 with which the dialogue cannot go on; null for one with which it can.
-const char* complaintAbout(int status, RtspMethod method)
+/// Which replies a rule covers. Once the first PLAY has been answered the session plays, and a refusal of a later
+/// request, a pause or a seek beyond the end, leaves it playing.
+enum class Phase { Any, Playing };
+
+struct ReplyRule {
+    RtspMethod method; ///< Response stands for every method.
+    Phase phase;
+    int lowest;
+    int highest;
+    ReplyAction action;
+    RtspClientError error = RtspClientError::Unspecified;
+    const char* complaint = nullptr; ///< The log line.
+};
+
+constexpr RtspMethod kAnyMethod = RtspMethod::Response;
+constexpr int kAnyStatus = 999;
+
+using enum ReplyAction;
+using RtspMethod::Describe, RtspMethod::GetParameter, RtspMethod::Options, RtspMethod::Pause, RtspMethod::Play,
+    RtspMethod::SetParameter, RtspMethod::Setup;
+using namespace RtspStatus;
+
+/// The first rule that covers a reply decides. 401 never comes here: the challenge is answered first.
+constexpr ReplyRule kReplyRules[] = {
+    {kAnyMethod, Phase::Any, kServiceUnavailable, kServiceUnavailable, Fail, RtspClientError::Unavailable},
+    // The session that the request names is gone.
+    {kAnyMethod, Phase::Any, kSessionNotFound, kSessionNotFound, Fail, RtspClientError::Refused},
+    {Pause, Phase::Any, kOk, kOk, Handle},
+    {Pause, Phase::Any, 0, kAnyStatus, Refuse, {}, "pause response code error!"},
+    {Play, Phase::Playing, kMultipleChoices, kAnyStatus, Refuse, {}, "play response code error!"},
+    {SetParameter, Phase::Any, kMultipleChoices, kAnyStatus, Ignore, {}, "set_parameter response code error!"},
+    {GetParameter, Phase::Any, kMultipleChoices, kAnyStatus, Ignore, {}, "get_parameter response code error!"},
+    {kAnyMethod, Phase::Any, kBadRequest, kAnyStatus, Fail, RtspClientError::Refused},
+    {Options, Phase::Any, kOk, kOk, Handle},
+    {Options, Phase::Any, 0, kAnyStatus, Fail, RtspClientError::UnexpectedReply, "options response code error!"},
+    {Describe, Phase::Any, kMovedPermanently, kMovedTemporarily, Redirect},
+    {Setup, Phase::Any, kMovedPermanently, kMovedTemporarily, Redirect},
+    {Describe, Phase::Any, kMultipleChoices, kAnyStatus, Fail, RtspClientError::UnexpectedReply,
+     "describe response code between 300 and 400 is not supported temporarily!"},
+    {Setup, Phase::Any, kMultipleChoices, kAnyStatus, Fail, RtspClientError::UnexpectedReply, "deal setup rsp failed."},
+    {Play, Phase::Any, kMultipleChoices, kAnyStatus, Fail, RtspClientError::UnexpectedReply,
+     "handle play response msg failed "},
+    {kAnyMethod, Phase::Any, 0, kAnyStatus, Handle},
+};
+
+const ReplyRule& ruleFor(RtspMethod method, bool playing, int status)
 {
-    const bool ok = status == RtspStatus::kOk;
-    const bool usable = status < RtspStatus::kMultipleChoices || isFollowed(status, method);
-    switch (method) {
-    case RtspMethod::Options:
-        return ok ? nullptr : "options response code error!";
-    case RtspMethod::Pause:
-        return ok ? nullptr : "pause response code error!";
-    case RtspMethod::Describe:
-        return usable ? nullptr : "describe response code between 300 and 400 is not supported temporarily!";
-    case RtspMethod::Setup:
-        return usable ? nullptr : "deal setup rsp failed.";
-    case RtspMethod::Play:
-        return usable ? nullptr : "handle play response msg failed ";
-    default:
-        return nullptr;
-    }
+    const auto covers = [&](const ReplyRule& rule) {
+        return (rule.method == kAnyMethod || rule.method == method) && (rule.phase == Phase::Any || playing) &&
+               status >= rule.lowest && status <= rule.highest;
+    };
+    return *std::ranges::find_if(kReplyRules, covers);
 }
 
 } // namespace
@@ -149,6 +186,7 @@ void CRtspClientSessionImpl::handleNotice(std::string_view body)
     const std::string_view value = upTo(body.substr(kName.size()), std::string_view(";\r\n\0", 4));
 
     if (equalsNoCase(value, "File Over")) {
+        m_awaitingFrames = false;
         notify_owner(MSG_RTSP_FINISH);
     } else if (equalsNoCase(value, "Internal Error")) {
         fail(RtspClientError::ServerEnded);
@@ -168,8 +206,21 @@ void CRtspClientSessionImpl::handleReply(uint32_t cseq, int status, RtspMethod m
     STREAM_LOG(Debug, " seq %u res_code %d method(RtspMethod) %d \n", cseq, status, static_cast<int>(method));
     if (m_observer)
         m_observer(reply);
-    if (!checkStatus(status, method))
+    const ReplyRule& rule = ruleFor(method, m_progress.mediaStarted, std::min(std::max(status, 0), kAnyStatus));
+    if (rule.action != Handle && rule.action != Redirect) {
+        if (rule.complaint)
+            STREAM_LOG(Error, "%s %d\n", rule.complaint, status);
+        else if (const auto reason = reasonPhrase(status))
+            STREAM_LOG(Error, "Rtsp response code error : %s!\n", reason->data());
+    }
+    const bool isQuiet = m_quietPauses.erase(cseq) > 0;
+    if (rule.action == Refuse)
+        return isQuiet ? void() : notify_owner(MSG_RTSP_REFUSED, static_cast<int>(method));
+    if (rule.action == Ignore)
         return;
+    if (rule.action == Fail)
+        return fail(rule.error);
+
     if (!CRtspReqParser::parseReply(method, cseq, reply, m_info)) {
         STREAM_LOG(Error, "Rtsp response parse error!\n");
         return fail(RtspClientError::BadMessage);
@@ -179,7 +230,7 @@ void CRtspClientSessionImpl::handleReply(uint32_t cseq, int status, RtspMethod m
     if (method == m_progress.challengedMethod)
         m_progress.authRetries = 0;
 
-    if (isFollowed(status, method))
+    if (rule.action == Redirect)
         redirect();
     else if (method == RtspMethod::Options && !m_progress.described)
         queueRequest(RtspMethod::Describe);
@@ -190,26 +241,16 @@ void CRtspClientSessionImpl::handleReply(uint32_t cseq, int status, RtspMethod m
     else if (method == RtspMethod::Play)
         deal_play_rsp();
     else if (method == RtspMethod::Pause)
-        notify_owner(MSG_RTSP_PAUSE);
+        pausePlay(!isQuiet);
     else if (method == RtspMethod::Teardown)
         deal_teardown_rsp();
 }
 
-/// Fails the session unless the dialogue can go on.
-bool CRtspClientSessionImpl::checkStatus(int status, RtspMethod method)
+void CRtspClientSessionImpl::dropRequest(uint32_t /*cseq*/, RtspMethod method)
 {
-    if (status >= RtspStatus::kBadRequest) {
-        if (const auto reason = reasonPhrase(status))
-            STREAM_LOG(Error, "Rtsp response code error : %s!\n", reason->data());
-        fail(status == RtspStatus::kServiceUnavailable ? RtspClientError::Unavailable : RtspClientError::Refused);
-        return false;
-    }
-    if (const char* complaint = complaintAbout(status, method)) {
-        STREAM_LOG(Error, "%s\n", complaint);
-        fail(RtspClientError::UnexpectedReply);
-        return false;
-    }
-    return true;
+    // Only a PAUSE behind a refused PLAY can be dropped, and the session is at rest already.
+    if (method == RtspMethod::Pause)
+        notify_owner(MSG_RTSP_PAUSE);
 }
 
 /// The reply has left its Location in the dialogue's URL.
@@ -260,10 +301,23 @@ void CRtspClientSessionImpl::deal_play_rsp()
         }
     }
     // Resuming and seeking find the media running.
-    if (!std::exchange(m_progress.mediaStarted, true) && !startMedia())
+    const bool first = !std::exchange(m_progress.mediaStarted, true);
+    if (first && !startMedia())
         return;
     startKeepAlive();
+    // The first frame may take a whole tick to come, the time that a camera needs for a key picture.
+    m_awaitingFrames = true;
+    m_framesSeen->store(true, std::memory_order_relaxed);
     notify_owner(MSG_RTSP_PLAY);
+    if (first)
+        playDeferred();
+}
+
+void CRtspClientSessionImpl::pausePlay(bool tellOwner)
+{
+    m_awaitingFrames = false;
+    if (tellOwner)
+        notify_owner(MSG_RTSP_PAUSE);
 }
 
 void CRtspClientSessionImpl::deal_teardown_rsp()

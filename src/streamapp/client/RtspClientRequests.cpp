@@ -43,9 +43,7 @@ int CRtspClientSessionImpl::setupMedia(int index)
 void CRtspClientSessionImpl::setPlayRange(const RtspRange& range, double speed, bool useScale)
 {
     const std::lock_guard lock(m_mutex);
-    m_info.play.range = range;
-    m_info.play.scale = speed;
-    m_info.play.useScale = useScale;
+    m_nextPlay = {.range = range, .scale = speed, .useScale = useScale};
 }
 
 int CRtspClientSessionImpl::Play()
@@ -55,14 +53,40 @@ int CRtspClientSessionImpl::Play()
         STREAM_LOG(Error, "CRtspClientSessionImpl::Play >>> not initialized. \n");
         return -1;
     }
+    // A resume or a seek before the set-up is done would find no state to follow from.
+    if (!m_progress.described || (m_progress.playSent && !m_progress.mediaStarted)) {
+        m_deferred.push_back({.play = m_nextPlay});
+        return 0;
+    }
+    return sendPlay(m_nextPlay);
+}
+
+int CRtspClientSessionImpl::sendPlay(const PlayRange& play)
+{
+    if (isPastTheEnd(play.range)) {
+        // Devices refuse such a seek, and some end the session with it. It is answered as a seek that reached the end
+        // of the recording would be, and a later seek inside plays again.
+        STREAM_LOG(Warn, "play from %f is past the end of the recording\n", play.range.nptStart);
+        if (m_stateMachine.requestState() == RtspState::Playing) {
+            m_info.play.range.kind = RtspRangeKind::None;
+            m_quietPauses.insert(queueRequest(RtspMethod::Pause));
+        }
+        notify_owner(MSG_RTSP_PLAY);
+        notify_owner(MSG_RTSP_FINISH);
+        return 0;
+    }
     if (m_info.setupRequests.empty()) {
-        if (!m_progress.described || m_sdp.getMediaCount() <= 0) {
+        if (m_sdp.getMediaCount() <= 0) {
             STREAM_LOG(Error, "invalid sdp, media num is 0!\n");
             return -1;
         }
         for (int index = 0; index < m_sdp.getMediaCount(); ++index)
             send_setup_request(index);
     }
+    m_info.play.range = play.range;
+    m_info.play.scale = play.scale;
+    m_info.play.useScale = play.useScale;
+    m_progress.playSent = true;
     queueRequest(RtspMethod::Play);
     return 0;
 }
@@ -70,11 +94,42 @@ int CRtspClientSessionImpl::Play()
 void CRtspClientSessionImpl::pause()
 {
     const std::lock_guard lock(m_mutex);
+    if (!m_progress.mediaStarted)
+        m_deferred.push_back({.pause = true});
+    else
+        sendPause();
+}
+
+void CRtspClientSessionImpl::sendPause()
+{
     // The state machine refuses a second PAUSE, and that would end a healthy session.
     if (m_stateMachine.requestState() == RtspState::Ready)
-        return;
+        return notify_owner(MSG_RTSP_PAUSE);
     m_info.play.range.kind = RtspRangeKind::None;
     queueRequest(RtspMethod::Pause);
+}
+
+/// Only once the first PLAY has been answered: the first one starts the media, wherever it starts.
+bool CRtspClientSessionImpl::isPastTheEnd(const RtspRange& range) const
+{
+    if (!m_progress.mediaStarted || range.kind != RtspRangeKind::Npt)
+        return false;
+    const std::string span = m_sdp.getSessionAttribute("range").value_or("");
+    const auto npt = afterNoCase(span, "npt=");
+    const std::string_view end = npt ? after(*npt, "-").value_or("") : "";
+    const double last = readNumber<double>(upTo(end, ";\r\n"), -1);
+    return last > 0 && range.nptStart > last;
+}
+
+/// In the order in which the owner asked.
+void CRtspClientSessionImpl::playDeferred()
+{
+    for (const Deferred& request : std::exchange(m_deferred, {})) {
+        if (request.pause)
+            sendPause();
+        else
+            sendPlay(request.play);
+    }
 }
 
 bool CRtspClientSessionImpl::force_iframe()
@@ -180,12 +235,11 @@ int CRtspClientSessionImpl::send_setup_request(int index)
     return 0;
 }
 
-/// It takes over from the watchdog.
+/// It takes over from the watchdog, which from now on asks for frames instead of answers.
 void CRtspClientSessionImpl::startKeepAlive()
 {
     if (m_keepAlive)
         return;
-    m_watchdog->Stop();
     m_aliveSeconds =
         std::max(m_info.sessionTimeout > 0 ? m_info.sessionTimeout : kDefaultAliveSeconds, kMinAliveSeconds);
     // Rounded down to whole ticks, so that the request is never later than two thirds of the time-out.
@@ -202,6 +256,11 @@ void CRtspClientSessionImpl::message_alive()
     const std::lock_guard lock(m_mutex);
     if (m_watchdog && !m_keepAlive && msSince(m_lastActivityMs) >= secondsToMs(kWatchdogSeconds)) {
         STREAM_LOG(Error, "Message alive failed!\n");
+        fail(RtspClientError::Timeout);
+    } else if (m_keepAlive && m_ownerTakesFrames && m_awaitingFrames &&
+               !m_framesSeen->exchange(false, std::memory_order_relaxed)) {
+        // A server that keeps the connection busy with what never makes a frame is as good as silent.
+        STREAM_LOG(Error, "no frame in %d s!\n", kWatchdogSeconds);
         fail(RtspClientError::Timeout);
     }
 }

@@ -21,6 +21,9 @@ enum RtspClientMsg : int {
     MSG_RTSP_FINISH = 0x1004,   ///< The server's notice "File Over".
     MSG_RTSP_AUTHFAIL = 0x1005, ///< A request that answered a challenge was challenged again.
     MSG_RTSP_USRMSG = 0x1006,   ///< With the server's user code.
+    /// With the RtspMethod of a PAUSE, or of a PLAY after the first, that the server refused. The session goes on as
+    /// it was before the request.
+    MSG_RTSP_REFUSED = 0x1007,
 };
 
 enum class RtspClientError : int {
@@ -82,10 +85,12 @@ public:
     virtual int stopFrameCallback(StreamSvr::SessionPacketType type) = 0;
 
     virtual int setupMedia(int index) = 0;
+    /// For the next Play.
     virtual void setPlayRange(const RtspRange& range, double speed, bool useScale) = 0;
-    /// Sets every medium up if none has been.
+    /// Sets every medium up if none has been. Until the first PLAY has been answered, a further Play or a pause waits
+    /// for that answer, and follows it in order.
     virtual int Play() = 0;
-    /// Does nothing, and posts nothing, when the media are set up and at rest already.
+    /// Posts MSG_RTSP_PAUSE at once when the media are set up and at rest already.
     virtual void pause() = 0;
     /// Asks the server for a key frame.
     virtual bool force_iframe() = 0;

@@ -100,10 +100,24 @@ private:
         std::shared_ptr<StreamSvr::CMediaSession> media;
     };
 
+    /// What a PLAY asks for.
+    struct PlayRange {
+        RtspRange range;
+        double scale = 1.0;
+        bool useScale = false;
+    };
+
+    /// A pause, or a play, that waits for the answer to the first PLAY.
+    struct Deferred {
+        bool pause = false;
+        PlayRange play;
+    };
+
     /// How far the present dialogue has come.
     struct Progress {
         bool described = false;
-        bool mediaStarted = false;
+        bool playSent = false;
+        bool mediaStarted = false; ///< The first PLAY has been answered.
         int authRetries = 0;
         RtspMethod challengedMethod = RtspMethod::Response;
         int talkIndex = StreamSvr::kNoMedia;
@@ -133,6 +147,10 @@ private:
     void SendRequest(uint32_t cseq, RtspMethod method) override;
     bool authorize(RtspMethod method, std::string& request);
     int send_setup_request(int index);
+    int sendPlay(const PlayRange& play);
+    bool isPastTheEnd(const RtspRange& range) const;
+    void sendPause();
+    void playDeferred();
     void startKeepAlive();
     /// These take the mutex.
     void message_alive();
@@ -147,10 +165,11 @@ private:
     void handleServerRequest(const RtspPreParseInfo& message, std::string_view text);
     void handleNotice(std::string_view body);
     void handleReply(uint32_t cseq, int status, RtspMethod method, std::string_view reply) override;
-    bool checkStatus(int status, RtspMethod method);
+    void dropRequest(uint32_t cseq, RtspMethod method) override;
     void redirect();
     void deal_describe_rsp();
     void deal_play_rsp();
+    void pausePlay(bool tellOwner);
     void deal_teardown_rsp();
 
     // The media: RtspClientMedia.cpp.
@@ -170,6 +189,10 @@ private:
     std::mutex m_ownerMutex;
     std::atomic<int> m_ownerId = 0; ///< 0: nobody is told any more.
     std::atomic<uint64_t> m_lastActivityMs = 0;
+    /// Set by every frame that reaches the owner, and cleared by the watchdog's ticks while the server should send.
+    std::shared_ptr<std::atomic<bool>> m_framesSeen = std::make_shared<std::atomic<bool>>(false);
+    bool m_ownerTakesFrames = false;
+    bool m_awaitingFrames = false; ///< From the answer to PLAY to that to PAUSE, or to the end of the recording.
 
     // The owner's settings.
     std::optional<RtspPacketType> m_forcedPacketType;
@@ -182,6 +205,9 @@ private:
     unsigned m_dialogue = 0; ///< Counts the ends of dialogues, so that work for an earlier one can tell.
     int m_redirects = 0;
     Progress m_progress;
+    PlayRange m_nextPlay;
+    std::vector<Deferred> m_deferred;
+    std::set<uint32_t> m_quietPauses; ///< Sent for a seek past the end, and not the owner's to hear of.
     CClientStateMachine m_stateMachine{*this};
     CRtspParser m_parser;
     RtspClientAuth m_auth;

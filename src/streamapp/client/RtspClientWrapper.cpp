@@ -45,6 +45,8 @@ std::optional<int> stateOf(int message, int code)
         return streamClientPaused;
     case MSG_RTSP_USRMSG:
         return streamClientUserCode + code;
+    case MSG_RTSP_REFUSED:
+        return code == static_cast<int>(RtspMethod::Pause) ? streamClientPauseRefused : streamClientPlayRefused;
     default:
         return std::nullopt;
     }
@@ -85,7 +87,15 @@ int CRtspClientWrapper::start(int transport, std::string_view url, int socket)
         return -1;
     }
     m_played = false;
-    if (client->Init(url, GetID(), socket) == 0)
+    m_failure = 0;
+    m_lastStatus = 0;
+    // The session clears the observer as it closes, which happens before this wrapper goes.
+    const auto noteStatus = [this](std::string_view message) {
+        constexpr std::string_view kStatusLine = "RTSP/1.0 ";
+        if (message.starts_with(kStatusLine))
+            m_lastStatus = std::atoi(std::string(message.substr(kStatusLine.size(), 3)).c_str());
+    };
+    if (client->Init(url, GetID(), socket, noteStatus) == 0)
         return 0;
 
     client->close();
@@ -187,6 +197,8 @@ int CRtspClientWrapper::handle_message(int /*fromId*/, int message, int code)
     }
     if (message == MSG_RTSP_PLAY)
         m_played = true;
+    if (message == MSG_RTSP_FAIL)
+        m_failure = code;
 
     const auto state = stateOf(message, code);
     if (const CallGate::Pass pass(m_callbackGate); pass && state && m_callbacks.onState)

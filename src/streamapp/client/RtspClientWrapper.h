@@ -28,6 +28,9 @@ public:
     /// Null before start and after Close.
     std::shared_ptr<CRtspClientSession> session() const;
 
+    /// That of the last start.
+    StreamClientFailure failure() const { return {m_failure, m_lastStatus}; }
+
 private:
     CRtspClientWrapper(const StreamClientCallbacks& callbacks, void* user) : m_callbacks(callbacks), m_user(user) {}
 
@@ -41,6 +44,8 @@ private:
     void* const m_user;
     StreamSvr::CallGate m_callbackGate;
     std::atomic<bool> m_played = false;
+    std::atomic<int> m_failure = 0;
+    std::atomic<int> m_lastStatus = 0;
     std::shared_ptr<CRtspClientWrapper> m_self;
 
     /// Never held in a callback, nor in a call of the session that may wait.

@@ -3,7 +3,7 @@
 #include "infra/Immortal.h"
 #include "infra/component/Component.h"
 #include "infra/component/ObjectTable.h"
-#include "streamapp/client/RtspStreams.h"
+#include "streamapp/client/RtspStreamComponents.h"
 #include "streamapp/client/RtspUrl.h"
 #include "streamapp/config/ConfigValue.h"
 #include "streamapp/rtsp/RtspLogText.h"

@@ -2,7 +2,7 @@
 
 namespace Zarvo::StreamApp {
 
-/// Registers, once per process, the "Client" of class "Rtsp" and the two "StreamSource" classes of RtspStreams.h. Look
+/// Registers, once per process, the "Client" of class "Rtsp" and the two "StreamSource" classes of RtspStreamComponents.h. Look
 /// those up with the `ServerInfo` of the other device.
 void initStreamAppRtspStreamSourceComponent();
 

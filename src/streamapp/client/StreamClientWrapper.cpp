@@ -118,6 +118,16 @@ int stream_client_start(StreamClientHandle handle, const StreamClientStartInfo* 
     });
 }
 
+int stream_client_get_failure(StreamClientHandle handle, StreamClientFailure* out)
+{
+    return withWrapper(handle, [&](const CRtspClientWrapper& wrapper) {
+        if (!isGiven(out))
+            return -1;
+        *out = wrapper.failure();
+        return 0;
+    });
+}
+
 int stream_client_get_media_count(StreamClientHandle handle)
 {
     return withSession(handle, [](const CRtspClientSession& session) { return session.getMediaCount(); });

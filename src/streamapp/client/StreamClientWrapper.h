@@ -19,6 +19,8 @@ enum StreamClientState : int {
     streamClientPlaying = 4,      ///< PLAY was answered. The first frames may be ahead of it.
     streamClientFinished = 5,     ///< The server's notice "File Over".
     streamClientPaused = 6,       ///< PAUSE was answered.
+    streamClientPauseRefused = 7, ///< The server refused a PAUSE, and goes on sending.
+    streamClientPlayRefused = 8,  ///< The server refused a resume or a seek, and goes on as before it.
     streamClientUnavailable = 99, ///< The server answered 503.
     streamClientUserCode = 100,   ///< Plus the server's own code, which is at most 999.
 };
@@ -69,6 +71,12 @@ struct StreamClientStartInfo {
     StreamClientPlayInfo play{}; ///< Kept for the caller; only `stream_client_play` plays.
 };
 
+/// Why a session failed.
+struct StreamClientFailure {
+    int error = 0;  ///< An RtspClientError; 0 until Failed or Unavailable has come.
+    int status = 0; ///< The status of the server's last reply; 0 when none came.
+};
+
 struct StreamClient;
 using StreamClientHandle = StreamClient*;
 
@@ -96,6 +104,8 @@ void stream_client_pause(StreamClientHandle handle);
 /// One ZVAV audio frame for the back channel, dropped unless Playing has been reported. Waits while the socket is full.
 void stream_client_send_data(StreamClientHandle handle, const void* data, int length);
 
+/// Fills `out` from the start of the last session on. -1 for a bad handle.
+int stream_client_get_failure(StreamClientHandle handle, StreamClientFailure* out);
 /// Sends TEARDOWN, and no callback begins afterwards. Waits for those that are running, so hold no lock that they take.
 /// From inside one of this handle's callbacks it waits for neither.
 int stream_client_stop(StreamClientHandle handle);

@@ -2,6 +2,8 @@
 
 #include "streamapp/rtsp/RtspStatus.h"
 
+#include <vector>
+
 namespace Zarvo::StreamApp {
 
 bool CClientStateMachine::pushRequest(uint32_t cseq, RtspMethod method)
@@ -34,11 +36,34 @@ bool CClientStateMachine::onReply(uint32_t cseq, int status, std::string_view re
     if (resetCount != m_resetCount)
         return true;
     m_openSetups -= *method == RtspMethod::Setup;
-    if (status > 0 && status < RtspStatus::kMultipleChoices) {
+    if (status > 0 && status < RtspStatus::kMultipleChoices)
         m_replyState.apply(*method);
-        pump();
-    }
+    else
+        forgetRefused();
+    pump();
     return true;
+}
+
+void CClientStateMachine::forgetRefused()
+{
+    m_requestState.restore(m_replyState.state());
+    // Requests sent after the refused one keep their transitions, in order.
+    std::vector<RtspMessage> sent;
+    while (auto request = m_sent.popFront())
+        sent.push_back(std::move(*request));
+    for (RtspMessage& request : sent) {
+        m_requestState.tryTransit(request.method);
+        m_sent.push(std::move(request));
+    }
+    std::vector<RtspMessage> waiting;
+    while (auto request = m_waiting.popFront())
+        waiting.push_back(std::move(*request));
+    for (RtspMessage& request : waiting) {
+        if (m_requestState.tryTransit(request.method))
+            m_waiting.push(std::move(request));
+        else
+            m_session.dropRequest(request.cseq, request.method);
+    }
 }
 
 std::optional<RtspMethod> CClientStateMachine::sentMethod(uint32_t cseq) const

@@ -17,6 +17,9 @@ public:
     /// Runs without the machine's lock, before the reply moves the state. May push requests and reset the machine.
     virtual void handleReply(uint32_t cseq, int status, RtspMethod method, std::string_view reply) = 0;
 
+    /// A waiting request that can no longer follow, because one before it was refused. Runs under the machine's lock.
+    virtual void dropRequest(uint32_t cseq, RtspMethod method) = 0;
+
 protected:
     ~IRtspClientDialogue() = default;
 };
@@ -30,7 +33,8 @@ public:
     bool pushRequest(uint32_t cseq, RtspMethod method);
 
     /// False when no unanswered request has that CSeq. Older unanswered requests count as done. A status of 300 or
-    /// more leaves the state as it is and releases no waiting request.
+    /// more leaves the state where the answers have led, as if the request had never been made: the waiting requests
+    /// that cannot follow from there are dropped.
     bool onReply(uint32_t cseq, int status, std::string_view reply);
 
     /// The method of the unanswered request with that CSeq.
@@ -51,6 +55,7 @@ public:
 
 private:
     void pump();
+    void forgetRefused();
     void send(const RtspMessage& request);
 
     IRtspClientDialogue& m_session;

@@ -82,6 +82,12 @@ RtspState CRtspState::reset()
     return std::exchange(m_state, RtspState::Initial);
 }
 
+void CRtspState::restore(RtspState state)
+{
+    const std::lock_guard lock(m_mutex);
+    m_state = state;
+}
+
 bool CRtspState::admit(RtspMethod method)
 {
     if (m_state == RtspState::Described && method == RtspMethod::Setup)

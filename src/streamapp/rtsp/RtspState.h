@@ -25,6 +25,8 @@ public:
 
     /// Returns the state that it left.
     RtspState reset();
+    /// Goes back to a state that the requests have already passed through, as when the last of them was refused.
+    void restore(RtspState state);
 
 private:
     bool admit(RtspMethod method);

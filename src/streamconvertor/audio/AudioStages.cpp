@@ -18,9 +18,13 @@ void CAudioToPCM::configure(int outputRate, int channels)
 std::optional<PcmView> CAudioToPCM::convertToSamples(const ParserFrameInfo& frame)
 {
     // Some formats leave the count out for their one channel.
-    const int inputChannels = std::max(frame.channels, 1);
-    if (!decodeAudio(frame, m_decoded) || !mixChannels(m_decoded, inputChannels, m_channels) ||
-        !m_resampler.init(frame.sampleRate, m_outputRate, m_channels))
+    int inputChannels = std::max(frame.channels, 1);
+    int inputRate = frame.sampleRate;
+    const bool decoded = CCodecDecoder::decodes(frame.encodeType)
+                             ? m_codecDecoder.decode(frame, m_decoded, inputRate, inputChannels)
+                             : decodeAudio(frame, m_decoded);
+    if (!decoded || !mixChannels(m_decoded, inputChannels, m_channels) ||
+        !m_resampler.init(inputRate, m_outputRate, m_channels))
         return std::nullopt;
     m_resampled.clear();
     m_resampler.process(m_decoded, m_resampled);
@@ -44,7 +48,12 @@ std::optional<ByteView> CAudioToAAC::encode(const ParserFrameInfo& frame)
     if (frame.encodeType == EncodeType::Aac)
         return frame.payloadBytes();
     m_output.clear();
-    if (!decodeAudio(frame, m_decoded) || m_encoder.encode(m_decoded, frame.channels, m_output) != AacResult::Ok)
+    int sampleRate = frame.sampleRate;
+    int channels = frame.channels;
+    const bool decoded = CCodecDecoder::decodes(frame.encodeType)
+                             ? m_codecDecoder.decode(frame, m_decoded, sampleRate, channels)
+                             : decodeAudio(frame, m_decoded);
+    if (!decoded || m_encoder.encode(m_decoded, channels, m_output) != AacResult::Ok)
         return std::nullopt;
     return m_output;
 }

@@ -1,8 +1,9 @@
-// The stages that bring a camera's audio (G.711 or PCM) into the form that a container takes. Each is for one thread
+// The stages that bring a source's audio into the form that a container takes. Each is for one thread
 // at a time. What a stage answers is valid until its next call; nothing means that it cannot use the frame.
 #pragma once
 
 #include "streamconvertor/audio/AacEncoder.h"
+#include "streamconvertor/audio/CodecDecoder.h"
 #include "streamconvertor/audio/Mp2Encoder.h"
 #include "streamparser/ParserFrameInfo.h"
 
@@ -23,6 +24,7 @@ public:
 private:
     int m_outputRate = 0;
     int m_channels = 0;
+    CCodecDecoder m_codecDecoder;
     CResampler m_resampler;
     Pcm m_decoded;
     Pcm m_resampled;
@@ -45,6 +47,7 @@ public:
 
 private:
     CAacEncoder m_encoder;
+    CCodecDecoder m_codecDecoder;
     Pcm m_decoded;
     Bytes m_output;
 };

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "mediabase/MpegStreamType.h"
 #include "mediabase/Pes.h"
 #include "streamconvertor/audio/AudioStages.h"
 #include "streampackage/MediaClock.h"
 
 namespace Zarvo::StreamConvertor {
 
-/// The sound of a transport or program stream: MPEG audio as it comes, anything else encoded at 16 kHz, timed by the
-/// frames' own headers. One thread at a time.
+/// The sound of a transport or program stream: MPEG audio and AAC in ADTS as they come, anything else encoded as MPEG
+/// audio at 16 kHz, timed by the frames' own headers. One thread at a time.
 class CMpegAudioTrack {
 public:
     static constexpr int kSampleRate = 16000;
@@ -20,12 +21,24 @@ public:
     /// Nothing when the input completes no frame, or cannot be used.
     std::optional<Frames> encode(const StreamParser::ParserFrameInfo& frame);
 
+    /// Of what comes out for the sound that has been seen so far.
+    MediaBase::MpegStreamType streamType() const { return m_streamType; }
+
+    /// Whether any sound has been seen.
+    bool seen() const { return m_seen; }
+
+    /// Takes note of the codec before any sound is written.
+    void observe(const StreamParser::ParserFrameInfo& frame);
+
 private:
     void advanceClock(ByteView frames, int statedRate);
+    void advanceAacClock(ByteView frames);
 
     CAudioToMpeg2 m_stage;
     StreamPackage::CMediaClock m_clock{MediaBase::kMpegTicksPerSecond};
     size_t m_unfinished = 0; ///< What the last input still owed of its last frame.
+    MediaBase::MpegStreamType m_streamType = MediaBase::MpegStreamType::MpegAudio;
+    bool m_seen = false;
 };
 
 } // namespace Zarvo::StreamConvertor

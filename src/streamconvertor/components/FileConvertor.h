@@ -34,7 +34,7 @@ public:
 
     bool getOption(std::string_view key, int64_t& value) override
     {
-        value = key == "filecount" ? m_fileCount : 0;
+        value = key == "filecount" ? m_fileCount : key == "soundleftout" ? m_soundLeftOut : 0;
         return true;
     }
 
@@ -75,6 +75,7 @@ protected:
     {
         const ConvertResult result = m_context->finish();
         m_fileCount = m_context->getFileCount();
+        m_soundLeftOut = m_context->soundLeftOut();
         return result;
     }
 
@@ -85,6 +86,7 @@ private:
     CStreamConvManager::ContextPtr m_context;
     int m_preheaderlen = 0;
     int m_fileCount = 0;
+    bool m_soundLeftOut = false;
 };
 
 } // namespace Zarvo::StreamConvertor

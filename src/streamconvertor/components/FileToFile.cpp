@@ -61,6 +61,9 @@ bool CFileToFile::stop()
     if (m_progress != kComplete)
         noteFailure(finishContext());
     m_progress = kComplete;
+    // What a failed conversion leaves is not the file that was asked for.
+    if (m_outcome != kOk)
+        context()->removeOutput();
     destroyContext();
     m_input.close();
     return succeeded(m_outcome);

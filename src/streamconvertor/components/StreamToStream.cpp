@@ -21,6 +21,11 @@ bool CStreamToStream::inputData(ByteView data)
     return succeeded(m_context ? m_context->inputData(data) : kNotOpen);
 }
 
+bool CStreamToStream::inputEnd()
+{
+    return succeeded(m_context ? m_context->inputEnd() : kNotOpen);
+}
+
 bool CStreamToStream::getOutput(DataPtr& data)
 {
     // RTP packets stay until the queue has run dry, so that a caller may gather all of a frame before it sends them.

@@ -13,6 +13,7 @@ public:
     CStreamToStream(std::string_view sourceName, std::string_view destinationName);
 
     bool inputData(ByteView data) override;
+    bool inputEnd() override;
     bool getOutput(DataPtr& data) override;
     bool setRtpParam(std::string_view key, int value) override;
     bool getRtpParam(std::string_view key, int64_t& value) override;

@@ -53,22 +53,38 @@ void writeTablePacket(ByteWriter& out, uint16_t pid, ByteView section)
 
 void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
 {
-    if (frame.frameRate > 0)
-        m_frameRate = frame.frameRate;
-    m_videoClock.advance(1, static_cast<uint64_t>(m_frameRate));
+    if (frame.frameDuration > 0)
+        m_frameDuration = static_cast<uint32_t>(frame.frameDuration);
+    else if (frame.frameRate > 0)
+        m_frameDuration = kMpegTicksPerSecond / static_cast<uint32_t>(frame.frameRate);
+    m_videoClock.advance(m_frameDuration, kMpegTicksPerSecond);
     m_videoType = videoTypeOf(frame.encodeType);
 
-    const auto ticks = static_cast<uint32_t>(m_videoClock.now() * kMpegTicksPerMs);
-    assemblePes({.streamId = StreamId::kVideo, .pts = ticks, .dts = ticks},
+    // Pictures that wait for later ones keep the distance between their two times.
+    auto decodeTicks = static_cast<uint32_t>(m_videoClock.now());
+    uint32_t presentationTicks = decodeTicks;
+    if (frame.presentationTime >= 0) {
+        const int64_t decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : frame.presentationTime;
+        const int64_t first = m_firstDecodeTime.value_or(decodeTime);
+        m_firstDecodeTime = first;
+        decodeTicks = static_cast<uint32_t>(decodeTime - first);
+        presentationTicks = static_cast<uint32_t>(frame.presentationTime - first);
+    }
+    assemblePes({.streamId = StreamId::kVideo, .pts = presentationTicks, .dts = decodeTicks},
                 m_videoType == MpegStreamType::H264 ? ByteView(kH264DelimiterUnit) : ByteView(), frame.payloadBytes());
-    writePackets(out, m_videoStream, ticks, StreamParser::isKeyFrame(frame.frameSubType));
+    writePackets(out, m_videoStream, decodeTicks, StreamParser::isKeyFrame(frame.frameSubType));
 }
 
 void CConvToTS::writeAudio(const ParserFrameInfo& frame, ByteWriter& out)
 {
     // Our peers look for the sound under the private stream's id, not under an audio stream's.
     if (const auto sound = m_audio.encode(frame)) {
-        const auto ticks = static_cast<uint32_t>(sound->ticks);
+        // The sound keeps its distance to the pictures where both have the source's times.
+        if (!m_audioOffset)
+            m_audioOffset = m_firstDecodeTime && frame.presentationTime >= 0
+                                ? std::max<int64_t>(frame.presentationTime - *m_firstDecodeTime, 0)
+                                : 0;
+        const auto ticks = static_cast<uint32_t>(sound->ticks + static_cast<uint64_t>(*m_audioOffset));
         assemblePes({.streamId = StreamId::kPrivate1, .pts = ticks}, {}, sound->data);
         writePackets(out, m_audioStream, ticks, false);
     }
@@ -86,8 +102,11 @@ void CConvToTS::writeTables(ByteWriter& out) const
     writePidWithoutDescriptors(fields, m_videoStream.pid); // PCR_PID
     fields.u8(static_cast<uint8_t>(m_videoType));
     writePidWithoutDescriptors(fields, m_videoStream.pid);
-    fields.u8(static_cast<uint8_t>(MpegStreamType::MpegAudio));
-    writePidWithoutDescriptors(fields, m_audioStream.pid);
+    // A stream that never gets a packet keeps players waiting for it.
+    if (m_audio.seen()) {
+        fields.u8(static_cast<uint8_t>(m_audio.streamType()));
+        writePidWithoutDescriptors(fields, m_audioStream.pid);
+    }
     writeTablePacket(out, kPmtPid, Ts::makeSection(Ts::kPmtTableId, kProgramNumber, content));
 }
 

@@ -6,8 +6,9 @@
 
 namespace Zarvo::StreamConvertor {
 
-/// To a transport stream of one program. Video passes as it is, timed by its frame count; sound becomes MPEG audio.
-/// Both clocks wrap at 32 bits. One thread at a time.
+/// To a transport stream of one program. Video passes as it is, at the source's times where it has them and else timed
+/// by its frame count; sound passes as MPEG audio or AAC, or becomes MPEG audio. Both clocks wrap at 32 bits. One
+/// thread at a time.
 class CConvToTS : public CMpegStreamConv {
 public:
     CConvToTS(ConvertType /*type*/, CConvertOutput& output) : CMpegStreamConv(output) {}
@@ -21,6 +22,7 @@ private:
         uint64_t frames = 0;
     };
 
+    void observeAudio(const StreamParser::ParserFrameInfo& frame) override { m_audio.observe(frame); }
     void writeVideo(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) override;
     void writeAudio(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) override;
     void writeTables(MediaBase::ByteWriter& out) const;
@@ -30,8 +32,10 @@ private:
     Stream m_videoStream{.pid = 0x12};
     Stream m_audioStream{.pid = 0x13};
     StreamPackage::MpegStreamType m_videoType{};
-    int m_frameRate = StreamParser::kDefaultFrameRate; ///< The last that a picture stated.
-    StreamPackage::CMediaClock m_videoClock{StreamPackage::CMediaClock::kMilliseconds};
+    uint32_t m_frameDuration = MediaBase::kMpegTicksPerSecond / StreamParser::kDefaultFrameRate; ///< The last stated.
+    std::optional<int64_t> m_firstDecodeTime; ///< On the source's clock, where it has one.
+    std::optional<int64_t> m_audioOffset;     ///< Of the sound's clock from the pictures', in ticks of 90 kHz.
+    StreamPackage::CMediaClock m_videoClock{MediaBase::kMpegTicksPerSecond};
     CMpegAudioTrack m_audio;
     Bytes m_pes;
 };

@@ -2,6 +2,8 @@
 
 #include "streampackage/mp4/Mp4Packet.h"
 
+#include <utility>
+
 namespace Zarvo::StreamConvertor {
 
 using StreamPackage::PackageFrameInfo;
@@ -23,6 +25,8 @@ bool CMP4StreamConv::inputFrame(const ParserFrameInfo& frame)
     if (frame.frameType == FrameType::Video)
         return inputVideo(frame);
     // Sound from before the first picture would wait in the encoder, and then delay all the rest.
+    if (frame.frameType == FrameType::Audio && m_video != Video::Started)
+        m_earlySound.hold(frame);
     return frame.frameType == FrameType::Audio && m_video == Video::Started && inputAudio(frame);
 }
 
@@ -56,7 +60,8 @@ bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
     }
     if (!pack(record))
         return false;
-    m_video = Video::Started;
+    if (std::exchange(m_video, Video::Started) != Video::Started)
+        m_earlySound.release(frame, [this](const ParserFrameInfo& sound) { inputAudio(sound); });
     return true;
 }
 
@@ -64,6 +69,11 @@ bool CMP4StreamConv::inputAudio(const ParserFrameInfo& frame)
 {
     if (frame.encodeType == EncodeType::Aac)
         return pack(audioRecord(frame));
+    if (frame.encodeType == EncodeType::MpegAudio || frame.encodeType == EncodeType::Mp3) {
+        PackageFrameInfo record = audioRecord(frame);
+        record.encodeType = EncodeType::MpegAudio;
+        return pack(record);
+    }
 
     if (!m_aac.isOpen()) {
         constexpr int64_t kBitsPerSample = 2;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "streamconvertor/audio/AudioStages.h"
+#include "streamconvertor/formats/EarlySound.h"
 #include "streamconvertor/formats/PackerStreamConv.h"
 
 namespace Zarvo::StreamConvertor {
 
-/// To MP4 and MOV. Video passes as it is, timed by its frame count; G.711 and PCM become AAC. One thread at a time.
+/// To MP4 and MOV. Video passes as it is, at the source's times where it has them; AAC and MPEG audio pass, and other
+/// sound becomes AAC. One thread at a time.
 class CMP4StreamConv : public CPackerStreamConv {
 public:
     using CPackerStreamConv::CPackerStreamConv;
@@ -37,6 +39,7 @@ private:
 
     CAudioToAAC m_aac;
     StreamPackage::PackageFrameInfo m_aacRecord;
+    CEarlySound m_earlySound;
 };
 
 } // namespace Zarvo::StreamConvertor

@@ -8,12 +8,51 @@ using StreamParser::FrameType;
 using StreamParser::isKeyFrame;
 using StreamParser::ParserFrameInfo;
 
+namespace {
+
+/// Those that AVI and ASF name by the codes of the bitmap header that players know.
+bool hasBitmapCode(StreamParser::EncodeType codec)
+{
+    using enum StreamParser::EncodeType;
+    return StreamParser::isH264(codec) || codec == Mpeg4 || codec == Mpeg2 || codec == Jpeg;
+}
+
+} // namespace
+
 bool CMovieStreamConv::inputFrame(const ParserFrameInfo& frame)
 {
-    if (frame.frameType != FrameType::Video)
+    if (frame.frameType != FrameType::Video) {
+        if (frame.frameType == FrameType::Audio && !m_started)
+            m_earlySound.hold(frame);
         return frame.frameType == FrameType::Audio && m_started && inputAudio(frame);
-    m_started = m_started || canBeginWith(frame);
-    return m_started && pack(videoRecord(frame));
+    }
+    if (!carriesVideo(frame.encodeType)) {
+        m_refused = true;
+        output().notify(kUnsupported);
+        return false;
+    }
+    const bool starts = !m_started && canBeginWith(frame);
+    m_started = m_started || starts;
+    const bool packed = m_started && pack(videoRecord(frame));
+    if (starts)
+        m_earlySound.release(frame, [this](const ParserFrameInfo& sound) { inputAudio(sound); });
+    return packed;
+}
+
+ConvertResult CMovieStreamConv::finish()
+{
+    CPackerStreamConv::finish();
+    return m_refused && !m_started ? kUnsupported : kOk;
+}
+
+bool CAVIStreamConv::carriesVideo(StreamParser::EncodeType codec) const
+{
+    return hasBitmapCode(codec);
+}
+
+bool CASFStreamConv::carriesVideo(StreamParser::EncodeType codec) const
+{
+    return hasBitmapCode(codec);
 }
 
 bool CAVIStreamConv::canBeginWith(const ParserFrameInfo& picture) const
@@ -23,7 +62,13 @@ bool CAVIStreamConv::canBeginWith(const ParserFrameInfo& picture) const
 
 bool CAVIStreamConv::inputAudio(const ParserFrameInfo& frame)
 {
-    return pack(audioRecord(frame));
+    using enum StreamParser::EncodeType;
+    const auto codec = frame.encodeType;
+    if (codec == Pcm16 || codec == Pcm8 || codec == G711A || codec == G711U || !CCodecDecoder::decodes(codec))
+        return pack(audioRecord(frame));
+    // What its readers take as it is, but not these in the form in which they come.
+    constexpr int kHighestRate = 48000;
+    return packAsPcm(frame, m_pcm, std::min(frame.sampleRate, kHighestRate));
 }
 
 bool CASFStreamConv::canBeginWith(const ParserFrameInfo& picture) const

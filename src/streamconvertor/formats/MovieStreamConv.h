@@ -2,32 +2,41 @@
 #pragma once
 
 #include "streamconvertor/audio/AudioStages.h"
+#include "streamconvertor/formats/EarlySound.h"
 #include "streamconvertor/formats/PackerStreamConv.h"
 
 namespace Zarvo::StreamConvertor {
 
-/// Drops all that comes before the picture with which the container can begin.
+/// Drops all that comes before the picture with which the container can begin. Video of a codec that the container has
+/// no standard name for is refused, and without other video the conversion fails with kUnsupported.
 class CMovieStreamConv : public CPackerStreamConv {
 public:
     using CPackerStreamConv::CPackerStreamConv;
 
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) final;
+    ConvertResult finish() final;
 
 private:
+    virtual bool carriesVideo(StreamParser::EncodeType codec) const = 0;
     virtual bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const = 0;
     virtual bool inputAudio(const StreamParser::ParserFrameInfo& frame) = 0;
 
     bool m_started = false;
+    bool m_refused = false;
+    CEarlySound m_earlySound;
 };
 
-/// Sound passes as it is.
+/// PCM and G.711 pass as they are; AAC, MPEG audio and IMA ADPCM become mono PCM.
 class CAVIStreamConv : public CMovieStreamConv {
 public:
     using CMovieStreamConv::CMovieStreamConv;
 
 private:
+    bool carriesVideo(StreamParser::EncodeType codec) const override;
     bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const override;
     bool inputAudio(const StreamParser::ParserFrameInfo& frame) override;
+
+    CAudioToPCM m_pcm;
 };
 
 /// Sound becomes mono PCM at 16 kHz.
@@ -36,6 +45,7 @@ public:
     using CMovieStreamConv::CMovieStreamConv;
 
 private:
+    bool carriesVideo(StreamParser::EncodeType codec) const override;
     bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const override;
     bool inputAudio(const StreamParser::ParserFrameInfo& frame) override;
 
@@ -48,6 +58,7 @@ public:
     using CMovieStreamConv::CMovieStreamConv;
 
 private:
+    bool carriesVideo(StreamParser::EncodeType codec) const override { return StreamParser::isH264(codec); }
     bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const override;
     bool inputAudio(const StreamParser::ParserFrameInfo& frame) override;
 

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "mediabase/ByteWriter.h"
+#include "streamconvertor/formats/EarlySound.h"
 #include "streamconvertor/formats/StreamConv.h"
+
+#include <optional>
+#include <vector>
 
 namespace Zarvo::StreamConvertor {
 
@@ -13,30 +17,32 @@ public:
 
     ConvertResult openOutput(int /*preheaderlen*/) final { return m_output.open() ? kOk : kCannotOpenFile; }
 
-    bool inputFrame(const StreamParser::ParserFrameInfo& frame) final
-    {
-        if (frame.payloadBytes().empty())
-            return false;
-        const bool isVideo = frame.frameType == StreamParser::FrameType::Video;
-        m_started = m_started || (isVideo && StreamParser::isKeyFrame(frame.frameSubType));
-
-        m_block.clear();
-        MediaBase::ByteWriter out(m_block);
-        if (m_started && isVideo)
-            writeVideo(frame, out);
-        else if (m_started && frame.frameType == StreamParser::FrameType::Audio)
-            writeAudio(frame, out);
-        m_output.append(m_block);
-        return !m_block.empty();
-    }
+    bool inputFrame(const StreamParser::ParserFrameInfo& frame) final;
+    void flush() final { release(); }
+    ConvertResult finish() final;
 
 private:
+    /// The first sound tells what the tables describe.
+    virtual void observeAudio(const StreamParser::ParserFrameInfo& /*frame*/) {}
+    bool write(const StreamParser::ParserFrameInfo& frame);
+    bool release();
     virtual void writeVideo(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) = 0;
     virtual void writeAudio(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) = 0;
+
+    /// A frame that waits, with a copy of its data.
+    struct Held {
+        StreamParser::ParserFrameInfo frame;
+        Bytes data;
+    };
 
     CConvertOutput& m_output;
     bool m_started = false;
     Bytes m_block;
+    /// Until the first sound, or two seconds of pictures without, nothing is written, so that the first tables already
+    /// name the sound as the later ones do. Players take a change of them for a new program.
+    std::optional<std::vector<Held>> m_held = std::vector<Held>();
+    int64_t m_heldDuration = 0; ///< Of the pictures held, in ticks of 90 kHz.
+    CEarlySound m_earlySound;
 };
 
 } // namespace Zarvo::StreamConvertor

@@ -27,6 +27,8 @@ MpegStreamType standardVideoType(EncodeType codec)
 {
     if (codec == EncodeType::Svac)
         return MpegStreamType::Svac;
+    if (codec == EncodeType::H265)
+        return MpegStreamType::H265;
     return codec == EncodeType::Mpeg2 ? MpegStreamType::Mpeg2Video : mpeg4OrH264(codec);
 }
 
@@ -73,7 +75,7 @@ void CStdPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& o
 
 void CStdPSPackaging::writeStreamMap(ByteWriter& out) const
 {
-    writeFixedStreamMap(out, m_writer.format(), standardVideoType(m_writer.format().codec), MpegStreamType::MpegAudio);
+    writeFixedStreamMap(out, m_writer.format(), standardVideoType(m_writer.format().codec), m_audio.streamType());
 }
 
 void CStdPSPackaging::writePicture(ByteView picture, ByteWriter& out)

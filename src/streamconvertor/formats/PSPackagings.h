@@ -19,14 +19,18 @@ public:
     /// Writes nothing for sound that the flavour cannot carry, or that is still in the encoder. Every 25th frame
     /// `withMap` repeats the stream map, except in "gaysps".
     virtual void packAudioFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out, bool withMap) = 0;
+
+    /// Sound that comes before the first picture tells what the map names.
+    virtual void observeAudio(const StreamParser::ParserFrameInfo& /*frame*/) {}
 };
 
-/// "ps": sound becomes MPEG audio.
+/// "ps": MPEG audio and AAC pass as they are; other sound becomes MPEG audio.
 class CStdPSPackaging : public IPSPackaging {
 public:
     void packVideoKeyFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
     void packVideoFrame(ByteView picture, ByteWriter& out) override;
     void packAudioFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out, bool withMap) override;
+    void observeAudio(const StreamParser::ParserFrameInfo& frame) override { m_audio.observe(frame); }
 
 private:
     static constexpr uint32_t kPtsLead = 3600;

@@ -57,6 +57,7 @@ bool CPackerStreamConv::packAsPcm(const ParserFrameInfo& frame, CAudioToPCM& sta
                             .sampleRate = static_cast<uint32_t>(sampleRate),
                             .bitsPerSample = 16,
                             .channels = 1};
+    record.presentationTime = frame.presentationTime;
     record.setPayload(stage.convert(frame).value_or(ByteView()));
     return record.dataLength != 0 && pack(record);
 }
@@ -69,7 +70,9 @@ PackageFrameInfo CPackerStreamConv::videoRecord(const ParserFrameInfo& frame)
                             .width = static_cast<uint32_t>(frame.width),
                             .height = static_cast<uint32_t>(frame.height),
                             .frameRate = static_cast<uint32_t>(frame.frameRate),
-                            .deinterlace = static_cast<uint32_t>(frame.deinterlace)};
+                            .deinterlace = static_cast<uint32_t>(frame.deinterlace),
+                            .frameDuration = static_cast<uint32_t>(std::max(frame.frameDuration, 0)),
+                            .presentationTime = frame.presentationTime};
     record.setPayload(frame.payloadBytes());
     return record;
 }
@@ -81,6 +84,7 @@ PackageFrameInfo CPackerStreamConv::audioRecord(const ParserFrameInfo& frame)
                             .sampleRate = static_cast<uint32_t>(frame.sampleRate),
                             .bitsPerSample = static_cast<uint32_t>(frame.bitsPerSample),
                             .channels = static_cast<uint32_t>(frame.channels)};
+    record.presentationTime = frame.presentationTime;
     record.setPayload(frame.payloadBytes());
     return record;
 }

@@ -21,6 +21,9 @@ public:
     /// False when the frame was dropped.
     virtual bool inputFrame(const StreamParser::ParserFrameInfo& frame) = 0;
 
+    /// Writes the frames that it held back to see what follows them.
+    virtual void flush() {}
+
     /// Writes what comes after the last frame.
     virtual ConvertResult finish() { return kOk; }
 

@@ -86,7 +86,7 @@ ByteView CAsfPacket::takeKeyFrame(const PackageFrameInfo& frame, ByteWriter& out
         m_headers.frameRate = frame.frameRateOrDefault();
         writeAsfHeaders(out, m_headers);
     }
-    m_frameRate = frame.frameRateOrDefault();
+    m_frameDuration = frame.frameDurationOrDefault();
 
     const ByteView picture = m_keepsConfigurationInFrames ? frame.payload() : parts.picture;
     m_lastKeyFrame = {static_cast<uint32_t>(m_headers.packets), static_cast<uint16_t>(asfPacketsFor(picture.size()))};
@@ -105,7 +105,8 @@ void CAsfPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
     if (!m_headers.broadcast && m_index.size() * 1000 < timeMs)
         m_index.push_back(m_lastKeyFrame);
     m_headers.durationMs = timeMs;
-    m_videoClock.advance(1, m_frameRate);
+    constexpr uint64_t kTicksPerSecond = 90000;
+    m_videoClock.advance(m_frameDuration, kTicksPerSecond);
 }
 
 void CAsfPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)

@@ -19,7 +19,7 @@ public:
     int Close() override;
 
 private:
-    bool started() const { return m_frameRate != 0; }
+    bool started() const { return m_frameDuration != 0; }
 
     ByteView takeKeyFrame(const PackageFrameInfo& frame, ByteWriter& out);
     void packVideo(const PackageFrameInfo& frame, ByteWriter& out);
@@ -30,7 +30,7 @@ private:
     AsfHeaders m_headers;
     uint64_t m_position = 0;
 
-    uint32_t m_frameRate = 0; ///< Of the last key picture.
+    uint32_t m_frameDuration = 0; ///< Of the last key picture, in ticks of 90 kHz.
     bool m_keepsConfigurationInFrames = false;
     CMediaClock m_videoClock{CMediaClock::kMilliseconds};
     uint8_t m_videoObjects = 0;

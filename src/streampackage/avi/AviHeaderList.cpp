@@ -1,11 +1,19 @@
 #include "streampackage/avi/AviHeaderList.h"
 
+#include <numeric>
+
 namespace Zarvo::StreamPackage {
 
-void CAviHeaderList::setUpVideo(EncodeType codec, uint32_t width, uint32_t height, uint32_t frameRate)
+namespace {
+
+constexpr uint32_t kTicksPerSecond = 90000;
+
+} // namespace
+
+void CAviHeaderList::setUpVideo(EncodeType codec, uint32_t width, uint32_t height, uint32_t frameDuration)
 {
     m_video = {BitmapFormat::compressionOf(codec, "XVID"), width, height};
-    m_frameRate = frameRate;
+    m_frameDuration = frameDuration;
 }
 
 void CAviHeaderList::setUpAudio(const WaveFormat& format)
@@ -49,8 +57,10 @@ void CAviHeaderList::writeMainHeader(ByteWriter& out) const
     const BitmapFormat picture = m_video.value_or(BitmapFormat{});
 
     const CAviChunk chunk(out, "avih");
-    out.le32(m_frameRate != 0 ? 1'000'000 / m_frameRate : 0);
-    out.le32(video.chunks != 0 ? static_cast<uint32_t>(video.bytes * m_frameRate / video.chunks) : 0);
+    out.le32(static_cast<uint32_t>(uint64_t{m_frameDuration} * 1'000'000 / kTicksPerSecond));
+    out.le32(video.chunks != 0 && m_frameDuration != 0
+                 ? static_cast<uint32_t>(video.bytes * kTicksPerSecond / m_frameDuration / video.chunks)
+                 : 0);
     out.le32(0); // padding granularity
     out.le32(kHasIndex | kTrustChunkType);
     out.le32(video.chunks);
@@ -65,7 +75,12 @@ void CAviHeaderList::writeMainHeader(ByteWriter& out) const
 void CAviHeaderList::writeVideoStreamList(ByteWriter& out) const
 {
     const CAviChunk list(out, "LIST", "strl");
-    writeStreamHeader(out, kAviVideo, m_video->compression, {.scale = 1, .rate = m_frameRate, .sampleSize = 2});
+    // The rate is a fraction, so that 30000/1001 stays exact.
+    const uint32_t common = std::gcd(m_frameDuration, kTicksPerSecond);
+    writeStreamHeader(out, kAviVideo, m_video->compression,
+                      {.scale = common ? m_frameDuration / common : 0,
+                       .rate = common ? kTicksPerSecond / common : 0,
+                       .sampleSize = 2});
     {
         const CAviChunk format(out, "strf");
         m_video->write(out, m_video->width * m_video->height * 3);

@@ -17,7 +17,8 @@ public:
     /// How many RIFFs a super index has room for.
     static constexpr size_t kMaxRiffs = 62;
 
-    void setUpVideo(EncodeType codec, uint32_t width, uint32_t height, uint32_t frameRate);
+    /// The duration is in ticks of 90 kHz.
+    void setUpVideo(EncodeType codec, uint32_t width, uint32_t height, uint32_t frameDuration);
 
     /// Does nothing for a codec without a format tag.
     void setUpAudio(const WaveFormat& format);
@@ -53,7 +54,7 @@ private:
     void writeOpenDmlList(ByteWriter& out) const;
 
     std::optional<BitmapFormat> m_video;
-    uint32_t m_frameRate = 0;
+    uint32_t m_frameDuration = 0;
     std::optional<WaveFormat> m_audio;
     std::array<Stream, kAviStreamCount> m_streams;
 };

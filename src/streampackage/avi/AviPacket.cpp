@@ -64,7 +64,10 @@ void CAviPacket::setUpStreams(const PackageStartInfo& start)
 {
     const auto number = [](int32_t value) { return static_cast<uint32_t>(value); };
     const auto video = start.videoDescription.present ? start.videoDescription : PackageStartInfo::Video{};
-    m_headerList.setUpVideo(video.encodeType, number(video.width), number(video.height), number(video.frameRate));
+    constexpr uint32_t kTicksPerSecond = 90000;
+    const uint32_t rate = number(video.frameRate);
+    m_headerList.setUpVideo(video.encodeType, number(video.width), number(video.height),
+                            rate != 0 ? kTicksPerSecond / rate : 0);
     if (const auto& audio = start.audioDescription; audio.present) {
         m_headerList.setUpAudio({audioFormatTag(audio.encodeType), number(audio.channels), number(audio.sampleRate),
                                  number(audio.bitsPerSample)});
@@ -77,7 +80,7 @@ void CAviPacket::setUpStream(AviStream stream, const PackageFrameInfo& frame)
         if (m_headerList.has(kAviVideo))
             m_headerList.setUpAudio(WaveFormat::of(frame));
     } else if (StreamParser::isKeyFrame(frame.frameSubtype) || frame.encodeType == EncodeType::Jpeg) {
-        m_headerList.setUpVideo(frame.encodeType, frame.width, frame.height, frame.frameRateOrDefault());
+        m_headerList.setUpVideo(frame.encodeType, frame.width, frame.height, frame.frameDurationOrDefault());
     }
 }
 

@@ -42,6 +42,8 @@ int CFlvPacket::InputFrame(const PackageFrameInfo& frame)
 
 int CFlvPacket::WriteTail()
 {
+    constexpr double kTicksPerSecond = 90000;
+
     if (isStream() || !started())
         return kOk;
 
@@ -54,7 +56,7 @@ int CFlvPacket::WriteTail()
     append(bytes);
 
     bytes.clear();
-    m_metadata.duration = static_cast<double>(m_pictures) / m_frameRate;
+    m_metadata.duration = static_cast<double>(m_pictures) * m_frameDuration / kTicksPerSecond;
     writeFlvStart(out, m_metadata, m_metadata.hasAudio);
     outputAt(0, bytes);
     return kOk;
@@ -63,6 +65,7 @@ int CFlvPacket::WriteTail()
 void CFlvPacket::start(const PackageFrameInfo& keyFrame, ByteWriter& out)
 {
     m_frameRate = keyFrame.frameRateOrDefault();
+    m_frameDuration = keyFrame.frameDurationOrDefault();
     m_metadata.frameRate = m_frameRate;
     m_metadata.width = keyFrame.width;
     m_metadata.height = keyFrame.height;
@@ -81,6 +84,8 @@ void CFlvPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
     if (!started())
         start(frame, out);
 
+    if (m_pictures == 0)
+        m_firstPictureTime = frame.presentationTime;
     const CFlvTag tag(out, FlvTagType::Video, timeOf(m_pictures++));
     writeAvcTagHeader(out, isKeyFrame, FlvPacketType::Media);
     annexBToLengthPrefixed(frame.payload(), out);
@@ -99,7 +104,13 @@ void CFlvPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
     const uint64_t bytesPerSecond =
         uint64_t{frame.sampleRate} * (frame.bitsPerSample == 16 ? 2 : 1) * (m_metadata.stereo ? 2 : 1);
     const uint64_t delay = bytesPerSecond != 0 ? m_audioBytesSincePicture * 1000 / bytesPerSecond : 0;
-    const CFlvTag tag(out, FlvTagType::Audio, timeOf(m_pictures - 1) + static_cast<uint32_t>(delay));
+    uint32_t time = timeOf(m_pictures - 1) + static_cast<uint32_t>(delay);
+    // Where the source times both, the sound keeps its distance to the pictures, which may come well ahead of it.
+    if (frame.presentationTime >= 0 && m_firstPictureTime >= 0) {
+        constexpr int64_t kTicksPerMs = 90;
+        time = static_cast<uint32_t>(std::max<int64_t>(frame.presentationTime - m_firstPictureTime, 0) / kTicksPerMs);
+    }
+    const CFlvTag tag(out, FlvTagType::Audio, time);
     writePcmTagHeader(out, frame.sampleRate, frame.bitsPerSample, m_metadata.stereo);
     out.bytes(frame.payload());
     m_audioBytesSincePicture += frame.dataLength;

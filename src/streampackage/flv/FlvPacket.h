@@ -20,7 +20,12 @@ public:
 private:
     bool isStream() const { return containerType() == ContainerType::FlvStream; }
     bool started() const { return m_frameRate != 0; }
-    uint32_t timeOf(uint64_t picture) const { return static_cast<uint32_t>(picture * 1000 / m_frameRate); }
+    /// In milliseconds.
+    uint32_t timeOf(uint64_t picture) const
+    {
+        constexpr uint64_t kTicksPerMs = 90;
+        return static_cast<uint32_t>(picture * m_frameDuration / kTicksPerMs);
+    }
 
     void start(const PackageFrameInfo& keyFrame, ByteWriter& out);
     void packVideo(const PackageFrameInfo& frame, ByteWriter& out);
@@ -29,9 +34,11 @@ private:
 
     CCallerBlock m_buffer;
     FlvMetadata m_metadata;
-    uint32_t m_frameRate = 0; ///< Of the first key picture.
+    uint32_t m_frameRate = 0;     ///< Of the first key picture.
+    uint32_t m_frameDuration = 0; ///< The same, in ticks of 90 kHz.
     uint64_t m_pictures = 0;
     uint64_t m_audioBytesSincePicture = 0;
+    int64_t m_firstPictureTime = -1; ///< On the source's clock, in ticks of 90 kHz; -1 for none.
 };
 
 } // namespace Zarvo::StreamPackage

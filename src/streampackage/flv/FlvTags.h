@@ -45,6 +45,6 @@ void writeAvcTagHeader(ByteWriter& out, bool keyFrame, FlvPacketType type);
 void writePcmTagHeader(ByteWriter& out, uint32_t sampleRate, uint32_t bitsPerSample, bool stereo);
 
 /// The four sample rates that we write, by their index in an audio tag.
-inline constexpr uint32_t kFlvSampleRates[] = {5500, 11000, 22000, 44000};
+inline constexpr uint32_t kFlvSampleRates[] = {5512, 11025, 22050, 44100};
 
 } // namespace Zarvo::StreamPackage

@@ -1,6 +1,7 @@
 #include "streampackage/mp4/Mp4Packet.h"
 
 #include "mediabase/Adts.h"
+#include "mediabase/MpegAudio.h"
 #include "streampackage/AnnexB.h"
 
 namespace Zarvo::StreamPackage {
@@ -151,7 +152,8 @@ void CMp4Packet::inputVideo(const PackageFrameInfo& frame)
                                  .encodeType = frame.encodeType,
                                  .width = frame.width,
                                  .height = frame.height,
-                                 .frameRate = frame.frameRateOrDefault()},
+                                 .frameRate = frame.frameRateOrDefault(),
+                                 .frameDuration = frame.frameDuration},
                                 data);
     if (!track)
         return;
@@ -159,7 +161,7 @@ void CMp4Packet::inputVideo(const PackageFrameInfo& frame)
     if (frame.encodeType == EncodeType::Mpeg4 && frame.frameSubtype == FrameSubType::I)
         data = track->sampleTable().description().takeConfiguration(data);
     writeSample(track, data, StreamParser::isH264(frame.encodeType) ? SampleForm::LengthPrefixed : SampleForm::AsItIs,
-                sync);
+                sync, frame.presentationTime);
 }
 
 void CMp4Packet::inputAudio(const PackageFrameInfo& frame)
@@ -178,11 +180,17 @@ void CMp4Packet::inputAudio(const PackageFrameInfo& frame)
         return;
 
     auto adts = isAac ? MediaBase::parseAdtsHeader(data) : std::nullopt;
-    if (!adts)
+    auto mpeg = isAac ? std::nullopt : MediaBase::parseMpegAudioHeader(data);
+    if (!adts && !mpeg)
         writeSample(track, data);
     for (; adts && adts->frameSize <= data.size(); adts = MediaBase::parseAdtsHeader(data)) {
         writeSample(track, data.first(adts->frameSize).subspan(adts->headerSize));
         data = data.subspan(adts->frameSize);
+    }
+    // A sample for each frame, as for AAC.
+    for (; mpeg && mpeg->frameSize <= data.size(); mpeg = MediaBase::parseMpegAudioHeader(data)) {
+        writeSample(track, data.first(mpeg->frameSize));
+        data = data.subspan(mpeg->frameSize);
     }
 }
 
@@ -192,7 +200,7 @@ MutableByteView CMp4Packet::sampleRoom(ByteView data)
     return m_sampleBuffer.reserve(kBoxHeaderSize + maxLengthPrefixedSize(data.size()));
 }
 
-void CMp4Packet::writeSample(CBox_trak* track, ByteView data, SampleForm form, bool sync)
+void CMp4Packet::writeSample(CBox_trak* track, ByteView data, SampleForm form, bool sync, int64_t presentationTime)
 {
     const size_t headerSize = m_variant.boxPerSample ? kBoxHeaderSize : 0;
     const MutableByteView room = sampleRoom(data);
@@ -212,7 +220,8 @@ void CMp4Packet::writeSample(CBox_trak* track, ByteView data, SampleForm form, b
     if (track) {
         track->sampleTable().AddSample({.position = m_position + headerSize,
                                         .length = static_cast<uint32_t>(out.position() - headerSize),
-                                        .sync = sync});
+                                        .sync = sync,
+                                        .presentationTime = presentationTime});
     }
     append(room.first(out.position()));
 }

@@ -36,7 +36,8 @@ private:
     void inputVideo(const PackageFrameInfo& frame);
     void inputAudio(const PackageFrameInfo& frame);
     MutableByteView sampleRoom(ByteView data);
-    void writeSample(CBox_trak* track, ByteView data, SampleForm form = SampleForm::AsItIs, bool sync = false);
+    void writeSample(CBox_trak* track, ByteView data, SampleForm form = SampleForm::AsItIs, bool sync = false,
+                     int64_t presentationTime = -1);
 
     void writeFreeSpace(uint32_t payloadSize);
     Bytes mediaDataHeader(bool large) const;

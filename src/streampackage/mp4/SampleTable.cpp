@@ -13,7 +13,66 @@ void writeSampleToChunk(ByteWriter& out)
     out.be32(1); // sample_description_index
 }
 
+/// Adds a sample of that value to runs of equal values.
+void addToRuns(std::vector<CBox_stbl::Run>& runs, uint32_t value)
+{
+    if (!runs.empty() && runs.back().value == value)
+        ++runs.back().count;
+    else
+        runs.push_back({1, value});
+}
+
+void writeRuns(ByteWriter& out, const std::vector<CBox_stbl::Run>& runs)
+{
+    out.be32(static_cast<uint32_t>(runs.size())); // entry_count
+    for (const CBox_stbl::Run& run : runs) {
+        out.be32(run.count);
+        out.be32(run.value);
+    }
+}
+
 } // namespace
+
+CBox_stbl::Timing CBox_stbl::timing() const
+{
+    if (auto presented = presentedTiming())
+        return std::move(*presented);
+    return {.durations = {{sampleCount(), m_sampleDelta}}, .duration = uint64_t{m_sampleDelta} * m_samples.size()};
+}
+
+/// The pictures are decoded at their presentation times in the order shown, each as early as the one that it waits
+/// for allows. Nothing where a picture lacks its time, or where the times jump, repeat or wrap.
+std::optional<CBox_stbl::Timing> CBox_stbl::presentedTiming() const
+{
+    constexpr int64_t kLongestStep = int64_t{90000} * 10;
+
+    if (!m_isVideo || m_samples.size() < 2 ||
+        std::ranges::any_of(m_samples, [](const Mp4SampleInfo& sample) { return sample.presentationTime < 0; }))
+        return std::nullopt;
+
+    std::vector<int64_t> shown;
+    shown.reserve(m_samples.size());
+    for (const Mp4SampleInfo& sample : m_samples)
+        shown.push_back(sample.presentationTime);
+    std::ranges::sort(shown);
+    int64_t delay = 0;
+    for (size_t i = 0; i < m_samples.size(); ++i) {
+        if (i > 0 && (shown[i] == shown[i - 1] || shown[i] - shown[i - 1] > kLongestStep))
+            return std::nullopt;
+        delay = std::max(delay, shown[i] - m_samples[i].presentationTime);
+    }
+
+    Timing timing{.duration = 0, .presentationDelay = static_cast<uint64_t>(delay)};
+    for (size_t i = 0; i < m_samples.size(); ++i) {
+        const int64_t step = i + 1 < shown.size() ? shown[i + 1] - shown[i] : shown[i] - shown[i - 1];
+        addToRuns(timing.durations, static_cast<uint32_t>(step));
+        timing.duration += static_cast<uint64_t>(step);
+        addToRuns(timing.compositionOffsets, static_cast<uint32_t>(m_samples[i].presentationTime - shown[i] + delay));
+    }
+    if (delay == 0)
+        timing.compositionOffsets.clear();
+    return timing;
+}
 
 CBox_stbl::CBox_stbl(const Mp4TrackInfo& track, ByteView firstFrame, uint32_t sampleDelta)
     : m_description(track, firstFrame), m_isVideo(track.isVideo()), m_sampleDelta(sampleDelta)
@@ -24,7 +83,9 @@ void CBox_stbl::Write(ByteWriter& out, BoxVariant variant) const
 {
     const CBox stbl(out, "stbl");
     m_description.Write(out, variant);
-    writeTimeToSample(out);
+    const Timing times = timing();
+    writeTimeToSample(out, times);
+    writeCompositionOffsets(out, times);
     if (m_isVideo)
         writeSyncSamples(out);
     writeSampleToChunk(out);
@@ -32,12 +93,18 @@ void CBox_stbl::Write(ByteWriter& out, BoxVariant variant) const
     writeChunkOffsets(out, variant);
 }
 
-void CBox_stbl::writeTimeToSample(ByteWriter& out) const
+void CBox_stbl::writeTimeToSample(ByteWriter& out, const Timing& timing) const
 {
     const CBox stts(out, "stts", 0, 0);
-    out.be32(1); // entry_count
-    out.be32(sampleCount());
-    out.be32(m_sampleDelta);
+    writeRuns(out, timing.durations);
+}
+
+void CBox_stbl::writeCompositionOffsets(ByteWriter& out, const Timing& timing) const
+{
+    if (timing.compositionOffsets.empty())
+        return;
+    const CBox ctts(out, "ctts", 0, 0);
+    writeRuns(out, timing.compositionOffsets);
 }
 
 void CBox_stbl::writeSyncSamples(ByteWriter& out) const

@@ -2,24 +2,46 @@
 
 #include "streampackage/mp4/SampleDescription.h"
 
+#include <optional>
+#include <vector>
+
 namespace Zarvo::StreamPackage {
 
-/// The "stbl" box of a track. Every sample lasts equally long and is a chunk of its own. One thread at a time.
+/// The "stbl" box of a track. Every sample is a chunk of its own. Pictures that all bring their presentation times
+/// last as those tell, in the order shown; other samples last equally long. One thread at a time.
 class CBox_stbl {
 public:
+    struct Run {
+        uint32_t count = 0;
+        uint32_t value = 0;
+        bool operator==(const Run&) const = default;
+    };
+
+    /// In the media's time scale.
+    struct Timing {
+        std::vector<Run> durations;
+        std::vector<Run> compositionOffsets; ///< Empty where every sample is shown as it is decoded.
+        uint64_t duration = 0;
+        uint64_t presentationDelay = 0; ///< Of the first picture shown.
+    };
+
     CBox_stbl(const Mp4TrackInfo& track, ByteView firstFrame, uint32_t sampleDelta);
 
     CBox_stsd& description() { return m_description; }
     void AddSample(const Mp4SampleInfo& sample) { m_samples.push_back(sample); }
 
     /// In the media's time scale.
-    uint64_t duration() const { return uint64_t{m_sampleDelta} * m_samples.size(); }
+    uint64_t duration() const { return timing().duration; }
+
+    Timing timing() const;
 
     void Write(ByteWriter& out, BoxVariant variant) const;
 
 private:
     uint32_t sampleCount() const { return static_cast<uint32_t>(m_samples.size()); }
-    void writeTimeToSample(ByteWriter& out) const;
+    std::optional<Timing> presentedTiming() const;
+    void writeTimeToSample(ByteWriter& out, const Timing& timing) const;
+    void writeCompositionOffsets(ByteWriter& out, const Timing& timing) const;
     void writeSyncSamples(ByteWriter& out) const;
     void writeSampleSizes(ByteWriter& out) const;
     void writeChunkOffsets(ByteWriter& out, BoxVariant variant) const;

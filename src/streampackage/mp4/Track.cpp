@@ -14,7 +14,7 @@ constexpr uint32_t kMpegAudioSamplesPerFrame = 1152;
 uint32_t sampleDelta(const Mp4TrackInfo& info)
 {
     if (info.isVideo())
-        return kVideoTimeScale / info.frameRate;
+        return info.frameDuration != 0 ? info.frameDuration : kVideoTimeScale / info.frameRate;
     return info.encodeType == EncodeType::Aac ? MediaBase::kAacSamplesPerFrame : kMpegAudioSamplesPerFrame;
 }
 
@@ -45,6 +45,7 @@ void CBox_trak::Write(ByteWriter& out, BoxVariant variant) const
 {
     const CBox trak(out, "trak");
     writeTrackHeader(out);
+    writeEdits(out);
     const CBox mdia(out, "mdia");
     writeMediaHeader(out);
     writeHandler(out);
@@ -72,6 +73,27 @@ void CBox_trak::writeTrackHeader(ByteWriter& out) const
     tkhd.writeUnityMatrix();
     out.be32(m_info.width * kFixedPointOne);
     out.be32(m_info.height * kFixedPointOne);
+}
+
+/// Where pictures wait for later ones that they refer to, the first is shown from the start all the same.
+void CBox_trak::writeEdits(ByteWriter& out) const
+{
+    const uint64_t delay = m_sampleTable.timing().presentationDelay;
+    if (delay == 0)
+        return;
+    const uint64_t shown = duration();
+    const bool large = shown > UINT32_MAX || delay > INT32_MAX;
+    const CBox edts(out, "edts");
+    const CBox elst(out, "elst", large ? 1 : 0, 0);
+    out.be32(1); // entry_count
+    if (large) {
+        out.be64(shown);
+        out.be64(delay);
+    } else {
+        out.be32(static_cast<uint32_t>(shown));
+        out.be32(static_cast<uint32_t>(delay));
+    }
+    out.be32(kFixedPointOne); // media_rate 1.0
 }
 
 void CBox_trak::writeMediaHeader(ByteWriter& out) const

@@ -20,6 +20,7 @@ public:
 private:
     uint32_t timeScale() const;
     void writeTrackHeader(ByteWriter& out) const;
+    void writeEdits(ByteWriter& out) const;
     void writeMediaHeader(ByteWriter& out) const;
     void writeHandler(ByteWriter& out) const;
     void writeMediaKindHeader(ByteWriter& out) const;

@@ -14,7 +14,8 @@ struct Mp4TrackInfo {
 
     uint32_t width = 0;
     uint32_t height = 0;
-    uint32_t frameRate = 0; ///< Not 0 for video.
+    uint32_t frameRate = 0;     ///< Not 0 for video.
+    uint32_t frameDuration = 0; ///< For video, in ticks of 90 kHz; 0 where the rate tells.
 
     uint32_t channels = 0;
     uint32_t bitsPerSample = 0;
@@ -27,6 +28,7 @@ struct Mp4SampleInfo {
     uint64_t position = 0; ///< Of its first byte in the output.
     uint32_t length = 0;
     bool sync = false;
+    int64_t presentationTime = -1; ///< In ticks of the video's time scale, on the source's clock; -1 for none.
 };
 
 } // namespace Zarvo::StreamPackage

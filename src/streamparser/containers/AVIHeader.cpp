@@ -40,8 +40,9 @@ EncodeType videoCodecOf(uint32_t handler)
 EncodeType audioCodecOf(uint16_t formatTag)
 {
     using enum EncodeType;
-    constexpr std::pair<uint16_t, EncodeType> kCodecs[] = {{0x01, Pcm16}, {0x02, MsAdpcm}, {0x06, G711A}, {0x07, G711U},
-                                                           {0x14, G723},  {0x40, G721},    {0x44, G729},  {0x55, Mp3}};
+    constexpr std::pair<uint16_t, EncodeType> kCodecs[] = {
+        {0x01, Pcm16}, {0x02, MsAdpcm}, {0x06, G711A}, {0x07, G711U},     {0x11, Adpcm},
+        {0x14, G723},  {0x40, G721},    {0x44, G729},  {0x50, MpegAudio}, {0x55, Mp3}};
     for (const auto& [tag, codec] : kCodecs) {
         if (tag == formatTag)
             return codec;

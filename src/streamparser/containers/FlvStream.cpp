@@ -159,7 +159,8 @@ void CFlvStream::describePicture(EncodeType codec, ByteView picture, ParserFrame
 
 bool CFlvStream::readAudio(ByteReader in, ParserFrameInfo& frame)
 {
-    constexpr int32_t kSoundRates[] = {5500, 11000, 22000, 44000};
+    constexpr int32_t kSoundRates[] = {5512, 11025, 22050, 44100};
+    constexpr int32_t kG711Rate = 8000;
     constexpr uint8_t kSixteenBits = 0x02;
     constexpr uint8_t kStereo = 0x01;
 
@@ -169,6 +170,9 @@ bool CFlvStream::readAudio(ByteReader in, ParserFrameInfo& frame)
     frame.bitsPerSample = format & kSixteenBits ? 16 : 8;
     frame.channels = format & kStereo ? 2 : 1;
     frame.encodeType = audioCodecOf(format >> 4, frame.bitsPerSample);
+    // Its rate bits are not used: it is always sampled at 8 kHz.
+    if (frame.encodeType == EncodeType::G711A || frame.encodeType == EncodeType::G711U)
+        frame.sampleRate = kG711Rate;
     frame.setPayload(in.rest());
     if (frame.encodeType == EncodeType::Aac && !readAac(in, frame))
         return false;

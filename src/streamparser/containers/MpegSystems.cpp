@@ -1,6 +1,8 @@
 #include "streamparser/containers/MpegSystems.h"
 
+#include "mediabase/Adts.h"
 #include "mediabase/ByteReader.h"
+#include "mediabase/MpegAudio.h"
 #include "mediabase/MpegStreamType.h"
 #include "mediabase/Pes.h"
 
@@ -37,6 +39,26 @@ ParserFrameInfo assumedAudioFrame(EncodeType codec)
     frame.bitsPerSample = 16;
     frame.channels = 1;
     return frame;
+}
+
+void readStatedAudioFormat(ParserFrameInfo& frame)
+{
+    constexpr int kLowestSampleRate = 8000;
+
+    if (frame.encodeType == EncodeType::MpegAudio) {
+        if (const auto header = MediaBase::parseMpegAudioHeader(frame.payloadBytes())) {
+            frame.sampleRate = int32_t(header->sampleRate);
+            frame.channels = int32_t(header->channels);
+        }
+        return;
+    }
+    const auto header =
+        frame.encodeType == EncodeType::Aac ? MediaBase::parseAdtsHeader(frame.payloadBytes()) : std::nullopt;
+    if (!header)
+        return;
+    frame.channels = header->config.channelConfiguration;
+    if (const int rate = MediaBase::aacSampleRate(header->config.samplingFrequencyIndex); rate >= kLowestSampleRate)
+        frame.sampleRate = rate;
 }
 
 int32_t millisecondsOf(uint32_t pts)

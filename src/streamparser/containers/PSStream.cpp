@@ -3,6 +3,8 @@
 #include "mediabase/MpegStreamType.h"
 #include "streamparser/elementary/PesPacket.h"
 
+#include <utility>
+
 namespace Zarvo::StreamParser {
 
 using namespace StreamId;
@@ -90,8 +92,11 @@ void CPSStream::readAudio(ByteView packet)
 {
     ParserFrameInfo frame = assumedAudioFrame(m_audioCodec);
     frame.setFrameAndPayload(pesPayload(packet).data);
-    frame.timestamp = millisecondsOf(pesPts(packet).value_or(0));
+    const auto pts = pesPts(packet);
+    frame.timestamp = millisecondsOf(pts.value_or(0));
+    frame.presentationTime = pts ? int64_t{*pts} : -1;
     frame.sequence = nextAudioSequence();
+    readStatedAudioFormat(frame);
     deliver(frame);
 }
 
@@ -100,22 +105,33 @@ bool CPSStream::readVideo(ByteView packet)
     const ByteView payload = pesPayload(packet).data;
     if (payload.empty())
         return false;
-    m_frameRate = pesFrameRate(packet, m_videoPts).value_or(m_frameRate);
-    if (m_videoCodec != EncodeType::PrivateVideo)
-        deliverPicture(m_assembler.input(payload, m_videoCodec));
+    if (m_videoCodec == EncodeType::PrivateVideo)
+        return true;
+    const bool ended = deliverPicture(m_assembler.input(payload, m_videoCodec));
+    // Packets that go on with a picture have no time of their own.
+    if (const auto pts = pesPts(packet); pts && (ended || m_pictureTimes.presentation < 0)) {
+        const auto dts = pesDts(packet);
+        m_pictureTimes = {int64_t{*pts}, dts ? int64_t(*dts & UINT32_MAX) : -1};
+    }
     return true;
 }
 
-void CPSStream::deliverPicture(std::optional<ParserFrameInfo> picture)
+bool CPSStream::deliverPicture(std::optional<ParserFrameInfo> picture)
 {
-    constexpr int32_t kHighestPlausibleRate = 100;
-
     if (!picture)
-        return;
-    picture->timestamp = millisecondsOf(m_videoPts);
-    if (picture->encodeType == EncodeType::H264 && m_frameRate >= 1 && m_frameRate <= kHighestPlausibleRate)
-        picture->frameRate = m_frameRate;
+        return false;
+    const Times times = std::exchange(m_pictureTimes, {});
+    picture->timestamp = times.presentation < 0 ? 0 : millisecondsOf(uint32_t(times.presentation));
+    picture->presentationTime = times.presentation;
+    picture->decodeTime = times.decode;
+    m_videoRate.add(times.presentation);
+    // The stream's own timing holds over what the times so far suggest.
+    if (picture->frameDuration == 0 && m_videoRate.frameDuration() != 0) {
+        picture->frameDuration = m_videoRate.frameDuration();
+        picture->frameRate = m_videoRate.frameRate();
+    }
     deliver(*picture);
+    return true;
 }
 
 } // namespace Zarvo::StreamParser

@@ -3,13 +3,14 @@
 #include "streamparser/containers/MpegSystems.h"
 #include "streamparser/containers/PSVideoAssembler.h"
 #include "streamparser/containers/PackStream.h"
+#include "streamparser/core/PresentationRate.h"
 
 #include <map>
 
 namespace Zarvo::StreamParser {
 
 /// Parses an MPEG-2 program stream: each audio packet is a frame, and video packets are joined into pictures. A picture
-/// carries the time of the packet that ended it, which is the next picture's. One thread at a time.
+/// carries the times of the packet that began it. One thread at a time.
 class CPSStream final : public CPackStream {
 public:
     CPSStream();
@@ -28,15 +29,20 @@ private:
     void readMap(ByteView packet);
     void readAudio(ByteView packet);
     bool readVideo(ByteView packet);
-    void deliverPicture(std::optional<ParserFrameInfo> picture);
+    /// False if there was none.
+    bool deliverPicture(std::optional<ParserFrameInfo> picture);
 
     std::map<uint8_t, uint8_t> m_streamTypes; ///< By stream id.
     bool m_mapSeen = false;
     EncodeType m_audioCodec = kUndescribedAudio;
     EncodeType m_videoCodec = EncodeType::Unknown;
 
-    uint32_t m_videoPts = 0;
-    int32_t m_frameRate = 0; ///< By the last step of m_videoPts.
+    struct Times {
+        int64_t presentation = -1;
+        int64_t decode = -1;
+    };
+    Times m_pictureTimes; ///< Of the picture under assembly.
+    CPresentationRate m_videoRate;
     CPSVideoAssembler m_assembler{copies()};
 };
 

@@ -8,6 +8,14 @@ namespace Zarvo::StreamParser {
 
 using MediaBase::nextStartCode;
 
+namespace {
+
+/// Private streams 1 and 2, and the audio and video streams: packets with a length.
+constexpr uint8_t kFirstPacketId = StreamId::kPrivate1;
+constexpr uint8_t kLastPacketId = 0xEF;
+
+} // namespace
+
 Result CPackStream::flush(CLogicData& window, IFrameCallBack& sink)
 {
     constexpr uint8_t kPackStart[] = {0, 0, 1, StreamId::kPackHeader};
@@ -38,7 +46,10 @@ bool CPackStream::parseFrameHeader(CLogicData& window, size_t pos, ParserFrameIn
             frame.setFrameAndPayload(window.span(pos, start->position - pos));
             return true;
         }
-        if (std::ranges::find(m_scan.opaqueIds, start->code) == m_scan.opaqueIds.end()) {
+        // A packet's payload may hold what looks like a start code, sound above all.
+        const bool skipped = std::ranges::find(m_scan.opaqueIds, start->code) != m_scan.opaqueIds.end() ||
+                             (start->code >= kFirstPacketId && start->code <= kLastPacketId);
+        if (!skipped) {
             from = start->codePosition();
         } else if (start->body.size() >= sizeof(uint16_t)) {
             from = start->position + pesPayload(window.from(start->position)).packetLength;

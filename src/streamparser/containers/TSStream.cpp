@@ -29,18 +29,6 @@ std::optional<EncodeType> videoCodecOf(uint8_t streamType)
     }
 }
 
-void readAdtsFormat(ParserFrameInfo& frame)
-{
-    constexpr int kLowestSampleRate = 8000;
-
-    const auto header = parseAdtsHeader(frame.payloadBytes());
-    if (!header)
-        return;
-    frame.channels = header->config.channelConfiguration;
-    if (const int rate = aacSampleRate(header->config.samplingFrequencyIndex); rate >= kLowestSampleRate)
-        frame.sampleRate = rate;
-}
-
 } // namespace
 
 size_t CTSStream::Track::missingHeaderBytes() const
@@ -54,8 +42,10 @@ void CTSStream::Track::append(ByteView payload)
     while (const size_t count = std::min(missingHeaderBytes(), payload.size())) {
         Zarvo::append(m_header, payload.first(count));
         payload = payload.subspan(count);
-        if (data.empty())
+        if (data.empty()) {
             m_pts = pesPts(m_header);
+            m_dts = pesDts(m_header);
+        }
     }
     data.append(payload);
 }
@@ -65,6 +55,23 @@ bool CTSStream::Track::endPacket()
     const bool begun = !m_header.empty();
     m_header.clear();
     return begun;
+}
+
+Result CTSStream::flush(CLogicData& window, IFrameCallBack& sink)
+{
+    // A packet is taken once the next one's sync byte is there: a null packet's header serves as that.
+    constexpr uint8_t kNullPacketHeader[] = {Ts::kSyncByte, 0x1F, 0xFF, 0x10};
+
+    window.input(kNullPacketHeader);
+    const Result result = parse(window, sink);
+    m_video.endPacket();
+    m_audio.endPacket();
+    if (m_videoCodec && m_video.data.holdsPicture(*m_videoCodec))
+        deliverVideo();
+    if (!m_audio.data.bytes().empty())
+        deliverAudio();
+    window.keepFrom(window.total());
+    return result;
 }
 
 bool CTSStream::parseFrameHeader(CLogicData& window, size_t pos, ParserFrameInfo& frame)
@@ -115,10 +122,6 @@ void CTSStream::readVideo(const Ts::Packet& packet, EncodeType codec)
     if (!m_videoCodec)
         m_videoCodec = createESParser(codec);
     if (packet.unitStart && m_video.endPacket()) {
-        const auto pts = m_video.pts();
-        const auto nextPts = pesPts(packet.payload);
-        if (const int32_t step = pts && nextPts ? int32_t(*nextPts - *pts) : 0; step > 0)
-            m_frameRate = int32_t(kMpegTicksPerSecond / step);
         // Parameter sets in a PES packet of their own leave with the picture that follows.
         if (m_video.data.holdsPicture(*m_videoCodec))
             deliverVideo();
@@ -142,7 +145,13 @@ void CTSStream::deliverVideo()
     frame.sequence = nextVideoSequence();
     frame.deinterlace = kWholeFrame;
     describeVideo(*m_videoCodec, frame.payloadBytes(), frame);
-    frame.frameRate = frame.encodeType == EncodeType::Mpeg2 ? kDefaultFrameRate : rateOrDefault(m_frameRate);
+    m_videoRate.add(frame.presentationTime);
+    // The stream's own timing holds over what the times so far suggest.
+    if (frame.frameDuration == 0 && m_videoRate.frameDuration() != 0) {
+        frame.frameDuration = m_videoRate.frameDuration();
+        frame.frameRate = m_videoRate.frameRate();
+    }
+    frame.frameRate = rateOrDefault(frame.frameRate);
     carryKeyFrameProperties(frame);
     sink()->onFrame(frame);
 }
@@ -156,8 +165,7 @@ void CTSStream::deliverAudio()
         return;
     frame.sequence = nextAudioSequence();
     frame.audioBitRate = kAssumedBitRate;
-    if (m_audioCodec == EncodeType::Aac)
-        readAdtsFormat(frame);
+    readStatedAudioFormat(frame);
     sink()->onFrame(frame);
 }
 
@@ -165,6 +173,8 @@ bool CTSStream::takeFrame(Track& track, ParserFrameInfo& frame)
 {
     frame.streamType = StreamType::Ts;
     frame.timestamp = millisecondsOf(track.pts().value_or(0));
+    frame.presentationTime = track.pts() ? int64_t{*track.pts()} : -1;
+    frame.decodeTime = track.dts() ? int64_t(*track.dts() & UINT32_MAX) : -1;
     frame.setFrameAndPayload(m_copies.adopt(track.data.take()));
     return frame.payload != nullptr;
 }

@@ -5,6 +5,7 @@
 #include "streamparser/containers/MpegSystems.h"
 #include "streamparser/core/FrameHelper.h"
 #include "streamparser/core/ParserFrameCopyList.h"
+#include "streamparser/core/PresentationRate.h"
 #include "streamparser/core/StreamParseBase.h"
 
 namespace Zarvo::StreamParser {
@@ -26,6 +27,7 @@ private:
 
         /// That of the first PES packet in `data`.
         std::optional<uint32_t> pts() const { return m_pts; }
+        std::optional<uint64_t> dts() const { return m_dts; }
 
         AssemblyBuffer data;
 
@@ -34,6 +36,7 @@ private:
 
         Bytes m_header;
         std::optional<uint32_t> m_pts;
+        std::optional<uint64_t> m_dts;
     };
 
     bool isFrameStart(uint32_t word) override { return word >> 24 == MediaBase::Ts::kSyncByte; }
@@ -42,6 +45,7 @@ private:
     void checkFrame(CLogicData& window, size_t pos, ParserFrameInfo& frame) override;
     void deliverFrame(ParserFrameInfo& frame) override;
     void onParseBegin() override { m_copies.clear(); }
+    Result flush(CLogicData& window, IFrameCallBack& sink) override;
 
     void readTable(const MediaBase::Ts::Packet& packet);
     void readVideo(const MediaBase::Ts::Packet& packet, EncodeType codec);
@@ -59,7 +63,7 @@ private:
     Track m_audio;
     std::unique_ptr<CESParser> m_videoCodec;
     EncodeType m_audioCodec = kUndescribedAudio;
-    int32_t m_frameRate = 0; ///< By the last step of the video's PTS.
+    CPresentationRate m_videoRate;
     ParserFrameCopyList m_copies;
 };
 

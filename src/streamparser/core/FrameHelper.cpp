@@ -19,6 +19,7 @@ void copyVideoProperties(const ParserFrameInfo& keyFrame, ParserFrameInfo& frame
     frame.height = keyFrame.height;
     frame.codecSubId = keyFrame.codecSubId;
     frame.frameRate = keyFrame.frameRate;
+    frame.frameDuration = keyFrame.frameDuration;
 }
 
 void CFrameHelper::carryKeyFrameProperties(ParserFrameInfo& frame)

@@ -296,15 +296,15 @@ std::span<const MagicRule> magicRules()
     return kRules;
 }
 
+// A header that claims more than any frame holds still makes the stream ZVAV, so that its frames are refused as
+// damaged rather than the stream being read as something else.
 bool isZVAVHeader(ByteView bytes)
 {
-    constexpr uint32_t kMaxLength = 10 << 20;
-
     ByteReader in(bytes);
     in.skip(kWordSize);
     const uint8_t type = in.u8();
-    in.skip(7); // subtype, channel, reserved, sequence
-    return isOneOf(type, {0x80, 0xF0, 0xF1, 0xFB, 0xFC, 0xFD, 0xFE}) && in.le32() <= kMaxLength &&
+    in.skip(11); // subtype, channel, reserved, sequence, length
+    return in.ok() && isOneOf(type, {0x80, 0xF0, 0xF1, 0xFB, 0xFC, 0xFD, 0xFE}) &&
            MediaBase::hasValidZVAVChecksum(bytes);
 }
 

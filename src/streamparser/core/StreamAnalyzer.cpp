@@ -22,6 +22,13 @@ Result CStreamAnalyzer::inputData(ByteView data)
     return remember(data.data() ? parseInput(data) : kUnavailable);
 }
 
+Result CStreamAnalyzer::inputEnd()
+{
+    m_frames.clear();
+    m_framesTaken = 0;
+    return remember(m_parser ? m_parser->flush(m_mainWindow, *this) : kOk);
+}
+
 Result CStreamAnalyzer::parseInput(ByteView data)
 {
     m_mainWindow.input(data);

@@ -18,6 +18,9 @@ public:
     /// Drops the records not yet taken.
     Result inputData(ByteView data);
 
+    /// Delivers what waited for the next frame's start.
+    Result inputEnd();
+
     Result getFrame(ParserFrameInfo& out);
     void setDecryptKey(KeyType type, ByteView key);
 

@@ -40,6 +40,7 @@ int CH264ESParser::fill(ByteView data, ParserFrameInfo& frame)
     frame.width = m_sps.width;
     frame.height = m_sps.height;
     frame.frameRate = rateOrDefault(m_sps.frameRate);
+    frame.frameDuration = m_sps.frameDuration;
     frame.esParserValue = fields;
     return 0;
 }
@@ -83,7 +84,7 @@ CSlicedESParser::Sequence CH264ESParser::parseSps(ByteView data)
     if (!sps)
         return {.frameRate = kDefaultFrameRate};
     m_sps = *sps;
-    return {sps->codedWidth, sps->codedHeight, rateOrDefault(sps->frameRate), !sps->frameMbsOnly};
+    return {sps->width, sps->height, rateOrDefault(sps->frameRate), !sps->frameMbsOnly, sps->frameDuration};
 }
 
 std::optional<CSlicedESParser::Slice> CH264ESParser::parseSliceHeader(ByteView data) const

@@ -22,6 +22,7 @@ int CH265ESParser::fill(ByteView data, ParserFrameInfo& frame)
     frame.width = m_sps.width;
     frame.height = m_sps.height;
     frame.frameRate = rateOrDefault(m_sps.frameRate);
+    frame.frameDuration = m_sps.frameDuration;
     return m_frameType == FrameSubType::Unclassified ? -1 : 0;
 }
 

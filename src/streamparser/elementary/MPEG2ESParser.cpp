@@ -26,6 +26,15 @@ int32_t frameRateOf(const Mpeg2SequenceHeader& header)
     return index < std::size(kLowRates) ? kLowRates[index] : header.frameRate;
 }
 
+/// Of the standard's codes 1 to 8, in ticks of 90 kHz; 0 for the others.
+int32_t frameDurationOf(const Mpeg2SequenceHeader& header)
+{
+    constexpr int32_t kDurations[] = {3754, 3750, 3600, 3003, 3000, 1800, 1502, 1500};
+
+    const auto index = size_t(header.frameRateCode - 1);
+    return index < std::size(kDurations) ? kDurations[index] : 0;
+}
+
 void readPictureCoding(BitReader& in, ParserFrameInfo& frame)
 {
     constexpr uint32_t kUnusedFCodes = 0xFF;
@@ -70,6 +79,7 @@ int CMPEG2ESParser::fill(ByteView data, ParserFrameInfo& frame)
             frame.width = m_width;
             frame.height = m_height;
             frame.frameRate = m_frameRate;
+            frame.frameDuration = m_frameDuration;
         }
         if (result != 0 || isSlice(start->code))
             return result;
@@ -90,6 +100,7 @@ int CMPEG2ESParser::readSequenceHeader(ByteView body)
     m_width = header.width;
     m_height = header.height;
     m_frameRate = frameRateOf(header);
+    m_frameDuration = frameDurationOf(header);
     return 0;
 }
 

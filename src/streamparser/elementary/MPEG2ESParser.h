@@ -23,6 +23,7 @@ private:
     int32_t m_width = 0;
     int32_t m_height = 0;
     int32_t m_frameRate = 0;
+    int32_t m_frameDuration = 0; ///< In ticks of 90 kHz.
 };
 
 } // namespace Zarvo::StreamParser

@@ -37,6 +37,22 @@ std::optional<uint32_t> pesPts(ByteView packet)
     return present && in.ok() ? std::optional(pts) : std::nullopt;
 }
 
+std::optional<uint64_t> pesDts(ByteView packet)
+{
+    constexpr uint32_t kPtsAndDts = 3;
+
+    BitReader in(packet);
+    in.skip(56); // up to PTS_DTS_flags
+    const bool both = in.bits(2) == kPtsAndDts;
+    in.skip(6 + 8 + 40 + 4); // the other flags, PES_header_data_length, the PTS, the DTS's prefix
+    uint64_t dts = 0;
+    for (const unsigned partBits : {3, 15, 15}) {
+        dts = dts << partBits | in.bits(partBits);
+        in.skip(1); // marker_bit
+    }
+    return both && in.ok() ? std::optional(dts) : std::nullopt;
+}
+
 std::optional<uint32_t> halvedPts(ByteView packet)
 {
     BitReader in(packet);
@@ -52,18 +68,6 @@ std::optional<uint32_t> halvedPts(ByteView packet)
         in.skip(1); // marker_bit
     }
     return hasPts && fits && in.ok() ? std::optional(uint32_t(pts >> 1)) : std::nullopt;
-}
-
-std::optional<int32_t> pesFrameRate(ByteView packet, uint32_t& previousPts)
-{
-    const auto pts = pesPts(packet);
-    if (!pts)
-        return std::nullopt;
-    const uint32_t previous = std::exchange(previousPts, *pts);
-    if (previous == 0 || previous == *pts)
-        return std::nullopt;
-    const auto step = int32_t(*pts - previous);
-    return step > 0 ? int32_t(kMpegTicksPerSecond / step) : 0;
 }
 
 } // namespace Zarvo::StreamParser

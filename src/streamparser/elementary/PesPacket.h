@@ -18,12 +18,11 @@ PesPayload pesPayload(ByteView packet);
 /// The low 32 bits of the PTS. A part whose marker bit is clear counts as 0.
 std::optional<uint32_t> pesPts(ByteView packet);
 
+/// The decoding time stamp's 33 bits, where the packet has one apart from its PTS.
+std::optional<uint64_t> pesDts(ByteView packet);
+
 /// The upper 32 of the PTS's 33 bits, which count kHalvedTicksPerMs.
 std::optional<uint32_t> halvedPts(ByteView packet);
 constexpr uint32_t kHalvedTicksPerMs = 45;
-
-/// Frames per second by the step from `previousPts` (0: none yet) to the packet's PTS, which takes its place. Nothing
-/// for the first PTS, a repeated one and a packet without; 0 for a step backwards.
-std::optional<int32_t> pesFrameRate(ByteView packet, uint32_t& previousPts);
 
 } // namespace Zarvo::StreamParser

@@ -10,12 +10,13 @@ using namespace MediaBase::Mpeg4Code;
 
 namespace {
 
-/// Devices state their rate in the user data.
+/// Devices state their rate in the user data. Encoders write their name there, which states nothing.
 void readUserDataRate(ByteView userData, ParserFrameInfo& frame)
 {
     constexpr size_t kRateOffset = 6;
 
-    if (userData.size() > kRateOffset)
+    const bool isText = std::ranges::all_of(userData, [](uint8_t byte) { return byte >= ' ' && byte < 0x7F; });
+    if (userData.size() > kRateOffset && !isText)
         frame.frameRate = userDataRate(userData[kRateOffset]);
 }
 

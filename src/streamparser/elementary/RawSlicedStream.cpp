@@ -45,6 +45,7 @@ void CRawSlicedStream::endAccessUnit(FrameStatus status)
     frame.width = m_sequence.width;
     frame.height = m_sequence.height;
     frame.frameRate = m_sequence.frameRate;
+    frame.frameDuration = m_sequence.frameDuration;
     frame.frameStatus = status;
     m_pending.reset();
     deliverFrame(frame);

@@ -13,10 +13,11 @@ public:
     enum class UnitKind { Slice, Sps, Other };
 
     struct Sequence {
-        int32_t width = 0; ///< In whole macroblocks: cropping is not applied.
+        int32_t width = 0; ///< As shown, after cropping.
         int32_t height = 0;
         int32_t frameRate = 0;
         bool interlaced = false;
+        int32_t frameDuration = 0; ///< In ticks of 90 kHz; 0 where the sequence does not tell.
     };
 
     struct Slice {

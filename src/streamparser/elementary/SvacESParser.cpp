@@ -56,7 +56,7 @@ SequenceFields readSequenceFields(ByteView nalUnit, size_t headerSize)
     in.skip(1);
     fields.doubled = in.flag();
     const bool hasVui = in.flag();
-    fields.frameRate = rateOrDefault(hasVui && in.flag() ? readFrameRate(in, 1) : 0);
+    fields.frameRate = rateOrDefault(hasVui && in.flag() ? readVideoTiming(in, 1).frameRate : 0);
     return fields;
 }
 

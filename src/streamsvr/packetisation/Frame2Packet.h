@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mediabase/Bytes.h"
+#include "mediabase/Zvav.h"
 #include "streamsvr/protocol/EncodeType.h"
 
 #include <vector>
@@ -30,8 +31,9 @@ public:
 /// A packetiser that multiplexes each frame into a buffer, whose pieces are its packets.
 class CBufferedFrame2Packet : public IFrame2Packet {
 public:
-    /// A frame that would come to more is refused.
-    static constexpr size_t kCapacity = 512 * 1024;
+    /// A frame that would come to more is refused. There is room for one as large as the ZVAV framing allows, with
+    /// the headers of its packets.
+    static constexpr size_t kCapacity = MediaBase::kZVAVFrameSizeLimit / 16 * 17;
 
     size_t packetCount() const override { return m_pieceEnds.size(); }
     size_t nextSize() const override { return m_next < m_pieceEnds.size() ? m_pieceEnds[m_next] - readOffset() : 0; }

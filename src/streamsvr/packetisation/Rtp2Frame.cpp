@@ -88,7 +88,8 @@ PutResult CRtp2Frame::endFrameBefore(Arrival arrival)
 {
     if (arrival != Arrival::InOrder) {
         // What is missing may be the end of this frame.
-        if (m_format && m_format->completeWithoutMarker && !failed(assemble())) {
+        if (const StmpResult result = m_format && m_format->completeWithoutMarker ? assemble() : StmpResult::Malformed;
+            !failed(result) && result != StmpResult::UnknownKind) {
             describeFrames();
             return PutResult::CompleteBefore;
         }
@@ -105,6 +106,11 @@ PutResult CRtp2Frame::endFrameBefore(Arrival arrival)
     // These are no frame of their own, whatever their timestamp: they go with the picture that follows.
     if (result == StmpResult::OnlyParameterSets || (result == StmpResult::OnlySei && m_packets.size() == 1))
         return PutResult::Taken;
+    // Bytes in which no picture could be found, such as a packet of zeros, make no frame.
+    if (result == StmpResult::UnknownKind) {
+        m_packets.clear();
+        return PutResult::Taken;
+    }
     describeFrames();
     return PutResult::CompleteBefore;
 }

@@ -97,8 +97,9 @@ ParserResult CStreamDecRtp::InputFrame(const CMediaFrame& input)
     if (!m_depacketiser.frames().empty()) {
         STREAM_LOG(Warn, "frame not taken yet, take it first.  %s:%d \n", __FILE_NAME__, __LINE__);
         Reset();
-    } else if (m_inputs.size() >= kMaxInputsPerFrame) {
-        STREAM_LOG(Warn, "frame packet count exceed %zu! clean to go ahead.\n", m_inputs.size());
+    } else if (m_inputBytes + input.size() > kMaxFrameBytes) {
+        STREAM_LOG(Warn, "frame of %zu packets exceeds %zu bytes! clean to go ahead.\n", m_inputs.size(),
+                   kMaxFrameBytes);
         holdAfterDrop(input, 0);
         Reset();
     }
@@ -128,6 +129,12 @@ ParserResult CStreamDecRtp::putPackets(const CMediaFrame& input, ByteView packet
     return ParserResult::Ok;
 }
 
+void CStreamDecRtp::clearInputs()
+{
+    m_inputs.clear();
+    m_inputBytes = 0;
+}
+
 void CStreamDecRtp::keepAlive(const CMediaFrame& input)
 {
     const StmpPackets held = m_depacketiser.packets();
@@ -136,9 +143,11 @@ void CStreamDecRtp::keepAlive(const CMediaFrame& input)
     const bool holdsInput = !std::less{}(newest, bytes.data()) && std::less{}(newest, bytes.data() + bytes.size());
     // The depacketiser drops a damaged frame on its own, and then what backed that frame can go.
     if (held.size() == (holdsInput ? 1 : 0))
-        m_inputs.clear();
-    if (holdsInput && (m_inputs.empty() || m_inputs.back().getBuffer() != bytes.data()))
+        clearInputs();
+    if (holdsInput && (m_inputs.empty() || m_inputs.back().getBuffer() != bytes.data())) {
         m_inputs.push_back(input);
+        m_inputBytes += input.size();
+    }
 }
 
 CMediaFrame CStreamDecRtp::OutputFrame()
@@ -162,7 +171,7 @@ CMediaFrame CStreamDecRtp::OutputFrame()
 void CStreamDecRtp::goOnToNextFrame()
 {
     m_depacketiser.releaseFrames();
-    m_inputs.clear();
+    clearInputs();
     m_outputsTaken = 0;
 
     const auto [input, packets, isRun] = std::exchange(m_pending, {});
@@ -176,7 +185,7 @@ void CStreamDecRtp::goOnToNextFrame()
 void CStreamDecRtp::Reset()
 {
     m_depacketiser.reset();
-    m_inputs.clear();
+    clearInputs();
     m_outputsTaken = 0;
     m_pending = {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mediabase/Zvav.h"
 #include "streamsvr/packetisation/Rtp2Frame.h"
 #include "streamsvr/packetisation/StreamDec.h"
 
@@ -9,8 +10,9 @@ namespace Zarvo::StreamSvr {
 /// is one packet, or a run of them behind their '$' prefixes. One thread at a time.
 class CStreamDecRtp final : public CStreamDec {
 public:
-    /// A frame spread over more inputs is dropped.
-    static constexpr size_t kMaxInputsPerFrame = 1024;
+    /// A frame whose inputs hold more bytes is dropped: a frame is bounded as the ZVAV framing bounds it, whatever
+    /// the number of its packets.
+    static constexpr size_t kMaxFrameBytes = MediaBase::kZVAVFrameSizeLimit;
 
     explicit CStreamDecRtp(PacketType destination) : CStreamDec(destination) {}
 
@@ -38,6 +40,7 @@ private:
 
     ParserResult putPackets(const CMediaFrame& input, ByteView packets, bool isRun);
     void keepAlive(const CMediaFrame& input);
+    void clearInputs();
     void goOnToNextFrame();
 
     CMediaFrame makeOutput(const Frame& frame);
@@ -53,6 +56,7 @@ private:
     CRtp2Frame m_depacketiser{m_notify};
 
     std::vector<CMediaFrame> m_inputs; ///< Those that the depacketiser's packets point into.
+    size_t m_inputBytes = 0;           ///< Their sizes together.
     size_t m_outputsTaken = 0;
     /// What was left of the latest input when a frame became complete.
     struct {

@@ -5,6 +5,7 @@
 #include "mediabase/H264Headers.h"
 #include "mediabase/NalUnits.h"
 #include "mediabase/Pes.h"
+#include "mediabase/Zvav.h"
 #include "streamsvr/packetisation/PictureHeaders.h"
 
 namespace Zarvo::StreamSvr {
@@ -13,7 +14,8 @@ using namespace MediaBase;
 
 namespace {
 
-constexpr size_t kMaxFrameSize = 512 * 1024;
+/// As the ZVAV framing bounds a frame, so that the key frames of a large picture pass.
+constexpr size_t kMaxFrameSize = MediaBase::kZVAVFrameSizeLimit;
 constexpr uint16_t kLastReservedPid = 31;
 constexpr uint16_t kServiceTablePid = 0x11;
 

@@ -323,6 +323,12 @@ int CSdpParser::getTrackIdByControl(std::string_view control) const
     return media == m_session.media.end() ? -1 : media->trackId;
 }
 
+std::optional<std::string> CSdpParser::getSessionAttribute(std::string_view name) const
+{
+    const std::string* value = valueNamed(m_session, name);
+    return value ? std::optional(*value) : std::nullopt;
+}
+
 std::optional<std::string> CSdpParser::getMediaAttribute(int index, std::string_view name) const
 {
     const SdpMedia* media = findMedia(index);

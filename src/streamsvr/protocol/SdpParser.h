@@ -48,6 +48,7 @@ public:
     int setMediaPort(int index, uint16_t port);
 
     int getSessionConnectionCount() const;
+    std::optional<std::string> getSessionAttribute(std::string_view name) const;
     std::vector<SdpConnection> getSessionConnections() const;
     /// The Base64 text behind "mikey " in the "key-mgmt" attribute, whose value must be shorter than `capacity`.
     std::optional<std::string> getMikeyMessage(size_t capacity = 1024) const;

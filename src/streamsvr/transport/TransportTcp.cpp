@@ -22,6 +22,7 @@ CTransportTcp::CTransportTcp(std::shared_ptr<NetFramework::CSockStream> sock, bo
       m_tls(dynamic_cast<NetFramework::CSslStream*>(m_sock.get())),
       m_writer(std::in_place, *m_sock)
 {
+    tickOnDemand();
 }
 
 void CTransportTcp::releaseSocket()
@@ -30,6 +31,7 @@ void CTransportTcp::releaseSocket()
     m_writer->flush();
     m_writer.reset();
     m_sendFailed = false;
+    RemoveSock(*m_sock);
     // Closing the handle is left to its last holder: under the others its number could go to another file.
     if (m_endsConnection && m_sock->IsValid())
         ::shutdown(m_sock->GetHandle(), SHUT_RDWR);
@@ -120,7 +122,7 @@ int CTransportTcp::sendDirect(ByteView data)
     if (!checkData(data))
         return -1;
     const int result = explained(m_writer->sendDirect(data));
-    m_sendFailed = m_writer->failed();
+    noteSendState();
     return result;
 }
 
@@ -144,26 +146,46 @@ int CTransportTcp::sendGathered(ByteView head, ByteView body, SendKind kind)
 
 void CTransportTcp::afterSend()
 {
-    m_sendFailed = m_writer->failed();
-    if (m_writer->needsFlush() && !std::exchange(m_flushTimerRuns, true))
-        CreateTimer(kFlushPeriodUs);
+    noteSendState();
+    if (m_writer->needsFlush() && m_flushTimer == 0)
+        m_flushTimer = CreateTimer(kFlushPeriodUs);
 }
 
-int64_t CTransportTcp::handle_timeout(int /*timerId*/)
+/// The receiving thread finds out at its next tick.
+void CTransportTcp::noteSendState()
 {
-    const std::lock_guard lock(m_sendMutex);
+    const bool failed = m_writer->failed();
+    if (m_sendFailed.exchange(failed) != failed && failed)
+        wantTick();
+}
+
+int64_t CTransportTcp::handle_timeout(int timerId)
+{
+    std::unique_lock lock(m_sendMutex);
+    if (timerId != m_flushTimer) {
+        lock.unlock();
+        // The end of a pause of reading.
+        wantTick();
+        return -1;
+    }
     if (m_writer) {
         m_writer->flush();
-        m_sendFailed = m_writer->failed();
+        noteSendState();
     }
-    m_flushTimerRuns = m_writer && m_writer->needsFlush();
-    return m_flushTimerRuns ? 0 : -1;
+    const bool again = m_writer && m_writer->needsFlush();
+    if (!again)
+        m_flushTimer = 0;
+    return again ? 0 : -1;
 }
 
 int CTransportTcp::handle_receive()
 {
-    if (m_dead || !hasDataCallback())
+    if (m_dead)
         return -1;
+    if (!hasDataCallback()) {
+        wantTick();
+        return -1;
+    }
     if (!pauseIsOver())
         return 0;
 
@@ -183,15 +205,19 @@ int CTransportTcp::handle_receive()
             callback = dataCallback();
         }
         for (const IStreamSeparator::PacketSlot& packet : reading.separated->packets) {
-            if (!receiving() || !callback)
+            if (!receiving() || !callback) {
+                afterPass(true);
                 return delivered;
+            }
             callback(packet.channel, packet.frame);
             ++delivered;
         }
     } while (reading.result > 0 && !reading.drained && receiving() && CTime::elapsedMs() <= *deadline);
 
-    if (reading.result >= 0 && !sendException)
+    if (reading.result >= 0 && !sendException) {
+        afterPass(deadline.has_value());
         return delivered;
+    }
     const int code = std::min(reading.result, 0);
     STREAMSVR_LOG(Error, "net exception occur, recv ret:%d, m_send_exception:%d \n", code, sendException);
     m_dead = true;
@@ -202,17 +228,39 @@ int CTransportTcp::handle_receive()
     return -1;
 }
 
-/// Sits ticks out and does not sleep, because the thread serves other sockets too.
+/// A pass that read something is followed by another at the next tick, since a peer that has begun to send tends to
+/// go on; one that found nothing waits for the socket. Either way a pause of reading begins at the next tick.
+void CTransportTcp::afterPass(bool readSomething)
+{
+    if (const int pauseMs = m_pauseMs; pauseMs > 0)
+        m_pauseEnds = CTime::elapsedMs() + kTickPeriodMs + static_cast<uint64_t>(pauseMs);
+    if (readSomething) {
+        wantTick();
+        return;
+    }
+    const std::lock_guard lock(m_receiveMutex);
+    if (m_sock && !awaitInput(*m_sock))
+        wantTick();
+}
+
+/// Sits ticks out and does not sleep, because the thread serves other sockets too. The pause's end asks for a tick.
 bool CTransportTcp::pauseIsOver()
 {
-    if (m_pauseMs <= 0 && !m_pausedSince)
+    const int pauseMs = m_pauseMs;
+    if (pauseMs <= 0) {
+        m_pauseEnds.reset();
         return true;
+    }
     const uint64_t now = CTime::elapsedMs();
-    m_pausedSince = m_pausedSince.value_or(now);
-    if (static_cast<int64_t>(now - *m_pausedSince) < m_pauseMs)
-        return false;
-    m_pausedSince.reset();
-    return true;
+    if (!m_pauseEnds)
+        m_pauseEnds = now + static_cast<uint64_t>(pauseMs);
+    if (now >= *m_pauseEnds) {
+        m_pauseEnds.reset();
+        return true;
+    }
+    if (std::exchange(m_pauseAlarm, *m_pauseEnds) != *m_pauseEnds)
+        CreateTimer(static_cast<int64_t>(*m_pauseEnds - now) * 1000);
+    return false;
 }
 
 /// One read into the separator. Its packets can be walked without the lock, since only this thread changes them.

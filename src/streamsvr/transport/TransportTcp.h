@@ -35,10 +35,13 @@ private:
     void releaseSocket() override;
     int64_t handle_timeout(int timerId) override;
     int handle_receive() override;
+    void afterPass(bool readSomething);
     bool pauseIsOver();
     Reading read();
     /// Needs m_sendMutex.
     void afterSend();
+    /// Needs m_sendMutex.
+    void noteSendState();
 
     const bool m_endsConnection;
     std::shared_ptr<NetFramework::CSockStream> m_sock; ///< Null once closed, which takes both locks.
@@ -46,7 +49,7 @@ private:
 
     std::mutex m_sendMutex;
     std::optional<TcpWriter> m_writer;
-    bool m_flushTimerRuns = false;
+    int m_flushTimer = 0; ///< While one runs.
     /// What m_writer says, for the receiving thread: it would otherwise wait for the lock while a send is under way.
     std::atomic<bool> m_sendFailed = false;
 
@@ -56,7 +59,8 @@ private:
 
     std::atomic<bool> m_dead = false;
     std::atomic<int> m_pauseMs = 0;
-    std::optional<uint64_t> m_pausedSince; ///< The receiving thread's.
+    std::optional<uint64_t> m_pauseEnds; ///< The receiving thread's.
+    uint64_t m_pauseAlarm = 0;           ///< The receiving thread's: the end of the pause that a timer will announce.
 };
 
 } // namespace Zarvo::StreamSvr

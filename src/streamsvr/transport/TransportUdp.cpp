@@ -16,6 +16,8 @@ constexpr size_t kRtpSsrcOffset = 8;
 void CTransportUdp::releaseSocket()
 {
     const std::lock_guard lock(m_sockMutex);
+    if (m_sock)
+        RemoveSock(*m_sock);
     m_sock.reset();
 }
 
@@ -69,14 +71,29 @@ int CTransportUdp::handle_receive()
     const DataCallback callback = dataCallback();
     const uint64_t deadline = Infra::CTime::elapsedMs() + kMaxPassMs;
     int size = 0;
+    int received = 0;
     while (receiving() && Infra::CTime::elapsedMs() <= deadline && (size = receiveDatagram()) > 0) {
+        ++received;
         m_next.setSize(static_cast<size_t>(size));
         if (callback && passesFilter(m_next.bytes()))
             callback(m_channelId, std::exchange(m_next, {}));
     }
     if (size < 0 && callback)
         callback(-1, CMediaFrame());
+    // Datagrams tend to come in runs, and an error is the socket's news of one that went astray, so those passes are
+    // followed by another at the next tick. One that found nothing waits for the socket.
+    if (received > 0 || size < 0)
+        wantTick();
+    else
+        awaitDatagrams();
     return size < 0 ? -1 : 0;
+}
+
+void CTransportUdp::awaitDatagrams()
+{
+    const std::lock_guard lock(m_sockMutex);
+    if (m_sock && !awaitInput(*m_sock))
+        wantTick();
 }
 
 /// The size of the datagram now in m_next, 0 when there is none, or -1.

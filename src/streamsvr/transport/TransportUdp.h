@@ -8,7 +8,7 @@ namespace Zarvo::StreamSvr {
 /// Carries one RTP or RTCP channel as datagrams of up to 4096 bytes. See CTransport for threads.
 class CTransportUdp final : public CTransport {
 public:
-    explicit CTransportUdp(std::shared_ptr<NetFramework::CSockDgram> sock) : m_sock(std::move(sock)) {}
+    explicit CTransportUdp(std::shared_ptr<NetFramework::CSockDgram> sock) : m_sock(std::move(sock)) { tickOnDemand(); }
 
     int setOption(TransportOption option, const OptionValue& value) override;
     int setChannelId(int channel) override;
@@ -22,6 +22,7 @@ private:
     int setNumberOption(TransportOption option, int value);
     int handle_receive() override;
     int receiveDatagram();
+    void awaitDatagrams();
     bool passesFilter(ByteView datagram) const;
 
     std::mutex m_sockMutex;

@@ -23,12 +23,20 @@ Reply<xcb_get_geometry_reply_t> geometryOf(xcb_connection_t* connection, xcb_win
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
 }
 
+/// The visuals that can be drawn into: true colour of 24 bits in 32, or of 16 bits as 5, 6 and 5.
 bool takesOurPixels(const xcb_setup_t* setup, uint8_t depth)
 {
     const std::span formats(xcb_setup_pixmap_formats(setup), size_t(xcb_setup_pixmap_formats_length(setup)));
     const auto format = std::ranges::find(formats, depth, &xcb_format_t::depth);
-    return (depth == 24 || depth == 32) && format != formats.end() && format->bits_per_pixel == 32 &&
-           setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    if (format == formats.end() || setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+        return false;
+    return ((depth == 24 || depth == 32) && format->bits_per_pixel == 32) ||
+           (depth == 16 && format->bits_per_pixel == 16);
+}
+
+uint16_t toRgb565(uint32_t pixel)
+{
+    return uint16_t(((pixel >> 8) & 0xF800) | ((pixel >> 5) & 0x07E0) | ((pixel >> 3) & 0x001F));
 }
 
 } // namespace
@@ -80,8 +88,14 @@ void Window::draw(std::span<const uint32_t> pixels, Size size)
     for (int top = 0; top < size.height; top += band) {
         const int rows = std::min(band, size.height - top);
         const auto part = pixels.subspan(size_t(top) * size.width, size_t(rows) * size.width);
+        std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(part.data()), part.size_bytes());
+        if (m_depth == 16) {
+            m_narrow.resize(part.size());
+            std::ranges::transform(part, m_narrow.begin(), toRgb565);
+            bytes = {reinterpret_cast<const uint8_t*>(m_narrow.data()), m_narrow.size() * sizeof(uint16_t)};
+        }
         xcb_put_image(m_connection.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, m_id, m_graphics, size.width, rows, 0,
-                      int16_t(top), 0, m_depth, part.size_bytes(), reinterpret_cast<const uint8_t*>(part.data()));
+                      int16_t(top), 0, m_depth, uint32_t(bytes.size()), bytes.data());
     }
     // The answer to any question proves that the pixels have arrived.
     geometryOf(m_connection.get(), m_id);

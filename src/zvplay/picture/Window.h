@@ -3,6 +3,7 @@
 #include "zvplay/picture/Scaler.h"
 
 #include <span>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -12,7 +13,7 @@ namespace Zarvo::Play {
 /// thread at a time.
 class Window {
 public:
-    /// Null without a display, or without such a window of 24-bit colour on it.
+    /// Null without a display, or without such a window on it in true colour of 24 or 16 bits.
     static std::unique_ptr<Window> attach(uint32_t id);
 
     /// Empty once the window is gone.
@@ -33,6 +34,7 @@ private:
     uint32_t m_id = 0;
     uint32_t m_graphics = 0;
     uint8_t m_depth = 0;
+    std::vector<uint16_t> m_narrow; ///< The pixels of a band, for a window of 16 bits.
 };
 
 } // namespace Zarvo::Play

@@ -35,14 +35,39 @@ TEST(RtspClientAuth, BasicMatchesTheExampleOfRfc2617)
     EXPECT_EQ(answer(" basic realm=\"WallyWorld\"", "Aladdin"), "Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
 }
 
-TEST(RtspClientAuth, DigestWithoutASingleQopHasNoClientNonce)
+TEST(RtspClientAuth, DigestChoosesOneQopOfThoseOfferedAsInTheExampleOfRfc2617)
+{
+    // The example of RFC 2617, 3.5, for DESCRIBE in place of GET. With GET md5sum gives the RFC's
+    // 6629fae49393a05397450978507c4ef1; with DESCRIBE it gives this.
+    const std::string response = "eb8af4678a7d127d0b4f513f90100c6e";
+    for (const char* offered : {"auth,auth-int", "auth-int, auth", "auth"}) {
+        RtspClientAuth auth;
+        auth.setCredentials("Mufasa", "Circle Of Life");
+        auth.setChallenge(
+            std::string(R"(Digest realm="testrealm@host.com", qop=")") + offered +
+            R"(", nonce="dcd98b7102dd2f0e8b11d0f600bfb0c093", opaque="5ccc069c403ebaf9f0171e9517f40e41")");
+        auth.setMethod(RtspMethod::Describe);
+        auth.setUri("/dir/index.html");
+        auth.setClientNonce("0a4f113b");
+        EXPECT_EQ(
+            auth.makeAuthorization(),
+            R"(Digest username="Mufasa", realm="testrealm@host.com", nonce="dcd98b7102dd2f0e8b11d0f600bfb0c093", )"
+            R"(uri="/dir/index.html", response=")" +
+                response +
+                R"(", cnonce="0a4f113b", opaque="5ccc069c403ebaf9f0171e9517f40e41", qop="auth", nc="00000001")")
+            << offered;
+    }
+}
+
+TEST(RtspClientAuth, DigestWithoutAQopHasNoClientNonce)
 {
     // Worked out with md5sum.
     const std::string value = kValueStart + "e7849fdb00ac82bbc139ddf50bddb9e8\"";
     EXPECT_EQ(answer(kChallenge), value);
     EXPECT_EQ(answer(kChallenge + ", algorithm=MD5, stale=\"FALSE\""), value);
-    EXPECT_EQ(answer(kChallenge + R"(, qop="auth,auth-int", opaque="o", algorithm="md5")"),
-              value + R"(, algorithm="md5", opaque="o", qop="auth,auth-int", )");
+    EXPECT_EQ(answer(kChallenge + R"(, qop="token", opaque="o", algorithm="md5")"),
+              value + R"(, algorithm="md5", opaque="o", )")
+        << "an option that it does not know counts as none";
     EXPECT_THAT(answer(kChallenge, "admin", ""),
                 testing::EndsWith(R"(uri="/", response="428043c5f9b3ff94d5079d968aed7178")"));
 }

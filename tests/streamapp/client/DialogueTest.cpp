@@ -230,7 +230,7 @@ TEST(Dialogue, AKeyFrameRequestKeepsItsBodyWhileItWaits)
     })) << tap.toServer();
 }
 
-TEST(Dialogue, ASecondPauseIsHarmless)
+TEST(Dialogue, ASecondPauseIsAnsweredWithoutARequest)
 {
     const ClipCamera camera({.loops = 30});
     const WireTap tap("127.0.0.1", camera.port());
@@ -240,8 +240,56 @@ TEST(Dialogue, ASecondPauseIsHarmless)
     stream_client_pause(client.handle);
     stream_client_pause(client.handle);
     client.play(-1);
-    EXPECT_EQ(client.statesUntil(streamClientPlaying, 2), (States{2, 4, 6, 4}));
+    EXPECT_EQ(client.statesUntil(streamClientPlaying, 2), (States{2, 4, 6, 6, 4}));
     EXPECT_EQ(tap.requests("PAUSE").size(), 1U);
+}
+
+TEST(Dialogue, ARefusedPauseOrSeekLeavesTheSessionAsItWas)
+{
+    // A live stream that cannot pause, and a seek beyond its end; the peer then dies.
+    ScriptedRtspPeer peer({.frames = zvavFrames(),
+                           .realTime = true,
+                           .loop = true,
+                           .onRequest = [](const PeerRequest& request, PeerConnection& connection) {
+                               const bool refused =
+                                   request.method == "PAUSE" ||
+                                   (request.method == "PLAY" && request.header("Range").starts_with("npt=99"));
+                               if (refused)
+                                   connection.reply(request, request.method == "PAUSE" ? 455 : 500);
+                               else if (request.method == "PLAY" && request.header("Range").starts_with("npt=98"))
+                                   connection.hangUp();
+                               return refused || request.header("Range").starts_with("npt=98");
+                           }});
+    FlatClient client;
+    client.start(peer.url());
+    client.statesUntil(streamClientPlaying);
+    stream_client_pause(client.handle);
+    EXPECT_EQ(client.statesUntil(streamClientPauseRefused), (States{2, 4, 7}));
+    stream_client_pause(client.handle);
+    client.play(99);
+    EXPECT_EQ(client.statesUntil(streamClientPlayRefused), (States{2, 4, 7, 7, 8}))
+        << "the second PAUSE is sent, since the first was refused";
+    const size_t before = client.frames.get().size();
+    EXPECT_TRUE(eventually([&] { return client.frames.get().size() > before + 10; })) << "the stream goes on";
+
+    client.play(98);
+    EXPECT_EQ(client.statesUntil(streamClientFailed).back(), streamClientFailed) << "a real failure is still told";
+    EXPECT_EQ(peer.heard().get().all("PAUSE").size(), 2U);
+}
+
+TEST(Dialogue, APauseOrASeekBeforeTheFirstPlayIsAnsweredFollowsIt)
+{
+    ScriptedRtspPeer peer({.frames = zvavFrames(), .realTime = true, .loop = true});
+    FlatClient client;
+    client.start(peer.url());
+    // Before the description has come, and so before anything has been set up.
+    stream_client_pause(client.handle);
+    client.play(3);
+    EXPECT_EQ(client.statesUntil(streamClientPlaying, 2), (States{2, 4, 6, 4}));
+    const auto plays = peer.heard().get().all("PLAY");
+    ASSERT_EQ(plays.size(), 2U);
+    EXPECT_TRUE(plays[1].header("Range").starts_with("npt=3")) << plays[1].header("Range");
+    EXPECT_EQ(peer.heard().get().all("PAUSE").size(), 1U);
 }
 
 TEST(Dialogue, PlayWaitsForTheLastSetupAndTeardownForNothing)
@@ -396,6 +444,176 @@ TEST(Silence, IsBrokenByMediaAloneAndEndsTheSessionAfterTheServersTimeOut)
     EXPECT_EQ(client.statesUntil(streamClientPaused), (States{2, 4, 6}));
     tick(3);
     EXPECT_EQ(client.statesUntil(streamClientFailed), (States{2, 4, 6, 1}));
+}
+
+/// An RTP packet of the video track, framed as on an interleaved connection.
+Bytes interleavedRtp(uint8_t firstByte, uint16_t sequence, uint32_t timestamp, ByteView rest, uint8_t channel = 0)
+{
+    Bytes packet = {'$', channel, 0, 0, firstByte, 96};
+    MediaBase::ByteWriter out(packet);
+    out.be16(sequence);
+    out.be32(timestamp);
+    out.be32(0x1234);
+    out.bytes(rest);
+    packet[2] = uint8_t((packet.size() - 4) >> 8);
+    packet[3] = uint8_t(packet.size() - 4);
+    return packet;
+}
+
+/// A private-framing packet of the video track.
+Bytes privatePacket(ByteView body, uint32_t claimedLength)
+{
+    Bytes packet = {'$', 0};
+    MediaBase::ByteWriter out(packet);
+    out.be32(claimedLength);
+    out.bytes(body);
+    return packet;
+}
+
+TEST(Silence, AfterPlayIsWhatNeverMakesAFrameAndEndsTheSession)
+{
+    constexpr uint8_t kRtp = 0x80;
+    const Bytes fuStart = {0x7C, 0x85, 0xAA, 0xBB};
+    const Bytes fuMiddle = {0x7C, 0x05, 0xAA, 0xBB};
+    Bytes zvavClaimingFourGiB = zvavFrames().front();
+    zvavClaimingFourGiB.resize(24);
+    zvavClaimingFourGiB[12] = zvavClaimingFourGiB[13] = zvavClaimingFourGiB[14] = zvavClaimingFourGiB[15] = 0xFF;
+    const Bytes wellFormed = interleavedRtp(kRtp | 0x00, 0, 0, fromHex("65 88 84 00 33 ff"));
+
+    using Send = std::function<Bytes(uint32_t round)>;
+    const Send randomInterleaved = [](uint32_t n) {
+        Bytes packet(4 + 65535);
+        uint32_t state = n * 2654435761u + 1;
+        for (uint8_t& byte : packet)
+            byte = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+        packet[0] = '$';
+        packet[1] = 0;
+        packet[2] = packet[3] = 0xFF;
+        // Now and then as RTP of the track, so that the depacketiser sees it.
+        packet[4] = n % 2 ? 0x80 : packet[4];
+        packet[5] = n % 2 ? 96 | (packet[5] & 0x80) : packet[5];
+        return packet;
+    };
+    const struct {
+        const char* what;
+        int transport;
+        Send send;
+    } cases[] = {
+        {"a CSRC count that runs past the packet", streamClientTcpStandardRtp,
+         [](uint32_t n) { return interleavedRtp(kRtp | 0x0F, uint16_t(n), n * 3600, fromHex("65 88 84 00")); }},
+        {"an extension that runs past the packet", streamClientTcpStandardRtp,
+         [](uint32_t n) { return interleavedRtp(kRtp | 0x10, uint16_t(n), n * 3600, fromHex("ab ac 7f ff 65 88")); }},
+        {"padding that runs past the packet", streamClientTcpStandardRtp,
+         [](uint32_t n) { return interleavedRtp(kRtp | 0x20, uint16_t(n), n * 3600, fromHex("65 88 84 00 ff")); }},
+        {"FU-A fragments that never end", streamClientTcpStandardRtp,
+         [&](uint32_t n) { return interleavedRtp(kRtp, uint16_t(n), 7, n == 0 ? fuStart : fuMiddle); }},
+        {"valid media on a channel that was never set up", streamClientTcpStandardRtp,
+         [&](uint32_t n) {
+             Bytes packet = wellFormed;
+             packet[1] = 10;
+             packet[6] = uint8_t(n >> 8), packet[7] = uint8_t(n);
+             packet[11] = uint8_t(n);
+             return packet;
+         }},
+        {"random packets in the private framing", streamClientTcp,
+         [](uint32_t n) {
+             Bytes body(1000);
+             for (size_t i = 0; i < body.size(); ++i)
+                 body[i] = uint8_t((n * 2654435761u + i * 40503u) >> 7);
+             return privatePacket(body, uint32_t(body.size()));
+         }},
+        {"ZVAV headers that each claim 4 GiB", streamClientTcp,
+         [&](uint32_t) { return privatePacket(zvavClaimingFourGiB, uint32_t(zvavClaimingFourGiB.size())); }},
+        {"random interleaved packets of 65,535 bytes", streamClientTcpZvavOverRtp, randomInterleaved},
+        {"a flood of SET_PARAMETER", streamClientTcpStandardRtp,
+         [](uint32_t n) {
+             return copyOf(asBytes("SET_PARAMETER rtsp://peer/ RTSP/1.0\r\nCSeq: " + std::to_string(n + 2) +
+                                   "\r\nContent-Length: 0\r\n\r\n"));
+         }},
+    };
+    for (const auto& c : cases) {
+        std::atomic<bool> done = false;
+        std::atomic<uint32_t> sent = 0;
+        const ScriptedRtspPeer peer(afterPlay([&](PeerConnection& connection) {
+            for (uint32_t round = 0; !done; ++round) {
+                connection.send(c.send(round));
+                sent = round + 1;
+                if (round % 64 == 63)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }));
+        FlatClient client({.transport = c.transport});
+        client.start(peer.url());
+        ASSERT_EQ(client.statesUntil(streamClientPlaying), (States{2, 4})) << c.what;
+        // The first tick is the grace for a key picture.
+        tick(1);
+        ASSERT_TRUE(eventually([&] { return sent > 2000; })) << c.what;
+        EXPECT_EQ(client.states.get(), (States{2, 4})) << c.what;
+        tick(1);
+        EXPECT_EQ(client.statesUntil(streamClientFailed), (States{2, 4, 1})) << c.what;
+        EXPECT_TRUE(client.frames.get().empty()) << c.what;
+        done = true;
+    }
+}
+
+TEST(Silence, AfterPlayIsAFloodOfDatagramsThatAreNoRtp)
+{
+    const ScriptedRtspPeer peer({.onRequest = [](const PeerRequest& request, PeerConnection& connection) {
+        if (request.method == "SETUP")
+            connection.reply(request, 200, "Session: 1\r\nTransport: " + request.header("Transport") + "\r\n");
+        return request.method == "SETUP";
+    }});
+    FlatClient client({.transport = streamClientUdp});
+    client.start(peer.url());
+    ASSERT_EQ(client.statesUntil(streamClientPlaying), (States{2, 4}));
+    tick(1);
+
+    std::vector<NetFramework::CSockAddrIPv4> ports;
+    const std::string_view key = "client_port=";
+    for (const PeerRequest& setup : peer.heard().get().all("SETUP")) {
+        const std::string transport = setup.header("Transport");
+        const auto port = uint16_t(std::stoi(transport.substr(transport.find(key) + key.size())));
+        ports.emplace_back("127.0.0.1", port);
+    }
+    NetFramework::CSockDgram sender;
+    sender.Open(nullptr);
+    Bytes datagram(1400);
+    uint32_t state = 1;
+    for (int round = 0; round < 20000; ++round) {
+        for (uint8_t& byte : datagram)
+            byte = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+        // Random bytes that are RTP of the right track would play as noise, or as a broken picture.
+        datagram[0] &= 0x3F;
+        sender.Send(datagram, &ports[size_t(round) % ports.size()]);
+    }
+    EXPECT_EQ(client.states.get(), (States{2, 4}));
+    tick(1);
+    EXPECT_EQ(client.statesUntil(streamClientFailed), (States{2, 4, 1}));
+    EXPECT_TRUE(client.frames.get().empty());
+}
+
+TEST(Silence, AfterPlayIsNotWhatAPauseOrTheEndOfARecordingBrings)
+{
+    const ScriptedRtspPeer peer({.frames = zvavFrames(), .fileOver = true});
+    FlatClient client;
+    client.start(peer.url());
+    client.statesUntil(streamClientFinished);
+    tick(3);
+    EXPECT_EQ(client.states.get(), (States{2, 4, 5}));
+
+    const ScriptedRtspPeer paused({.frames = zvavFrames(), .realTime = true, .loop = true});
+    FlatClient pausing;
+    pausing.start(paused.url());
+    pausing.statesUntil(streamClientPlaying);
+    stream_client_pause(pausing.handle);
+    pausing.statesUntil(streamClientPaused);
+    tick(3);
+    pausing.play(-1);
+    pausing.statesUntil(streamClientPlaying, 2);
+    tick(1);
+    pausing.framesUntil(pausing.frames.get().size() + 2);
+    tick(1);
+    EXPECT_EQ(pausing.states.get(), (States{2, 4, 6, 4}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "support/CameraProcess.h"
 #include "support/Files.h"
 #include "support/GstRtspPeer.h"
+#include "support/ScriptedRtspPeer.h"
 #include "support/ZvavClip.h"
 
 #include <gmock/gmock.h>
@@ -44,17 +45,44 @@ TEST(ZvRtsp, EndsALiveStreamAtCtrlCOrWhenTheTimeIsUp)
 TEST(ZvRtsp, GivesOneLineOfReasonWhenNoFrameArrives)
 {
     const GstRtspPeer peer({.auth = "digest", .password = "secret"});
+    const ClipCamera camera;
     const std::pair<std::string, std::string> cases[] = {
         {zvRtsp(peer.url("viewer:wrong")), "the server refused the credentials"},
-        {zvRtsp(peer.url("viewer:secret"), "--transport 4"), "the session failed before its first frame"},
-        {zvRtsp("http://127.0.0.1/"), "the address cannot be opened"},
+        {zvRtsp(peer.url("viewer:secret"), "--transport 4"), "the server answered 461 Unsupported transport"},
+        {zvRtsp(camera.url() + "/nothing"), "the server answered 404 Not Found"},
+        {zvRtsp("rtsp://127.0.0.1:1/a"), "the connection to the server was refused or could not be made"},
+        {zvRtsp("http://127.0.0.1/"), "http://127.0.0.1/: not an rtsp:// address"},
+        {zvRtsp(camera.url()), camera.url() + ": the address has no path"},
+        {zvRtsp("rtsp://127.0.0.1:99999/a"), "rtsp://127.0.0.1:99999/a: no host, or a bad port"},
     };
     for (const auto& [command, reason] : cases) {
         const auto result = run(command);
-        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.exitCode, 1) << command;
         EXPECT_EQ(result.out, "streams=0 frames=0 bytes=0\n");
         EXPECT_EQ(result.err, "zv-rtsp: " + reason + "\n");
     }
+}
+
+TEST(ZvRtsp, GivesUpAServerThatKeepsTalkingWithoutAFrame)
+{
+    std::atomic<bool> done = false;
+    const ScriptedRtspPeer peer({.onRequest = [&](const PeerRequest& request, PeerConnection& connection) {
+        if (request.method != "PLAY")
+            return false;
+        connection.reply(request, 200);
+        for (unsigned cseq = 2; !done; ++cseq)
+            connection.send(asBytes("SET_PARAMETER rtsp://peer/ RTSP/1.0\r\nCSeq: " + std::to_string(cseq) +
+                                    "\r\nContent-Length: 0\r\n\r\n"));
+        return true;
+    }});
+    const auto began = std::chrono::steady_clock::now();
+    const auto result = run(zvRtsp(peer.url()));
+    done = true;
+    // Between one and two ticks of the watchdog after PLAY.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(25));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "streams=0 frames=0 bytes=0\n");
+    EXPECT_EQ(result.err, "zv-rtsp: no frame arrived in time\n");
 }
 
 } // namespace

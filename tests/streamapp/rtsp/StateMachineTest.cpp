@@ -48,6 +48,8 @@ protected:
             stateAtReset = machine.reset();
     }
 
+    void dropRequest(uint32_t cseq, RtspMethod /*method*/) override { dropped.push_back(cseq); }
+
     /// Pushes the methods with the CSeqs 1, 2, 3...
     void push(std::initializer_list<RtspMethod> methods)
     {
@@ -65,6 +67,7 @@ protected:
 
     CClientStateMachine machine{*this};
     std::vector<uint32_t> sent;
+    std::vector<uint32_t> dropped;
     uint32_t lastCSeq = 0;
     RtspState stateAtReset = RtspState::Initial;
 };
@@ -79,7 +82,8 @@ TEST_F(ClientPacing, HoldsEachRequestUntilTheRepliesAllowIt)
     EXPECT_THAT(sent, ElementsAre(3)) << "the second SETUP needs the session id of the first";
     EXPECT_THAT(answer(3), ElementsAre(4));
     EXPECT_THAT(answer(4), ElementsAre(5));
-    EXPECT_THAT(answer(5, 404), ElementsAre());
+    EXPECT_THAT(answer(5, 404), ElementsAre(7)) << "the PAUSE cannot follow a PLAY that was refused";
+    EXPECT_THAT(dropped, ElementsAre(6));
     EXPECT_EQ(machine.replyState(), RtspState::Ready);
 }
 
@@ -117,6 +121,30 @@ TEST_F(ClientPacing, StartsAnewWhenResetFromAReply)
     EXPECT_EQ(stateAtReset, RtspState::Finished);
     push({Describe, RtspMethod::Setup});
     EXPECT_THAT(answer(4), ElementsAre(5));
+}
+
+TEST_F(ClientPacing, ARefusedRequestLeavesTheStateWhereTheAnswersHadLed)
+{
+    push({Describe, RtspMethod::Setup, Play});
+    answer(1);
+    answer(2);
+    answer(3);
+    push({Pause});
+    EXPECT_THAT(answer(4, 455), ElementsAre());
+    EXPECT_EQ(machine.requestState(), RtspState::Playing);
+    push({Pause, Play});
+    EXPECT_THAT(sent, ElementsAre(5, 6)) << "PLAY is allowed while the PAUSE is unanswered";
+
+    // Paused, a PLAY that is refused leaves the PAUSE behind it nothing to do: the session is at rest already.
+    answer(5);
+    answer(6, 500);
+    push({Play, Pause});
+    EXPECT_THAT(sent, ElementsAre(7));
+    EXPECT_THAT(answer(7, 500), ElementsAre());
+    EXPECT_THAT(dropped, ElementsAre(8));
+    EXPECT_EQ(machine.requestState(), RtspState::Ready);
+    push({Play});
+    EXPECT_THAT(sent, ElementsAre(9));
 }
 
 class ServerPacing : public testing::Test, public IRtspServerDialogue {

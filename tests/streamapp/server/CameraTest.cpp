@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -116,6 +117,16 @@ TEST(Camera, PlaysToTheKitsClientOnEveryTransportAndStopsCleanly)
     RawRtspClient lingering(camera.port);
     lingering.play(camera.url() + "&authbasic=YW5uOnNlY3JldA==");
     EXPECT_EQ(camera.stop(), 0);
+    EXPECT_EQ(camera.err(), "") << "it logs without --verbose";
+}
+
+TEST(Camera, SaysThatItsPortIsTaken)
+{
+    RunningCamera first("--video " + videoFixture());
+    const std::string port = std::to_string(first.port);
+    const ProcessResult second = run(buildPath("bin/zv-camera") + " --port " + port + " --video " + videoFixture());
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.err, "zv-camera: cannot listen on port " + port + ": " + std::strerror(EADDRINUSE) + "\n");
 }
 
 TEST(Camera, GStreamerEndsItsSessionsWithoutAnError)

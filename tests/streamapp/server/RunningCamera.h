@@ -20,6 +20,7 @@ public:
     }
 
     std::string out() { return process().out(); }
+    std::string err() { return process().err(); }
 
     int stop()
     {

@@ -2,6 +2,7 @@
 #include "mediabase/Zvav.h"
 #include "netframework/SockAcceptor.h"
 #include "netframework/SockDgram.h"
+#include "streamsvr/transport/Separating.h"
 #include "support/Files.h"
 
 #include <thread>
@@ -149,6 +150,31 @@ TEST_F(ServerSession, PlaysOnAfterPauseAndAfterTeardownOfOneTrack)
     EXPECT_EQ(client.ask("GET_PARAMETER", url).status, 200);
     EXPECT_EQ(client.ask("TEARDOWN", url + "/trackID=1").status, 200);
     EXPECT_TRUE(client.endsSilently());
+}
+
+TEST_F(ServerSession, TakesWhatAQuietViewerSaysOnTheNextTick)
+{
+    using std::chrono::steady_clock;
+    const auto rtcp = [](const char* hex) { return StreamSvr::framed(1, std::string(asText(Zarvo::Test::fromHex(hex)))); };
+    // Past one tick of the receiving thread, and what a loaded machine adds; a thread that missed its wake would not
+    // read until the viewer's next words.
+    constexpr auto kWithinATick = std::chrono::milliseconds(100);
+    auto client = connect();
+    client.play(url);
+    for (int round = 0; round < 3; ++round) {
+        // Long enough for the server to have found that the viewer says nothing.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto sent = steady_clock::now();
+        client.send(rtcp("80c90001 00000001"));
+        EXPECT_EQ(client.ask("GET_PARAMETER", url).status, 200);
+        EXPECT_LT(steady_clock::now() - sent, kWithinATick);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto sent = steady_clock::now();
+    client.send(rtcp("80c90001 00000001 81cb0001 00000001"));
+    EXPECT_TRUE(client.endsSilently());
+    EXPECT_LT(steady_clock::now() - sent, kWithinATick) << "the BYE ends the session";
+    EXPECT_TRUE(sessionsFallTo(0));
 }
 
 TEST_F(ServerSession, ARepeatedUdpSetupKeepsItsPortsAndSendsToTheNewOnes)

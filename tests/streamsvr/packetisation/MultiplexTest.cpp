@@ -111,7 +111,8 @@ TEST(TsEncoder, RepeatsItsTablesAndHandsOutBlocksOfSeven)
                 ElementsAre(7 * kTsPacketSize, kTsPacketSize));
 
     EXPECT_EQ(encoder->InputFrame(frameOf(Bytes(160, 1), 'A')), ParserResult::Ok);
-    EXPECT_EQ(encoder->InputFrame(frameOf(Bytes(512 * 1024, 1), 'P')), ParserResult::Failed);
+    EXPECT_EQ(encoder->InputFrame(frameOf(Bytes(3'000'000, 1), 'P')), ParserResult::Ready);
+    EXPECT_EQ(encoder->InputFrame(frameOf(Bytes(2 * MediaBase::kZVAVFrameSizeLimit, 1), 'P')), ParserResult::Failed);
     EXPECT_EQ(tsEncoder(std::nullopt, EncodeType::Aac)->InputFrame(frameOf(Bytes(100, 1), 'A')), ParserResult::Failed);
 }
 
@@ -133,7 +134,8 @@ TEST(PsEncoder, PutsAllThreeHeadersBeforeEachFrame)
 
     EXPECT_THAT(sizesOf(convert(*psEncoder(), {frameOf(Bytes(20000))})), ElementsAre(14, 18, 24, 8019, 8019, 4019));
     EXPECT_THAT(sizesOf(convert(*psEncoder(500), {frameOf(Bytes(1001))})), ElementsAre(14, 18, 24, 1019, 20));
-    EXPECT_EQ(psEncoder()->InputFrame(frameOf(Bytes(512 * 1024))), ParserResult::Failed);
+    EXPECT_EQ(psEncoder()->InputFrame(frameOf(Bytes(3'000'000))), ParserResult::Ready);
+    EXPECT_EQ(psEncoder()->InputFrame(frameOf(Bytes(2 * MediaBase::kZVAVFrameSizeLimit))), ParserResult::Failed);
 }
 
 TEST(TsDecoder, CutsThePicturesOutOfFfmpegsStream)
@@ -214,6 +216,21 @@ TEST(TsOverRtp, GivesEachPictureAtItsMarkerAndLosesOnlyADamagedOne)
     packets.erase(packets.begin() + 1);
     EXPECT_THAT(timesOf(convert(*rtpDecoder(decodeParam(EncodeType::Mpeg2Ts)), packets)),
                 ElementsAre(40, 80, 120, 160, 200));
+}
+
+TEST(TsOverRtp, CarriesKeyFramesOfThreeMegabytesBothWays)
+{
+    const std::string source = videoFixture({.width = 1280,
+                                             .height = 800,
+                                             .frames = 2,
+                                             .keyInterval = 1,
+                                             .encoderArguments = "-vf noise=alls=100:allf=t -qp 0 -pix_fmt yuv444p"});
+    ASSERT_GT(picturesOf(source).at(0).size(), 2'936'012U);
+    const Parser encoder = rtpEncoder(senderState(EncodeType::H264), PacketType::TsOverRtp);
+    encoder->SetParam(TsOutputParam{EncodeType::H264, std::nullopt});
+    const Packets packets = bytesOf(convert(*encoder, picturesOf(source)));
+    const Frames frames = convert(*rtpDecoder(decodeParam(EncodeType::Mpeg2Ts)), packets);
+    EXPECT_EQ(pictureMd5s(joined(bodiesOf(frames)), VideoCodec::H264), pictureMd5s(source));
 }
 
 TEST(TsOverRtp, FindsThePicturesOfASenderWithoutMarkers)

@@ -388,15 +388,23 @@ TEST(RtpDecoder, DeliversADamagedFrameWhenAskedButNeverTheRestOfADroppedOne)
     EXPECT_THAT(bytesOf(convert(*decoder, {rtpPacket(1, 0, false, vop), rtpPacket(3, 0, true, more)})),
                 ElementsAre(joined({vop, more})));
 
-    Packets overlong = {rtpPacket(4, 1, false, vop)};
-    for (uint16_t sequence = 5; sequence <= 1100; ++sequence)
-        overlong.push_back(rtpPacket(sequence, 1, sequence == 1100, more));
-    overlong.push_back(rtpPacket(1101, 2, true, vop));
-    overlong.push_back(rtpPacket(1102, 3, false, vop));
+    // A frame is bounded by its bytes, not by its packets: 3,000 packets of 1,000 bytes make one, 400 of 60,000 none.
+    Packets large = {rtpPacket(4, 1, false, vop)};
+    for (uint16_t sequence = 5; sequence <= 3004; ++sequence)
+        large.push_back(rtpPacket(sequence, 1, sequence == 3004, Bytes(1000, 7)));
+    const auto frames = bytesOf(convert(*decoder, large));
+    ASSERT_EQ(frames.size(), 1U);
+    EXPECT_EQ(frames[0].size(), vop.size() + 3'000'000);
+
+    Packets overlong = {rtpPacket(3005, 2, false, vop)};
+    for (uint16_t sequence = 3006; sequence <= 3400; ++sequence)
+        overlong.push_back(rtpPacket(sequence, 2, sequence == 3400, Bytes(60'000, 7)));
+    overlong.push_back(rtpPacket(3401, 3, true, vop));
+    overlong.push_back(rtpPacket(3402, 4, false, vop));
     EXPECT_THAT(bytesOf(convert(*decoder, overlong)), ElementsAre(vop));
 
     decoder->Reset();
-    EXPECT_THAT(bytesOf(convert(*decoder, {rtpPacket(1103, 3, true, more), rtpPacket(1104, 4, true, vop)})),
+    EXPECT_THAT(bytesOf(convert(*decoder, {rtpPacket(3403, 4, true, more), rtpPacket(3404, 5, true, vop)})),
                 ElementsAre(vop));
 }
 
@@ -434,6 +442,30 @@ TEST(RtpDecoder, RefusesPacketsWhoseLengthsLie)
         EXPECT_EQ(decoder->InputFrame(frameOf(fromHex(hex))), ParserResult::Failed) << hex;
         EXPECT_FALSE(decoder->OutputFrame().valid());
     }
+}
+
+TEST(RtpDecoder, MakesNoFrameOfBytesThatHoldNoPicture)
+{
+    const Bytes zeros(1400, 0);
+    const Bytes audUnit = fromHex("09 f0");
+    const std::pair<EncodeType, std::vector<Bytes>> cases[] = {
+        {EncodeType::H264, {zeros}},
+        {EncodeType::H264, {audUnit}},
+        {EncodeType::H265, {zeros}},
+        {EncodeType::H265, {fromHex("46 01 50")}},
+    };
+    for (const auto& [type, payloads] : cases) {
+        Packets packets;
+        for (uint16_t i = 0; i < 40; ++i) {
+            for (const Bytes& payload : payloads)
+                packets.push_back(rtpPacket(uint16_t(packets.size()), i * 3600u, i % 2 == 0, payload));
+        }
+        EXPECT_TRUE(decode(type, packets).empty()) << static_cast<int>(type) << " " << payloads.front().size();
+    }
+    // What holds a picture still comes out, also after such bytes.
+    Packets mixed = {rtpPacket(0, 0, true, zeros), rtpPacket(1, 3600, true, fromHex("65 88 84 00 33")),
+                     rtpPacket(2, 7200, true, zeros), rtpPacket(3, 10800, true, fromHex("41 9a 02 03"))};
+    EXPECT_EQ(kindsOf(decode(EncodeType::H264, mixed)), "IP");
 }
 
 TEST(RtpDecoder, ReadsPastCsrcsAndPaddingAndTakesTimeAndMarkFromTheExtension)

@@ -173,7 +173,13 @@ TEST_F(InterleavedChannel, PausesBeforeEachPassAtLowSpeed)
     const uint64_t startMs = Infra::CTime::elapsedMs();
     start();
     EXPECT_EQ(inbox.waitFor(1), (Packets{{0, framed(0, "slow")}}));
-    EXPECT_GE(Infra::CTime::elapsedMs() - startMs, uint64_t{kPauseMs});
+    const uint64_t firstMs = Infra::CTime::elapsedMs();
+    EXPECT_GE(firstMs - startMs, uint64_t{kPauseMs});
+
+    // What comes at once waits for the next pause's end, which wakes the reader of its own accord.
+    peerSends(framed(0, "again"));
+    EXPECT_EQ(inbox.waitFor(2), (Packets{{0, framed(0, "slow")}, {0, framed(0, "again")}}));
+    EXPECT_GE(Infra::CTime::elapsedMs() - firstMs, uint64_t{kPauseMs});
 }
 
 TEST_F(InterleavedChannel, AReportNeitherWaitsForAStalledFrameNorCutsIntoIt)

@@ -121,7 +121,8 @@ private:
         // The separator delivers the framing as a packet of its own.
         if (beginsWithInterleaveHeader(frame.bytes()))
             return 0;
-        if (!MediaBase::parseZVAVHeader(frame.bytes()))
+        // A header that claims more than came with it makes no frame.
+        if (!MediaBase::parseZVAVFrame(frame.bytes()))
             return refuse();
         m_held = frame.getStreamFrame().header() ? frame : CMediaFrame::copyOf(frame.bytes());
         return kOutputReady;

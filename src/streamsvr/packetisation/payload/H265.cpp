@@ -119,8 +119,8 @@ private:
         std::string complaint;
         if (const auto sps = parseH265Sps(m_sps, &complaint)) {
             m_track.hevcSps = *sps;
-            m_track.cache.width = sps->codedWidth;
-            m_track.cache.height = sps->codedHeight;
+            m_track.cache.width = sps->width;
+            m_track.cache.height = sps->height;
         } else if (!complaint.empty()) {
             Infra::printWarn("%s", complaint.c_str());
         }

@@ -3,15 +3,13 @@
 #include "infra/Print.h"
 #include "streamsvr/protocol/mikey/MikeyPayloads.h"
 
-#include <cstdio>
-
 namespace Zarvo::StreamSvr {
 
 CMikeyPayloadKEMAC::CMikeyPayloadKEMAC(MikeyEncryption encryption, ByteView encryptedData,
                                        MikeyMacAlgorithm macAlgorithm)
     : CMikeyMacPayload(kType, macAlgorithm), m_encryption(encryption), m_data(copyOf(encryptedData))
 {
-    std::printf("%s:%d this %p m_encr_data_length %zu\n", __FILE__, __LINE__, static_cast<void*>(this), m_data.size());
+    INFRA_DEBUG("m_encr_data_length %zu\n", m_data.size());
 }
 
 CMikeyPayloadKEMAC::CMikeyPayloadKEMAC(MediaBase::ByteReader& in)
@@ -48,7 +46,7 @@ std::optional<CMikeyPayloads> CMikeyPayloadKEMAC::decodeSubPayloads(MikeyPayload
     case MikeyEncryption::AesCm128:
         return CMikeyPayloads::parse(firstType, cipher.encrypt(m_data));
     }
-    std::printf(" Error !!Unknown encryption algorithm\n");
+    INFRA_ERROR("Unknown encryption algorithm\n");
     return std::nullopt;
 }
 

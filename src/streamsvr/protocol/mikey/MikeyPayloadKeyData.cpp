@@ -2,14 +2,12 @@
 
 #include "infra/Print.h"
 
-#include <cstdio>
-
 namespace Zarvo::StreamSvr {
 
 CMikeyPayloadKeyData::CMikeyPayloadKeyData(MediaBase::ByteReader& in) : CMikeyPayload(kType)
 {
     if (in.remaining() < kFixedSize)
-        std::printf("%s:%d,len =%zu\n", __FILE__, __LINE__, in.remaining());
+        INFRA_WARN("len =%zu\n", in.remaining());
     setNextPayloadType(MikeyPayloadType{in.u8()});
     m_keyType = static_cast<MikeyKeyType>(in.u8() >> 4);
     m_key = copyOf(in.bytes(in.be16()));

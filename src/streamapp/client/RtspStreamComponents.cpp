@@ -1,4 +1,4 @@
-#include "streamapp/client/RtspStreams.h"
+#include "streamapp/client/RtspStreamComponents.h"
 
 #include "infra/Print.h"
 #include "streamapp/config/ConfigValue.h"

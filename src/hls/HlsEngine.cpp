@@ -1,4 +1,4 @@
-#include "hls/HLSClient.h"
+#include "hls/HlsEngine.h"
 
 #include "hls/Log.h"
 
@@ -8,7 +8,10 @@
 
 namespace Zarvo::HLS {
 
-CHLSClient::CHLSClient(std::chrono::milliseconds refreshDelay) : m_refreshDelay(refreshDelay) {}
+CHLSClient::CHLSClient(std::chrono::milliseconds refreshDelay, std::chrono::milliseconds stallTime)
+    : m_refreshDelay(refreshDelay), m_stallTime(stallTime)
+{
+}
 
 bool CHLSClient::init(const HlsClientConfig& config)
 {
@@ -146,6 +149,14 @@ CHLSClient::Outcome CHLSClient::downloadSlice()
     if (!time)
         return Outcome::Interrupted;
 
+    // Past the end there is nothing left to deliver: the recording ends as it does after its last segment, and a seek
+    // inside it later plays again.
+    if (m_httpStream.isPastTheEnd(*time)) {
+        HLS_TRACE(WARNING, "downloadSlice %f is past the end\n", *time);
+        if (!isFirst)
+            notify(HLS_SEEK_SUCCESS);
+        return Outcome::Done;
+    }
     const std::optional<SeekPlan> plan = m_httpStream.SeekSlice(*time);
     if (!plan) {
         setErrorText("SeekSlice fail");
@@ -162,6 +173,7 @@ CHLSClient::Outcome CHLSClient::downloadSlice()
 
 CHLSClient::Outcome CHLSClient::downloadPlan(const SeekPlan& plan)
 {
+    m_deliveryLeft = budgetFor(m_httpStream.totalDuration());
     Outcome outcome = Outcome::Done;
     if (plan.keyFrame)
         outcome = fetchSegment(plan.keyFrame->segment, keyFrameRange(*plan.keyFrame));

@@ -1,4 +1,4 @@
-#include "playercomponent/obtainer/HLSClient.h"
+#include "playercomponent/obtainer/CloudStreamClient.h"
 
 #include "playercomponent/Result.h"
 #include "playercomponent/log/Log.h"

@@ -1,4 +1,4 @@
-#include "streamapp/client/RtspStreams.h"
+#include "streamapp/client/RtspStreamComponents.h"
 #include "infra/component/Component.h"
 #include "netframework/NetThread.h"
 #include "streamapp/StreamAppComponents.h"

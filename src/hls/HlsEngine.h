@@ -14,8 +14,17 @@ namespace Zarvo::HLS {
 /// ones: they only leave a request in the state, and the transfer thread acts on it.
 class CHLSClient {
 public:
-    /// `refreshDelay` is the least time between two fetches of a live playlist.
-    explicit CHLSClient(std::chrono::milliseconds refreshDelay = std::chrono::milliseconds(200));
+    /// A server that has sent fewer bytes than this over the stall time is given up.
+    static constexpr long kStallBytes = 1024;
+    /// What a generous camera writes in a second (128 Mbit/s), and what a segment may hold beyond it: a download or a
+    /// segment may bring what its duration holds at that rate, and no more.
+    static constexpr double kBytesPerSecond = 16e6;
+    static constexpr size_t kSlackBytes = size_t{4} << 20;
+
+    /// `refreshDelay` is the least time between two fetches of a live playlist; `stallTime` is how long a transfer
+    /// may go without bringing kStallBytes, pauses not counted.
+    explicit CHLSClient(std::chrono::milliseconds refreshDelay = std::chrono::milliseconds(200),
+                        std::chrono::milliseconds stallTime = std::chrono::seconds(10));
 
     bool init(const HlsClientConfig& config);
     bool download();
@@ -35,16 +44,28 @@ private:
         TimedOut,
     };
 
+    /// Bytes that a segment, or a whole delivery, may still bring.
+    struct Budget {
+        size_t segment = 0;
+        size_t delivery = 0;
+    };
+
     /// What libcurl's callbacks work on.
     struct Transfer {
         CHLSClient& client;
         std::string* indexText; ///< Takes a playlist; null when the bytes are a segment's.
+        Budget* budget;         ///< A segment's; null for a playlist.
         bool interrupted = false;
+        bool stalled = false;
+        bool overflowed = false;
+        CTransferState::Clock::time_point windowStart = CTransferState::Clock::now();
+        curl_off_t windowBytes = 0; ///< What had arrived at `windowStart`.
 
         bool proceed();
+        bool keepsUp(curl_off_t received);
     };
 
-    // HLSClient.cpp: the owner's requests, and recordings.
+    // HlsEngine.cpp: the owner's requests, and recordings.
     void run();
     void deliverRecording();
     Outcome downloadIndex();
@@ -58,21 +79,24 @@ private:
     void setErrorText(std::string text);
     std::string copyOfErrorText() const;
 
-    // HLSClientLive.cpp
+    // HlsEngineLive.cpp
     void live_start();
     Outcome live_downloadSlice();
     void waitForRefresh(CTransferState::Clock::time_point deadline);
 
-    // HLSClientTransfer.cpp
+    // HlsEngineTransfer.cpp
+    static size_t budgetFor(float seconds);
     Http::CurlHandle makeCurl() const;
     Outcome fetchPlaylist(CURL* curl, CHttpStream& store);
     Outcome fetchSegment(const HlsSegment& segment, const ByteRange& range = {});
-    Outcome do_download(CURL* curl, const std::string& url, const ByteRange& range, std::string* indexText);
+    Outcome do_download(CURL* curl, const std::string& url, const ByteRange& range, std::string* indexText,
+                        Budget* budget = nullptr);
     static size_t wirteDate(char* data, size_t size, size_t count, void* transfer);
     static int progressCallback(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
     // Constant after init().
     std::chrono::milliseconds m_refreshDelay;
+    std::chrono::milliseconds m_stallTime;
     HlsClientConfig m_config; ///< Without its texts, which stay the caller's.
     std::string m_m3u;
     std::string m_urlPrefix;
@@ -80,6 +104,7 @@ private:
     // The transfer thread's own.
     Http::CurlHandle m_curl;
     CHttpStream m_httpStream;
+    size_t m_deliveryLeft = 0; ///< What the present delivery of a recording may still bring.
 
     CTransferState m_state;
     std::atomic<bool> m_started = false;

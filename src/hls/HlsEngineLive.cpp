@@ -1,8 +1,9 @@
-#include "hls/HLSClient.h"
+#include "hls/HlsEngine.h"
 #include "hls/Log.h"
 #include "infra/Text.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace Zarvo::HLS {
@@ -64,6 +65,8 @@ CHLSClient::Outcome CHLSClient::live_downloadSlice()
         return Outcome::Interrupted;
 
     m_httpStream.updateSeq();
+    // A live stream has no length: each segment is bounded by its own.
+    m_deliveryLeft = std::numeric_limits<size_t>::max();
     while (const std::optional<HlsSegment> segment = m_httpStream.nextLiveSlice()) {
         HLS_TRACE(INFO, "[play slice]:<%f> %s\r\n", segment->startTime,
                   Infra::maskCredentialsAndQuery(segment->uri).c_str());

@@ -1,6 +1,8 @@
-#include "hls/HLSClient.h"
+#include "hls/HlsEngine.h"
 #include "hls/Log.h"
 #include "infra/Text.h"
+
+#include <cstdio>
 
 namespace Zarvo::HLS {
 
@@ -9,6 +11,13 @@ namespace {
 // Far more than a day's recording needs; it stops an endless body from filling the memory.
 constexpr size_t kMaxPlaylistSize = size_t{64} << 20;
 constexpr long kMaxRedirects = 30;
+
+std::string secondsText(std::chrono::milliseconds time)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", static_cast<double>(time.count()) / 1000);
+    return text;
+}
 
 } // namespace
 
@@ -45,17 +54,32 @@ CHLSClient::Outcome CHLSClient::fetchPlaylist(CURL* curl, CHttpStream& store)
     return Outcome::Done;
 }
 
+size_t CHLSClient::budgetFor(float seconds)
+{
+    const double bytes = std::max(0.0, double{seconds}) * kBytesPerSecond;
+    return kSlackBytes + static_cast<size_t>(std::min(bytes, 1e18));
+}
+
 CHLSClient::Outcome CHLSClient::fetchSegment(const HlsSegment& segment, const ByteRange& range)
 {
     if (!waitOutPause())
         return Outcome::Interrupted;
-    return do_download(m_curl.get(), segmentUrl(m_urlPrefix, segment.uri), range, nullptr);
+    // A range within the segment, and the segment within its resource.
+    const int64_t start = segment.rangeOffset;
+    const std::optional<int64_t> end =
+        segment.rangeLength ? std::optional(start + *segment.rangeLength - 1) : std::nullopt;
+    const ByteRange inResource{start + range.first, range.last ? std::optional(start + *range.last) : end};
+    Budget budget{budgetFor(segment.duration), m_deliveryLeft};
+    const Outcome outcome =
+        do_download(m_curl.get(), segmentUrl(m_urlPrefix, segment.uri), inResource, nullptr, &budget);
+    m_deliveryLeft = budget.delivery;
+    return outcome;
 }
 
 CHLSClient::Outcome CHLSClient::do_download(CURL* curl, const std::string& url, const ByteRange& range,
-                                            std::string* indexText)
+                                            std::string* indexText, Budget* budget)
 {
-    Transfer transfer{*this, indexText};
+    Transfer transfer{*this, indexText, budget};
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_RANGE, range.text().c_str());
@@ -69,7 +93,16 @@ CHLSClient::Outcome CHLSClient::do_download(CURL* curl, const std::string& url, 
     if (code == CURLE_OK)
         return Outcome::Done;
 
-    const std::string error = "download[" + Infra::maskCredentialsAndQuery(url) + "]: " + curl_easy_strerror(code);
+    const std::string where = "download[" + Infra::maskCredentialsAndQuery(url) + "]: ";
+    if (transfer.overflowed || transfer.stalled) {
+        const std::string error =
+            where + (transfer.overflowed ? "more bytes than the recording's duration can hold"
+                                         : "the server sent next to nothing for " + secondsText(m_stallTime));
+        setErrorText(error);
+        HLS_TRACE(ERROR, "do_download error[%s]!\r\n", error.c_str());
+        return transfer.stalled ? Outcome::TimedOut : Outcome::Failed;
+    }
+    const std::string error = where + curl_easy_strerror(code);
     setErrorText(error);
     // A file may be shorter than announced; what follows it is still worth having.
     if (code == CURLE_PARTIAL_FILE)
@@ -82,9 +115,27 @@ CHLSClient::Outcome CHLSClient::do_download(CURL* curl, const std::string& url, 
 // down, and a resume takes effect at once.
 bool CHLSClient::Transfer::proceed()
 {
+    const auto before = CTransferState::Clock::now();
     if (!interrupted)
         interrupted = indexText ? client.m_state.get() == State::DownloadAbort : !client.waitOutPause();
+    // Time spent paused is not the server's.
+    windowStart += CTransferState::Clock::now() - before;
     return !interrupted;
+}
+
+// A server that holds the connection open and sends nothing, or a byte now and then, is given up.
+bool CHLSClient::Transfer::keepsUp(curl_off_t received)
+{
+    const auto now = CTransferState::Clock::now();
+    if (now - windowStart < client.m_stallTime)
+        return true;
+    if (received - windowBytes < kStallBytes) {
+        stalled = true;
+        return false;
+    }
+    windowStart = now;
+    windowBytes = received;
+    return true;
 }
 
 size_t CHLSClient::wirteDate(char* data, size_t size, size_t count, void* transfer)
@@ -100,15 +151,26 @@ size_t CHLSClient::wirteDate(char* data, size_t size, size_t count, void* transf
         current.indexText->append(data, length);
         return current.indexText->size() <= kMaxPlaylistSize ? length : CURL_WRITEFUNC_ERROR;
     }
+    Budget& budget = *current.budget;
+    if (length > budget.segment || length > budget.delivery) {
+        current.overflowed = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    budget.segment -= length;
+    budget.delivery -= length;
     const HlsClientConfig& config = current.client.m_config;
+    const auto before = CTransferState::Clock::now();
     config.dataCallback(reinterpret_cast<const uint8_t*>(data), length, config.userValue, config.owner);
+    // Nor is the time that the owner holds the bytes.
+    current.windowStart += CTransferState::Clock::now() - before;
     return length;
 }
 
 // Called about once a second while nothing arrives, so a stalled transfer can be interrupted too.
-int CHLSClient::progressCallback(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int CHLSClient::progressCallback(void* transfer, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
 {
-    return static_cast<Transfer*>(transfer)->proceed() ? 0 : 1;
+    Transfer& current = *static_cast<Transfer*>(transfer);
+    return current.proceed() && current.keepsUp(received) ? 0 : 1;
 }
 
 } // namespace Zarvo::HLS

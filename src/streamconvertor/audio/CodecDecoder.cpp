@@ -1,0 +1,161 @@
+#include "streamconvertor/audio/CodecDecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace Zarvo::StreamConvertor {
+
+using StreamParser::EncodeType;
+using StreamParser::ParserFrameInfo;
+
+namespace {
+
+AVCodecID codecIdOf(EncodeType codec)
+{
+    switch (codec) {
+    case EncodeType::Aac:
+        return AV_CODEC_ID_AAC;
+    case EncodeType::MpegAudio:
+    case EncodeType::Mp3:
+        // Its decoder takes all three layers.
+        return AV_CODEC_ID_MP3;
+    case EncodeType::Adpcm:
+        return AV_CODEC_ID_ADPCM_IMA_WAV;
+    default:
+        return AV_CODEC_ID_NONE;
+    }
+}
+
+int16_t sampleOf(const AVFrame& frame, int channel, int index)
+{
+    const auto format = static_cast<AVSampleFormat>(frame.format);
+    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const int channels = frame.ch_layout.nb_channels;
+    const int at = planar ? index : index * channels + channel;
+    const uint8_t* data = frame.extended_data[planar ? channel : 0];
+    switch (av_get_packed_sample_fmt(format)) {
+    case AV_SAMPLE_FMT_S16:
+        return reinterpret_cast<const int16_t*>(data)[at];
+    case AV_SAMPLE_FMT_S32:
+        return static_cast<int16_t>(reinterpret_cast<const int32_t*>(data)[at] >> 16);
+    case AV_SAMPLE_FMT_FLT:
+        return saturate(std::lround(double{reinterpret_cast<const float*>(data)[at]} * 32768));
+    case AV_SAMPLE_FMT_DBL:
+        return saturate(std::lround(reinterpret_cast<const double*>(data)[at] * 32768));
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void CCodecDecoder::Deleter::operator()(AVCodecContext* context) const
+{
+    avcodec_free_context(&context);
+}
+
+void CCodecDecoder::Deleter::operator()(AVCodecParserContext* parser) const
+{
+    av_parser_close(parser);
+}
+
+void CCodecDecoder::Deleter::operator()(AVFrame* frame) const
+{
+    av_frame_free(&frame);
+}
+
+void CCodecDecoder::Deleter::operator()(AVPacket* packet) const
+{
+    av_packet_free(&packet);
+}
+
+CCodecDecoder::CCodecDecoder() = default;
+CCodecDecoder::~CCodecDecoder() = default;
+CCodecDecoder::CCodecDecoder(CCodecDecoder&&) noexcept = default;
+CCodecDecoder& CCodecDecoder::operator=(CCodecDecoder&&) noexcept = default;
+
+bool CCodecDecoder::decodes(EncodeType codec)
+{
+    return codecIdOf(codec) != AV_CODEC_ID_NONE;
+}
+
+bool CCodecDecoder::open(const ParserFrameInfo& frame)
+{
+    m_context.reset();
+    const AVCodecID id = codecIdOf(frame.encodeType);
+    const AVCodec* decoder = avcodec_find_decoder(id);
+    std::unique_ptr<AVCodecContext, Deleter> context(avcodec_alloc_context3(decoder));
+    m_frame.reset(av_frame_alloc());
+    m_packet.reset(av_packet_alloc());
+    if (!decoder || !context || !m_frame || !m_packet)
+        return false;
+
+    // The global log level is the application's; this silences our decoder alone.
+    context->log_level_offset = AV_LOG_MAX_OFFSET;
+    if (id == AV_CODEC_ID_ADPCM_IMA_WAV) {
+        // A frame of these is one block.
+        constexpr int kBitsPerCodedSample = 4;
+        context->sample_rate = frame.sampleRate;
+        context->block_align = frame.payloadLength;
+        context->bits_per_coded_sample = kBitsPerCodedSample;
+        av_channel_layout_default(&context->ch_layout, std::max(frame.channels, 1));
+    }
+    if (avcodec_open2(context.get(), decoder, nullptr) < 0)
+        return false;
+    m_parser.reset(id == AV_CODEC_ID_ADPCM_IMA_WAV ? nullptr : av_parser_init(id));
+    m_context = std::move(context);
+    m_codec = frame.encodeType;
+    return true;
+}
+
+bool CCodecDecoder::decode(const ParserFrameInfo& frame, Pcm& samples, int& sampleRate, int& channels)
+{
+    samples.clear();
+    if ((!m_context || frame.encodeType != m_codec) && !open(frame))
+        return false;
+
+    ByteView data = frame.payloadBytes();
+    if (!m_parser && !send(data, samples))
+        return false;
+    while (m_parser && !data.empty()) {
+        uint8_t* packet = nullptr;
+        int packetSize = 0;
+        const int used = av_parser_parse2(m_parser.get(), m_context.get(), &packet, &packetSize, data.data(),
+                                          static_cast<int>(data.size()), AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+        if (used < 0)
+            return false;
+        data = data.subspan(static_cast<size_t>(used));
+        if (packetSize > 0 && !send({packet, static_cast<size_t>(packetSize)}, samples))
+            return false;
+        if (used == 0 && packetSize == 0)
+            break;
+    }
+    sampleRate = m_context->sample_rate;
+    channels = m_context->ch_layout.nb_channels;
+    return true;
+}
+
+/// Appends what the packet completes.
+bool CCodecDecoder::send(ByteView packet, Pcm& samples)
+{
+    m_packet->data = const_cast<uint8_t*>(packet.data());
+    m_packet->size = static_cast<int>(packet.size());
+    int result = avcodec_send_packet(m_context.get(), m_packet.get());
+    m_packet->data = nullptr;
+    m_packet->size = 0;
+    // A damaged frame costs its samples, not the stream.
+    if (result == AVERROR_INVALIDDATA)
+        return true;
+    while (result >= 0 && (result = avcodec_receive_frame(m_context.get(), m_frame.get())) >= 0) {
+        const int channels = m_frame->ch_layout.nb_channels;
+        for (int i = 0; i < m_frame->nb_samples; ++i) {
+            for (int channel = 0; channel < channels; ++channel)
+                samples.push_back(sampleOf(*m_frame, channel, i));
+        }
+        av_frame_unref(m_frame.get());
+    }
+    return result == AVERROR(EAGAIN) || result == AVERROR_EOF;
+}
+
+} // namespace Zarvo::StreamConvertor

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "streamparser/ParserFrameInfo.h"
+
+#include <vector>
+
+namespace Zarvo::StreamConvertor {
+
+/// Sound that a stream puts before its first picture, while its times place it with that picture or after it: muxers
+/// send sound ahead of the pictures. It waits until the first picture is written. One thread at a time.
+class CEarlySound {
+public:
+    /// Keeps a copy.
+    void hold(const StreamParser::ParserFrameInfo& frame)
+    {
+        Held& held = m_held.emplace_back(Held{frame, copyOf(frame.payloadBytes())});
+        held.frame.setFrameAndPayload(held.data);
+    }
+
+    /// Hands `write` what belongs with the picture or after it, oldest first, and forgets the rest.
+    template <class Write>
+    void release(const StreamParser::ParserFrameInfo& firstPicture, const Write& write)
+    {
+        // Less than a frame of sound ahead of the picture still sounds with it.
+        constexpr int64_t kLeeway = 90000 / 25;
+
+        std::vector<Held> held = std::move(m_held);
+        m_held.clear();
+        if (firstPicture.presentationTime < 0)
+            return;
+        for (const Held& each : held) {
+            const int64_t time = each.frame.presentationTime;
+            if (time >= 0 && time + kLeeway >= firstPicture.presentationTime)
+                write(each.frame);
+        }
+    }
+
+private:
+    struct Held {
+        StreamParser::ParserFrameInfo frame;
+        Bytes data;
+    };
+
+    std::vector<Held> m_held;
+};
+
+} // namespace Zarvo::StreamConvertor

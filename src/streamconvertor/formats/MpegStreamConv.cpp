@@ -1,0 +1,80 @@
+#include "streamconvertor/formats/MpegStreamConv.h"
+
+namespace Zarvo::StreamConvertor {
+
+using StreamParser::FrameType;
+using StreamParser::ParserFrameInfo;
+
+namespace {
+
+/// Muxers put sound up to a second behind the pictures beside it.
+constexpr int64_t kLongestHold = int64_t{90000} * 2;
+
+int64_t durationOf(const ParserFrameInfo& picture)
+{
+    constexpr int64_t kTicksPerSecond = 90000;
+    if (picture.frameDuration > 0)
+        return picture.frameDuration;
+    return kTicksPerSecond / (picture.frameRate > 0 ? picture.frameRate : StreamParser::kDefaultFrameRate);
+}
+
+} // namespace
+
+bool CMpegStreamConv::inputFrame(const ParserFrameInfo& frame)
+{
+    if (frame.payloadBytes().empty())
+        return false;
+    if (!m_held)
+        return write(frame);
+
+    Held& held = m_held->emplace_back(Held{frame, copyOf(frame.payloadBytes())});
+    held.frame.setFrameAndPayload(held.data);
+    const bool isSound = frame.frameType == FrameType::Audio;
+    if (isSound)
+        observeAudio(frame);
+    else
+        m_heldDuration += durationOf(frame);
+    return !(isSound || m_heldDuration >= kLongestHold) || release();
+}
+
+ConvertResult CMpegStreamConv::finish()
+{
+    release();
+    return kOk;
+}
+
+/// True when a frame was written.
+bool CMpegStreamConv::release()
+{
+    if (!m_held)
+        return false;
+    const std::vector<Held> held = std::move(*m_held);
+    m_held.reset();
+    bool written = false;
+    for (const Held& each : held)
+        written |= write(each.frame);
+    return written;
+}
+
+bool CMpegStreamConv::write(const ParserFrameInfo& frame)
+{
+    const bool isVideo = frame.frameType == FrameType::Video;
+    const bool starts = !m_started && isVideo && StreamParser::isKeyFrame(frame.frameSubType);
+    m_started = m_started || starts;
+    if (!m_started && frame.frameType == FrameType::Audio)
+        m_earlySound.hold(frame);
+
+    m_block.clear();
+    MediaBase::ByteWriter out(m_block);
+    if (m_started && isVideo)
+        writeVideo(frame, out);
+    else if (m_started && frame.frameType == FrameType::Audio)
+        writeAudio(frame, out);
+    m_output.append(m_block);
+    bool written = !m_block.empty();
+    if (starts)
+        m_earlySound.release(frame, [&](const ParserFrameInfo& sound) { written |= write(sound); });
+    return written;
+}
+
+} // namespace Zarvo::StreamConvertor

@@ -1,0 +1,115 @@
+// The play calls at awkward moments: before the set-up is done, while paused, past the end, against the real server.
+#include "Kit.h"
+#include "support/CameraProcess.h"
+#include "support/WireTap.h"
+
+namespace Zarvo::Test {
+namespace {
+
+using testing::ElementsAre;
+using Clock = std::chrono::steady_clock;
+
+/// The picture in the window changes within a few seconds.
+bool picturesMove(Player& player)
+{
+    const Picture before = player.window.pixels();
+    return eventually([&] { return before.rgb != player.window.pixels().rgb; }, 10s);
+}
+
+class KitMoments : public testing::Test {
+protected:
+    static ClipOptions longClip()
+    {
+        ClipOptions clip = clipOf(1);
+        clip.loops = 30;
+        return clip;
+    }
+
+    Screen screen;
+    const ClipOptions clip = longClip();
+    ClipCamera camera{clip};
+    const WireTap tap{"127.0.0.2", camera.port()};
+    const Service service{{.streamUrl = tap.url()}};
+    Player player{screen};
+};
+
+TEST_F(KitMoments, ALivePauseAndResumeAreToldAndTheCamerasDeathStillIs)
+{
+    ASSERT_EQ(player.kit.playRtspReal(kToken, kDevice, 1, 0), 0);
+    ASSERT_TRUE(player.await("began"));
+    expectPauseToHold(player);
+    ASSERT_TRUE(player.await("result 4 0", 2));
+    EXPECT_THAT(player.all("result"), ElementsAre("result 4 0", "result 6 0", "result 4 0"))
+        << "whether or not the camera can hold a live stream, the picture holds";
+    EXPECT_THAT(tap.toServer(), testing::HasSubstr("PAUSE "));
+
+    const auto killed = Clock::now();
+    camera.process().signal(SIGKILL);
+    ASSERT_TRUE(player.await("result 1 0"));
+    EXPECT_LT(Clock::now() - killed, 5s);
+}
+
+TEST_F(KitMoments, APauseAndAResumeDuringTheSetUpAreHeldUntilItIsDone)
+{
+    ASSERT_EQ(player.kit.playRtspReal(kToken, kDevice, 1, 0), 0);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(player.kit.pause(), 0);
+    EXPECT_EQ(player.kit.resume(), 0);
+    ASSERT_TRUE(player.await("began"));
+    EXPECT_TRUE(picturesMove(player));
+    EXPECT_THAT(player.all("result 1"), ElementsAre());
+
+    // The same at the latest moment: the description is in, and nothing is set up yet.
+    ASSERT_EQ(player.kit.stopRtspReal(), 0);
+    ASSERT_EQ(player.kit.playRtspPlaybackByFileName(kToken, kDevice, "a.zav"), 0);
+    ASSERT_TRUE(eventually([&] { return tap.requests("DESCRIBE").size() >= 2; }));
+    EXPECT_EQ(player.kit.pause(), 0);
+    EXPECT_EQ(player.kit.seek(20), 0);
+    ASSERT_TRUE(player.await("began", 2));
+    EXPECT_TRUE(picturesMove(player));
+    EXPECT_THAT(player.all("result 1"), ElementsAre());
+    const auto plays = tap.requests("PLAY");
+    ASSERT_FALSE(plays.empty());
+    EXPECT_TRUE(plays.back().header("Range").starts_with("npt=20")) << "the seek was sent after the first PLAY";
+}
+
+TEST_F(KitMoments, ASeekPastTheEndOfADevicesRecordingEndsItAndASeekInsidePlaysAgain)
+{
+    ASSERT_EQ(player.kit.playRtspPlaybackByFileName(kToken, kDevice, "a.zav"), 0);
+    ASSERT_TRUE(player.await("began"));
+    ASSERT_EQ(player.kit.seek(3600), 0);
+    ASSERT_TRUE(player.await("finished"));
+
+    ASSERT_EQ(player.kit.seek(clip.loops / 2), 0);
+    ASSERT_TRUE(player.await("began", 2));
+    EXPECT_TRUE(picturesMove(player));
+    ASSERT_EQ(player.kit.seek(clip.loops - 1), 0);
+    ASSERT_TRUE(player.await("finished", 2));
+    EXPECT_THAT(player.all("result"), ElementsAre("result 4 0", "result 4 0", "result 4 0", "result 4 0"));
+    EXPECT_EQ(tap.requests("PLAY").size(), 3U) << "the seek past the end asks nothing of the device";
+}
+
+TEST(KitCloudMoments, ASeekPastTheEndEndsTheRecordingAndASeekInsidePlaysAgain)
+{
+    Screen screen;
+    ClipOptions clip = clipOf(2);
+    clip.loops = 15;
+    const Service service(cloudOf(clip));
+    Player player(screen);
+
+    ASSERT_EQ(player.kit.playCloud(kToken, kDevice, 1), 0);
+    ASSERT_TRUE(player.await("began"));
+    ASSERT_EQ(player.kit.seek(3600), 0);
+    ASSERT_TRUE(player.await("finished"));
+
+    ASSERT_EQ(player.kit.seek(10), 0);
+    ASSERT_TRUE(player.await("result 3 4", 2));
+    EXPECT_TRUE(picturesMove(player));
+    ASSERT_EQ(player.kit.seek(29), 0);
+    ASSERT_TRUE(player.await("finished", 2));
+    EXPECT_LT(difference(player.window.pixels(), lastPictureOf(clip.video)), kSamePicture);
+    EXPECT_THAT(player.all("result"), ElementsAre("result 1 0", "result 3 4", "result 3 4", "result 3 4"));
+}
+
+} // namespace
+} // namespace Zarvo::Test
