@@ -47,6 +47,7 @@ private:
     std::mutex m_transformatMutex;
     const TransformatPtr m_transformat;
     bool m_started = false;
+    bool m_keyPictureSeen = false; ///< Since it started.
 
     Infra::CallbackList<DataProc> m_procs;
 
