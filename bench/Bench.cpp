@@ -74,6 +74,11 @@ std::string longTsFile()
     return fixture("-stream_loop " + std::to_string(kLoops - 1) + " -i " + once + " -c copy", "ts");
 }
 
+std::string longMatroskaFile()
+{
+    return fixture("-i " + longTsFile() + " -c copy", "mkv");
+}
+
 std::string tenSecondsFile()
 {
     return videoFixture(kTenSeconds);
@@ -84,6 +89,23 @@ double processCpuSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+ThreadSwitches threadSwitches(pid_t process)
+{
+    ThreadSwitches counted;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(process) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            const std::string_view name = std::string_view(line).substr(0, line.find(':'));
+            if (name == "voluntary_ctxt_switches")
+                counted.wakes += std::stod(line.substr(name.size() + 1));
+            else if (name == "nonvoluntary_ctxt_switches")
+                counted.preempted += std::stod(line.substr(name.size() + 1));
+        }
+    }
+    return counted;
 }
 
 ProcessResult measure(const std::string& command)

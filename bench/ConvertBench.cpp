@@ -4,16 +4,32 @@
 #include "support/Files.h"
 #include "support/Media.h"
 
+#include <cstdio>
+
 using namespace Zarvo;
 
 int main()
 {
     const Test::TempDir dir;
     // Each writes a file of its own: emptying the other's output would be charged to the second.
-    const auto ffmpeg =
-        Bench::measure(Test::kFfmpeg + "-i " + Bench::longTsFile() + " -c copy " + dir.file("ffmpeg.mp4"));
-    const auto ours = Bench::measure(Test::buildPath("bin/zv-convert") + " --to mp4 " + Bench::longZvavFile() + " " +
-                                     dir.file("ours.mp4"));
-    Bench::reportRatio("zv-convert, ZVAV to MP4: CPU time", ours.cpuSeconds, ffmpeg.cpuSeconds, "s", 0.5);
-    Bench::reportLimit("zv-convert, ZVAV to MP4: peak memory", double(ours.peakMemoryKiB) / 1024, "MiB", 64);
+    const auto ffmpeg = [&](const std::string& file, const std::string& output) {
+        return Bench::measure(Test::kFfmpeg + "-i " + file + " -c copy " + dir.file(output));
+    };
+    const auto ours = [&](const std::string& file, const std::string& output) {
+        return Bench::measure(Test::buildPath("bin/zv-convert") + " --to mp4 " + file + " " + dir.file(output));
+    };
+
+    // ffmpeg cannot read ZVAV, so its peer starts from the same pictures in the container that frames them most alike.
+    const auto zvav = ours(Bench::longZvavFile(), "zvav.mp4");
+    const auto ffmpegMatroska = ffmpeg(Bench::longMatroskaFile(), "matroska.mp4");
+    Bench::reportRatio("zv-convert, ZVAV to MP4 beside Matroska: CPU time", zvav.cpuSeconds, ffmpegMatroska.cpuSeconds,
+                       "s", 0.5);
+    Bench::reportLimit("zv-convert, ZVAV to MP4: peak memory", double(zvav.peakMemoryKiB) / 1024, "MiB", 64);
+
+    // Both from one input.
+    const auto ts = ours(Bench::longTsFile(), "ts.mp4");
+    const auto ffmpegTs = ffmpeg(Bench::longTsFile(), "ffmpeg-ts.mp4");
+    Bench::reportRatio("zv-convert, TS to MP4: CPU time", ts.cpuSeconds, ffmpegTs.cpuSeconds, "s", 0.75);
+    std::printf("(ZVAV to MP4 beside ffmpeg from TS, as this row was once measured: ratio %.2f)\n",
+                zvav.cpuSeconds / ffmpegTs.cpuSeconds);
 }

@@ -4,7 +4,7 @@
 
 namespace Zarvo::NetFramework {
 
-/// Something that reads media every 20 ms while it is started, always on the same reactor thread. Any thread may
+/// Something that reads media on a tick of 20 ms while it is started, always on the same reactor thread. Any thread may
 /// start, stop or close it.
 class CMediaStreamReceiver : public CTickedHandler {
 public:

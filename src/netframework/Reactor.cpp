@@ -235,7 +235,8 @@ void Reactor::forget(Registration& registration)
 /// Watches a socket with its present mask, or forgets it if it has been closed while registered.
 void Reactor::rearm(Registration& registration)
 {
-    if (!registration.busy && !m_poller.rearm(registration.key, registration.mask & kSocketEvents, registration.token()))
+    if (!registration.busy &&
+        !m_poller.rearm(registration.key, registration.mask & kSocketEvents, registration.token()))
         forget(registration);
 }
 

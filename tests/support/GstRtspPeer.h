@@ -25,6 +25,7 @@ public:
 
     /// Whether the server has carried out a "PLAY", "PAUSE" or "TEARDOWN", or does so in good time.
     [[nodiscard]] bool waitForRequest(std::string_view method) { return m_process.waitForOutput(method); }
+    pid_t processId() const { return m_process.id(); }
     /// Ends the server, to learn what it has cost.
     ProcessResult stop() { return m_process.wait(std::chrono::milliseconds(0)); }
 

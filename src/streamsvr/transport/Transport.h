@@ -44,7 +44,7 @@ struct TransportCloser {
 
 using TransportPtr = std::unique_ptr<CTransport, TransportCloser>;
 
-/// One socket of a transport channel: sends without waiting, and reads what has arrived every 20 ms.
+/// One socket of a transport channel: sends without waiting, and reads what has arrived on a tick of 20 ms.
 ///
 /// Any thread may call it until it is closed. The data callback runs on a reactor thread with no lock held and may
 /// call anything. Nothing waits for it, so it may outlast stopRecv() and close(), and must itself keep alive what it

@@ -155,7 +155,9 @@ TEST_F(ServerSession, PlaysOnAfterPauseAndAfterTeardownOfOneTrack)
 TEST_F(ServerSession, TakesWhatAQuietViewerSaysOnTheNextTick)
 {
     using std::chrono::steady_clock;
-    const auto rtcp = [](const char* hex) { return StreamSvr::framed(1, std::string(asText(Zarvo::Test::fromHex(hex)))); };
+    const auto rtcp = [](const char* hex) {
+        return StreamSvr::framed(1, std::string(asText(Zarvo::Test::fromHex(hex))));
+    };
     // Past one tick of the receiving thread, and what a loaded machine adds; a thread that missed its wake would not
     // read until the viewer's next words.
     constexpr auto kWithinATick = std::chrono::milliseconds(100);
