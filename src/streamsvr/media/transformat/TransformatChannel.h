@@ -47,7 +47,6 @@ private:
     std::mutex m_transformatMutex;
     const TransformatPtr m_transformat;
     bool m_started = false;
-    bool m_keyPictureSeen = false; ///< Since it started.
 
     Infra::CallbackList<DataProc> m_procs;
 
