@@ -212,7 +212,9 @@ CMediaFrame CMediaSessionImpl::buildReport(int index, const Track& track, const 
         parser->setReceiverInfo({info.ssrc, info.fractionLost, info.lostInTotal, info.sequence});
         length = bye ? parser->buildBye(room, kByeReason) : parser->buildReceiverReport(room);
     } else {
-        parser->setSenderInfo({info.packetCount, info.octetCount, rtpTimeNow(info)});
+        // A recording is not sent at the pace of the clock, and seeks, so only a live stream's time runs on.
+        const bool live = m_setup.sourceType == DataSourceType::Live;
+        parser->setSenderInfo({info.packetCount, info.octetCount, live ? rtpTimeNow(info) : info.rtpTimestamp});
         length = bye ? parser->buildBye(room, kByeReason) : parser->buildSenderReport(room);
     }
 
