@@ -6,11 +6,12 @@ namespace Zarvo::NetFramework {
 
 void CTickedHandler::Close()
 {
-    // From here on a tick may delete a handler that is in its list.
+    // Read before the state changes: from then on a tick may delete a handler that is in its list.
+    TickList* const list = m_list;
     const State before = m_state.exchange(State::Closed);
     if (before == State::Created)
         CNetHandler::Close();
-    else if (TickList* list = m_list; list && before != State::Closed)
+    else if (list && before != State::Closed)
         list->poke();
 }
 
