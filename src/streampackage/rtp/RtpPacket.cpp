@@ -157,7 +157,9 @@ bool CRtpPacket::advanceClock(const PackageFrameInfo& frame)
         // On the source's clock of 90 kHz, which both media share.
         const int64_t origin = m_firstPresentationTime.value_or(frame.presentationTime);
         m_firstPresentationTime = origin;
-        const int64_t ticks = (frame.presentationTime - origin) * rate / MediaBase::kVideoClockRate;
+        // Wide enough for any distance of two times at any rate; the time stamp keeps its low 32 bits.
+        const __int128 ticks =
+            static_cast<__int128>(frame.presentationTime - origin) * rate / MediaBase::kVideoClockRate;
         clock.timestamp = clock.base + static_cast<uint32_t>(ticks);
     } else if (clock.hasTimes || frame.timestamp != 0) {
         followTimes(clock, frame, rate);
