@@ -241,3 +241,11 @@ int main(int argc, char** argv)
         return Zarvo::Programs::kFailed;
     }
 }
+
+#ifdef __SANITIZE_ADDRESS__
+// SDL connects to D-Bus as its audio starts, and libdbus keeps a buffer of that connection that it never frees.
+extern "C" [[gnu::visibility("default")]] const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif

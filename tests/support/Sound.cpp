@@ -85,3 +85,12 @@ Tone SoundCard::heard() const
 }
 
 } // namespace Zarvo::Test
+
+#ifdef __SANITIZE_ADDRESS__
+// SDL connects to D-Bus as its audio starts on a real driver, and libdbus keeps a buffer of that connection that it
+// never frees.
+extern "C" [[gnu::visibility("default")]] const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif
