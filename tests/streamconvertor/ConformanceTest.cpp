@@ -205,6 +205,9 @@ const Source kAdpcm =
 const Source kAlaw =
     ffmpeg("H264_25_Alaw_Avi", "avi", kPictures + "25" + kTone + "8000 -c:v libx264 -bf 0 -c:a pcm_alaw");
 const Source kJpeg = ffmpeg("Jpeg_25_Avi", "avi", kPictures + "25 -c:v mjpeg");
+const Source kPsMpeg4 =
+    ffmpeg("Mpeg4_25_Mp2_PsWithoutMap", "ps", kPictures + "25" + kTone + "48000 -c:v mpeg4 -c:a mp2 -f vob");
+const Source kAc3 = ffmpeg("H264_25_Ac3_Ts", "ts", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a ac3");
 const Source kFlv =
     ffmpeg("H264WithB_25_Aac_Flv", "flv", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -c:a aac");
 const Source kBareH264 =
@@ -273,8 +276,11 @@ std::vector<Case> allCases()
     add(row(kJpeg, {"mp4", "mov", "avi"}));
     add(row(kBareH264, with(mp4s, {"wav", "flv", "ts"}), {"wav"}));
     add(row(kBareH265, {"ts"}));
+    add(row(kPsMpeg4, {"ts"}));
     add(row(kGStreamerVideo, with(mp4s, {"avi", "flv", "ts"})));
     add(row(kWav, {"wav"}));
+    // Sound that nothing here decodes is left out, and said to be.
+    add(row(kAc3, with(mp4s, {"avi", "flv"}), {}, with(mp4s, {"avi", "flv"})));
     return cases;
 }
 
