@@ -135,6 +135,9 @@ TEST(LivePlayer, PlaysAndRecordsOnBothTransportsAndIgnoresASeek)
         EXPECT_EQ(view.manager.snapPic(dir.file("s.jpg").c_str()), kSucceeded);
         view.manager.seekAsync(10);
         ASSERT_TRUE(view.await("data", view.all("data").size() + 40));
+        // The recording takes each picture as it is played, which on a loaded machine lags far behind what came in:
+        // two more seconds of play put at least a whole second of pictures into it before the stop.
+        ASSERT_TRUE(view.await("time", view.all("time").size() + 2));
         view.manager.stopAsync();
 
         expectPicturesOf(clip, dir.file("r.mp4"));

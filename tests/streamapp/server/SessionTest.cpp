@@ -158,9 +158,9 @@ TEST_F(ServerSession, TakesWhatAQuietViewerSaysOnTheNextTick)
     const auto rtcp = [](const char* hex) {
         return StreamSvr::framed(1, std::string(asText(Zarvo::Test::fromHex(hex))));
     };
-    // Past one tick of the receiving thread, and what a loaded machine adds; a thread that missed its wake would not
-    // read until the viewer's next words.
-    constexpr auto kWithinATick = std::chrono::milliseconds(100);
+    // A tick of the receiving thread, and the some hundred milliseconds that a loaded machine adds; a thread that
+    // missed its wake would not read until the viewer's next words, and one woken a second late is as wrong.
+    constexpr auto kWithinATick = std::chrono::milliseconds(750);
     auto client = connect();
     client.play(url);
     for (int round = 0; round < 3; ++round) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "infra/Time.h"
 #include "netframework/Fixtures.h"
 #include "streamsvr/transport/Separating.h"
 #include "streamsvr/transport/TransportChannel.h"
@@ -19,6 +20,7 @@ inline CMediaFrame frameOf(std::string_view bytes)
 struct Inbox {
     int note(int channel, std::string_view bytes)
     {
+        notedAtMs.update([](std::vector<uint64_t>& all) { all.push_back(Infra::CTime::elapsedMs()); });
         packets.update([&](Packets& all) { all.emplace_back(channel, bytes); });
         return 0;
     }
@@ -35,6 +37,8 @@ struct Inbox {
     }
 
     Watched<Packets> packets;
+    /// When each came, on the thread that called back: set before the packet shows in `packets`.
+    Watched<std::vector<uint64_t>> notedAtMs;
 };
 
 } // namespace Zarvo::StreamSvr

@@ -173,13 +173,15 @@ TEST_F(InterleavedChannel, PausesBeforeEachPassAtLowSpeed)
     const uint64_t startMs = Infra::CTime::elapsedMs();
     start();
     EXPECT_EQ(inbox.waitFor(1), (Packets{{0, framed(0, "slow")}}));
-    const uint64_t firstMs = Infra::CTime::elapsedMs();
-    EXPECT_GE(firstMs - startMs, uint64_t{kPauseMs});
 
     // What comes at once waits for the next pause's end, which wakes the reader of its own accord.
     peerSends(framed(0, "again"));
     EXPECT_EQ(inbox.waitFor(2), (Packets{{0, framed(0, "slow")}, {0, framed(0, "again")}}));
-    EXPECT_GE(Infra::CTime::elapsedMs() - firstMs, uint64_t{kPauseMs});
+    // Timed where the reader called back: the pause that follows a pass begins after what the pass delivered.
+    const std::vector<uint64_t> times = inbox.notedAtMs.get();
+    ASSERT_EQ(times.size(), 2U);
+    EXPECT_GE(times[0] - startMs, uint64_t{kPauseMs});
+    EXPECT_GE(times[1] - times[0], uint64_t{kPauseMs});
 }
 
 TEST_F(InterleavedChannel, AReportNeitherWaitsForAStalledFrameNorCutsIntoIt)
