@@ -1,6 +1,7 @@
 // The play calls at awkward moments: before the set-up is done, while paused, past the end, against the real server.
 #include "Kit.h"
 #include "support/CameraProcess.h"
+#include "support/ScriptedRtspPeer.h"
 #include "support/WireTap.h"
 
 namespace Zarvo::Test {
@@ -45,6 +46,39 @@ TEST_F(KitMoments, ALivePauseAndResumeAreToldAndTheCamerasDeathStillIs)
 
     const auto killed = Clock::now();
     camera.process().signal(SIGKILL);
+    ASSERT_TRUE(player.await("result 1 0"));
+    EXPECT_LT(Clock::now() - killed, 5s);
+}
+
+TEST(KitRefusingDevice, ALivePauseThatTheDeviceRefusesIsToldAsOneAndItsDeathStillIs)
+{
+    Screen screen;
+    std::atomic<bool> pauseRefused = false;
+    std::optional<ScriptedRtspPeer> peer(
+        PeerScript{.frames = zvavFrames(),
+                   .realTime = true,
+                   .loop = true,
+                   .onRequest = [&](const PeerRequest& request, PeerConnection& connection) {
+                       if (request.method != "PAUSE")
+                           return false;
+                       connection.reply(request, 455);
+                       pauseRefused = true;
+                       return true;
+                   }});
+    const Service service({.streamUrl = peer->url("127.0.0.2")});
+    Player player(screen);
+
+    ASSERT_EQ(player.kit.playRtspReal(kToken, kDevice, 1, 0), 0);
+    ASSERT_TRUE(player.await("began"));
+    expectPauseToHold(player);
+    ASSERT_TRUE(player.await("result 4 0", 2));
+    EXPECT_TRUE(pauseRefused);
+    EXPECT_THAT(player.all("result"), ElementsAre("result 4 0", "result 6 0", "result 4 0"));
+
+    ASSERT_EQ(player.kit.pause(), 0);
+    ASSERT_TRUE(player.await("result 6 0", 2));
+    const auto killed = Clock::now();
+    peer.reset();
     ASSERT_TRUE(player.await("result 1 0"));
     EXPECT_LT(Clock::now() - killed, 5s);
 }

@@ -79,5 +79,21 @@ TEST_F(TaskPool, RetiresIdleWorkersAndCamerasButNoneWithWork)
     EXPECT_EQ(workerOf("new"), permanent) << "it still counts its old camera";
 }
 
+TEST_F(TaskPool, DeferredWorkNeitherWaitsBehindOtherSuchWorkNorTakesACamerasWorker)
+{
+    pool.emplace();
+    block("camera");
+    runDeferred([this] {
+        events.note("stuck");
+        EXPECT_TRUE(released.waitFor(true));
+    });
+    ASSERT_TRUE(events.await("stuck"));
+    runDeferred([this] { events.note("deferred"); });
+    EXPECT_TRUE(events.await("deferred")) << "a stop that waits long holds up no other";
+    add("another camera", [this] { events.note("camera's own"); });
+    EXPECT_TRUE(events.await("camera's own"));
+    released.set(true);
+}
+
 } // namespace
 } // namespace Zarvo::QMCommon

@@ -36,7 +36,8 @@ struct DigestChallenge {
 std::optional<std::string> chooseQop(const std::optional<std::string>& offered)
 {
     std::optional<std::string> chosen;
-    for (std::string_view rest = offered.value_or(""); !rest.empty();) {
+    const std::string options = offered.value_or("");
+    for (std::string_view rest = options; !rest.empty();) {
         const std::string_view option = upTo(skipBlanks(rest), ", \t");
         rest = after(rest, ",").value_or("");
         if (equalsNoCase(option, "auth"))
