@@ -13,6 +13,21 @@
 
 namespace Zarvo::Test {
 
+Bytes randomInterleavedPacket(uint32_t round)
+{
+    Bytes packet(4 + 65535);
+    uint32_t state = round * 2654435761u + 1;
+    for (uint8_t& byte : packet)
+        byte = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+    packet[0] = '$';
+    packet[1] = 0;
+    packet[2] = packet[3] = 0xFF;
+    // Now and then as RTP of the track, so that the depacketiser sees it.
+    packet[4] = round % 2 ? 0x80 : packet[4];
+    packet[5] = round % 2 ? 96 | (packet[5] & 0x80) : packet[5];
+    return packet;
+}
+
 using namespace StreamSvr;
 using Clock = std::chrono::steady_clock;
 

@@ -19,6 +19,9 @@ struct PeerRequest {
     std::string header(std::string_view name) const;
 };
 
+/// An interleaved packet of the largest size, of random bytes. Every other one is RTP of the video track.
+Bytes randomInterleavedPacket(uint32_t round);
+
 /// One client's connection, as a script sees it.
 class PeerConnection {
 public:

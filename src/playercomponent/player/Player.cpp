@@ -133,7 +133,11 @@ std::shared_ptr<Player> Player::playerOf(int port, void* user)
 void Player::onDisplayInfo(int port, const Play::DisplayInfo* info, void* user)
 {
     const auto player = playerOf(port, user);
-    if (!player || info->type == Play::RecordType::Sound)
+    if (!player)
+        return;
+    if (info->type == Play::RecordType::Picture || info->type == Play::RecordType::Sound)
+        player->onPlayed();
+    if (info->type == Play::RecordType::Sound)
         return;
     player->onPlayerBufferInfo(info->bufferedBytes);
     if (info->type != Play::RecordType::Picture)

@@ -120,6 +120,8 @@ protected:
 
     /// On the library's thread, after each picture.
     virtual void onPlayerBufferInfo(int /*bufferedBytes*/) {}
+    /// On the library's thread, after each picture or piece of sound.
+    virtual void onPlayed() {}
     /// Seconds, or nothing when the picture tells no time.
     virtual std::optional<int> playTimeOf(const Play::DisplayInfo& info) const;
 

@@ -18,6 +18,7 @@ private:
     int getStream() override { return m_client.getStream(static_cast<const CRTSPCamera&>(getCamera()), asListener()); }
     int closeStream() override { return m_client.closeStream(); }
     int failureCode() const override { return StreamApp::streamClientFailed; }
+    bool mustPlaySomething() const override { return true; }
 
     void onMessage(int code) override
     {

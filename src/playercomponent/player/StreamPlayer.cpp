@@ -1,9 +1,20 @@
 #include "playercomponent/player/StreamPlayer.h"
 
+#include "playercomponent/log/Log.h"
+
 namespace Zarvo::QMCommon {
+
+namespace {
+
+/// As long as the stream client grants a server that sends nothing at all.
+constexpr std::chrono::seconds kMostTimeWithoutPlaying{20};
+
+} // namespace
 
 int StreamPlayer::play()
 {
+    m_playedAt = Clock::now();
+    m_gaveUp = false;
     // A play that a stop has overtaken has no port, and nobody to tell.
     if (m_port != Play::kNoPort && getStream() == kSucceeded)
         return kSucceeded;
@@ -18,6 +29,7 @@ int StreamPlayer::pause()
 
 int StreamPlayer::resume()
 {
+    m_playedAt = Clock::now();
     return Player::resume() == kSucceeded ? resumeStream() : kFailed;
 }
 
@@ -27,6 +39,18 @@ void StreamPlayer::onData(ByteView data)
         return;
     notify(&IPlayerListener::onReceiveData, static_cast<int>(data.size()));
     inputData(data);
+    judgeWhatPlays();
+}
+
+/// Random bytes may pass for frames, and keep the stream client's watchdog content, yet never make a picture.
+void StreamPlayer::judgeWhatPlays()
+{
+    if (!mustPlaySomething() || getState() != PlayerState::Playing ||
+        Clock::now() - m_playedAt.load() < kMostTimeWithoutPlaying || m_gaveUp.exchange(true))
+        return;
+    KIT_LOG(Error, kTag, "nothing played in %lld s of data, %s\r\n",
+            static_cast<long long>(kMostTimeWithoutPlaying.count()), describe().c_str());
+    reportResult(failureCode());
 }
 
 void StreamPlayer::inputData(ByteView data)

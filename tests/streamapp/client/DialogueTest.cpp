@@ -2,6 +2,7 @@
 #include "netframework/SockDgram.h"
 #include "netframework/SockStream.h"
 #include "streamapp/client/FlatClient.h"
+#include "streamapp/client/HostileStreams.h"
 #include "streamapp/client/SessionAliveTimer.h"
 #include "support/CameraProcess.h"
 #include "support/Files.h"
@@ -446,92 +447,9 @@ TEST(Silence, IsBrokenByMediaAloneAndEndsTheSessionAfterTheServersTimeOut)
     EXPECT_EQ(client.statesUntil(streamClientFailed), (States{2, 4, 6, 1}));
 }
 
-/// An RTP packet of the video track, framed as on an interleaved connection.
-Bytes interleavedRtp(uint8_t firstByte, uint16_t sequence, uint32_t timestamp, ByteView rest, uint8_t channel = 0)
-{
-    Bytes packet = {'$', channel, 0, 0, firstByte, 96};
-    MediaBase::ByteWriter out(packet);
-    out.be16(sequence);
-    out.be32(timestamp);
-    out.be32(0x1234);
-    out.bytes(rest);
-    packet[2] = uint8_t((packet.size() - 4) >> 8);
-    packet[3] = uint8_t(packet.size() - 4);
-    return packet;
-}
-
-/// A private-framing packet of the video track.
-Bytes privatePacket(ByteView body, uint32_t claimedLength)
-{
-    Bytes packet = {'$', 0};
-    MediaBase::ByteWriter out(packet);
-    out.be32(claimedLength);
-    out.bytes(body);
-    return packet;
-}
-
 TEST(Silence, AfterPlayIsWhatNeverMakesAFrameAndEndsTheSession)
 {
-    constexpr uint8_t kRtp = 0x80;
-    const Bytes fuStart = {0x7C, 0x85, 0xAA, 0xBB};
-    const Bytes fuMiddle = {0x7C, 0x05, 0xAA, 0xBB};
-    Bytes zvavClaimingFourGiB = zvavFrames().front();
-    zvavClaimingFourGiB.resize(24);
-    zvavClaimingFourGiB[12] = zvavClaimingFourGiB[13] = zvavClaimingFourGiB[14] = zvavClaimingFourGiB[15] = 0xFF;
-    const Bytes wellFormed = interleavedRtp(kRtp | 0x00, 0, 0, fromHex("65 88 84 00 33 ff"));
-
-    using Send = std::function<Bytes(uint32_t round)>;
-    const Send randomInterleaved = [](uint32_t n) {
-        Bytes packet(4 + 65535);
-        uint32_t state = n * 2654435761u + 1;
-        for (uint8_t& byte : packet)
-            byte = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
-        packet[0] = '$';
-        packet[1] = 0;
-        packet[2] = packet[3] = 0xFF;
-        // Now and then as RTP of the track, so that the depacketiser sees it.
-        packet[4] = n % 2 ? 0x80 : packet[4];
-        packet[5] = n % 2 ? 96 | (packet[5] & 0x80) : packet[5];
-        return packet;
-    };
-    const struct {
-        const char* what;
-        int transport;
-        Send send;
-    } cases[] = {
-        {"a CSRC count that runs past the packet", streamClientTcpStandardRtp,
-         [](uint32_t n) { return interleavedRtp(kRtp | 0x0F, uint16_t(n), n * 3600, fromHex("65 88 84 00")); }},
-        {"an extension that runs past the packet", streamClientTcpStandardRtp,
-         [](uint32_t n) { return interleavedRtp(kRtp | 0x10, uint16_t(n), n * 3600, fromHex("ab ac 7f ff 65 88")); }},
-        {"padding that runs past the packet", streamClientTcpStandardRtp,
-         [](uint32_t n) { return interleavedRtp(kRtp | 0x20, uint16_t(n), n * 3600, fromHex("65 88 84 00 ff")); }},
-        {"FU-A fragments that never end", streamClientTcpStandardRtp,
-         [&](uint32_t n) { return interleavedRtp(kRtp, uint16_t(n), 7, n == 0 ? fuStart : fuMiddle); }},
-        {"valid media on a channel that was never set up", streamClientTcpStandardRtp,
-         [&](uint32_t n) {
-             Bytes packet = wellFormed;
-             packet[1] = 10;
-             packet[6] = uint8_t(n >> 8), packet[7] = uint8_t(n);
-             packet[11] = uint8_t(n);
-             return packet;
-         }},
-        {"random packets in the private framing", streamClientTcp,
-         [](uint32_t n) {
-             Bytes body(1000);
-             for (size_t i = 0; i < body.size(); ++i)
-                 body[i] = uint8_t((n * 2654435761u + i * 40503u) >> 7);
-             return privatePacket(body, uint32_t(body.size()));
-         }},
-        {"ZVAV headers that each claim 4 GiB", streamClientTcp,
-         [&](uint32_t) { return privatePacket(zvavClaimingFourGiB, uint32_t(zvavClaimingFourGiB.size())); }},
-        {"random interleaved packets of 65,535 bytes", streamClientTcpZvavOverRtp, randomInterleaved},
-        {"a flood of SET_PARAMETER", streamClientTcpStandardRtp,
-         [](uint32_t n) {
-             return copyOf(asBytes("SET_PARAMETER rtsp://peer/ RTSP/1.0\r\nCSeq: " + std::to_string(n + 2) +
-                                   "\r\nContent-Length: 0\r\n\r\n"));
-         }},
-    };
-    for (const auto& c : cases) {
+    for (const HostileStream& c : hostileStreams()) {
         std::atomic<bool> done = false;
         std::atomic<uint32_t> sent = 0;
         const ScriptedRtspPeer peer(afterPlay([&](PeerConnection& connection) {

@@ -1,3 +1,4 @@
+#include "streamapp/client/HostileStreams.h"
 #include "support/CameraProcess.h"
 #include "support/Files.h"
 #include "support/GstRtspPeer.h"
@@ -83,6 +84,45 @@ TEST(ZvRtsp, GivesUpAServerThatKeepsTalkingWithoutAFrame)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "streams=0 frames=0 bytes=0\n");
     EXPECT_EQ(result.err, "zv-rtsp: no frame arrived in time\n");
+}
+
+TEST(ZvRtsp, GivesUpEachServerThatNeverMakesAFrameInBoundedMemory)
+{
+    // Far below what a flood that were kept would take in its 20 s. The sanitizers' own bookkeeping grows with what is
+    // allocated.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr long kMostMemoryKiB = 1 << 20;
+#else
+    constexpr long kMostMemoryKiB = 256 << 10;
+#endif
+    const std::vector<HostileStream> cases = hostileStreams();
+    std::atomic<bool> done = false;
+    std::vector<std::unique_ptr<ScriptedRtspPeer>> peers;
+    std::vector<std::unique_ptr<Process>> programs;
+    const auto began = std::chrono::steady_clock::now();
+    for (const HostileStream& c : cases) {
+        peers.push_back(std::make_unique<ScriptedRtspPeer>(
+            PeerScript{.onRequest = [&](const PeerRequest& request, PeerConnection& connection) {
+                if (request.method != "PLAY")
+                    return false;
+                connection.reply(request, 200);
+                for (uint32_t round = 0; !done; ++round) {
+                    connection.send(c.send(round));
+                    if (round % 64 == 63)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                return true;
+            }}));
+        programs.push_back(
+            std::make_unique<Process>(zvRtsp(peers.back()->url(), "--transport " + std::to_string(c.transport))));
+    }
+    for (size_t index = 0; index < cases.size(); ++index) {
+        const ProcessResult result = programs[index]->wait();
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(25)) << cases[index].what;
+        EXPECT_EQ(result.err, "zv-rtsp: no frame arrived in time\n") << cases[index].what;
+        EXPECT_LT(result.peakMemoryKiB, kMostMemoryKiB) << cases[index].what;
+    }
+    done = true;
 }
 
 } // namespace
