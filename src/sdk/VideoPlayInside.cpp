@@ -126,18 +126,21 @@ int ZAVireZER_VideoPlay_Inside::stop(const char* operation)
 
 int ZAVireZER_VideoPlay_Inside::pause()
 {
-    return steer(__func__, "pauseAsync", [this] { m_manager.pauseAsync(); }, [this] { m_held.paused = true; });
+    return steer(
+        __func__, "pauseAsync", [this] { m_manager.pauseAsync(); }, [this] { m_held.paused = true; });
 }
 
 int ZAVireZER_VideoPlay_Inside::resume()
 {
-    return steer(__func__, "resumeAsync", [this] { m_manager.resumeAsync(); }, [this] { m_held.paused = false; });
+    return steer(
+        __func__, "resumeAsync", [this] { m_manager.resumeAsync(); }, [this] { m_held.paused = false; });
 }
 
 int ZAVireZER_VideoPlay_Inside::seek(long seekTime)
 {
-    return steer(__func__, "seekAsync", [&] { m_manager.seekAsync(seekTime); },
-                 [&] { m_held = {.seekTo = seekTime, .paused = false}; });
+    return steer(
+        __func__, "seekAsync", [&] { m_manager.seekAsync(seekTime); },
+        [&] { m_held = {.seekTo = seekTime, .paused = false}; });
 }
 
 int ZAVireZER_VideoPlay_Inside::playAudio()
@@ -195,8 +198,8 @@ int ZAVireZER_VideoPlay_Inside::control(const char* operation, const char* manag
     return kOk;
 }
 
-int ZAVireZER_VideoPlay_Inside::steer(const char* operation, const char* managerCall,
-                                      const std::function<void()>& call, const std::function<void()>& hold)
+int ZAVireZER_VideoPlay_Inside::steer(const char* operation, const char* managerCall, const std::function<void()>& call,
+                                      const std::function<void()>& hold)
 {
     return control(operation, managerCall, [&] {
         const std::lock_guard lock(m_startMutex);

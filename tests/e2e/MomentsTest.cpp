@@ -4,6 +4,8 @@
 #include "support/ScriptedRtspPeer.h"
 #include "support/WireTap.h"
 
+#include <cstring>
+
 namespace Zarvo::Test {
 namespace {
 
@@ -166,6 +168,33 @@ TEST(KitCloudMoments, ASeekPastTheEndEndsTheRecordingAndASeekInsidePlaysAgain)
     ASSERT_TRUE(player.await("finished", 2));
     EXPECT_LT(difference(player.window.pixels(), lastPictureOf(clip.video)), kSamePicture);
     EXPECT_THAT(player.all("result"), ElementsAre("result 1 0", "result 3 4", "result 3 4", "result 3 4"));
+}
+
+TEST(KitCloudMoments, APausedRecordingIsToldOfTheCloudsDeathAsOneThatPlays)
+{
+    Screen screen;
+    // Noise that lossless coding cannot shrink, so that the transfer is still under way when the play is paused.
+    ClipOptions clip = clipOf(2);
+    clip.video.encoderArguments = "-vf noise=alls=100:allf=t -qp 0 -pix_fmt yuv444p";
+    clip.loops = 4;
+    const TempDir folder;
+    Process cloud(buildPath("bin/zv-cloud") + " --port 0 --ca-out " + folder.file("ca.pem") + " --recording " +
+                  folder.write("a.zav", joined(zvavFrames(clip))));
+    ASSERT_TRUE(cloud.waitForOutput("listening on")) << cloud.err();
+    const std::string address = cloud.out();
+    const int port = std::stoi(address.substr(address.find("127.0.0.1:") + std::strlen("127.0.0.1:")));
+    ZAVireZER_Api::GetInstance()->initOpenApi("127.0.0.1", port, folder.file("ca.pem").c_str());
+    Player player(screen);
+
+    ASSERT_EQ(player.kit.playCloud(kToken, kDevice, 1), 0);
+    ASSERT_TRUE(player.await("began"));
+    ASSERT_EQ(player.kit.pause(), 0);
+    std::this_thread::sleep_for(1s);
+    const auto killed = Clock::now();
+    cloud.signal(SIGKILL);
+    ASSERT_TRUE(player.await("result 0 0"));
+    EXPECT_LT(Clock::now() - killed, 5s);
+    EXPECT_THAT(player.all("result"), ElementsAre("result 1 0", "result 0 0"));
 }
 
 } // namespace
