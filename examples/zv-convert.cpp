@@ -136,10 +136,10 @@ void convertToStream(const Options& options)
 {
     const StreamConverter converter =
         Component::createComponentObject<IStreamToStream>(Component::kLocalClass, {}, "UNKNOWN", options.destination);
-    // Other destinations ignore these; a converter that could not be set up refuses them.
+    // Other destinations ignore these; a converter that could not be set up refuses them. The sound's clock is its
+    // sampling rate, and sound other than G.711 takes the payload type after the video's.
     if (!converter->setRtpParam("package_rtp_payload_type", 96) ||
-        !converter->setRtpParam("package_rtp_audio_payload_type", 8) ||
-        !converter->setRtpParam("package_rtp_audio_sample", 8000))
+        !converter->setRtpParam("package_rtp_audio_payload_type", 8))
         throw std::runtime_error(whyNotOpened(kUnsupported, options));
     if (!options.key.empty())
         converter->setExtInfo("encryptkey_aes", asBytes(options.key));

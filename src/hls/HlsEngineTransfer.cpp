@@ -94,6 +94,12 @@ CHLSClient::Outcome CHLSClient::fetchPlaylist(CURL* curl, CHttpStream& store)
         setErrorText("AddIndex fail");
         return Outcome::Refused;
     }
+    if (store.hasInitSection()) {
+        // Refused before any segment is fetched, rather than delivered as bytes that no parser can read.
+        setErrorText("the playlist's segments are fragmented MP4 (#EXT-X-MAP), which cannot be read");
+        HLS_TRACE(ERROR, "%s\r\n", copyOfErrorText().c_str());
+        return Outcome::Failed;
+    }
     m_duration = store.totalDuration();
     return Outcome::Done;
 }

@@ -47,6 +47,7 @@ bool CHttpStream::AddIndex(std::string_view text, float startTime)
 {
     m_segments.clear();
     m_pendingRange.reset();
+    m_initSection = false;
     float duration = 0;
     while (!text.empty()) {
         std::string_view line = takeLine(text);
@@ -61,6 +62,8 @@ bool CHttpStream::AddIndex(std::string_view text, float startTime)
                 return false;
         } else if (takeTag(line, "#EXT-X-TARGETDURATION:")) {
             m_targetDuration = takeNumber<int>(line).value_or(m_targetDuration);
+        } else if (takeTag(line, "#EXT-X-MAP:")) {
+            m_initSection = true;
         } else if (takeTag(line, "#EXTINF:")) {
             duration = takeNumber<float>(line).value_or(duration);
         } else if (takeTag(line, "#EXT-X-IF:")) {

@@ -71,6 +71,9 @@ public:
     bool isPastTheEnd(float time) const;
     int targetDuration() const { return m_targetDuration; }
     bool hasEnded() const { return m_endList; }
+    /// Whether the segments need an initialisation section (#EXT-X-MAP): fragmented MP4, which nothing downstream
+    /// reads.
+    bool hasInitSection() const { return m_initSection; }
 
 private:
     static constexpr int kNoSequence = -1;
@@ -81,6 +84,7 @@ private:
     std::optional<SeekPoint> findIFrameBefore(size_t segmentIndex, size_t positionIndex) const;
 
     bool m_endList = false;
+    bool m_initSection = false;
     int m_lastSequence = kNoSequence;
     int m_currentSequence = kNoSequence;
     int64_t m_nextSequence = kNoSequence;

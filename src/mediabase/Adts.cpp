@@ -49,6 +49,19 @@ std::optional<AdtsHeader> parseAdtsHeader(ByteView data)
     return header;
 }
 
+std::vector<ByteView> adtsAccessUnits(ByteView data)
+{
+    auto header = parseAdtsHeader(data);
+    if (!header)
+        return {data};
+    std::vector<ByteView> units;
+    for (; header && header->frameSize <= data.size(); header = parseAdtsHeader(data)) {
+        units.push_back(data.first(header->frameSize).subspan(header->headerSize));
+        data = data.subspan(header->frameSize);
+    }
+    return units;
+}
+
 std::array<uint8_t, kAdtsHeaderSize> makeAdtsHeader(const AacConfig& config, size_t payloadSize)
 {
     constexpr uint32_t kVariableBitRate = 0x7FF;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 /// The two ways in which AAC describes itself (ISO/IEC 14496-3): ADTS headers and the AudioSpecificConfig.
 namespace Zarvo::MediaBase {
@@ -35,6 +36,10 @@ std::optional<uint8_t> aacSamplingFrequencyIndex(int sampleRate);
 
 /// The header at the start of `data`. The frame that it announces may be longer than `data`.
 std::optional<AdtsHeader> parseAdtsHeader(ByteView data);
+
+/// The raw access units of the whole ADTS frames at the start of `data`, without their headers; `data` itself when it
+/// does not begin with an ADTS header.
+std::vector<ByteView> adtsAccessUnits(ByteView data);
 
 /// An MPEG-4 header without a CRC (FF F1). Header and payload together must not exceed kMaxAdtsFrameSize.
 std::array<uint8_t, kAdtsHeaderSize> makeAdtsHeader(const AacConfig& config, size_t payloadSize);

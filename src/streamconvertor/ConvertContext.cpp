@@ -101,6 +101,8 @@ ConvertResult ConvertContext::convertParsedFrames()
         }
         const bool converted = m_converter->inputFrame(frame);
         m_hasConverted |= converted;
+        if (frame.frameType == StreamParser::FrameType::Video)
+            m_pictureConverted |= converted;
         if (frame.frameType == StreamParser::FrameType::Audio) {
             m_soundSeen = true;
             m_soundConverted |= converted;

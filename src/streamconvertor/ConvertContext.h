@@ -42,6 +42,7 @@ public:
     /// 0 for destinations other than MP4 and MOV.
     int getFileCount() const;
     bool hasConverted() const { return m_hasConverted; }
+    bool hasConvertedPicture() const { return m_pictureConverted; }
 
     /// Whether the source had sound of which nothing reached the output.
     bool soundLeftOut() const { return m_soundSeen && !m_soundConverted; }
@@ -66,6 +67,7 @@ private:
     std::unique_ptr<IStreamConv> m_converter;
     std::string m_keyDigest; ///< Empty without a key.
     bool m_hasConverted = false;
+    bool m_pictureConverted = false;
     bool m_soundSeen = false;
     bool m_soundConverted = false;
 };

@@ -59,8 +59,9 @@ public:
     virtual bool setExtInfo(std::string_view key, ByteView data) = 0;
 
     /// After the end, "filecount": how many files an MP4 conversion wrote; "soundleftout": 1 when the source had sound
-    /// of which the output holds nothing, because the destination cannot carry it or it could not be decoded. Other
-    /// keys read 0.
+    /// of which the output holds nothing, because the destination cannot carry it or it could not be decoded;
+    /// "picturewritten": 1 when the output holds at least one picture (also while the conversion runs). Other keys
+    /// read 0.
     virtual bool getOption(std::string_view key, int64_t& value) = 0;
 
     /// The index of an unfinished MP4, with its place as "seekpos" and "seektype".

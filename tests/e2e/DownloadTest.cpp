@@ -1,5 +1,7 @@
 #include "Kit.h"
 
+#include <filesystem>
+
 namespace Zarvo::Test {
 namespace {
 
@@ -44,6 +46,42 @@ TEST(KitDownload, TellsAWrongKeyFromTheRightOneBesideIt)
     EXPECT_TRUE(downloads.await("state 2 11 1"));
     ASSERT_TRUE(downloads.await("end 1"));
     EXPECT_EQ(pictureMd5s(downloads.file(1)), pictureMd5s(videoFixture()));
+}
+
+/// Serves the HLS recording that ffmpeg makes of `input` (its input and codec arguments) with `segments` (its segment
+/// arguments), and expects its download to fail and leave no file. `fetched`: whether the segments are fetched first.
+void expectAFailureWithoutAFile(const std::string& input, const std::string& segments, bool fetched)
+{
+    const TempDir folder;
+    outputOf(kFfmpeg + input + " -c copy -f hls -hls_time 1 -hls_playlist_type vod -hls_base_url /hls/ " + segments +
+             " " + folder.file("part.m3u8"));
+    Service service(cloudOf(clipOf(1)));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        const std::string name = entry.path().filename().string();
+        service.publish(name == "part.m3u8" ? "/recording/index.m3u8" : "/hls/" + name,
+                        std::string(asText(readFile(entry.path().string()))));
+    }
+    Downloads downloads;
+
+    downloads.start(1);
+    ASSERT_TRUE(downloads.await("state 1 0 1"));
+
+    EXPECT_EQ(service.requests("/hls/").empty(), !fetched);
+    EXPECT_THAT(downloads.all("end"), testing::IsEmpty());
+    EXPECT_THAT(downloads.all("state 1 2"), testing::IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(downloads.file(1))) << "a file without a picture stays behind";
+}
+
+TEST(KitDownload, RefusesARecordingOfFragmentedMp4AtOnce)
+{
+    // Its segments need their initialisation section, which the download's converter cannot take.
+    expectAFailureWithoutAFile("-r 25 -i " + videoFixture(), "-hls_segment_type fmp4 -hls_fmp4_init_filename init.mp4",
+                               false);
+}
+
+TEST(KitDownload, FailsForARecordingOfSoundAlone)
+{
+    expectAFailureWithoutAFile("-i " + toneFixture("adts", 16000), "", true);
 }
 
 TEST(KitDownload, AnIndexCanBeStoppedOncePastTheOpenApiAndStaysTakenUntilThen)

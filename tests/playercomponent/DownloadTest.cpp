@@ -1,5 +1,7 @@
 #include "Fixtures.h"
 
+#include <filesystem>
+
 namespace Zarvo::QMCommon {
 namespace {
 
@@ -58,9 +60,33 @@ TEST_F(Downloading, ReportsEveryFailureAndNeverAnEnd)
         EXPECT_EQ(manager.startDownload(cases[i]), i >= 3) << i;
         ASSERT_TRUE(await("state 1 0 1", i + 1)) << i;
         EXPECT_TRUE(manager.stopDownload(1));
+        if (cases[i].filePath != "/dev/full") {
+            EXPECT_FALSE(std::filesystem::exists(cases[i].filePath)) << i << " leaves its output behind";
+        }
     }
+    EXPECT_TRUE(std::filesystem::exists("/dev/full")) << "what is not a regular file stays";
     EXPECT_THAT(all("end"), testing::IsEmpty());
     EXPECT_THAT(all("state 1 2"), testing::IsEmpty());
+}
+
+TEST_F(Downloading, RemovesWhatItWroteWhenTheCloudFailsHalfway)
+{
+    Sim::Cloud cloud(cloudWith(clipOf(5)));
+    const std::vector<Sim::CloudFault> faults = {{.status = 404}, {.status = 500}};
+    int failures = 0;
+    for (const Sim::CloudFault& fault : faults) {
+        cloud.inject("segment-1", fault);
+        for (const RecorderType type : {RecorderType::Mp4, RecorderType::Raw}) {
+            DownloadRequest request = requestFor(cloud, 1, mp4);
+            request.recorderType = type;
+            ASSERT_TRUE(manager.startDownload(request));
+            ASSERT_TRUE(await("state 1 0 1", ++failures)) << failures;
+            EXPECT_TRUE(await("data 1")) << "the first segment was written";
+            EXPECT_TRUE(manager.stopDownload(1));
+            EXPECT_FALSE(std::filesystem::exists(mp4)) << failures;
+        }
+    }
+    EXPECT_THAT(all("end"), testing::IsEmpty());
 }
 
 TEST_F(Downloading, TellsOfAWrongKeyOnce)

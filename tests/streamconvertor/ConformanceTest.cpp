@@ -1,8 +1,13 @@
 // Sources from ffmpeg and GStreamer, converted by zv-convert into every container that those two read, and judged by
 // both: the pictures, their length and size, and the sound's start and length.
 #include "Conversion.h"
+#include "mediabase/Adts.h"
+#include "mediabase/ByteReader.h"
+#include "streamparser/StreamParser.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 namespace Zarvo::Test {
 namespace {
@@ -205,6 +210,9 @@ const Source kAdpcm =
 const Source kAlaw =
     ffmpeg("H264_25_Alaw_Avi", "avi", kPictures + "25" + kTone + "8000 -c:v libx264 -bf 0 -c:a pcm_alaw");
 const Source kJpeg = ffmpeg("Jpeg_25_Avi", "avi", kPictures + "25 -c:v mjpeg");
+const Source kPsMpeg4 =
+    ffmpeg("Mpeg4_25_Mp2_PsWithoutMap", "ps", kPictures + "25" + kTone + "48000 -c:v mpeg4 -c:a mp2 -f vob");
+const Source kAc3 = ffmpeg("H264_25_Ac3_Ts", "ts", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a ac3");
 const Source kFlv =
     ffmpeg("H264WithB_25_Aac_Flv", "flv", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -c:a aac");
 const Source kBareH264 =
@@ -232,6 +240,178 @@ const Source kGStreamerTs = {
     true};
 const Source kGStreamerVideo = {"GStreamerH264_25_Ts", "ts",
                                 kGStreamerPictures + "bframes=0 ! h264parse ! mpegtsmux ! filesink location=", true};
+
+/// What tshark reads of one RTP packet.
+struct WirePacket {
+    int payloadType = 0;
+    uint16_t sequence = 0;
+    uint32_t ssrc = 0;
+    uint32_t timestamp = 0;
+    bool marker = false;
+    size_t payloadSize = 0;
+};
+
+/// The framed packets, one to a UDP datagram, as tshark decodes them.
+std::vector<WirePacket> readByTshark(const TempDir& dir, ByteView packets)
+{
+    std::string dump;
+    for (MediaBase::ByteReader in(packets); in.ok() && !in.atEnd();) {
+        dump += "000000";
+        for (const uint8_t byte : in.bytes(in.be16())) {
+            char digits[4];
+            std::snprintf(digits, sizeof(digits), " %02x", byte);
+            dump += digits;
+        }
+        dump += "\n";
+    }
+    const std::string text = dir.write("packets.txt", asBytes(dump));
+    outputOf("text2pcap -q -u 5004,5004 " + text + " " + dir.file("packets.pcap"));
+    std::istringstream lines(outputOf("tshark -r " + dir.file("packets.pcap") +
+                                      " -d udp.port==5004,rtp -T fields -E separator=, -e rtp.p_type -e rtp.ssrc "
+                                      "-e rtp.timestamp -e rtp.marker -e udp.length -e rtp.seq 2>/dev/null"));
+    std::vector<WirePacket> result;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream cells(line);
+        std::string type, ssrc, timestamp, marker, length, sequence;
+        std::getline(cells, type, ',');
+        std::getline(cells, ssrc, ',');
+        std::getline(cells, timestamp, ',');
+        std::getline(cells, marker, ',');
+        std::getline(cells, length, ',');
+        std::getline(cells, sequence, ',');
+        result.push_back({std::stoi(type), uint16_t(std::stoul(sequence)), uint32_t(std::stoul(ssrc, nullptr, 16)),
+                          uint32_t(std::stoul(timestamp)), marker == "1" || marker == "True",
+                          std::stoul(length) - 8 - 12});
+    }
+    return result;
+}
+
+struct RtpCase {
+    Source source;
+    int audioPayloadType = 0; ///< 0 without sound.
+    StreamParser::EncodeType audioCodec = StreamParser::EncodeType::Unknown;
+    int sampleRate = 0;
+};
+
+void PrintTo(const RtpCase& test, std::ostream* out)
+{
+    *out << test.source.name;
+}
+
+class RtpConformance : public testing::TestWithParam<RtpCase> {};
+
+// Each medium is a stream of its own, stamped at its own clock (RFC 3550, 3551, 6184, 3640), and the kit's RTP reader
+// takes back every picture and all the sound.
+TEST_P(RtpConformance, TsharkFindsAStreamForEachMediumTimedByItsClock)
+{
+    const RtpCase& test = GetParam();
+    const TempDir dir;
+    const std::string input = made(test.source);
+    const std::string output = dir.file("out.rtp");
+    const ProcessResult converted = run(buildPath("bin/zv-convert") + " --to rtp " + input + " " + output);
+    ASSERT_EQ(converted.exitCode, 0) << converted.err;
+    const Bytes packets = readFile(output);
+    const Probed source = probed(input);
+
+    std::map<uint32_t, std::vector<WirePacket>> streams;
+    for (const WirePacket& packet : readByTshark(dir, packets))
+        streams[packet.ssrc].push_back(packet);
+    ASSERT_EQ(streams.size(), test.audioPayloadType != 0 ? 2 : 1);
+    std::vector<WirePacket> video;
+    std::vector<WirePacket> sound;
+    for (const auto& [ssrc, stream] : streams) {
+        const int type = stream.front().payloadType;
+        EXPECT_TRUE(std::ranges::all_of(stream, [&](const WirePacket& packet) { return packet.payloadType == type; }));
+        for (size_t at = 1; at < stream.size(); ++at)
+            ASSERT_EQ(uint16_t(stream[at].sequence - stream[at - 1].sequence), 1) << "SSRC " << ssrc;
+        (type == 96 ? video : sound) = stream;
+    }
+    ASSERT_FALSE(video.empty());
+
+    // A picture's packets share its time stamp; shown in order, the pictures are one frame apart at 90 kHz.
+    std::vector<int64_t> pictureTimes;
+    for (const WirePacket& packet : video) {
+        if (packet.marker)
+            pictureTimes.push_back(int32_t(packet.timestamp - video.front().timestamp));
+    }
+    EXPECT_GE(int(pictureTimes.size()), int(source.pictureTimes.size()) - test.source.heldBack);
+    std::ranges::sort(pictureTimes);
+    const double frameTicks = source.frameLength * 90000;
+    for (size_t at = 1; at < pictureTimes.size(); ++at)
+        ASSERT_NEAR(pictureTimes[at] - pictureTimes[at - 1], frameTicks, 1) << "picture " << at;
+
+    if (test.audioPayloadType != 0) {
+        ASSERT_FALSE(sound.empty());
+        EXPECT_EQ(sound.front().payloadType, test.audioPayloadType);
+        // Each packet of sound begins where the one before it ends, by the count of its samples; a source's times
+        // of 90 kHz may round that by a tick.
+        const bool isAac = test.audioCodec == StreamParser::EncodeType::Aac;
+        for (size_t at = 1; at < sound.size(); ++at) {
+            const size_t samples = isAac ? MediaBase::kAacSamplesPerFrame : sound[at - 1].payloadSize;
+            ASSERT_NEAR(double(sound[at].timestamp - sound[at - 1].timestamp), double(samples), 1) << "packet " << at;
+        }
+        const double soundLength =
+            double(sound.back().timestamp - sound.front().timestamp) / test.sampleRate +
+            (isAac ? double(MediaBase::kAacSamplesPerFrame) : double(sound.back().payloadSize)) / test.sampleRate;
+        EXPECT_NEAR(soundLength, source.soundLength, kSoundTolerance);
+        const double start = double(int32_t(sound.front().timestamp - video.front().timestamp)) / test.sampleRate -
+                             double(pictureTimes.front()) / 90000;
+        EXPECT_NEAR(start, soundStart(source), kSoundTolerance);
+    }
+
+    // The kit's own reader, told the payload types, as a receiver is by an SDP.
+    const int parser = StreamParser_CreateWithType(int(StreamParser::StreamType::Rtp), 0);
+    const StreamParser::ParserRtpParam param{.encodeType = int32_t(StreamParser::EncodeType::H264),
+                                             .payloadType = 96,
+                                             .audioSampleRate = test.sampleRate,
+                                             .audioChannels = 1,
+                                             .audioPayloadType = test.audioPayloadType,
+                                             .audioEncodeType = int32_t(test.audioCodec)};
+    ASSERT_EQ(StreamParser_SetRtpParam(parser, 0, &param, sizeof(param)), StreamParser::kOk);
+    Bytes pictures;
+    std::vector<Bytes> sounds;
+    for (MediaBase::ByteReader in(packets); !in.atEnd();) {
+        const ByteView packet = in.bytes(in.be16());
+        StreamParser_InputData(parser, packet.data(), int(packet.size()));
+        for (StreamParser::ParserFrameInfo frame; StreamParser_GetFrame(parser, &frame) == StreamParser::kOk;) {
+            if (frame.usable() && frame.frameType == StreamParser::FrameType::Video)
+                append(pictures, frame.payloadBytes());
+            if (frame.usable() && frame.frameType == StreamParser::FrameType::Audio)
+                sounds.push_back(copyOf(frame.payloadBytes()));
+        }
+    }
+    StreamParser_Destroy(parser);
+    const auto sourcePictures = pictureMd5s(input);
+    const auto readPictures = pictureMd5s(pictures, VideoCodec::H264);
+    EXPECT_GE(readPictures.size(), sourcePictures.size() - test.source.heldBack);
+    EXPECT_TRUE(std::ranges::mismatch(readPictures, sourcePictures).in1 == readPictures.end());
+    if (test.audioPayloadType == 0)
+        return;
+    const Bytes sourceSound = copyOf(asBytes(outputOf(kFfmpeg + "-i " + input + " -map 0:a -c copy -f data -")));
+    if (test.audioCodec == StreamParser::EncodeType::Aac) {
+        std::vector<Bytes> units;
+        for (const Bytes& frame : sounds) {
+            for (const ByteView unit : MediaBase::adtsAccessUnits(frame))
+                units.push_back(copyOf(unit));
+        }
+        std::vector<Bytes> sourceUnits;
+        for (const ByteView unit : MediaBase::adtsAccessUnits(sourceSound))
+            sourceUnits.push_back(copyOf(unit));
+        EXPECT_EQ(units, sourceUnits);
+    } else {
+        Bytes joinedSound;
+        for (const Bytes& frame : sounds)
+            append(joinedSound, frame);
+        EXPECT_EQ(joinedSound, sourceSound);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, RtpConformance,
+                         testing::Values(RtpCase{kAlaw, 8, StreamParser::EncodeType::G711A, 8000},
+                                         RtpCase{kH264WithB, 97, StreamParser::EncodeType::Aac, 48000},
+                                         RtpCase{kGStreamerTs, 97, StreamParser::EncodeType::Aac, 48000},
+                                         RtpCase{kBareH264}),
+                         [](const auto& info) { return info.param.source.name; });
 
 /// Every target for the source; those named refuse, or take the pictures without the sound.
 std::vector<Case> row(const Source& source, const std::vector<std::string>& targets,
@@ -273,8 +453,11 @@ std::vector<Case> allCases()
     add(row(kJpeg, {"mp4", "mov", "avi"}));
     add(row(kBareH264, with(mp4s, {"wav", "flv", "ts"}), {"wav"}));
     add(row(kBareH265, {"ts"}));
+    add(row(kPsMpeg4, {"ts"}));
     add(row(kGStreamerVideo, with(mp4s, {"avi", "flv", "ts"})));
     add(row(kWav, {"wav"}));
+    // Sound that nothing here decodes is left out, and said to be.
+    add(row(kAc3, with(mp4s, {"avi", "flv"}), {}, with(mp4s, {"avi", "flv"})));
     return cases;
 }
 

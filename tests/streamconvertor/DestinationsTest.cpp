@@ -127,8 +127,10 @@ TEST(Destinations, RtpFollowsItsOptionsAndComesPacketByPacket)
     converter->setExtInfo("package_rtp_extension_data", fromHex("0102030405"));
     EXPECT_EQ(feed(converter, joined(zvavFrames(clipAt(25)))), kOk);
 
-    std::vector<DataPtr> packets;
+    // Sound is a stream of its own: its SSRC and its sequence. A packet of samples is stamped with its first one.
     std::map<int, uint32_t> framesByType;
+    std::map<int, uint32_t> packetsByType;
+    uint32_t samplesSent = 0;
     for (DataPtr packet; converter->getOutput(packet);) {
         MediaBase::ByteReader in(packet->bytes());
         ASSERT_LE(in.remaining(), 300);
@@ -137,18 +139,19 @@ TEST(Destinations, RtpFollowsItsOptionsAndComesPacketByPacket)
         ASSERT_EQ(in.u8(), 0x90);
         const uint8_t markerAndType = in.u8();
         const int type = markerAndType & 0x7F;
-        ASSERT_EQ(in.be16(), 100 + packets.size());
-        ASSERT_EQ(in.be32(), framesByType[type] * (type == 8 ? 320 : 3600));
-        ASSERT_EQ(copyOf(in.bytes(16)), fromHex("00000007 0000 0002 0102030405 000000"));
+        ASSERT_EQ(in.be16(), 100 + packetsByType[type]++);
+        ASSERT_EQ(in.be32(), type == 8 ? samplesSent : framesByType[type] * 3600);
+        ASSERT_EQ(in.be32(), type == 8 ? 0x80000007 : 7);
+        ASSERT_EQ(copyOf(in.bytes(12)), fromHex("0000 0002 0102030405 000000"));
         framesByType[type] += markerAndType >> 7;
-        packets.push_back(packet);
-        ASSERT_EQ(packets.front()->bytes()[7], 100);
+        if (type == 8)
+            samplesSent += uint32_t(in.remaining());
     }
     EXPECT_EQ(framesByType, (std::map<int, uint32_t>{{8, 50}, {96, 50}}));
 
     int64_t last = 0;
     converter->getRtpParam("package_rtp_sequence_number", last);
-    EXPECT_EQ(last, 99 + packets.size());
+    EXPECT_EQ(last, 99 + packetsByType[96]);
     Bytes buffer(2);
     size_t length = 0;
     EXPECT_TRUE(converter->getRtpData("package_rtp_extension_data", buffer, length) && length == 0);

@@ -249,6 +249,10 @@ TEST(AviPacket, GoesOnAsOpenDmlPastOneGibibyte)
     expectAt(head, 48, "80000000");
     expectAt(head, 212, "696e6478 00040000 0400 0000 02000000 30306463");
     expectAt(head, 1252, "6f646d6c 646d6c68 f8000000 96000000");
+    // The stream's header counts the pictures of every RIFF; only the main header keeps to the first.
+    EXPECT_EQ(
+        outputOf("ffprobe -v error -of csv=p=0 -select_streams v -show_entries stream=nb_frames,duration " + path),
+        "6.000000,150\n");
 }
 
 } // namespace

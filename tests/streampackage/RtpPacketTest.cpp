@@ -43,11 +43,35 @@ TEST(RtpPacket, TimesSoundAndPicturesApart)
     RtpPacker packer({.timestamp = 1000, .audioSample = 8000, .payloadType = 96, .audioPayloadType = 8});
     const PackageFrameInfo sound = audio(EncodeType::G711A);
     const std::tuple<PackageFrameInfo, uint32_t, std::string> frames[] = {
-        {video(), 65'496, "e0 0000 000003e8"}, {sound, 65'516, "88 0001 000003e8"}, {video(), 0, "e0 0002 000011f8"},
-        {sound, 0, "88 0003 00000488"},        {video(), 40, "e0 0004 00002008"},
+        {video(), 65'496, "e0 0000 000003e8 00000000"}, {sound, 65'516, "88 0000 000003e8 80000000"},
+        {video(), 0, "e0 0001 000011f8 00000000"},      {sound, 0, "88 0001 00000488 80000000"},
+        {video(), 40, "e0 0002 00002008 00000000"},
     };
     for (const auto& [frame, timeMs, header] : frames)
-        EXPECT_EQ(packer.packed(frame, timeMs, "41"), fromHex("000d 80" + header + "00000000 41"));
+        EXPECT_EQ(packer.packed(frame, timeMs, "41"), fromHex("000d 80" + header + "41"));
+}
+
+// Without times a frame begins where the one before it ends: a picture's duration at 90 kHz, the sound's samples at
+// its own rate. Each medium has its own SSRC and sequence. AAC goes as RFC 3640's AAC-hbr, each access unit in a packet
+// of its own and at its own time.
+TEST(RtpPacket, TimesFramesWithoutTimesByTheirLengths)
+{
+    RtpPacker packer({.ssrc = 5, .payloadType = 96, .audioPayloadType = 8});
+    PackageFrameInfo ntsc = video(FrameSubType::P);
+    ntsc.frameDuration = 3003;
+    const std::string twoUnits = "fff15080 013ffc 0102 fff15080 015ffc 030405";
+    const std::tuple<PackageFrameInfo, std::string, std::string> frames[] = {
+        {ntsc, "41", "000d 80e0 0000 00000000 00000005 41"},
+        {audio(EncodeType::G711U), "d5d5d5", "000f 8080 0000 00000000 80000005 d5d5d5"},
+        {ntsc, "41", "000d 80e0 0001 00000bbb 00000005 41"},
+        {audio(EncodeType::G711U), "d5", "000d 8080 0001 00000003 80000005 d5"},
+        {audio(EncodeType::Aac, 48000), twoUnits,
+         "0012 80e1 0002 00000004 80000005 0010 0010 0102  0013 80e1 0003 00000404 80000005 0010 0018 030405"},
+        {audio(EncodeType::Aac, 48000), twoUnits.substr(0, 20), "0012 80e1 0004 00000804 80000005 0010 0010 0102"},
+        {ntsc, "41", "000d 80e0 0002 00001776 00000005 41"},
+    };
+    for (const auto& [frame, payload, packets] : frames)
+        EXPECT_EQ(packer.packed(frame, 0, payload), fromHex(packets)) << payload;
 }
 
 TEST(RtpPacket, RefusesWhatItCannotCarry)
@@ -76,7 +100,8 @@ TEST(RtpPacket, PacksIntoTheCallersPacket)
     Memory::CPacket packet(4096);
     EXPECT_EQ(packer.handle()->PackFrameToPacket(frame, tooSmall), kFailed);
     EXPECT_EQ(packer.handle()->PackFrameToPacket(frame, packet), kOk);
-    EXPECT_EQ(packet.usedSize(), 3000 + 4 * 14);
+    // Each of the four packets with its AU header.
+    EXPECT_EQ(packet.usedSize(), 3000 + 4 * (14 + 4));
     EXPECT_EQ(copyOf(packet.view()), packer.file);
 }
 

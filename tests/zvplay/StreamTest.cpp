@@ -150,6 +150,35 @@ TEST(PlayStream, RecoversFromDamagedPictures)
     EXPECT_TRUE(port.waitForPictures(frames.size()));
 }
 
+TEST(PlayStream, ShowsNoPictureMadeOfRandomSlicesButTheRealOnesAfterThem)
+{
+    const Bytes real = readFile(fixture("-f lavfi -i testsrc2=s=160x120:r=25:d=4 -c:v libx264 -bf 0", "h264"));
+    // The parameter sets, then slices that begin as the first one does and go on at random.
+    const auto slice = std::ranges::search(real, fromHex("00 00 01 65"));
+    Bytes stream(real.begin(), slice.begin());
+    for (unsigned n = 0; n < 100; ++n) {
+        append(stream, ByteView(slice.begin(), slice.begin() + 7));
+        append(stream, noise(n % 3 ? 1400 : 20000, n + 1));
+    }
+
+    const TestPort clean;
+    clean.playStream(kPlaybackStream, nullptr, kFast);
+    clean.input(real);
+    ASSERT_TRUE(PLAY_EndInput(clean));
+    ASSERT_TRUE(clean.waitForDrain());
+
+    const TestPort port;
+    port.playStream(kPlaybackStream, nullptr, kFast);
+    port.input(stream);
+    ASSERT_TRUE(PLAY_EndInput(port));
+    ASSERT_TRUE(port.waitForDrain());
+    EXPECT_EQ(port.notes().pictures.size(), 0U);
+    port.input(real);
+    ASSERT_TRUE(PLAY_EndInput(port));
+    ASSERT_TRUE(port.waitUntil([](const Notes& notes) { return notes.drains.size() == 2; }));
+    EXPECT_EQ(port.notes().pictures.size(), clean.notes().pictures.size());
+}
+
 TEST(PlayPort, StopsClosesAndReleasesFromInsideItsOwnCallback)
 {
     Watched<std::vector<int>> answers;

@@ -1,9 +1,11 @@
 #include "playercomponent/download/DownloadRecorder.h"
 
+#include "infra/File.h"
 #include "playercomponent/log/Log.h"
 #include "playercomponent/recorder/OutputFiles.h"
 
 #include <atomic>
+#include <utility>
 
 namespace Zarvo::QMCommon::Download {
 
@@ -11,42 +13,91 @@ namespace {
 
 constexpr const char* kTag = "DownloadComponent";
 
-class CFileRecorder : public IRecorder {
+/// The file that a recorder created, which it removes when the download fails or leaves nothing to play. Only the
+/// recorder's own thread of control (start, stop, discard) touches it.
+class CWrittenFile {
 public:
-    explicit CFileRecorder(std::string path) : m_path(std::move(path)) {}
+    explicit CWrittenFile(std::string path) : m_path(std::move(path)) {}
 
-    bool startRecord() override
+    const std::string& path() const { return m_path; }
+    void created() { m_created = true; }
+
+    void remove()
     {
-        KIT_LOG(Debug, kTag, "startRecord!\n");
-        const bool opened = m_file.open(m_path);
-        if (!opened)
-            KIT_LOG(Error, kTag, "fopen error!\n");
-        return opened;
+        if (std::exchange(m_created, false))
+            Infra::removeWrittenFile(m_path);
     }
 
-    bool setRecordExtInfo(std::string_view) override { return true; }
-    bool recordData(ByteView data, int&) override { return m_file.write(data); }
-
-    bool stopRecord() override
+    /// What a stop returns: true when the file was completed and holds something to play, which then stays.
+    bool keepIf(bool playable)
     {
-        KIT_LOG(Debug, kTag, "stopRecord!\n");
-        return m_file.close();
+        if (playable)
+            m_created = false;
+        else if (m_created)
+            KIT_LOG(Error, kTag, "the download holds nothing to play; its file is removed");
+        remove();
+        return playable;
     }
 
 private:
     const std::string m_path;
+    bool m_created = false;
+};
+
+class CFileRecorder : public IRecorder {
+public:
+    explicit CFileRecorder(std::string path) : m_written(std::move(path)) {}
+
+    bool startRecord() override
+    {
+        KIT_LOG(Debug, kTag, "startRecord!\n");
+        const bool opened = m_file.open(m_written.path());
+        if (!opened)
+            KIT_LOG(Error, kTag, "fopen error!\n");
+        else
+            m_written.created();
+        return opened;
+    }
+
+    bool setRecordExtInfo(std::string_view) override { return true; }
+
+    bool recordData(ByteView data, int&) override
+    {
+        const bool written = m_file.write(data);
+        if (written && !data.empty())
+            m_wroteBytes = true;
+        return written;
+    }
+
+    bool stopRecord() override
+    {
+        KIT_LOG(Debug, kTag, "stopRecord!\n");
+        const bool closed = m_file.close();
+        return m_written.keepIf(closed && m_wroteBytes);
+    }
+
+    void discardRecord() override
+    {
+        m_file.close();
+        m_written.remove();
+    }
+
+private:
+    CWrittenFile m_written;
     CRawFile m_file;
+    std::atomic<bool> m_wroteBytes = false;
 };
 
 class CMP4Recorder : public IRecorder {
 public:
-    explicit CMP4Recorder(std::string path) : m_path(std::move(path)) {}
+    explicit CMP4Recorder(std::string path) : m_written(std::move(path)) {}
 
     bool startRecord() override
     {
-        switch (m_file.open(m_path)) {
+        switch (m_file.open(m_written.path())) {
         case CMp4File::OpenResult::Opened:
             KIT_LOG(Debug, kTag, "startRecord success");
+            m_written.created();
             return true;
         case CMp4File::OpenResult::NoConverter:
             KIT_LOG(Error, kTag, "m_pStreamToFile == NULL");
@@ -91,11 +142,19 @@ public:
         KIT_LOG(Debug, kTag, "停止下载");
         if (m_file.isOpen())
             KIT_LOG(Debug, kTag, "m_pStreamToFile != NULL\r\n");
-        return m_file.close();
+        const bool completed = m_file.close();
+        // An MP4 without a picture (a source that the converter cannot read, say) is no recording.
+        return m_written.keepIf(completed && m_file.heldPicture());
+    }
+
+    void discardRecord() override
+    {
+        m_file.close();
+        m_written.remove();
     }
 
 private:
-    const std::string m_path;
+    CWrittenFile m_written;
     CMp4File m_file;
     std::atomic<bool> m_keyFailReported = false;
 };

@@ -16,8 +16,11 @@ public:
     virtual bool setRecordExtInfo(std::string_view aesKey) = 0;
     /// When the converter refuses the block, `code` becomes its result; a wrong key is told only once.
     virtual bool recordData(ByteView data, int& code) = 0;
-    /// False when nothing was being recorded, or the file could not be completed.
+    /// False when nothing was being recorded, or the file could not be completed or holds nothing to play; such a
+    /// file is removed.
     virtual bool stopRecord() = 0;
+    /// For a download that failed: ends the recording and removes the file that it wrote.
+    virtual void discardRecord() = 0;
 };
 
 class CRecorderFactory {

@@ -47,17 +47,27 @@ bool CHlsObtainer::startDownByTime(float beginTime, float seekTime)
         return false;
     if (setKey() && startTransfer(beginTime, seekTime))
         return true;
-    m_recorder->stopRecord();
+    m_recorder->discardRecord();
     return false;
 }
 
 bool CHlsObtainer::stop()
 {
+    return end(false);
+}
+
+bool CHlsObtainer::end(bool failed)
+{
     const std::lock_guard lock(m_mutex);
     m_stopped = true;
     if (const auto transfer = std::move(m_transfer))
         transfer->stop();
-    return m_recorder && m_recorder->stopRecord();
+    if (!m_recorder)
+        return false;
+    if (!failed)
+        return m_recorder->stopRecord();
+    m_recorder->discardRecord();
+    return false;
 }
 
 bool CHlsObtainer::setKey()
@@ -122,7 +132,8 @@ void CHlsObtainer::onMessage(int code)
     }
     if (code == HLS_DOWNLOAD_FAILD || code == HLS_SEEK_FAILD) {
         KIT_LOG(Error, kTag, code == HLS_SEEK_FAILD ? "HLS_SEEK_FAILD" : "HLS_DOWNLOAD_FAILD");
-        stop();
+        // The listener is told of a failure, not of a recording: nothing that the download wrote stays.
+        end(true);
     }
     reportState(code);
 }

@@ -24,10 +24,13 @@ public:
     /// Fails after a stop.
     bool start() { return startDownByTime(0, 0); }
     bool startDownByTime(float beginTime, float seekTime);
-    /// Ends the transfer and the file. True when this call completed the file.
+    /// Ends the transfer and the file. True when this call completed the file and it holds something to play; a
+    /// file that does not is removed.
     bool stop();
 
 private:
+    /// A failed download removes its file.
+    bool end(bool failed);
     void onData(ByteView data) override;
     void onMessage(int code) override;
 

@@ -74,8 +74,16 @@ bool CMp4File::close()
 {
     const std::lock_guard lock(m_mutex);
     const bool completed = m_converter && m_converter->close();
+    int64_t pictureWritten = 0;
+    m_heldPicture = completed && m_converter->getOption("picturewritten", pictureWritten) && pictureWritten != 0;
     m_converter = {};
     return completed;
+}
+
+bool CMp4File::heldPicture() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_heldPicture;
 }
 
 } // namespace Zarvo::QMCommon

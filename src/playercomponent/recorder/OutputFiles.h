@@ -38,10 +38,13 @@ public:
     int write(ByteView data);
     /// False when it is not open, or could not be completed.
     bool close();
+    /// Whether the file that the last `close` completed holds a picture.
+    bool heldPicture() const;
 
 private:
     mutable std::mutex m_mutex;
     Component::TComPtr<StreamConvertor::IStreamToFile> m_converter;
+    bool m_heldPicture = false;
 };
 
 } // namespace Zarvo::QMCommon

@@ -134,7 +134,7 @@ struct RtspInfo {
         bool useScale = false; ///< "Scale" rather than "Speed".
         /// "Frames: intra", or a Scale other than normal play.
         bool onlyKeyFrames = false;
-        double scale = 1.0;    ///< 0 is "full": as fast as possible.
+        double scale = 1.0; ///< 0 is "full": as fast as possible.
         RtspRange range;
     };
     struct RecordRequest {

@@ -187,6 +187,7 @@ private:
 
     // PLAY and PAUSE: SvrSessionPlay.cpp.
     int handlePlay();
+    void pauseOnBye();
     int handlePause();
     void fillRtpInfo(const StreamSvr::MediaPlayResponse& response);
     bool connectStreamSink();

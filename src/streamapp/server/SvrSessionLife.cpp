@@ -122,8 +122,10 @@ int CSvrSessionBase::onEvent(int event, StreamSvr::EventParameter* /*parameter*/
         refreshKeepAlive();
         break;
     case StreamSvr::streamEventReceiveRtcpBYE:
+        // It leaves the RTP session, not yet the RTSP one: GStreamer says BYE and then pauses and tears down, and
+        // would be told an error if the session had ended. So nothing more is sent until the next PLAY.
         STREAM_LOG(Info, "receive streamEventReceiveRtcpBYE \n");
-        exitSession(false);
+        pauseOnBye();
         break;
     case StreamSvr::streamEventLostFrame:
         STREAM_LOG(Info, "notify_session_event, event = %d, arg = %p \n", 0, static_cast<void*>(nullptr));
@@ -207,6 +209,15 @@ void CSvrSessionBase::leaveMulticastChannel()
     for (const auto& [trackId, group] : std::exchange(m_multicastDestinations, {}))
         channel->removeTransport(group, m_transports[trackId].rtpChannel);
     CRtspMulticastService::instance().delMediaSession(m_urlInfo.content, this);
+}
+
+void CSvrSessionBase::pauseOnBye()
+{
+    std::unique_lock lock(m_mediaSessionMutex);
+    const auto session = m_mediaSession;
+    lock.unlock();
+    if (session)
+        session->pauseMedia();
 }
 
 } // namespace Zarvo::StreamApp

@@ -8,7 +8,11 @@ namespace Zarvo::StreamConvertor {
 void CMpegAudioTrack::observe(const StreamParser::ParserFrameInfo& frame)
 {
     using MediaBase::MpegStreamType;
-    m_seen = true;
+    using enum StreamParser::EncodeType;
+    // Sound that can be neither carried nor decoded gets no stream.
+    const auto codec = frame.encodeType;
+    m_seen |= codec == Aac || codec == MpegAudio || codec == Mp3 || codec == G711A || codec == G711U || codec == Pcm8 ||
+              codec == Pcm16 || CCodecDecoder::decodes(codec);
     m_streamType = frame.encodeType == StreamParser::EncodeType::Aac ? MpegStreamType::Aac : MpegStreamType::MpegAudio;
 }
 

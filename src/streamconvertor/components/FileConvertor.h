@@ -34,7 +34,14 @@ public:
 
     bool getOption(std::string_view key, int64_t& value) override
     {
-        value = key == "filecount" ? m_fileCount : key == "soundleftout" ? m_soundLeftOut : 0;
+        if (key == "filecount")
+            value = m_fileCount;
+        else if (key == "soundleftout")
+            value = m_soundLeftOut;
+        else if (key == "picturewritten")
+            value = m_context ? m_context->hasConvertedPicture() : m_pictureWritten;
+        else
+            value = 0;
         return true;
     }
 
@@ -76,6 +83,7 @@ protected:
         const ConvertResult result = m_context->finish();
         m_fileCount = m_context->getFileCount();
         m_soundLeftOut = m_context->soundLeftOut();
+        m_pictureWritten = m_context->hasConvertedPicture();
         return result;
     }
 
@@ -87,6 +95,7 @@ private:
     int m_preheaderlen = 0;
     int m_fileCount = 0;
     bool m_soundLeftOut = false;
+    bool m_pictureWritten = false;
 };
 
 } // namespace Zarvo::StreamConvertor

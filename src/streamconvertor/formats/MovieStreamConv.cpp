@@ -1,5 +1,6 @@
 #include "streamconvertor/formats/MovieStreamConv.h"
 
+#include "streampackage/HeaderValues.h"
 #include "streampackage/flv/FlvTags.h"
 
 namespace Zarvo::StreamConvertor {
@@ -64,8 +65,11 @@ bool CAVIStreamConv::inputAudio(const ParserFrameInfo& frame)
 {
     using enum StreamParser::EncodeType;
     const auto codec = frame.encodeType;
-    if (codec == Pcm16 || codec == Pcm8 || codec == G711A || codec == G711U || !CCodecDecoder::decodes(codec))
+    // What AVI names passes as it is; what it cannot name is not written.
+    if (StreamPackage::audioFormatTag(codec) != 0)
         return pack(audioRecord(frame));
+    if (codec != Pcm8 && !CCodecDecoder::decodes(codec))
+        return false;
     // What its readers take as it is, but not these in the form in which they come.
     constexpr int kHighestRate = 48000;
     return packAsPcm(frame, m_pcm, std::min(frame.sampleRate, kHighestRate));

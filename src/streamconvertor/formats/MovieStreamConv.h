@@ -26,7 +26,8 @@ private:
     CEarlySound m_earlySound;
 };
 
-/// PCM and G.711 pass as they are; AAC, MPEG audio and IMA ADPCM become mono PCM.
+/// Sound that AVI names (PCM, G.711 and the cameras' other codecs) passes as it is; AAC, MPEG audio and IMA ADPCM
+/// become mono PCM; other sound is left out.
 class CAVIStreamConv : public CMovieStreamConv {
 public:
     using CMovieStreamConv::CMovieStreamConv;

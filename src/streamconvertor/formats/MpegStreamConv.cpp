@@ -43,7 +43,7 @@ ConvertResult CMpegStreamConv::finish()
     return kOk;
 }
 
-/// True when a frame was written.
+/// Whether the last frame held was written.
 bool CMpegStreamConv::release()
 {
     if (!m_held)
@@ -52,7 +52,7 @@ bool CMpegStreamConv::release()
     m_held.reset();
     bool written = false;
     for (const Held& each : held)
-        written |= write(each.frame);
+        written = write(each.frame);
     return written;
 }
 

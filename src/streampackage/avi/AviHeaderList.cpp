@@ -22,10 +22,11 @@ void CAviHeaderList::setUpAudio(const WaveFormat& format)
         m_audio = format;
 }
 
-void CAviHeaderList::countChunk(AviStream stream, uint32_t size)
+void CAviHeaderList::countChunk(AviStream stream, uint32_t size, bool inFirstRiff)
 {
     Stream& counted = m_streams[stream];
     ++counted.chunks;
+    counted.firstRiffChunks += inFirstRiff ? 1 : 0;
     counted.bytes += size;
     counted.largestChunk = std::max(counted.largestChunk, size);
 }
@@ -63,7 +64,7 @@ void CAviHeaderList::writeMainHeader(ByteWriter& out) const
                  : 0);
     out.le32(0); // padding granularity
     out.le32(kHasIndex | kTrustChunkType);
-    out.le32(video.chunks);
+    out.le32(video.firstRiffChunks);
     out.le32(0); // initial frames
     out.le32(has(kAviVideo) + has(kAviAudio));
     out.le32(std::max(video.largestChunk, m_streams[kAviAudio].largestChunk));

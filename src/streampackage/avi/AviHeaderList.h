@@ -25,7 +25,7 @@ public:
     bool has(AviStream stream) const { return stream == kAviVideo ? m_video.has_value() : m_audio.has_value(); }
 
     /// For the chunks of the first RIFF only, which is all that a plain AVI reader sees.
-    void countChunk(AviStream stream, uint32_t size);
+    void countChunk(AviStream stream, uint32_t size, bool inFirstRiff);
 
     /// The first makes the file an OpenDML one.
     void addIndex(AviStream stream, const AviIndexLocation& index) { m_streams[stream].indexes.push_back(index); }
@@ -34,7 +34,8 @@ public:
 
 private:
     struct Stream {
-        uint32_t chunks = 0;
+        uint32_t chunks = 0;          ///< In the whole file.
+        uint32_t firstRiffChunks = 0; ///< In the first RIFF, which is all that readers without OpenDML see.
         uint64_t bytes = 0;
         uint32_t largestChunk = 0;
         std::vector<AviIndexLocation> indexes;

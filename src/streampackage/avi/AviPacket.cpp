@@ -40,8 +40,7 @@ int CAviPacket::InputFrame(const PackageFrameInfo& frame)
     const uint64_t position = m_riff.end();
     m_riff.addChunk(out, stream, frame);
     outputAt(position, m_chunk);
-    if (m_riff.isFirst())
-        m_headerList.countChunk(stream, frame.dataLength);
+    m_headerList.countChunk(stream, frame.dataLength, m_riff.isFirst());
 
     if (m_riff.end() - m_riff.position() > kRiffSizeLimit) {
         closeRiff(true);

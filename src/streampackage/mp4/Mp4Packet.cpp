@@ -179,14 +179,14 @@ void CMp4Packet::inputAudio(const PackageFrameInfo& frame)
     if (!track)
         return;
 
-    auto adts = isAac ? MediaBase::parseAdtsHeader(data) : std::nullopt;
-    auto mpeg = isAac ? std::nullopt : MediaBase::parseMpegAudioHeader(data);
-    if (!adts && !mpeg)
-        writeSample(track, data);
-    for (; adts && adts->frameSize <= data.size(); adts = MediaBase::parseAdtsHeader(data)) {
-        writeSample(track, data.first(adts->frameSize).subspan(adts->headerSize));
-        data = data.subspan(adts->frameSize);
+    if (isAac) {
+        for (const ByteView unit : MediaBase::adtsAccessUnits(data))
+            writeSample(track, unit);
+        return;
     }
+    auto mpeg = MediaBase::parseMpegAudioHeader(data);
+    if (!mpeg)
+        writeSample(track, data);
     // A sample for each frame, as for AAC.
     for (; mpeg && mpeg->frameSize <= data.size(); mpeg = MediaBase::parseMpegAudioHeader(data)) {
         writeSample(track, data.first(mpeg->frameSize));

@@ -1,5 +1,7 @@
 #include "streamparser/containers/PSStream.h"
 
+#include "mediabase/Adts.h"
+#include "mediabase/MpegAudio.h"
 #include "mediabase/MpegStreamType.h"
 #include "streamparser/elementary/PesPacket.h"
 
@@ -72,8 +74,11 @@ CPSStream::Content CPSStream::classify(uint8_t streamId)
         return Content::Video;
     }
 
-    if (streamId != kAudio)
-        return streamId == kVideo ? Content::Video : Content::Nothing;
+    // Without a map, the standard's ranges of stream ids tell audio from video.
+    constexpr uint8_t kLastAudio = 0xDF;
+    constexpr uint8_t kLastVideo = 0xEF;
+    if (streamId > kLastAudio || streamId < kAudio)
+        return streamId >= kVideo && streamId <= kLastVideo ? Content::Video : Content::Nothing;
     // Cameras that leave their audio out of the map send A-law.
     if (m_mapSeen && m_audioCodec == kUndescribedAudio)
         m_audioCodec = EncodeType::G711A;
@@ -90,6 +95,14 @@ void CPSStream::readMap(ByteView packet)
 
 void CPSStream::readAudio(ByteView packet)
 {
+    // A stream without a map is told by its frames: MPEG audio, or AAC in ADTS.
+    if (!m_mapSeen && m_audioCodec == kUndescribedAudio) {
+        const ByteView payload = pesPayload(packet).data;
+        if (MediaBase::parseMpegAudioHeader(payload))
+            m_audioCodec = EncodeType::MpegAudio;
+        else if (MediaBase::parseAdtsHeader(payload))
+            m_audioCodec = EncodeType::Aac;
+    }
     ParserFrameInfo frame = assumedAudioFrame(m_audioCodec);
     frame.setFrameAndPayload(pesPayload(packet).data);
     const auto pts = pesPts(packet);

@@ -1,6 +1,7 @@
 #include "streamparser/core/StreamTypeDetector.h"
 
 #include "mediabase/Mpeg2Headers.h"
+#include "mediabase/Mpeg4Headers.h"
 #include "mediabase/Pes.h"
 #include "streamparser/core/Words.h"
 
@@ -76,9 +77,12 @@ void StreamTypeDetector::examineWord(const CLogicData& probe, size_t pos, uint32
 
 void StreamTypeDetector::examineStartCode(const CLogicData& probe, size_t pos, uint8_t code)
 {
-    if (code == StreamId::kVideo && packCount() > 0)
+    if (code == StreamId::kVideo && packCount() > 0) {
         m_videoPacket = probe.base() + pos;
-    if (isMpeg2Header(code) && m_videoPacket >= probe.base()) {
+        m_mpeg4InPacket = false;
+    }
+    m_mpeg4InPacket |= code == MediaBase::Mpeg4Code::kSequence;
+    if (isMpeg2Header(code) && !m_mpeg4InPacket && m_videoPacket >= probe.base()) {
         const size_t packet = *m_videoPacket - probe.base();
         if (pos + kWordSize <= packet + probe.readU16BE(packet + kWordSize).value_or(0))
             decide(StreamType::Vob);

@@ -49,6 +49,7 @@ private:
     uint64_t m_startCodesSinceHit = 0;
 
     std::optional<uint64_t> m_videoPacket; ///< Where the last one of a program stream began.
+    bool m_mpeg4InPacket = false;          ///< It began an MPEG-4 sequence, whose codes look like MPEG-2's.
     StartCodeCensus m_startCodes;
 };
 

@@ -5,6 +5,7 @@
 #include "streamsvr/media/SessionTimer.h"
 #include "streamsvr/packetisation/FrameKind.h"
 #include "streamsvr/packetisation/RtpPacket.h"
+#include "streamsvr/protocol/InterleaveHeader.h"
 #include "streamsvr/transport/TransportChannel.h"
 #include "streamsvr/util/LogPrinter.h"
 
@@ -129,8 +130,8 @@ void CMediaSessionImpl::startRtcpTimer()
 
 void CMediaSessionImpl::onRtcp(int index, ByteView packet)
 {
-    if (startsWith(packet, "$"))
-        packet = packet.subspan(std::min(packet.size(), kInterleavePrefixSize));
+    if (beginsWithInterleaveHeader(packet))
+        packet = packet.subspan(std::min(packet.size(), RtspInterleaveHeader::kSize));
     std::unique_lock lock(m_mutex);
     auto& parser = m_rtcpParsers[index];
     if (!parser || packet.empty())
@@ -203,7 +204,7 @@ CMediaFrame CMediaSessionImpl::buildReport(int index, const Track& track, const 
         return {};
     }
     const MutableByteView whole(frame.getBuffer(), frame.size());
-    const MutableByteView room = whole.subspan(kInterleavePrefixSize);
+    const MutableByteView room = whole.subspan(RtspInterleaveHeader::kSize);
 
     parser->reset();
     size_t length = 0;
@@ -211,15 +212,16 @@ CMediaFrame CMediaSessionImpl::buildReport(int index, const Track& track, const 
         parser->setReceiverInfo({info.ssrc, info.fractionLost, info.lostInTotal, info.sequence});
         length = bye ? parser->buildBye(room, kByeReason) : parser->buildReceiverReport(room);
     } else {
-        parser->setSenderInfo({info.packetCount, info.octetCount, rtpTimeNow(info)});
+        // A recording is not sent at the pace of the clock, and seeks, so only a live stream's time runs on.
+        const bool live = m_setup.sourceType == DataSourceType::Live;
+        parser->setSenderInfo({info.packetCount, info.octetCount, live ? rtpTimeNow(info) : info.rtpTimestamp});
         length = bye ? parser->buildBye(room, kByeReason) : parser->buildSenderReport(room);
     }
 
     MediaBase::ByteWriter prefix(whole);
-    prefix.u8(kInterleavePrefixMagic);
-    prefix.u8(static_cast<uint8_t>(track.rtcpChannel));
-    prefix.be16(static_cast<uint16_t>(length));
-    frame.setSize(kInterleavePrefixSize + length);
+    RtspInterleaveHeader{.channel = static_cast<uint8_t>(track.rtcpChannel), .length = static_cast<uint16_t>(length)}
+        .write(prefix);
+    frame.setSize(RtspInterleaveHeader::kSize + length);
     frame.setLevel(kReportLevel);
     return frame;
 }

@@ -1,4 +1,5 @@
 #include "streamsvr/packetisation/RtpPacket.h"
+#include "streamsvr/protocol/InterleaveHeader.h"
 
 #include "mediabase/ByteReader.h"
 
@@ -7,8 +8,8 @@ namespace Zarvo::StreamSvr {
 std::optional<RtpPacket> parseRtpPacket(ByteView bytes)
 {
     MediaBase::ByteReader in(bytes);
-    if (!bytes.empty() && bytes.front() == kInterleavePrefixMagic)
-        in.skip(kInterleavePrefixSize);
+    if (beginsWithInterleaveHeader(bytes))
+        in.skip(RtspInterleaveHeader::kSize);
     auto packet = MediaBase::parseBareRtpPacket(in.rest());
     if (packet)
         packet->bytes = bytes;

@@ -9,10 +9,6 @@ using MediaBase::kRtpHeaderSize;
 using MediaBase::RtpPacket;
 namespace RtpBits = MediaBase::RtpBits;
 
-/// '$', a channel and a 16-bit length (RFC 2326, 10.12).
-constexpr size_t kInterleavePrefixSize = 4;
-constexpr uint8_t kInterleavePrefixMagic = '$';
-
 /// The ONVIF replay extension: an NTP time and two bytes of flags. Its last two bytes carry a marked frame's kind.
 constexpr uint16_t kReplayExtensionProfile = 0xABAC;
 constexpr size_t kReplayExtensionDataSize = 12;

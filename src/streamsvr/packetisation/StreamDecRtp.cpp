@@ -1,4 +1,5 @@
 #include "streamsvr/packetisation/StreamDecRtp.h"
+#include "streamsvr/protocol/InterleaveHeader.h"
 
 #include "infra/Print.h"
 #include "mediabase/ByteReader.h"
@@ -33,11 +34,9 @@ void holdAfterDrop(const CMediaFrame& input, size_t bytesBack)
 /// The first packet of a run with its prefix; empty when the run ends before it does.
 ByteView firstOfRun(ByteView run)
 {
-    ByteReader in(run);
-    const bool framed = in.u8() == kInterleavePrefixMagic;
-    in.skip(1); // channel
-    in.skip(in.be16());
-    return run.first(framed && in.ok() ? in.position() : 0);
+    const auto header = RtspInterleaveHeader::read(run);
+    const size_t size = header ? RtspInterleaveHeader::kSize + header->length : 0;
+    return run.first(beginsWithInterleaveHeader(run) && header && size <= run.size() ? size : 0);
 }
 
 int kindOf(const ZVAVFrameHeader& header)
@@ -105,7 +104,7 @@ ParserResult CStreamDecRtp::InputFrame(const CMediaFrame& input)
         Reset();
     }
     const ByteView bytes = input.bytes();
-    return putPackets(input, bytes, bytes.size() > kInterleavePrefixSize && bytes.front() == kInterleavePrefixMagic);
+    return putPackets(input, bytes, bytes.size() > RtspInterleaveHeader::kSize && beginsWithInterleaveHeader(bytes));
 }
 
 ParserResult CStreamDecRtp::putPackets(const CMediaFrame& input, ByteView packets, bool isRun)
@@ -126,7 +125,7 @@ ParserResult CStreamDecRtp::putPackets(const CMediaFrame& input, ByteView packet
             m_pending = {input, packets, isRun};
             return ParserResult::Ready;
         }
-    } while (packets.size() > kInterleavePrefixSize);
+    } while (packets.size() > RtspInterleaveHeader::kSize);
     return ParserResult::Ok;
 }
 
@@ -176,7 +175,7 @@ void CStreamDecRtp::goOnToNextFrame()
     m_outputsTaken = 0;
 
     const auto [input, packets, isRun] = std::exchange(m_pending, {});
-    if (packets.size() <= kInterleavePrefixSize)
+    if (packets.size() <= RtspInterleaveHeader::kSize)
         return;
     if (const IntTriple* block = input.getRtpInfo(); block && block->holdReason)
         *block->holdReason = CRtspSeparator::kHoldAndCopy;

@@ -1,4 +1,5 @@
 #include "streamsvr/packetisation/StreamEnc.h"
+#include "streamsvr/protocol/InterleaveHeader.h"
 
 #include "infra/Print.h"
 #include "streamsvr/packetisation/FrameKind.h"
@@ -112,7 +113,7 @@ CMediaFrame CStreamEnc::OutputFrame()
         return {};
     IFrame2Packet& packets = *packetiser();
     const size_t count = m_interleave.wholeFrame ? m_packetsLeft : 1;
-    const size_t prefixSize = m_interleave.enabled ? kInterleavePrefixSize : 0;
+    const size_t prefixSize = m_interleave.enabled ? RtspInterleaveHeader::kSize : 0;
     CMediaFrame output(count * prefixSize + (m_interleave.wholeFrame ? packets.bytesLeft() : packets.nextSize()));
     if (!output.valid()) {
         Infra::printError("CStreamEnc::Output frame alloc failed!\n");
@@ -124,9 +125,7 @@ CMediaFrame CStreamEnc::OutputFrame()
         const size_t size = packets.write(room.subspan(prefixSize));
         if (m_interleave.enabled) {
             MediaBase::ByteWriter prefix(room);
-            prefix.u8(m_interleave.magic);
-            prefix.u8(m_interleave.channel);
-            prefix.be16(static_cast<uint16_t>(size));
+            RtspInterleaveHeader{m_interleave.magic, m_interleave.channel, static_cast<uint16_t>(size)}.write(prefix);
         }
         room = room.subspan(prefixSize + size);
         packets.advance();

@@ -4,6 +4,7 @@
 #include "mediabase/Bytes.h"
 #include "mediabase/RtpPacket.h"
 #include "streamsvr/protocol/EncodeType.h"
+#include "streamsvr/protocol/InterleaveHeader.h"
 
 #include <array>
 #include <cstdint>
@@ -35,7 +36,7 @@ struct RtpSenderState {
 /// How an encoder hands out its packets.
 struct InterleaveParam {
     bool enabled = false; ///< Put `magic`, `channel` and a 16-bit length before each packet.
-    uint8_t magic = '$';
+    uint8_t magic = kInterleaveMarker;
     uint8_t channel = 0;
     bool wholeFrame = false; ///< One output holds all the packets of a frame rather than one.
 };

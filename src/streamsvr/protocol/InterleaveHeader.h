@@ -10,6 +10,12 @@ namespace Zarvo::StreamSvr {
 
 inline constexpr uint8_t kInterleaveMarker = '$';
 
+/// Whether the bytes start with a header rather than with a bare packet or a text.
+inline bool beginsWithInterleaveHeader(ByteView bytes)
+{
+    return !bytes.empty() && bytes.front() == kInterleaveMarker;
+}
+
 template <typename Length>
 struct InterleaveHeader {
     static constexpr size_t kSize = 2 + sizeof(Length);

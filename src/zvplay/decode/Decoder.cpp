@@ -63,13 +63,27 @@ std::vector<AvPtr<AVFrame>> Decoder::decodePictures(const Frame& frame)
     m_sawKeyPicture = !payload.empty() && (m_sawKeyPicture || !frame.dependent);
     if (!m_sawKeyPicture)
         return {};
-    return m_video.decode(frame.format, payload);
+    return afterFirstSound(m_video.decode(frame.format, payload));
 }
 
 std::vector<AvPtr<AVFrame>> Decoder::drainPictures()
 {
     m_sawKeyPicture = false;
-    return m_video.drain();
+    auto pictures = afterFirstSound(m_video.drain());
+    m_sawSoundPicture = false;
+    return pictures;
+}
+
+/// Random bytes that pass for slices still come out as pictures, with the decoder's own note that they are not.
+/// Once a sound one has been shown, a damaged one is what a lost packet leaves, and better than a frozen picture.
+std::vector<AvPtr<AVFrame>> Decoder::afterFirstSound(std::vector<AvPtr<AVFrame>> pictures)
+{
+    std::erase_if(pictures, [&](const AvPtr<AVFrame>& picture) {
+        const bool damaged = picture->decode_error_flags != 0 || (picture->flags & AV_FRAME_FLAG_CORRUPT) != 0;
+        m_sawSoundPicture = m_sawSoundPicture || !damaged;
+        return !m_sawSoundPicture;
+    });
+    return pictures;
 }
 
 Samples Decoder::decodeSound(const Frame& frame)

@@ -23,7 +23,7 @@ public:
     /// Until there is one, encrypted frames are passed over.
     void setKey(const Bytes& key);
 
-    /// Starts at the first key picture.
+    /// Starts at the first key picture, and shows nothing before the first picture that decoded whole.
     std::vector<AvPtr<AVFrame>> decodePictures(const Frame& frame);
     /// The pictures held back for reordering, at the end of the stream. Decoding starts anew after it.
     std::vector<AvPtr<AVFrame>> drainPictures();
@@ -33,6 +33,8 @@ public:
 private:
     /// Empty when it cannot be had. Valid until the next call.
     ByteView clearPayload(const Frame& frame);
+    /// Drops what the codec pieced together from damage until it has made one sound picture.
+    std::vector<AvPtr<AVFrame>> afterFirstSound(std::vector<AvPtr<AVFrame>> pictures);
     void resample(const uint8_t** planes, int count, AVSampleFormat format, int rate, int channels, Samples& out);
 
     Bytes m_key;
@@ -40,6 +42,7 @@ private:
 
     Codec m_video;
     bool m_sawKeyPicture = false;
+    bool m_sawSoundPicture = false;
 
     Codec m_audio{1};
     AvPtr<SwrContext> m_resampler;

@@ -81,9 +81,9 @@ TEST_F(Playback, GStreamerPlaysTheAnnouncedRange)
 
 TEST_F(Playback, OnlyIntraOrAnotherScaleLeavesOutThePicturesBetweenKeyFrames)
 {
-    for (const auto& [header, keyFramesOnly] : {std::pair("", false), std::pair("Scale: 1.0\r\n", false),
-                                                std::pair("Scale: 2\r\n", true),
-                                                std::pair("Frames: intra\r\n", true)}) {
+    for (const auto& [header, keyFramesOnly] :
+         {std::pair("", false), std::pair("Scale: 1.0\r\n", false), std::pair("Scale: 2\r\n", true),
+          std::pair("Frames: intra\r\n", true)}) {
         SCOPED_TRACE(header);
         RawRtspClient client(camera.port());
         client.ask("DESCRIBE", camera.recordingUrl());
@@ -189,8 +189,8 @@ TEST(EncryptedRtp, IsRefusedInAStandardPayloadFormat)
     const ClipCamera camera({}, "the key");
     for (const std::string& url : {camera.streamUrl(), camera.recordingUrl()}) {
         for (const std::string transport : {"tcp", "udp"}) {
-            const ProcessResult ffmpeg = run(kFfmpeg + "-rtsp_transport " + transport + " -i '" + url +
-                                             "' -frames:v 1 -f null -");
+            const ProcessResult ffmpeg =
+                run(kFfmpeg + "-rtsp_transport " + transport + " -i '" + url + "' -frames:v 1 -f null -");
             EXPECT_NE(ffmpeg.exitCode, 0);
             EXPECT_THAT(ffmpeg.err, HasSubstr("461 Unsupported transport")) << url << " " << transport;
         }

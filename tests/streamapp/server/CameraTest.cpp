@@ -157,7 +157,7 @@ uint16_t openPortPair(NetFramework::CSockDgram& rtp, NetFramework::CSockDgram& r
     }
 }
 
-TEST(Camera, TsharkFindsTheSsrcAndTheSenderReportsTimesAsTheRtpSays)
+TEST(Camera, TsharkFindsTheRtpInfoSsrcAndSenderReportsAsTheRtpSays)
 {
     RunningCamera camera("--video " + videoFixture({.frames = 250, .keyInterval = 10}));
     NetFramework::CSockDgram rtp;
@@ -169,7 +169,7 @@ TEST(Camera, TsharkFindsTheSsrcAndTheSenderReportsTimesAsTheRtpSays)
         "tshark -i lo -f 'udp dst port " + port + " or udp dst port " + next + "' -a duration:8 -d udp.port==" + port +
         ",rtp -d udp.port==" + next + ",rtcp -T fields -E separator=, -e frame.time_epoch -e rtp.ssrc " +
         "-e rtp.seq -e rtp.timestamp -e rtcp.senderssrc -e rtcp.timestamp.ntp.msw -e rtcp.timestamp.ntp.lsw " +
-        "-e rtcp.timestamp.rtp");
+        "-e rtcp.timestamp.rtp -e rtcp.sender.packetcount");
     ASSERT_TRUE(tshark.waitForOutput("Capturing on"));
 
     RawRtspClient client(camera.port);
@@ -179,16 +179,16 @@ TEST(Camera, TsharkFindsTheSsrcAndTheSenderReportsTimesAsTheRtpSays)
     const std::string transport = setup.header("Transport");
     const uint32_t ssrc = std::stoul(transport.substr(transport.find("ssrc=") + 5), nullptr, 16);
     const std::string rtpInfo = client.ask("PLAY", camera.url()).header("RTP-Info");
-    EXPECT_NE(
-        rtpInfo.substr(rtpInfo.find("seq=") + 4, rtpInfo.find(';', rtpInfo.find("seq=")) - rtpInfo.find("seq=") - 4),
-        rtpInfo.substr(rtpInfo.find("rtptime=") + 8))
-        << "the time stamps begin apart from the sequence numbers";
+    const auto sequence = static_cast<uint16_t>(std::stoul(rtpInfo.substr(rtpInfo.find("seq=") + 4)));
+    const auto rtpTime = static_cast<uint32_t>(std::stoul(rtpInfo.substr(rtpInfo.find("rtptime=") + 8)));
+    EXPECT_NE(rtpTime, sequence) << "the time stamps begin apart from the sequence numbers";
     const ProcessResult captured = tshark.wait();
     ASSERT_EQ(captured.exitCode, 0) << captured.err;
 
     struct Packet {
         double arrival;
         uint32_t timestamp;
+        uint16_t sequence;
     };
     std::vector<Packet> packets;
     int reports = 0;
@@ -198,10 +198,11 @@ TEST(Camera, TsharkFindsTheSsrcAndTheSenderReportsTimesAsTheRtpSays)
         std::istringstream cells(line + ",");
         for (std::string cell; std::getline(cells, cell, ',');)
             field.push_back(cell);
-        ASSERT_EQ(field.size(), 8U) << line;
+        ASSERT_EQ(field.size(), 9U) << line;
         if (!field[1].empty()) {
             EXPECT_EQ(std::stoul(field[1], nullptr, 16), ssrc);
-            packets.push_back({std::stod(field[0]), static_cast<uint32_t>(std::stoul(field[3]))});
+            packets.push_back({std::stod(field[0]), static_cast<uint32_t>(std::stoul(field[3])),
+                               static_cast<uint16_t>(std::stoul(field[2]))});
         } else if (!field[4].empty() && !packets.empty()) {
             EXPECT_EQ(std::stoul(field[4], nullptr, 16), ssrc);
             const double instant = std::stod(field[5]) - 2208988800.0 + std::stod(field[6]) / 4294967296.0;
@@ -209,10 +210,14 @@ TEST(Camera, TsharkFindsTheSsrcAndTheSenderReportsTimesAsTheRtpSays)
             const auto expected = static_cast<uint32_t>(last.timestamp + (instant - last.arrival) * 90000);
             EXPECT_LT(std::abs(static_cast<int32_t>(static_cast<uint32_t>(std::stoul(field[7])) - expected)), 900)
                 << "10 ms at 90 kHz";
+            // It started the stream, so all that was sent was sent to it; a frame may be on its way.
+            EXPECT_NEAR(std::stod(field[8]), static_cast<double>(packets.size()), 3);
             ++reports;
         }
     }
-    EXPECT_GT(packets.size(), 100U);
+    ASSERT_GT(packets.size(), 100U);
+    EXPECT_EQ(packets.front().sequence, sequence) << "RFC 2326 12.33: the first packet sent";
+    EXPECT_EQ(packets.front().timestamp, rtpTime);
     EXPECT_GE(reports, 1);
 }
 

@@ -171,11 +171,14 @@ TEST_F(ServerSession, TakesWhatAQuietViewerSaysOnTheNextTick)
         EXPECT_EQ(client.ask("GET_PARAMETER", url).status, 200);
         EXPECT_LT(steady_clock::now() - sent, kWithinATick);
     }
+    // A BYE leaves the RTP session only: media stops, and the client still pauses and tears down.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto sent = steady_clock::now();
     client.send(rtcp("80c90001 00000001 81cb0001 00000001"));
-    EXPECT_TRUE(client.endsSilently());
-    EXPECT_LT(steady_clock::now() - sent, kWithinATick) << "the BYE ends the session";
+    EXPECT_TRUE(waitForLog("receive streamEventReceiveRtcpBYE"));
+    EXPECT_LT(steady_clock::now() - sent, kWithinATick);
+    EXPECT_EQ(client.ask("PAUSE", url).status, 200);
+    EXPECT_EQ(client.ask("TEARDOWN", url).status, 200);
     EXPECT_TRUE(sessionsFallTo(0));
 }
 

@@ -106,7 +106,8 @@ TEST_F(Tunnel, AnswersEveryRequestHoweverItIsCutAndStopsTheStreamAtItsEnd)
     RawRtspClient later = open("POST", "c", rtcp("80c90001 00000001") + encode(request("OPTIONS", url, 5)));
     EXPECT_EQ(get.nextMessage().header("CSeq"), "5");
     EXPECT_TRUE(post.endsSilently());
-    later.send(rtcp("80c90001 00000001 81cb0001 00000001"));
+    later.send(rtcp("80c90001 00000001 81cb0001 00000001") + encode(request("TEARDOWN", url, 6, session + "\r\n")));
+    EXPECT_EQ(get.nextMessage().header("CSeq"), "6");
     EXPECT_TRUE(get.endsSilently());
     EXPECT_TRUE(later.endsSilently());
     EXPECT_TRUE(sessionsFallTo(0));

@@ -1,4 +1,5 @@
 #include "streamsvr/media/data/LossCounter.h"
+#include "streamsvr/protocol/InterleaveHeader.h"
 
 #include "mediabase/ByteReader.h"
 #include "streamsvr/packetisation/RtpPacket.h"
@@ -13,13 +14,14 @@ constexpr int kMaxMisorder = 100;
 
 void LossCounter::count(ByteView packets)
 {
-    if (!startsWith(packets, "$")) {
+    if (!beginsWithInterleaveHeader(packets)) {
         countPacket(packets);
         return;
     }
-    for (MediaBase::ByteReader in(packets); !in.atEnd();) {
-        in.skip(2); // '$' and the channel.
-        countPacket(in.bytes(in.be16()));
+    while (const auto header = RtspInterleaveHeader::read(packets)) {
+        const size_t size = std::min(packets.size(), RtspInterleaveHeader::kSize + header->length);
+        countPacket(packets.subspan(RtspInterleaveHeader::kSize, size - RtspInterleaveHeader::kSize));
+        packets = packets.subspan(size);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "streamsvr/media/transformat/ServerTransformat.h"
+#include "streamsvr/protocol/InterleaveHeader.h"
 
 #include "mediabase/Zvav.h"
 #include "streamsvr/packetisation/FrameKind.h"
@@ -14,7 +15,7 @@ namespace {
 using MediaBase::ZVAVFrameHeader;
 using MediaBase::ZVAVFrameType;
 
-constexpr size_t kPrefixSize = 6;
+constexpr size_t kPrefixSize = ZVInterleaveHeader::kSize;
 
 std::optional<int> frameKindOf(const ZVAVFrameHeader& header)
 {
@@ -108,9 +109,8 @@ private:
             return -1;
         }
         MediaBase::ByteWriter out(MutableByteView(prefix.data(), kPrefixSize));
-        out.u8('$');
-        out.u8(static_cast<uint8_t>(2 * index));
-        out.be32(static_cast<uint32_t>(frame.size()));
+        ZVInterleaveHeader{.channel = static_cast<uint8_t>(2 * index), .length = static_cast<uint32_t>(frame.size())}
+            .write(out);
         m_held = frame;
         m_held.setExtraData(std::move(prefix));
         return kOutputReady;
@@ -119,7 +119,7 @@ private:
     int takeReceived(const CMediaFrame& frame)
     {
         // The separator delivers the framing as a packet of its own.
-        if (startsWith(frame.bytes(), "$"))
+        if (beginsWithInterleaveHeader(frame.bytes()))
             return 0;
         // A header that claims more than came with it makes no frame.
         if (!MediaBase::parseZVAVFrame(frame.bytes()))

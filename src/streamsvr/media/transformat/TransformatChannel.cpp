@@ -132,6 +132,12 @@ int CTransformatChannel::convert(int index, const CMediaFrame& frame, std::vecto
     if (!m_started)
         return 0;
     const int kind = frame.frame_type();
+    // Nobody can begin with them, and packets made of them would count as sent to a viewer that never had them.
+    if (m_beginsAtKeyPicture && FrameKind::isPicture(kind) && !m_keyPictureSeen) {
+        if (!FrameKind::isKeyPicture(kind))
+            return 0;
+        m_keyPictureSeen = true;
+    }
     const int result = m_transformat->inputFrame(index, frame);
     if (result != ITransformat::kOutputReady)
         return result;

@@ -17,6 +17,9 @@ class CTransformatChannel {
 public:
     /// Without a transformat frames pass as they are.
     static std::shared_ptr<CTransformatChannel> create(TransformatPtr transformat);
+    /// For a stream that viewers join: no packets are made of the pictures before the first key picture, which none
+    /// of them is sent, so that the numbers of the first viewer's packets are those that it is told.
+    void beginAtKeyPicture() { m_beginsAtKeyPicture = true; }
 
     explicit CTransformatChannel(TransformatPtr transformat);
     ~CTransformatChannel();
@@ -47,6 +50,8 @@ private:
     std::mutex m_transformatMutex;
     const TransformatPtr m_transformat;
     bool m_started = false;
+    bool m_beginsAtKeyPicture = false;
+    bool m_keyPictureSeen = false; ///< Since it started.
 
     Infra::CallbackList<DataProc> m_procs;
 
