@@ -201,13 +201,20 @@ void CHLSClient::finishDelivery()
 }
 
 // Holds the transfer thread while the client is paused. False when a seek or an abort is waiting.
-bool CHLSClient::waitOutPause()
+bool CHLSClient::waitOutPause(const std::function<bool()>& isServerGone)
 {
     for (;;) {
         switch (m_state.get()) {
         case State::DownloadPause:
             HLS_TRACE(INFO, "CHLSClient paused\r\n");
-            m_state.waitWhile(State::DownloadPause);
+            if (!isServerGone) {
+                m_state.waitWhile(State::DownloadPause);
+                break;
+            }
+            while (!m_state.waitWhile(State::DownloadPause, CTransferState::Clock::now() + kPausedCheckPeriod)) {
+                if (isServerGone())
+                    return false;
+            }
             break;
         case State::DownloadResume:
             if (m_state.change({State::DownloadResume}, State::Downloading))

@@ -7,6 +7,7 @@
 #include "http/Curl.h"
 
 #include <atomic>
+#include <functional>
 
 namespace Zarvo::HLS {
 
@@ -20,6 +21,8 @@ public:
     /// segment may bring what its duration holds at that rate, and no more.
     static constexpr double kBytesPerSecond = 16e6;
     static constexpr size_t kSlackBytes = size_t{4} << 20;
+    /// How often a transfer that is paused looks whether its server is still there, as one that reads would find.
+    static constexpr std::chrono::milliseconds kPausedCheckPeriod{500};
 
     /// `refreshDelay` is the least time between two fetches of a live playlist; `stallTime` is how long a transfer
     /// may go without bringing kStallBytes, pauses not counted.
@@ -55,14 +58,18 @@ private:
         CHLSClient& client;
         std::string* indexText; ///< Takes a playlist; null when the bytes are a segment's.
         Budget* budget;         ///< A segment's; null for a playlist.
+        CURL* curl;
         bool interrupted = false;
         bool stalled = false;
+        bool serverGone = false; ///< Found while paused.
+        unsigned pausedChecks = 0;
         bool overflowed = false;
         CTransferState::Clock::time_point windowStart = CTransferState::Clock::now();
         curl_off_t windowBytes = 0; ///< What had arrived at `windowStart`.
 
         bool proceed();
         bool keepsUp(curl_off_t received);
+        bool hasLostServer();
     };
 
     // HlsEngine.cpp: the owner's requests, and recordings.
@@ -72,7 +79,8 @@ private:
     Outcome downloadSlice();
     Outcome downloadPlan(const SeekPlan& plan);
     void finishDelivery();
-    bool waitOutPause();
+    /// `isServerGone`, if given, is asked now and then while paused; true ends the wait as a failure.
+    bool waitOutPause(const std::function<bool()>& isServerGone = {});
     bool isLive() const;
     void notify(HlsNotice notice) const;
     void notifyFailure(Outcome outcome) const;

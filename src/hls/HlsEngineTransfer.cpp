@@ -4,6 +4,12 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace Zarvo::HLS {
 
 namespace {
@@ -11,6 +17,44 @@ namespace {
 // Far more than a day's recording needs; it stops an endless body from filling the memory.
 constexpr size_t kMaxPlaylistSize = size_t{64} << 20;
 constexpr long kMaxRedirects = 30;
+
+constexpr int kProbeTimeoutMs = 2000;
+/// A paused transfer whose connection looks alive asks its server every so many checks.
+constexpr unsigned kChecksPerProbe = 4;
+
+/// Whether a server at the address takes a new connection within a short time.
+bool takesConnections(const char* ip, long port)
+{
+    const addrinfo hints{.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV, .ai_socktype = SOCK_STREAM};
+    addrinfo* found = nullptr;
+    if (getaddrinfo(ip, std::to_string(port).c_str(), &hints, &found) != 0)
+        return true; // Nothing to tell by.
+    const std::unique_ptr<addrinfo, void (*)(addrinfo*)> address(found, freeaddrinfo);
+    const int socket = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return true;
+    bool taken = ::connect(socket, found->ai_addr, found->ai_addrlen) == 0;
+    if (!taken && errno == EINPROGRESS) {
+        pollfd waiting{.fd = socket, .events = POLLOUT};
+        int error = 0;
+        socklen_t length = sizeof error;
+        taken = poll(&waiting, 1, kProbeTimeoutMs) != 1 ||
+                (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0);
+    }
+    ::close(socket);
+    return taken;
+}
+
+/// Whether the server of the handle's last connection refuses a new one.
+bool refusesConnections(CURL* curl)
+{
+    char* ip = nullptr;
+    long port = 0;
+    if (curl_easy_getinfo(curl, CURLINFO_PRIMARY_IP, &ip) != CURLE_OK || !ip || !*ip ||
+        curl_easy_getinfo(curl, CURLINFO_PRIMARY_PORT, &port) != CURLE_OK || port <= 0)
+        return false;
+    return !takesConnections(ip, port);
+}
 
 std::string secondsText(std::chrono::milliseconds time)
 {
@@ -68,8 +112,17 @@ size_t CHLSClient::budgetFor(float seconds)
 
 CHLSClient::Outcome CHLSClient::fetchSegment(const HlsSegment& segment, const ByteRange& range)
 {
-    if (!waitOutPause())
-        return Outcome::Interrupted;
+    // Paused between two segments: the server of the last is asked now and then.
+    unsigned checks = 0;
+    bool serverGone = false;
+    if (!waitOutPause(
+            [&] { return serverGone = ++checks % kChecksPerProbe == 0 && refusesConnections(m_curl.get()); })) {
+        if (!serverGone)
+            return Outcome::Interrupted;
+        setErrorText("download[" + Infra::maskCredentialsAndQuery(segmentUrl(m_urlPrefix, segment.uri)) +
+                     "]: the server went away while the transfer was paused");
+        return Outcome::Failed;
+    }
     // A range within the segment, and the segment within its resource.
     const int64_t start = segment.rangeOffset;
     const std::optional<int64_t> end =
@@ -85,7 +138,7 @@ CHLSClient::Outcome CHLSClient::fetchSegment(const HlsSegment& segment, const By
 CHLSClient::Outcome CHLSClient::do_download(CURL* curl, const std::string& url, const ByteRange& range,
                                             std::string* indexText, Budget* budget)
 {
-    Transfer transfer{*this, indexText, budget};
+    Transfer transfer{*this, indexText, budget, curl};
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_RANGE, range.text().c_str());
@@ -94,12 +147,18 @@ CHLSClient::Outcome CHLSClient::do_download(CURL* curl, const std::string& url, 
     // libcurl may report progress while it closes a kept connection, when `transfer` is gone.
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
 
+    const std::string where = "download[" + Infra::maskCredentialsAndQuery(url) + "]: ";
+    if (transfer.serverGone) {
+        const std::string error = where + "the server went away while the transfer was paused";
+        setErrorText(error);
+        HLS_TRACE(ERROR, "do_download error[%s]!\r\n", error.c_str());
+        return Outcome::Failed;
+    }
     if (transfer.interrupted)
         return Outcome::Interrupted;
     if (code == CURLE_OK)
         return Outcome::Done;
 
-    const std::string where = "download[" + Infra::maskCredentialsAndQuery(url) + "]: ";
     if (transfer.overflowed || transfer.stalled) {
         const std::string error =
             where + (transfer.overflowed ? "more bytes than the recording's duration can hold"
@@ -122,11 +181,32 @@ CHLSClient::Outcome CHLSClient::do_download(CURL* curl, const std::string& url, 
 bool CHLSClient::Transfer::proceed()
 {
     const auto before = CTransferState::Clock::now();
-    if (!interrupted)
-        interrupted = indexText ? client.m_state.get() == State::DownloadAbort : !client.waitOutPause();
+    if (!interrupted) {
+        interrupted = indexText ? client.m_state.get() == State::DownloadAbort : !client.waitOutPause([this] {
+            serverGone = hasLostServer();
+            return serverGone;
+        });
+    }
     // Time spent paused is not the server's.
     windowStart += CTransferState::Clock::now() - before;
     return !interrupted;
+}
+
+// A paused transfer reads nothing, so it would hear of its server's end only once resumed. Its server is gone when it
+// refuses a new connection: that is asked when the connection has ended, since the server may merely have closed it,
+// and now and then besides, since the end of a server that still had bytes to send waits behind them. A server that
+// is only slow is not refused.
+bool CHLSClient::Transfer::hasLostServer()
+{
+    // libcurl may not tell the socket of a connection that is in use.
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    pollfd connection{.events = POLLRDHUP};
+    const bool hasEnded = curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+                          socket != CURL_SOCKET_BAD && (connection.fd = socket, poll(&connection, 1, 0) == 1) &&
+                          (connection.revents & (POLLRDHUP | POLLHUP | POLLERR));
+    if (!hasEnded && ++pausedChecks % kChecksPerProbe != 0)
+        return false;
+    return refusesConnections(curl);
 }
 
 // A server that holds the connection open and sends nothing, or a byte now and then, is given up.

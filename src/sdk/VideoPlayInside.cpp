@@ -126,17 +126,21 @@ int ZAVireZER_VideoPlay_Inside::stop(const char* operation)
 
 int ZAVireZER_VideoPlay_Inside::pause()
 {
-    return control(__func__, "pauseAsync", [this] { m_manager.pauseAsync(); });
+    return steer(
+        __func__, "pauseAsync", [this] { m_manager.pauseAsync(); }, [this] { m_held.paused = true; });
 }
 
 int ZAVireZER_VideoPlay_Inside::resume()
 {
-    return control(__func__, "resumeAsync", [this] { m_manager.resumeAsync(); });
+    return steer(
+        __func__, "resumeAsync", [this] { m_manager.resumeAsync(); }, [this] { m_held.paused = false; });
 }
 
 int ZAVireZER_VideoPlay_Inside::seek(long seekTime)
 {
-    return control(__func__, "seekAsync", [&] { m_manager.seekAsync(seekTime); });
+    return steer(
+        __func__, "seekAsync", [&] { m_manager.seekAsync(seekTime); },
+        [&] { m_held = {.seekTo = seekTime, .paused = false}; });
 }
 
 int ZAVireZER_VideoPlay_Inside::playAudio()
@@ -194,6 +198,36 @@ int ZAVireZER_VideoPlay_Inside::control(const char* operation, const char* manag
     return kOk;
 }
 
+int ZAVireZER_VideoPlay_Inside::steer(const char* operation, const char* managerCall, const std::function<void()>& call,
+                                      const std::function<void()>& hold)
+{
+    return control(operation, managerCall, [&] {
+        const std::lock_guard lock(m_startMutex);
+        // A play that replaces another leaves that one on show until its own player is made: both are steered.
+        call();
+        if (m_waitingTicket != 0 && m_waitingTicket == m_latestTicket) {
+            PLAY_LOG("%s held until the play has its player.", operation);
+            hold();
+        }
+    });
+}
+
+/// Under m_startMutex, once the waiting play's player has been asked to play. Its tasks run in turn on one worker, and
+/// the stream client holds them until its own set-up is done.
+void ZAVireZER_VideoPlay_Inside::applyHeldCalls()
+{
+    const HeldCalls held = std::exchange(m_held, {});
+    m_waitingTicket = 0;
+    if (held.seekTo) {
+        logManagerCall("seek", "seekAsync");
+        m_manager.seekAsync(*held.seekTo);
+    }
+    if (held.paused) {
+        logManagerCall("pause", "pauseAsync");
+        m_manager.pauseAsync();
+    }
+}
+
 /// An operation that the manager answers at once.
 int ZAVireZER_VideoPlay_Inside::command(const char* operation, const char* managerCall,
                                         const std::function<int()>& call)
@@ -211,7 +245,12 @@ int ZAVireZER_VideoPlay_Inside::command(const char* operation, const char* manag
 Order ZAVireZER_VideoPlay_Inside::newOrder(const char* operation, const char* token, const char* deviceId,
                                            Describe describe)
 {
-    const Ticket ticket = ++m_latestTicket;
+    const Ticket ticket = [&] {
+        const std::lock_guard lock(m_startMutex);
+        m_held = {};
+        m_waitingTicket = ++m_latestTicket;
+        return m_waitingTicket;
+    }();
     const auto self = shared_from_this();
     return {
         .token = token,
@@ -235,10 +274,17 @@ void ZAVireZER_VideoPlay_Inside::doPlay(const char* operation, Ticket ticket, co
     m_manager.setView(m_window);
     logManagerCall(operation, "playAsync");
     m_manager.playAsync();
+    if (ticket == m_waitingTicket)
+        applyHeldCalls();
 }
 
 void ZAVireZER_VideoPlay_Inside::reportFailure(Ticket ticket, const std::string& step, const std::string& code)
 {
+    {
+        const std::lock_guard lock(m_startMutex);
+        if (ticket == m_waitingTicket)
+            m_waitingTicket = 0;
+    }
     const auto report = [=, this](ZAVireZER_PlayerListener& listener) {
         if (ticket != m_latestTicket)
             return;

@@ -7,6 +7,7 @@
 #include "zavirezer/Listeners.h"
 
 #include <mutex>
+#include <optional>
 
 /// What stands behind a ZAVireZER_VideoPlay: it starts the workers, hands their answers to the window's player manager,
 /// and passes the player's events on to the application. Any thread may call it, and so may the listener.
@@ -52,6 +53,10 @@ private:
     bool enter(const char* operation) const;
     bool enterPlay(const char* operation, bool argumentsGiven) const;
     int control(const char* operation, const char* managerCall, const std::function<void()>& call);
+    /// Passes a pause, resume or seek on to the player, and keeps it for a play that has no player yet.
+    int steer(const char* operation, const char* managerCall, const std::function<void()>& call,
+              const std::function<void()>& hold);
+    void applyHeldCalls();
     int command(const char* operation, const char* managerCall, const std::function<int()>& call);
 
     Zarvo::Sdk::Order newOrder(const char* operation, const char* token, const char* deviceId, Describe describe);
@@ -80,5 +85,15 @@ private:
     std::atomic<Ticket> m_latestTicket = 0;
     /// Makes one step of checking a ticket and starting its player, so that no stop comes between them.
     std::mutex m_startMutex;
+
+    /// What the application asked of a play while the open API was still being asked for it, under m_startMutex. A
+    /// seek ends a pause, so only the last seek and the pause or resume after it count.
+    struct HeldCalls {
+        std::optional<long> seekTo;
+        bool paused = false;
+    };
+    /// The ticket of the order that has no player yet, or 0.
+    Ticket m_waitingTicket = 0;
+    HeldCalls m_held;
     Zarvo::QMCommon::WinPlayerManager m_manager;
 };

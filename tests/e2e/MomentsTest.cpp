@@ -4,6 +4,8 @@
 #include "support/ScriptedRtspPeer.h"
 #include "support/WireTap.h"
 
+#include <cstring>
+
 namespace Zarvo::Test {
 namespace {
 
@@ -30,7 +32,7 @@ protected:
     const ClipOptions clip = longClip();
     ClipCamera camera{clip};
     const WireTap tap{"127.0.0.2", camera.port()};
-    const Service service{{.streamUrl = tap.url()}};
+    Service service{cloudOf(clip, tap.url())};
     Player player{screen};
 };
 
@@ -85,23 +87,46 @@ TEST(KitRefusingDevice, ALivePauseThatTheDeviceRefusesIsToldAsOneAndItsDeathStil
 
 TEST_F(KitMoments, APauseAndAResumeDuringTheSetUpAreHeldUntilItIsDone)
 {
-    ASSERT_EQ(player.kit.playRtspReal(kToken, kDevice, 1, 0), 0);
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(player.kit.pause(), 0);
-    EXPECT_EQ(player.kit.resume(), 0);
-    ASSERT_TRUE(player.await("began"));
-    EXPECT_TRUE(picturesMove(player));
-    EXPECT_THAT(player.all("result 1"), ElementsAre());
+    // Paused while the open API is still being asked, before the play has a player: it starts paused, and no picture
+    // is shown until it is resumed.
+    struct Case {
+        std::function<int()> play;
+        const char* lastRequest;
+        const char* setUp; ///< What tells that its stream is there.
+        const char* failure;
+    };
+    const Case cases[] = {
+        {[&] { return player.kit.playRtspReal(kToken, kDevice, 1, 0); }, "DeviceInfo", "result 6 0", "result 1 "},
+        {[&] { return player.kit.playCloud(kToken, kDevice, 1); }, "GenerateRecordUrlById", "data", "result 0 "},
+    };
+    size_t began = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.lastRequest);
+        service.inject(test.lastRequest, {.delay = 60s});
+        ASSERT_EQ(test.play(), 0);
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(player.kit.pause(), 0);
+        const size_t setUps = player.all(test.setUp).size(), times = player.all("time").size();
+        service.clearFaults();
+        ASSERT_TRUE(player.await(test.setUp, setUps + 1));
+        std::this_thread::sleep_for(3s);
+        EXPECT_EQ(player.all("time").size(), times) << "a picture was shown while paused";
+        EXPECT_EQ(player.all("began").size(), began);
+        ASSERT_EQ(player.kit.resume(), 0);
+        ASSERT_TRUE(player.await("began", ++began));
+        EXPECT_TRUE(picturesMove(player));
+        EXPECT_THAT(player.all(test.failure), ElementsAre());
+    }
 
-    // The same at the latest moment: the description is in, and nothing is set up yet.
-    ASSERT_EQ(player.kit.stopRtspReal(), 0);
+    // At the latest moment: the description is in, and nothing is set up yet.
+    ASSERT_EQ(player.kit.stopCloud(), 0);
     ASSERT_EQ(player.kit.playRtspPlaybackByFileName(kToken, kDevice, "a.zav"), 0);
     ASSERT_TRUE(eventually([&] { return tap.requests("DESCRIBE").size() >= 2; }));
     EXPECT_EQ(player.kit.pause(), 0);
     EXPECT_EQ(player.kit.seek(20), 0);
-    ASSERT_TRUE(player.await("began", 2));
+    ASSERT_TRUE(player.await("began", 3));
     EXPECT_TRUE(picturesMove(player));
-    EXPECT_THAT(player.all("result 1"), ElementsAre());
+    EXPECT_THAT(player.all("result 1 "), ElementsAre("result 1 0")) << "only the cloud's beginning";
     const auto plays = tap.requests("PLAY");
     ASSERT_FALSE(plays.empty());
     EXPECT_TRUE(plays.back().header("Range").starts_with("npt=20")) << "the seek was sent after the first PLAY";
@@ -143,6 +168,33 @@ TEST(KitCloudMoments, ASeekPastTheEndEndsTheRecordingAndASeekInsidePlaysAgain)
     ASSERT_TRUE(player.await("finished", 2));
     EXPECT_LT(difference(player.window.pixels(), lastPictureOf(clip.video)), kSamePicture);
     EXPECT_THAT(player.all("result"), ElementsAre("result 1 0", "result 3 4", "result 3 4", "result 3 4"));
+}
+
+TEST(KitCloudMoments, APausedRecordingIsToldOfTheCloudsDeathAsOneThatPlays)
+{
+    Screen screen;
+    // Noise that lossless coding cannot shrink, so that the transfer is still under way when the play is paused.
+    ClipOptions clip = clipOf(2);
+    clip.video.encoderArguments = "-vf noise=alls=100:allf=t -qp 0 -pix_fmt yuv444p";
+    clip.loops = 4;
+    const TempDir folder;
+    Process cloud(buildPath("bin/zv-cloud") + " --port 0 --ca-out " + folder.file("ca.pem") + " --recording " +
+                  folder.write("a.zav", joined(zvavFrames(clip))));
+    ASSERT_TRUE(cloud.waitForOutput("listening on")) << cloud.err();
+    const std::string address = cloud.out();
+    const int port = std::stoi(address.substr(address.find("127.0.0.1:") + std::strlen("127.0.0.1:")));
+    ZAVireZER_Api::GetInstance()->initOpenApi("127.0.0.1", port, folder.file("ca.pem").c_str());
+    Player player(screen);
+
+    ASSERT_EQ(player.kit.playCloud(kToken, kDevice, 1), 0);
+    ASSERT_TRUE(player.await("began"));
+    ASSERT_EQ(player.kit.pause(), 0);
+    std::this_thread::sleep_for(1s);
+    const auto killed = Clock::now();
+    cloud.signal(SIGKILL);
+    ASSERT_TRUE(player.await("result 0 0"));
+    EXPECT_LT(Clock::now() - killed, 5s);
+    EXPECT_THAT(player.all("result"), ElementsAre("result 1 0", "result 0 0"));
 }
 
 } // namespace

@@ -1117,8 +1117,7 @@ void Rig::onPeerKilled(PeerKind kind)
     for (auto& window : m_windows) {
         const std::lock_guard lock(window->stateMutex);
         const std::optional<Play>& play = window->play;
-        // A paused cloud transfer holds its connection unread, and hears of its end only once resumed.
-        if (!play || play->over || (play->paused && play->kind == Kind::Cloud) || play->kind == Kind::File)
+        if (!play || play->over || play->kind == Kind::File)
             continue;
         const bool depends =
             kind == PeerKind::Camera ? fromCamera(play->kind) : play->kind == Kind::Cloud || !play->began;
@@ -1161,8 +1160,7 @@ void Rig::checkExpectations()
             Window& window = *m_windows[expectation.which];
             const std::lock_guard lock(window.stateMutex);
             const std::optional<Play>& play = window.play;
-            return !play || play->id != expectation.id || play->over || (play->paused && play->kind == Kind::Cloud) ||
-                   (!expectation.hadBegun && play->began);
+            return !play || play->id != expectation.id || play->over || (!expectation.hadBegun && play->began);
         }
         case Expectation::Subject::Download: {
             const std::lock_guard lock(m_downloadState);
