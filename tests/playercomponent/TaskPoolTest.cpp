@@ -86,6 +86,7 @@ TEST_F(TaskPool, DeferredWorkNeitherWaitsBehindOtherSuchWorkNorTakesACamerasWork
     runDeferred([this] {
         events.note("stuck");
         EXPECT_TRUE(released.waitFor(true));
+        events.note("unstuck");
     });
     ASSERT_TRUE(events.await("stuck"));
     runDeferred([this] { events.note("deferred"); });
@@ -93,6 +94,8 @@ TEST_F(TaskPool, DeferredWorkNeitherWaitsBehindOtherSuchWorkNorTakesACamerasWork
     add("another camera", [this] { events.note("camera's own"); });
     EXPECT_TRUE(events.await("camera's own"));
     released.set(true);
+    // What it waits on belongs to the test, so the test outlives the wait.
+    EXPECT_TRUE(events.await("unstuck"));
 }
 
 } // namespace
