@@ -164,18 +164,18 @@ TEST(LivePlayer, ReportsAStartThatFails)
 TEST(LivePlayer, FailsAStreamOfRandomRtpThatMakesNoPicture)
 {
     std::atomic<bool> done = false;
-    const ScriptedRtspPeer peer({.offersPrivateFraming = false,
-                                 .onRequest = [&](const PeerRequest& request, PeerConnection& connection) {
-                                     if (request.method != "PLAY")
-                                         return false;
-                                     connection.reply(request, 200);
-                                     for (uint32_t round = 0; !done; ++round) {
-                                         connection.send(randomInterleavedPacket(round));
-                                         if (round % 64 == 63)
-                                             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                                     }
-                                     return true;
-                                 }});
+    const ScriptedRtspPeer peer(
+        {.offersPrivateFraming = false, .onRequest = [&](const PeerRequest& request, PeerConnection& connection) {
+             if (request.method != "PLAY")
+                 return false;
+             connection.reply(request, 200);
+             for (uint32_t round = 0; !done; ++round) {
+                 connection.send(randomInterleavedPacket(round));
+                 if (round % 64 == 63)
+                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+             }
+             return true;
+         }});
     View view;
     const auto began = std::chrono::steady_clock::now();
     view.play(rtspCamera(peer.url(), false));

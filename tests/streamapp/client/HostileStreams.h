@@ -11,7 +11,8 @@
 namespace Zarvo::Test {
 
 /// An RTP packet of the video track, framed as on an interleaved connection.
-inline Bytes interleavedRtp(uint8_t firstByte, uint16_t sequence, uint32_t timestamp, ByteView rest, uint8_t channel = 0)
+inline Bytes interleavedRtp(uint8_t firstByte, uint16_t sequence, uint32_t timestamp, ByteView rest,
+                            uint8_t channel = 0)
 {
     Bytes packet = {'$', channel, 0, 0, firstByte, 96};
     MediaBase::ByteWriter out(packet);
