@@ -54,9 +54,14 @@ int CSvrSessionBase::receiveRequest(std::string_view text)
     const RtspPreParseInfo head = CRtspParser().preParse(text);
     if (head.result != RtspPreParseResult::Request && head.result != RtspPreParseResult::Response) {
         STREAM_LOG(Error, "rtsp parser preParser failed!ret: %d\n", static_cast<int>(head.result));
-        // Without a number to answer under the client would wait in vain, so it is told and the session ends.
-        if (head.result == RtspPreParseResult::Wrong && !startsWithNoCase(text, "RTSP/")) {
-            sendMessage("RTSP/1.0 400 Bad Request\r\n\r\n");
+        // The client would wait in vain, so it is told, under its number where it gave one, and the session ends.
+        // A head comes without its body only when the body is more than a request may carry.
+        if (!startsWithNoCase(text, "RTSP/")) {
+            const auto cseq = getCSeq(text);
+            const int status = head.result == RtspPreParseResult::Incomplete ? RtspStatus::kRequestEntityTooLarge
+                                                                              : RtspStatus::kBadRequest;
+            sendMessage(cseq ? CRtspRspParser::getStatusReply(status, *cseq, {}).value_or("")
+                             : "RTSP/1.0 400 Bad Request\r\n\r\n");
             exitSession(true);
         }
         return -1;
