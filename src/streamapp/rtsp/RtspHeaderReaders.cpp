@@ -124,8 +124,8 @@ std::optional<Number> onlyDigits(std::string_view value)
     const std::string_view digits = value.substr(0, value.find_last_not_of(" \t") + 1);
     Number number = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    const bool whole = !digits.empty() && digits.front() != '-' && error == std::errc() &&
-                       end == digits.data() + digits.size();
+    const bool whole =
+        !digits.empty() && digits.front() != '-' && error == std::errc() && end == digits.data() + digits.size();
     return whole ? std::optional(number) : std::nullopt;
 }
 

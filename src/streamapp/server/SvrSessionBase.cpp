@@ -59,7 +59,7 @@ int CSvrSessionBase::receiveRequest(std::string_view text)
         if (!startsWithNoCase(text, "RTSP/")) {
             const auto cseq = getCSeq(text);
             const int status = head.result == RtspPreParseResult::Incomplete ? RtspStatus::kRequestEntityTooLarge
-                                                                              : RtspStatus::kBadRequest;
+                                                                             : RtspStatus::kBadRequest;
             sendMessage(cseq ? CRtspRspParser::getStatusReply(status, *cseq, {}).value_or("")
                              : "RTSP/1.0 400 Bad Request\r\n\r\n");
             exitSession(true);
@@ -120,6 +120,9 @@ int CSvrSessionBase::handleRequest(uint32_t cseq, int status, RtspMethod method,
         return dispatch();
     STREAM_LOG(Error, "invalid request:%d in rtsp state:%d\n", static_cast<int>(method),
                static_cast<int>(m_stateMachine->state()));
+    // A request for another session says nothing about this one, which goes on.
+    if (status == RtspStatus::kSessionNotFound)
+        return answer(status, false);
     return fail(status);
 }
 

@@ -86,7 +86,7 @@ TEST_F(ServerSession, AnswersAContentLengthThatIsNoLengthAtOnce)
         std::string value;
         int status;
     } cases[] = {
-        {"-10", 400}, {"abc", 400}, {"1e3", 400}, {" 5x", 400}, {"", 400}, {"99999999999999", 400},
+        {"-10", 400},        {"abc", 400},    {"1e3", 400},        {" 5x", 400}, {"", 400}, {"99999999999999", 400},
         {"4294967296", 400}, {"100000", 413}, {"4294967295", 413},
     };
     for (const auto& [value, status] : cases) {
@@ -104,6 +104,24 @@ TEST_F(ServerSession, AnswersAContentLengthThatIsNoLengthAtOnce)
     // A name that merely begins the same is another header.
     auto client = connect();
     EXPECT_EQ(client.ask("OPTIONS", url, "Content-Lengthy: -1\r\n").status, 200);
+}
+
+TEST_F(ServerSession, AnswersARequestForAnotherSessionAndGoesOn)
+{
+    for (const std::string method : {"PLAY", "PAUSE", "TEARDOWN"}) {
+        SCOPED_TRACE(method);
+        auto client = connect();
+        client.play(url);
+        ASSERT_TRUE(client.nextPacket());
+        const std::string request = method + " " + url + " RTSP/1.0\r\nCSeq: 40\r\nSession: 1\r\n\r\n";
+        client.send(request);
+        const RawMessage reply = client.nextMessage();
+        EXPECT_EQ(reply.status, 454);
+        EXPECT_EQ(reply.header("CSeq"), "40");
+        EXPECT_EQ(client.ask("GET_PARAMETER", url).status, 200);
+        client.dropPackets();
+        EXPECT_TRUE(client.nextPacket()) << "it still plays";
+    }
 }
 
 TEST_F(ServerSession, RefusesATrackOnASecondTransport)
