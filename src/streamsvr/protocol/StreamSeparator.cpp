@@ -13,8 +13,9 @@ namespace Zarvo::StreamSvr {
 
 namespace {
 
-constexpr std::string_view kKeywords[] = {"RTSP/", "OPTIONS", "GET_PARAMETER", "DESCRIBE",      "SETUP",
-                                          "PLAY",  "PAUSE",   "TEARDOWN",      "SET_PARAMETER", "ANNOUNCE"};
+/// RECORD too, which a server that offers it must answer rather than take for noise.
+constexpr std::string_view kKeywords[] = {"RTSP/", "OPTIONS",  "GET_PARAMETER", "DESCRIBE", "SETUP", "PLAY",
+                                          "PAUSE", "TEARDOWN", "SET_PARAMETER", "ANNOUNCE", "RECORD"};
 constexpr std::string_view kEndOfHead = "\r\n\r\n";
 constexpr std::string_view kEndOfBareHead = "\n\n";
 

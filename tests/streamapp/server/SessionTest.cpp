@@ -40,6 +40,7 @@ TEST_F(ServerSession, AnswersWhatItCannotServeAndHangsUp)
         {false, "DESCRIBE", camera.url("cam/realmonitor?channel=1&subtype=70000"), "", 404},
         {false, "DESCRIBE", camera.url("nothing"), "", 404},
         {false, "ANNOUNCE", url, "", 551},
+        {true, "RECORD", url, "", 455},
         {false, "PLAY", url, "", 455},
         {true, "PLAY", url, "", 455},
         {true, "DESCRIBE", url, "", 400},

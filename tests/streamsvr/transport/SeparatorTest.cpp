@@ -128,7 +128,7 @@ TEST(Separator, PassesAHeadWhoseBodyItCannotTakeOnAlone)
 
 TEST(Separator, RtspFramingFindsItsWayBackAfterGarbage)
 {
-    const std::string stream = "noise" + framed(1, "abc") + "\r\n" + kReply + "RECORD * RTSP/1.0\r\n\r\n" + kRequest;
+    const std::string stream = "noise" + framed(1, "abc") + "\r\n" + kReply + "REDIRECT * RTSP/1.0\r\n\r\n" + kRequest;
     const Packets expected = {{1, framed(1, "abc")}, {kTextChannel, kReply}, {kTextChannel, kRequest}};
     for (const Framing framing : {Framing::Rtsp, Framing::RtspZeroCopy}) {
         for (const size_t readSize : {1, 1000})
