@@ -42,8 +42,11 @@ ConvertResult CMP4StreamConv::finish()
 bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
 {
     const PackageFrameInfo record = videoRecord(frame);
-    if (!StreamPackage::isSyncPicture(record.frameSubtype))
+    if (!StreamPackage::isSyncPicture(record.frameSubtype)) {
+        if (m_video != Video::Started)
+            m_earlySound.passOver();
         return m_video == Video::Started && pack(record);
+    }
 
     if (m_splitsOnChange && changesFormat(record))
         split();

@@ -33,6 +33,8 @@ bool CMovieStreamConv::inputFrame(const ParserFrameInfo& frame)
         return false;
     }
     const bool starts = !m_started && canBeginWith(frame);
+    if (!m_started && !starts)
+        m_earlySound.passOver();
     m_started = m_started || starts;
     const bool packed = m_started && pack(videoRecord(frame));
     if (starts)
