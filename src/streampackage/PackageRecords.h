@@ -86,6 +86,7 @@ struct PackageFrameInfo {
     uint32_t sampleRate = 0;
     uint32_t bitsPerSample = 0;
     uint32_t channels = 0;
+    uint32_t paddingSamples = 0; ///< Of sound: per channel, how many samples at the end only fill its last frame.
 
     // Only the ZVAV packer reads the rest.
     uint32_t audioRate2 = 0; ///< 16000, 32000, or 0 for none.
