@@ -268,6 +268,8 @@ const Source kGStreamerAacAvi = {"GStreamerH264_25_Aac_Avi", "avi",
                                  true};
 const Source kGStreamerWav = {"GStreamerPcm_Wav", "wav",
                               kGStreamerSound + "rate=16000 ! wavenc ! filesink location=", true};
+const Source kGStreamerAlawWav = {"GStreamerAlaw_Wav", "wav",
+                                  kGStreamerSound + "rate=8000 ! alawenc ! wavenc ! filesink location=", true};
 const Source kGStreamerBareH264 = {
     "GStreamerBareH264WithB_25", "h264",
     kGStreamerPictures + "bframes=2 ! video/x-h264,stream-format=byte-stream ! filesink location=", true, 1};
@@ -478,6 +480,9 @@ std::vector<Case> moviesAndTheirSources()
     add(row(kGStreamerAlawAvi, {"avi", "asf", "flv", "wav"}));
     add(row(kGStreamerPcmAvi, {"avi", "asf", "wav"}));
     add(row(kGStreamerWav, {"wav"}));
+    add(row(kGStreamerAlawWav, {"wav"}));
+    add(row(ffmpeg("Alaw_Wav", "wav", kTone.substr(1) + "8000 -c:a pcm_alaw"), {"wav"}));
+    add(row(kMpeg4, {"mp4", "mov", "avi", "ts"}));
     const Source aac = ffmpeg("H264_25_Aac_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a aac");
     for (const Source& source : {aac, kGStreamerAacAvi})
         add(row(source, {"mp4", "mov", "avi", "asf", "flv", "wav"}));

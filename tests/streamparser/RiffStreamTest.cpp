@@ -145,6 +145,12 @@ TEST(WavStream, CutsTheDataChunkAndNothingBehindIt)
     const auto blocks = parseInAnyPieces(readFile(tone("-ac 2 -c adpcm_ima_wav -block_size 512", "wav")));
     EXPECT_EQ(fieldOf(blocks, &Info::payloadLength), Numbers(16, 512));
     EXPECT_EQ(audioFormatOf(blocks), std::tuple(9, 16000, 16, 2));
+
+    for (const auto& [codec, type] : {std::pair("pcm_alaw", EncodeType::G711A), {"pcm_mulaw", EncodeType::G711U}}) {
+        const auto coded =
+            parseInAnyPieces(readFile(fixture("-f lavfi -i sine=r=8000:d=1 -c " + std::string(codec), "wav")));
+        EXPECT_EQ(audioFormatOf(coded), std::tuple(int(type), 8000, 8, 1)) << codec;
+    }
 }
 
 TEST(WavStream, KeepsNothingThatItWillNeverDeliver)
