@@ -483,6 +483,9 @@ std::vector<Case> moviesAndTheirSources()
     add(row(kGStreamerAlawWav, {"wav"}));
     add(row(ffmpeg("Alaw_Wav", "wav", kTone.substr(1) + "8000 -c:a pcm_alaw"), {"wav"}));
     add(row(kMpeg4, {"mp4", "mov", "avi", "ts"}));
+    const Source msAdpcm =
+        ffmpeg("Mpeg4_25_MsAdpcm_Avi", "avi", kPictures + "25" + kTone + "22050 -c:v mpeg4 -c:a adpcm_ms");
+    add(row(msAdpcm, {"mp4", "avi", "asf", "wav"}, {"wav"}, {"mp4", "avi", "asf"}));
     const Source aac = ffmpeg("H264_25_Aac_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a aac");
     for (const Source& source : {aac, kGStreamerAacAvi})
         add(row(source, {"mp4", "mov", "avi", "asf", "flv", "wav"}));
