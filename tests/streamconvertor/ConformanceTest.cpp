@@ -458,6 +458,10 @@ std::vector<Case> allCases()
     add(row(kWav, {"wav"}));
     // Sound that nothing here decodes is left out, and said to be.
     add(row(kAc3, with(mp4s, {"avi", "flv"}), {}, with(mp4s, {"avi", "flv"})));
+    // Program streams, written and read.
+    for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
+                                 kBareH264, kGStreamerVideo})
+        add(row(source, {"ps"}));
     return cases;
 }
 
