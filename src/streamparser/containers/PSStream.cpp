@@ -5,6 +5,7 @@
 #include "mediabase/MpegStreamType.h"
 #include "streamparser/elementary/PesPacket.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Zarvo::StreamParser {
@@ -40,7 +41,8 @@ CPSStream::CPSStream() : CPackStream({kMinPackBytes, kPackHeaderSize, kOpaqueIds
 Result CPSStream::flush(CLogicData& window, IFrameCallBack& sink)
 {
     const Result result = CPackStream::flush(window, sink);
-    deliverPicture(m_assembler.flush());
+    for (ParserFrameInfo& picture : m_assembler.flush())
+        deliverPicture(picture);
     return result;
 }
 
@@ -120,31 +122,46 @@ bool CPSStream::readVideo(ByteView packet)
         return false;
     if (m_videoCodec == EncodeType::PrivateVideo)
         return true;
-    const bool ended = deliverPicture(m_assembler.input(payload, m_videoCodec));
-    // Packets that go on with a picture have no time of their own.
-    if (const auto pts = pesPts(packet); pts && (ended || m_pictureTimes.presentation < 0)) {
+    CPSVideoAssembler::Times times;
+    if (const auto pts = pesPts(packet)) {
         const auto dts = pesDts(packet);
-        m_pictureTimes = {int64_t{*pts}, dts ? int64_t(*dts & UINT32_MAX) : -1};
+        times = {int64_t{*pts}, dts ? int64_t(*dts & UINT32_MAX) : -1};
     }
+    for (ParserFrameInfo& picture : m_assembler.input(payload, m_videoCodec, times))
+        deliverPicture(picture);
     return true;
 }
 
-bool CPSStream::deliverPicture(std::optional<ParserFrameInfo> picture)
+void CPSStream::deliverPicture(ParserFrameInfo& picture)
 {
-    if (!picture)
-        return false;
-    const Times times = std::exchange(m_pictureTimes, {});
-    picture->timestamp = times.presentation < 0 ? 0 : millisecondsOf(uint32_t(times.presentation));
-    picture->presentationTime = times.presentation;
-    picture->decodeTime = times.decode;
-    m_videoRate.add(times.presentation);
+    m_videoRate.add(picture.presentationTime);
     // The stream's own timing holds over what the times so far suggest.
-    if (picture->frameDuration == 0 && m_videoRate.frameDuration() != 0) {
-        picture->frameDuration = m_videoRate.frameDuration();
-        picture->frameRate = m_videoRate.frameRate();
+    if (picture.frameDuration == 0 && m_videoRate.frameDuration() != 0) {
+        picture.frameDuration = m_videoRate.frameDuration();
+        picture.frameRate = m_videoRate.frameRate();
     }
-    deliver(*picture);
-    return true;
+    estimateTimes(picture);
+    picture.timestamp = picture.presentationTime < 0 ? 0 : millisecondsOf(uint32_t(picture.presentationTime));
+    deliver(picture);
+}
+
+// A picture that began in a packet behind another one's beginning has no times of its own. It is decoded a picture
+// after the last; a B picture is shown as soon as the stream's delay allows, another as far behind as the last.
+void CPSStream::estimateTimes(ParserFrameInfo& picture)
+{
+    const bool isB = picture.frameSubType == FrameSubType::B;
+    if (picture.presentationTime < 0) {
+        if (!m_lastDecodeTime || picture.frameDuration <= 0)
+            return;
+        picture.decodeTime = *m_lastDecodeTime + picture.frameDuration;
+        picture.presentationTime = picture.decodeTime + (isB ? m_shortestDelay : m_referenceDelay);
+    }
+    const int64_t decodeTime = picture.decodeTime >= 0 ? picture.decodeTime : picture.presentationTime;
+    const int64_t delay = std::max<int64_t>(picture.presentationTime - decodeTime, 0);
+    m_lastDecodeTime = decodeTime;
+    m_shortestDelay = std::min(m_shortestDelay, delay);
+    if (!isB)
+        m_referenceDelay = delay;
 }
 
 } // namespace Zarvo::StreamParser

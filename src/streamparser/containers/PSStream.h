@@ -9,8 +9,8 @@
 
 namespace Zarvo::StreamParser {
 
-/// Parses an MPEG-2 program stream: each audio packet is a frame, and video packets are joined into pictures. A picture
-/// carries the times of the packet that began it. One thread at a time.
+/// Parses an MPEG-2 program stream: each audio packet is a frame, and video packets are joined and cut into pictures.
+/// One thread at a time.
 class CPSStream final : public CPackStream {
 public:
     CPSStream();
@@ -29,20 +29,18 @@ private:
     void readMap(ByteView packet);
     void readAudio(ByteView packet);
     bool readVideo(ByteView packet);
-    /// False if there was none.
-    bool deliverPicture(std::optional<ParserFrameInfo> picture);
+    void deliverPicture(ParserFrameInfo& picture);
+    void estimateTimes(ParserFrameInfo& picture);
 
     std::map<uint8_t, uint8_t> m_streamTypes; ///< By stream id.
     bool m_mapSeen = false;
     EncodeType m_audioCodec = kUndescribedAudio;
     EncodeType m_videoCodec = EncodeType::Unknown;
 
-    struct Times {
-        int64_t presentation = -1;
-        int64_t decode = -1;
-    };
-    Times m_pictureTimes; ///< Of the picture under assembly.
     CPresentationRate m_videoRate;
+    std::optional<int64_t> m_lastDecodeTime; ///< Of the latest picture.
+    int64_t m_shortestDelay = INT64_MAX;     ///< From decoding a picture to showing it.
+    int64_t m_referenceDelay = 0;            ///< The same, of the latest picture other than B.
     CPSVideoAssembler m_assembler{copies()};
 };
 
