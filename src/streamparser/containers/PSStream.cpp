@@ -97,19 +97,79 @@ void CPSStream::readMap(ByteView packet)
 
 void CPSStream::readAudio(ByteView packet)
 {
+    const ByteView payload = pesPayload(packet).data;
     // A stream without a map is told by its frames: MPEG audio, or AAC in ADTS.
     if (!m_mapSeen && m_audioCodec == kUndescribedAudio) {
-        const ByteView payload = pesPayload(packet).data;
         if (MediaBase::parseMpegAudioHeader(payload))
             m_audioCodec = EncodeType::MpegAudio;
         else if (MediaBase::parseAdtsHeader(payload))
             m_audioCodec = EncodeType::Aac;
     }
-    ParserFrameInfo frame = assumedAudioFrame(m_audioCodec);
-    frame.setFrameAndPayload(pesPayload(packet).data);
     const auto pts = pesPts(packet);
-    frame.timestamp = millisecondsOf(pts.value_or(0));
-    frame.presentationTime = pts ? int64_t{*pts} : -1;
+    // Sound that the map names but that has no frames of that codec passes as it comes.
+    const bool framed = m_audioCodec == EncodeType::MpegAudio || m_audioCodec == EncodeType::Aac;
+    m_joinsAudioFrames = m_joinsAudioFrames || (framed && audioFrameAt(payload).first != 0);
+    if (framed && m_joinsAudioFrames) {
+        readAudioFrames(payload, pts ? int64_t{*pts} : -1);
+        return;
+    }
+    deliverAudio(payload, pts ? int64_t{*pts} : -1);
+}
+
+// Muxers cut MPEG audio and AAC into packets wherever a packet is full. The frames are joined again, and a packet's
+// time goes to the first frame that begins in it; the others follow by their lengths.
+void CPSStream::readAudioFrames(ByteView payload, int64_t presentationTime)
+{
+    constexpr size_t kHeaderBytes = 7;
+    if (presentationTime >= 0)
+        m_audioTimes.push_back({m_audioData.size(), presentationTime});
+    append(m_audioData, payload);
+    size_t at = 0;
+    while (m_audioData.size() - at >= kHeaderBytes) {
+        const ByteView rest = ByteView(m_audioData).subspan(at);
+        const auto [size, ticks] = audioFrameAt(rest);
+        if (size == 0) {
+            ++at; // Not a frame: the next header is looked for.
+            continue;
+        }
+        if (size > rest.size())
+            break;
+        while (!m_audioTimes.empty() && m_audioTimes.front().offset <= at) {
+            m_nextAudioTime = m_audioTimes.front().presentationTime;
+            m_audioTimes.pop_front();
+        }
+        deliverAudio(copies().store(rest.first(size)), m_nextAudioTime);
+        if (m_nextAudioTime >= 0)
+            m_nextAudioTime += ticks;
+        at += size;
+    }
+    m_audioData.erase(m_audioData.begin(), m_audioData.begin() + std::ptrdiff_t(at));
+    for (AudioTime& time : m_audioTimes)
+        time.offset -= std::min(time.offset, at);
+}
+
+/// The size of the frame that `data` begins with, 0 if it begins with none, and its length in ticks of 90 kHz.
+std::pair<size_t, int64_t> CPSStream::audioFrameAt(ByteView data) const
+{
+    if (m_audioCodec == EncodeType::MpegAudio) {
+        const auto header = MediaBase::parseMpegAudioHeader(data);
+        if (!header || header->frameSize == 0 || header->sampleRate == 0)
+            return {0, 0};
+        return {header->frameSize, int64_t{header->samples} * MediaBase::kMpegTicksPerSecond / header->sampleRate};
+    }
+    const auto header = MediaBase::parseAdtsHeader(data);
+    const int rate = header ? MediaBase::aacSampleRate(header->config.samplingFrequencyIndex) : 0;
+    if (!header || header->frameSize < header->headerSize || rate <= 0)
+        return {0, 0};
+    return {header->frameSize, int64_t{MediaBase::kAacSamplesPerFrame} * MediaBase::kMpegTicksPerSecond / rate};
+}
+
+void CPSStream::deliverAudio(ByteView data, int64_t presentationTime)
+{
+    ParserFrameInfo frame = assumedAudioFrame(m_audioCodec);
+    frame.setFrameAndPayload(data);
+    frame.timestamp = presentationTime < 0 ? 0 : millisecondsOf(uint32_t(presentationTime));
+    frame.presentationTime = presentationTime;
     frame.sequence = nextAudioSequence();
     readStatedAudioFormat(frame);
     deliver(frame);

@@ -5,6 +5,7 @@
 #include "streamparser/containers/PackStream.h"
 #include "streamparser/core/PresentationRate.h"
 
+#include <deque>
 #include <map>
 
 namespace Zarvo::StreamParser {
@@ -28,6 +29,9 @@ private:
 
     void readMap(ByteView packet);
     void readAudio(ByteView packet);
+    void readAudioFrames(ByteView payload, int64_t presentationTime);
+    std::pair<size_t, int64_t> audioFrameAt(ByteView data) const;
+    void deliverAudio(ByteView data, int64_t presentationTime);
     bool readVideo(ByteView packet);
     void deliverPicture(ParserFrameInfo& picture);
     void estimateTimes(ParserFrameInfo& picture);
@@ -36,6 +40,16 @@ private:
     bool m_mapSeen = false;
     EncodeType m_audioCodec = kUndescribedAudio;
     EncodeType m_videoCodec = EncodeType::Unknown;
+
+    /// Where a packet of sound with a time begins in m_audioData.
+    struct AudioTime {
+        size_t offset = 0;
+        int64_t presentationTime = -1;
+    };
+    bool m_joinsAudioFrames = false; ///< Once the sound has shown a frame of its codec.
+    Bytes m_audioData;               ///< The part of a frame of sound that has come.
+    std::deque<AudioTime> m_audioTimes;
+    int64_t m_nextAudioTime = -1; ///< Of the next frame, by the lengths of those before it.
 
     CPresentationRate m_videoRate;
     std::optional<int64_t> m_lastDecodeTime; ///< Of the latest picture.
