@@ -524,7 +524,44 @@ std::vector<Case> allCases()
     // Sound that nothing here decodes is left out, and said to be.
     add(row(kAc3, with(mp4s, {"avi", "flv"}), {}, with(mp4s, {"avi", "flv"})));
     add(moviesAndTheirSources());
+    // Program streams, written and read, and MPEG-4 timed by its VOPs.
+    for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
+                                 kBareH264, kGStreamerVideo})
+        add(row(source, {"ps"}));
+    const Source bareMpeg4 = ffmpeg("BareMpeg4_30000_1001", "m4v", kPictures + "30000/1001 -c:v mpeg4 -f m4v", 1);
+    add(row(bareMpeg4, with(mp4s, {"avi", "flv", "ts", "ps"}), {"flv"}));
+    const Source psMpeg2 = {"GStreamerMpeg2_25_Ps", "ps",
+                            "videotestsrc num-buffers=50 ! video/x-raw,width=320,height=240,framerate=25/1 ! "
+                            "mpeg2enc format=3 ! mpegpsmux ! filesink location=",
+                            true};
+    add(row(psMpeg2, {"ts", "ps"}));
+    // Its sound is cut into packets wherever they are full.
+    add(row(kPsMpeg4, with(mp4s, {"wav", "avi", "flv", "ps"}), {"flv"}));
     return cases;
+}
+
+// ffmpeg's program streams begin pictures inside packets and end them in later ones. Its own reader leaves many of
+// those pictures without a time, so what it decodes of the elementary stream is the judge.
+TEST(ProgramStreamConformance, PicturesAreCutWhereverThePacketsEnd)
+{
+    for (const std::string frames : {"-bf 0", "-bf 2"}) {
+        const std::string input = fixture(kPictures + "25 -c:v libx264 " + frames + " -f vob", "ps");
+        const auto sourcePictures =
+            pictureMd5s(asBytes(outputOf(kFfmpeg + "-i " + input + " -map 0:v -c copy -f h264 -")), VideoCodec::H264);
+        ASSERT_EQ(sourcePictures.size(), 50u);
+        for (const std::string target : {"mp4", "ts", "ps"}) {
+            const TempDir dir;
+            const std::string output = dir.file("out." + target);
+            const ProcessResult converted =
+                run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
+            ASSERT_EQ(converted.exitCode, 0) << converted.err;
+            EXPECT_EQ(pictureMd5s(output), sourcePictures) << frames << " to " << target;
+            const Probed file = probed(output);
+            EXPECT_NEAR(videoLength(file), 2, 0.041) << frames << " to " << target;
+            const TempDir decoded;
+            EXPECT_EQ(decodedByGStreamer(decoded, output, file).first, 50) << frames << " to " << target;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, Conformance, testing::ValuesIn(allCases()),
