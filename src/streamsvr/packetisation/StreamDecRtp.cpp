@@ -9,6 +9,7 @@
 #include "streamsvr/util/LogPrinter.h"
 #include "streamsvr/util/NtpTime.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Zarvo::StreamSvr {
@@ -37,6 +38,12 @@ ByteView firstOfRun(ByteView run)
     const auto header = RtspInterleaveHeader::read(run);
     const size_t size = header ? RtspInterleaveHeader::kSize + header->length : 0;
     return run.first(beginsWithInterleaveHeader(run) && header && size <= run.size() ? size : 0);
+}
+
+/// A view's bytes are a part of a block that others share; a packet of its own is held whole, however little it uses.
+size_t memoryOf(const CMediaFrame& input)
+{
+    return std::max(input.size(), input.getStreamFrame().capacity());
 }
 
 int kindOf(const ZVAVFrameHeader& header)
@@ -97,9 +104,9 @@ ParserResult CStreamDecRtp::InputFrame(const CMediaFrame& input)
     if (!m_depacketiser.frames().empty()) {
         STREAM_LOG(Warn, "frame not taken yet, take it first.  %s:%d \n", __FILE_NAME__, __LINE__);
         Reset();
-    } else if (m_inputBytes + input.size() > kMaxFrameBytes) {
-        STREAM_LOG(Warn, "frame of %zu packets exceeds %zu bytes! clean to go ahead.\n", m_inputs.size(),
-                   kMaxFrameBytes);
+    } else if (const size_t packets = m_depacketiser.packets().size() + 1;
+               m_inputBytes + memoryOf(input) + packets * kCostPerPacket > kMaxFrameBytes) {
+        STREAM_LOG(Warn, "frame of %zu packets exceeds %zu bytes! clean to go ahead.\n", packets, kMaxFrameBytes);
         holdAfterDrop(input, 0);
         Reset();
     }
@@ -146,7 +153,7 @@ void CStreamDecRtp::keepAlive(const CMediaFrame& input)
         clearInputs();
     if (holdsInput && (m_inputs.empty() || m_inputs.back().getBuffer() != bytes.data())) {
         m_inputs.push_back(input);
-        m_inputBytes += input.size();
+        m_inputBytes += memoryOf(input);
     }
 }
 

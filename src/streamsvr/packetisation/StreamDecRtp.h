@@ -10,9 +10,12 @@ namespace Zarvo::StreamSvr {
 /// is one packet, or a run of them behind their '$' prefixes. One thread at a time.
 class CStreamDecRtp final : public CStreamDec {
 public:
-    /// A frame whose inputs hold more bytes is dropped: a frame is bounded as the ZVAV framing bounds it, whatever
-    /// the number of its packets.
+    /// A frame that costs more memory is dropped: a frame is bounded as the ZVAV framing bounds it, whatever the
+    /// number of its packets. Its cost is the memory of its inputs and, for each packet, what is kept beside them to
+    /// find its payload again, so that a flood of tiny fragments is held to the bound as a few huge packets are.
     static constexpr size_t kMaxFrameBytes = MediaBase::kZVAVFrameSizeLimit;
+    /// The lists that keep them grow by doubling.
+    static constexpr size_t kCostPerPacket = 2 * (sizeof(CMediaFrame) + sizeof(RtpPacket) + sizeof(StmpNode));
 
     explicit CStreamDecRtp(PacketType destination) : CStreamDec(destination) {}
 
@@ -56,7 +59,7 @@ private:
     CRtp2Frame m_depacketiser{m_notify};
 
     std::vector<CMediaFrame> m_inputs; ///< Those that the depacketiser's packets point into.
-    size_t m_inputBytes = 0;           ///< Their sizes together.
+    size_t m_inputBytes = 0;           ///< The memory they hold together.
     size_t m_outputsTaken = 0;
     /// What was left of the latest input when a frame became complete.
     struct {

@@ -2,10 +2,10 @@
 #include "netframework/SockDgram.h"
 #include "netframework/SockStream.h"
 #include "streamapp/client/FlatClient.h"
-#include "streamapp/client/HostileStreams.h"
 #include "streamapp/client/SessionAliveTimer.h"
 #include "support/CameraProcess.h"
 #include "support/Files.h"
+#include "support/HostileStreams.h"
 #include "support/OwnNetwork.h"
 #include "support/ScriptedRtspPeer.h"
 #include "support/WireTap.h"
@@ -452,14 +452,7 @@ TEST(Silence, AfterPlayIsWhatNeverMakesAFrameAndEndsTheSession)
     for (const HostileStream& c : hostileStreams()) {
         std::atomic<bool> done = false;
         std::atomic<uint32_t> sent = 0;
-        const ScriptedRtspPeer peer(afterPlay([&](PeerConnection& connection) {
-            for (uint32_t round = 0; !done; ++round) {
-                connection.send(c.send(round));
-                sent = round + 1;
-                if (round % 64 == 63)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        }));
+        const ScriptedRtspPeer peer(hostilePeer(c, done, &sent));
         FlatClient client({.transport = c.transport});
         client.start(peer.url());
         ASSERT_EQ(client.statesUntil(streamClientPlaying), (States{2, 4})) << c.what;

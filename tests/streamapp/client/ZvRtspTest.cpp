@@ -1,7 +1,7 @@
-#include "streamapp/client/HostileStreams.h"
 #include "support/CameraProcess.h"
 #include "support/Files.h"
 #include "support/GstRtspPeer.h"
+#include "support/HostileStreams.h"
 #include "support/ScriptedRtspPeer.h"
 #include "support/ZvavClip.h"
 
@@ -88,31 +88,16 @@ TEST(ZvRtsp, GivesUpAServerThatKeepsTalkingWithoutAFrame)
 
 TEST(ZvRtsp, GivesUpEachServerThatNeverMakesAFrameInBoundedMemory)
 {
-    // Far below what a flood that were kept would take in its 20 s. The sanitizers' own bookkeeping grows with what is
-    // allocated.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    constexpr long kMostMemoryKiB = 1 << 20;
-#else
-    constexpr long kMostMemoryKiB = 256 << 10;
-#endif
+    // The program's own, and at most one frame in reassembly: far below what a flood that were kept would take in its
+    // 20 s.
+    constexpr long kMostMemoryKiB = mostMemoryKiB(40 << 10);
     const std::vector<HostileStream> cases = hostileStreams();
     std::atomic<bool> done = false;
     std::vector<std::unique_ptr<ScriptedRtspPeer>> peers;
     std::vector<std::unique_ptr<Process>> programs;
     const auto began = std::chrono::steady_clock::now();
     for (const HostileStream& c : cases) {
-        peers.push_back(std::make_unique<ScriptedRtspPeer>(
-            PeerScript{.onRequest = [&](const PeerRequest& request, PeerConnection& connection) {
-                if (request.method != "PLAY")
-                    return false;
-                connection.reply(request, 200);
-                for (uint32_t round = 0; !done; ++round) {
-                    connection.send(c.send(round));
-                    if (round % 64 == 63)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
-                return true;
-            }}));
+        peers.push_back(std::make_unique<ScriptedRtspPeer>(hostilePeer(c, done)));
         programs.push_back(
             std::make_unique<Process>(zvRtsp(peers.back()->url(), "--transport " + std::to_string(c.transport))));
     }

@@ -468,6 +468,33 @@ TEST(RtpDecoder, MakesNoFrameOfBytesThatHoldNoPicture)
     EXPECT_EQ(kindsOf(decode(EncodeType::H264, mixed)), "IP");
 }
 
+/// An IDR slice of `fragments` FU-A fragments of `size` bytes each, of one timestamp.
+Packets fragmentedSlice(size_t fragments, size_t size)
+{
+    Packets packets;
+    for (size_t i = 0; i < fragments; ++i) {
+        Bytes payload(size, uint8_t(i));
+        payload[0] = 0x7C;
+        payload[1] = uint8_t(0x05 | (i == 0 ? 0x80 : 0) | (i + 1 == fragments ? 0x40 : 0));
+        if (i == 0 && size > 2)
+            payload[2] = 0x88; // The first macroblock, of an I slice.
+        packets.push_back(rtpPacket(uint16_t(i), 7, i + 1 == fragments, payload));
+    }
+    return packets;
+}
+
+TEST(RtpDecoder, BoundsAPictureByTheMemoryOfItsPacketsAndNotByTheirBytesAlone)
+{
+    // Ten megabytes in fragments of an ordinary size make one picture.
+    const Packets large = fragmentedSlice(7500, 1400);
+    const Frames frames = decode(EncodeType::H264, large);
+    ASSERT_EQ(kindsOf(frames), "I");
+    EXPECT_EQ(bodiesOf(frames)[0].size(), 4 + 1 + 7500 * 1398);
+    // A megabyte in fragments of two bytes each is more packets than any picture has: its start is dropped.
+    for (const Bytes& body : bodiesOf(decode(EncodeType::H264, fragmentedSlice(500000, 4))))
+        EXPECT_LT(body.size(), 4 + 1 + 500000 * 2);
+}
+
 TEST(RtpDecoder, ReadsPastCsrcsAndPaddingAndTakesTimeAndMarkFromTheExtension)
 {
     const Frames frames =
