@@ -476,9 +476,10 @@ std::vector<Case> moviesAndTheirSources()
         add(row(source, movies));
     for (const Source& source : {kSixty, kAdpcm, kJpeg, kGStreamerVideo})
         add(row(source, {"asf"}));
-    add(row(kAlaw, {"avi", "asf", "flv", "wav"}));
-    add(row(kGStreamerAlawAvi, {"avi", "asf", "flv", "wav"}));
-    add(row(kGStreamerPcmAvi, {"avi", "asf", "wav"}));
+    // Into TS, PS and "zvps" this sound is encoded, down to its last frame that the samples fill no more than part of.
+    add(row(kAlaw, {"avi", "asf", "flv", "wav", "ts", "ps", "zvps"}));
+    add(row(kGStreamerAlawAvi, {"avi", "asf", "flv", "wav", "ts", "ps"}));
+    add(row(kGStreamerPcmAvi, {"avi", "asf", "wav", "ts"}));
     add(row(kGStreamerWav, {"wav"}));
     add(row(kGStreamerAlawWav, {"wav"}));
     add(row(ffmpeg("Alaw_Wav", "wav", kTone.substr(1) + "8000 -c:a pcm_alaw"), {"wav"}));

@@ -12,9 +12,13 @@ public:
     using CPackerStreamConv::CPackerStreamConv;
 
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) override;
+    void flush() override;
 
 private:
+    bool packSound(StreamPackage::PackageFrameInfo record, const CMpegAudioTrack::Frames& sound);
+
     CMpegAudioTrack m_audio;
+    std::optional<StreamPackage::PackageFrameInfo> m_lastSound; ///< Without its payload.
     std::optional<int64_t> m_firstSoundTime; ///< On the source's clock.
 };
 
