@@ -251,6 +251,11 @@ const Source kGStreamerTs = {
 const Source kGStreamerVideo = {"GStreamerH264_25_Ts", "ts",
                                 kGStreamerPictures + "bframes=0 ! h264parse ! mpegtsmux ! filesink location=", true};
 
+const Source kGStreamerMpeg2Ps = {"GStreamerMpeg2_25_Ps", "ps",
+                                  "videotestsrc num-buffers=50 ! video/x-raw,width=320,height=240,framerate=25/1 ! "
+                                  "mpeg2enc format=3 ! mpegpsmux ! filesink location=",
+                                  true};
+
 // AVI, WAV and bare streams as GStreamer writes them.
 const std::string kGStreamerSound = "audiotestsrc num-buffers=100 samplesperbuffer=320 ! audio/x-raw,channels=1,";
 const Source kGStreamerAlawAvi = {"GStreamerH264_25_Alaw_Avi", "avi",
@@ -476,9 +481,10 @@ std::vector<Case> moviesAndTheirSources()
         add(row(source, movies));
     for (const Source& source : {kSixty, kAdpcm, kJpeg, kGStreamerVideo})
         add(row(source, {"asf"}));
-    add(row(kAlaw, {"avi", "asf", "flv", "wav"}));
-    add(row(kGStreamerAlawAvi, {"avi", "asf", "flv", "wav"}));
-    add(row(kGStreamerPcmAvi, {"avi", "asf", "wav"}));
+    // Into TS, PS and "zvps" this sound is encoded, down to its last frame that the samples fill no more than part of.
+    add(row(kAlaw, {"avi", "asf", "flv", "wav", "ts", "ps", "zvps"}));
+    add(row(kGStreamerAlawAvi, {"avi", "asf", "flv", "wav", "ts", "ps"}));
+    add(row(kGStreamerPcmAvi, {"avi", "asf", "wav", "ts"}));
     add(row(kGStreamerWav, {"wav"}));
     add(row(kGStreamerAlawWav, {"wav"}));
     add(row(ffmpeg("Alaw_Wav", "wav", kTone.substr(1) + "8000 -c:a pcm_alaw"), {"wav"}));
@@ -530,11 +536,8 @@ std::vector<Case> allCases()
         add(row(source, {"ps"}));
     const Source bareMpeg4 = ffmpeg("BareMpeg4_30000_1001", "m4v", kPictures + "30000/1001 -c:v mpeg4 -f m4v", 1);
     add(row(bareMpeg4, with(mp4s, {"avi", "flv", "ts", "ps"}), {"flv"}));
-    const Source psMpeg2 = {"GStreamerMpeg2_25_Ps", "ps",
-                            "videotestsrc num-buffers=50 ! video/x-raw,width=320,height=240,framerate=25/1 ! "
-                            "mpeg2enc format=3 ! mpegpsmux ! filesink location=",
-                            true};
-    add(row(psMpeg2, {"ts", "ps"}));
+    add(row(kGStreamerMpeg2Ps, {"ts", "ps", "avi", "asf"}));
+    add(row(kH264WithB, {"zvps"}));
     // Its sound is cut into packets wherever they are full.
     add(row(kPsMpeg4, with(mp4s, {"wav", "avi", "flv", "ps"}), {"flv"}));
     return cases;
@@ -561,6 +564,22 @@ TEST(ProgramStreamConformance, PicturesAreCutWhereverThePacketsEnd)
             const TempDir decoded;
             EXPECT_EQ(decodedByGStreamer(decoded, output, file).first, 50) << frames << " to " << target;
         }
+    }
+}
+
+// AVI and ASF keep each picture as it was cut from the program stream. An MPEG-2 slice may end in a zero byte, which
+// its picture cannot do without.
+TEST(ProgramStreamConformance, Mpeg2PicturesKeepTheirLastByte)
+{
+    const std::string input = made(kGStreamerMpeg2Ps);
+    const auto sourcePictures = pictureMd5s(input);
+    ASSERT_EQ(sourcePictures.size(), 50u);
+    for (const std::string target : {"avi", "asf"}) {
+        const TempDir dir;
+        const std::string output = dir.file("out." + target);
+        const ProcessResult converted = run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
+        ASSERT_EQ(converted.exitCode, 0) << converted.err;
+        EXPECT_EQ(pictureMd5s(output), sourcePictures) << target;
     }
 }
 

@@ -9,6 +9,12 @@ namespace Zarvo::StreamConvertor {
 using StreamParser::EncodeType;
 using StreamParser::ParserFrameInfo;
 
+namespace {
+
+constexpr int kMpeg2BitRate = 32000;
+
+} // namespace
+
 void CAudioToPCM::configure(int outputRate, int channels)
 {
     m_outputRate = outputRate;
@@ -67,11 +73,12 @@ ByteView CAudioToAAC::close()
 
 bool CAudioToMpeg2::configure(int outputRate, int channels)
 {
-    constexpr int kBitRate = 32000;
     *this = {};
-    if (m_encoder.init(outputRate, kBitRate, channels) != Mp2InitResult::Ok)
+    if (m_encoder.init(outputRate, kMpeg2BitRate, channels) != Mp2InitResult::Ok)
         return false;
     m_pcm.configure(outputRate, channels);
+    m_outputRate = outputRate;
+    m_channels = channels;
     m_blockSize = CMp2Encoder::kSamplesPerFrame * static_cast<size_t>(channels);
     return true;
 }
@@ -90,6 +97,23 @@ std::optional<ByteView> CAudioToMpeg2::encode(const ParserFrameInfo& frame)
     const bool encoded = m_encoder.encode(PcmView(m_pending).first(ready), m_output);
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<ptrdiff_t>(ready));
     return encoded ? std::optional<ByteView>(m_output) : std::nullopt;
+}
+
+ByteView CAudioToMpeg2::close()
+{
+    m_output.clear();
+    // A frame holds 72 ms at 16 kHz, and nothing in these streams says where its sound ends: the sound ends at the
+    // frame's border nearest to its last sample, so that it lasts as long as the source's within half a frame.
+    if (!isConfigured() || m_pending.size() * 2 < m_blockSize) {
+        m_pending.clear();
+        return m_output;
+    }
+    const bool encoded = m_encoder.encode(m_pending, m_output) && m_encoder.drain(m_output);
+    m_pending.clear();
+    // The encoder takes no sound after its last frame; later sound gets a new one.
+    if (!encoded || m_encoder.init(m_outputRate, kMpeg2BitRate, m_channels) != Mp2InitResult::Ok)
+        m_blockSize = 0;
+    return m_output;
 }
 
 std::optional<ByteView> CAudioToG711A::encode(const ParserFrameInfo& frame)

@@ -64,9 +64,15 @@ public:
     /// The frames that this input completes, often none. A frame leaves once a sample behind it has come.
     std::optional<ByteView> encode(const StreamParser::ParserFrameInfo& frame);
 
+    /// At the end of the sound: the frame that its last samples begin, filled out with silence, or nothing when they
+    /// fill less than half of it. Sound that comes after is encoded as before.
+    ByteView close();
+
 private:
     CAudioToPCM m_pcm;
     CMp2Encoder m_encoder;
+    int m_outputRate = 0;
+    int m_channels = 0;
     size_t m_blockSize = 0;
     Pcm m_pending;
     Bytes m_output;

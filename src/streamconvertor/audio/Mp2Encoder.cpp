@@ -22,4 +22,9 @@ bool CMp2Encoder::encode(PcmView samples, Bytes& output)
     return m_encoder.encode(samples, [&](ByteView frame) { append(output, frame); });
 }
 
+bool CMp2Encoder::drain(Bytes& output)
+{
+    return m_encoder.drain([&](ByteView frame) { append(output, frame); });
+}
+
 } // namespace Zarvo::StreamConvertor

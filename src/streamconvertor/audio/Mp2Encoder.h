@@ -16,6 +16,9 @@ public:
     /// Appends every frame that the samples complete; the rest waits for the next call.
     bool encode(PcmView samples, Bytes& output);
 
+    /// Appends what waits as a last frame, filled out with silence, and closes the encoder.
+    bool drain(Bytes& output);
+
 private:
     CBlockEncoder m_encoder;
 };

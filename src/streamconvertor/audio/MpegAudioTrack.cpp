@@ -34,6 +34,17 @@ std::optional<CMpegAudioTrack::Frames> CMpegAudioTrack::encode(const StreamParse
     return frames;
 }
 
+std::optional<CMpegAudioTrack::Frames> CMpegAudioTrack::close()
+{
+    if (m_streamType == MediaBase::MpegStreamType::Aac)
+        return std::nullopt;
+    const Frames frames{m_stage.close(), m_clock.now()};
+    if (frames.data.empty())
+        return std::nullopt;
+    advanceClock(frames.data, kSampleRate);
+    return frames;
+}
+
 uint32_t CMpegAudioTrack::encoderDelay() const
 {
     // The analysis and synthesis filter banks of Layer II delay the sound by 481 samples.

@@ -21,6 +21,9 @@ public:
     /// Nothing when the input completes no frame, or cannot be used.
     std::optional<Frames> encode(const StreamParser::ParserFrameInfo& frame);
 
+    /// At the end of the input: the last frame of sound encoded here, of what no whole frame held yet.
+    std::optional<Frames> close();
+
     /// Of what comes out for the sound that has been seen so far.
     MediaBase::MpegStreamType streamType() const { return m_streamType; }
 

@@ -16,6 +16,7 @@ private:
     void observeAudio(const StreamParser::ParserFrameInfo& frame) override { m_packaging->observeAudio(frame); }
     void writeVideo(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
     void writeAudio(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
+    void writeAudioEnd(ByteWriter& out) override { m_packaging->packAudioEnd(out); }
 
     std::unique_ptr<IPSPackaging> m_packaging;
 };

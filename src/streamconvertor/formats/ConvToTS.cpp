@@ -77,17 +77,27 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
 
 void CConvToTS::writeAudio(const ParserFrameInfo& frame, ByteWriter& out)
 {
+    if (const auto sound = m_audio.encode(frame))
+        writeSound(*sound, frame.presentationTime, out);
+}
+
+void CConvToTS::writeAudioEnd(ByteWriter& out)
+{
+    if (const auto sound = m_audio.close())
+        writeSound(*sound, -1, out);
+}
+
+void CConvToTS::writeSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out)
+{
+    // The sound keeps its distance to the pictures where both have the source's times.
+    if (!m_audioOffset)
+        m_audioOffset = m_firstDecodeTime && presentationTime >= 0
+                            ? std::max<int64_t>(presentationTime - *m_firstDecodeTime, 0)
+                            : 0;
     // Our peers look for the sound under the private stream's id, not under an audio stream's.
-    if (const auto sound = m_audio.encode(frame)) {
-        // The sound keeps its distance to the pictures where both have the source's times.
-        if (!m_audioOffset)
-            m_audioOffset = m_firstDecodeTime && frame.presentationTime >= 0
-                                ? std::max<int64_t>(frame.presentationTime - *m_firstDecodeTime, 0)
-                                : 0;
-        const auto ticks = static_cast<uint32_t>(sound->ticks + static_cast<uint64_t>(*m_audioOffset));
-        assemblePes({.streamId = StreamId::kPrivate1, .pts = ticks}, {}, sound->data);
-        writePackets(out, m_audioStream, ticks, false);
-    }
+    const auto ticks = static_cast<uint32_t>(sound.ticks + static_cast<uint64_t>(*m_audioOffset));
+    assemblePes({.streamId = StreamId::kPrivate1, .pts = ticks}, {}, sound.data);
+    writePackets(out, m_audioStream, ticks, false);
 }
 
 void CConvToTS::writeTables(ByteWriter& out) const

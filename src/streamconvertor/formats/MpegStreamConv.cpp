@@ -37,6 +37,17 @@ bool CMpegStreamConv::inputFrame(const ParserFrameInfo& frame)
     return !(isSound || m_heldDuration >= kLongestHold) || release();
 }
 
+void CMpegStreamConv::flush()
+{
+    release();
+    if (!m_started)
+        return;
+    m_block.clear();
+    MediaBase::ByteWriter out(m_block);
+    writeAudioEnd(out);
+    m_output.append(m_block);
+}
+
 ConvertResult CMpegStreamConv::finish()
 {
     release();

@@ -18,7 +18,7 @@ public:
     ConvertResult openOutput(int /*preheaderlen*/) final { return m_output.open() ? kOk : kCannotOpenFile; }
 
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) final;
-    void flush() final { release(); }
+    void flush() final;
     ConvertResult finish() final;
 
 private:
@@ -28,6 +28,8 @@ private:
     bool release();
     virtual void writeVideo(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) = 0;
     virtual void writeAudio(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) = 0;
+    /// What the sound's encoder still holds at the end of the input.
+    virtual void writeAudioEnd(MediaBase::ByteWriter& /*out*/) {}
 
     /// A frame that waits, with a copy of its data.
     struct Held {

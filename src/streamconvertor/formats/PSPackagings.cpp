@@ -80,20 +80,30 @@ void CStdPSPackaging::beginPicture(const ParserFrameInfo& frame, ByteWriter& out
 
 void CStdPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& out, bool withMap)
 {
-    if (const auto sound = m_audio.encode(frame)) {
-        // The sound keeps its distance to the pictures where both have the source's times, and else starts with
-        // the first picture. Players cut what would sound before it.
-        if (!m_audioStart) {
-            const int64_t offset = m_firstDecodeTime && frame.presentationTime >= 0
-                                       ? std::max<int64_t>(frame.presentationTime - *m_firstDecodeTime, 0)
-                                       : 0;
-            m_audioStart = static_cast<uint32_t>(m_writer.originPts() + offset - m_audio.encoderDelay());
-        }
-        m_writer.writePackHeader(out);
-        if (withMap && m_mapRequests++ % kRequestsPerMap == 0)
-            writeStreamMap(out);
-        writeAudioPackets(out, sound->data, static_cast<uint32_t>(*m_audioStart + sound->ticks));
+    if (const auto sound = m_audio.encode(frame))
+        packSound(*sound, frame.presentationTime, out, withMap);
+}
+
+void CStdPSPackaging::packAudioEnd(ByteWriter& out)
+{
+    if (const auto sound = m_audio.close())
+        packSound(*sound, -1, out, false);
+}
+
+void CStdPSPackaging::packSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out,
+                                bool withMap)
+{
+    // The sound keeps its distance to the pictures where both have the source's times, and else starts with the first
+    // picture. Players cut what would sound before it.
+    if (!m_audioStart) {
+        const int64_t offset =
+            m_firstDecodeTime && presentationTime >= 0 ? std::max<int64_t>(presentationTime - *m_firstDecodeTime, 0) : 0;
+        m_audioStart = static_cast<uint32_t>(m_writer.originPts() + offset - m_audio.encoderDelay());
     }
+    m_writer.writePackHeader(out);
+    if (withMap && m_mapRequests++ % kRequestsPerMap == 0)
+        writeStreamMap(out);
+    writeAudioPackets(out, sound.data, static_cast<uint32_t>(*m_audioStart + sound.ticks));
 }
 
 void CStdPSPackaging::writeStreamMap(ByteWriter& out) const

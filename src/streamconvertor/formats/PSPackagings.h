@@ -22,6 +22,9 @@ public:
 
     /// Sound that comes before the first picture tells what the map names.
     virtual void observeAudio(const StreamParser::ParserFrameInfo& /*frame*/) {}
+
+    /// What the sound's encoder still holds at the end of the input.
+    virtual void packAudioEnd(ByteWriter& /*out*/) {}
 };
 
 /// "ps": MPEG audio and AAC pass as they are; other sound becomes MPEG audio. Pictures and sound keep the source's
@@ -32,9 +35,13 @@ public:
     void packVideoFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
     void packAudioFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out, bool withMap) override;
     void observeAudio(const StreamParser::ParserFrameInfo& frame) override { m_audio.observe(frame); }
+    void packAudioEnd(ByteWriter& out) override;
 
 private:
     static constexpr uint32_t kPtsLead = 3600;
+
+    /// `presentationTime` is the source's time of the sound that the frames begin with, or -1.
+    void packSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out, bool withMap);
 
     void writeStreamMap(ByteWriter& out) const;
     void beginPicture(const StreamParser::ParserFrameInfo& frame, ByteWriter& out);

@@ -14,10 +14,33 @@ bool CZVPSStreamConv::inputFrame(const StreamParser::ParserFrameInfo& frame)
         return false;
 
     StreamPackage::PackageFrameInfo record = audioRecord(frame);
-    record.setPayload(sound->data);
-    record.encodeType = EncodeType::MpegAudio;
-    if (frame.encodeType != EncodeType::MpegAudio || frame.sampleRate <= 0)
+    // AAC passes as it is; anything else is MPEG audio by now.
+    const bool isAac = m_audio.streamType() == MediaBase::MpegStreamType::Aac;
+    record.encodeType = isAac ? EncodeType::Aac : EncodeType::MpegAudio;
+    if (!isAac && (frame.encodeType != EncodeType::MpegAudio || frame.sampleRate <= 0))
         record.sampleRate = CMpegAudioTrack::kSampleRate;
+    if (!m_firstSoundTime && frame.presentationTime >= 0)
+        m_firstSoundTime = frame.presentationTime - static_cast<int64_t>(sound->ticks);
+    return packSound(record, *sound);
+}
+
+void CZVPSStreamConv::flush()
+{
+    if (const auto sound = m_audio.close(); sound && m_lastSound) {
+        StreamPackage::PackageFrameInfo record = *m_lastSound;
+        record.encodeType = EncodeType::MpegAudio;
+        record.sampleRate = CMpegAudioTrack::kSampleRate;
+        packSound(record, *sound);
+    }
+}
+
+bool CZVPSStreamConv::packSound(StreamPackage::PackageFrameInfo record, const CMpegAudioTrack::Frames& sound)
+{
+    record.setPayload({});
+    m_lastSound = record;
+    record.setPayload(sound.data);
+    record.presentationTime =
+        m_firstSoundTime ? *m_firstSoundTime + static_cast<int64_t>(sound.ticks) - m_audio.encoderDelay() : -1;
     return pack(record);
 }
 

@@ -48,10 +48,12 @@ bool beginsPicture(const CESParser& codec, const StartCode& start, ByteView unit
     }
 }
 
-/// Where the unit of `start` begins, with the zero of a long start code.
-size_t unitBegin(ByteView bytes, const StartCode& start)
+/// Where the unit of `start` begins, with the zero of a long start code. MPEG-2 has no long codes: its slices may end
+/// in a zero byte, which a picture cannot do without.
+size_t unitBegin(const CESParser& codec, ByteView bytes, const StartCode& start)
 {
-    return start.position > 0 && bytes[start.position - 1] == 0 ? start.position - 1 : start.position;
+    const bool longCode = codec.encodeType() != EncodeType::Mpeg2 && start.position > 0 && bytes[start.position - 1] == 0;
+    return longCode ? start.position - 1 : start.position;
 }
 
 } // namespace
@@ -102,8 +104,8 @@ void CPSVideoAssembler::cut(bool ending, std::vector<ParserFrameInfo>& pictures)
             m_searchFrom = start->position;
             return;
         }
-        const size_t begin = unitBegin(bytes, *start);
-        const ByteView unit = bytes.subspan(begin, (next ? unitBegin(bytes, *next) : bytes.size()) - begin);
+        const size_t begin = unitBegin(*m_codec, bytes, *start);
+        const ByteView unit = bytes.subspan(begin, (next ? unitBegin(*m_codec, bytes, *next) : bytes.size()) - begin);
         if (m_holdsData && begin > 0 && beginsPicture(*m_codec, *start, unit)) {
             const ParserFrameInfo latest = describePicture(m_waitingBytes, begin);
             m_holdsData = false;
