@@ -242,6 +242,27 @@ TEST(PlaybackPlayer, HoldsBackAndResumesAStreamThatYieldsNoPicture)
     EXPECT_THAT(view.all("began"), IsEmpty());
 }
 
+TEST(PlaybackPlayer, FailsAStreamThatGoesOnThoughItWasAskedToPauseAndTakesNoMoreOfIt)
+{
+    const ScriptedRtspPeer peer({.frames = heavyFrames(slowClip()),
+                                 .realTime = false,
+                                 .loop = true,
+                                 .onRequest = [](const PeerRequest& request, PeerConnection& connection) {
+                                     // It answers, and sends on.
+                                     if (request.method == "PAUSE")
+                                         connection.reply(request, 200);
+                                     return request.method == "PAUSE";
+                                 }});
+    View view;
+    view.play(rtspCamera(peer.url(), true));
+    ASSERT_TRUE(peer.waitForRequests("PAUSE"));
+    ASSERT_TRUE(view.await("result 1 0"));
+    EXPECT_THAT(view.all("result"), ElementsAre("result 4 0", "result 1 0"));
+    const size_t data = view.all("data").size();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(view.all("data").size(), data);
+}
+
 TEST(PlaybackPlayer, TellsNothingOfItsFlowControlsAnswersThoughTheyComeLate)
 {
     using namespace StreamApp;
