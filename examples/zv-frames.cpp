@@ -5,6 +5,7 @@
 #include "streamparser/core/StreamTypeDetector.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -79,21 +80,65 @@ std::string codecName(const ParserFrameInfo& frame)
     return name != names.end() ? name->second : std::to_string(int(frame.encodeType));
 }
 
+/// One line of output, put together by hand: printf's formatting took a fifth of the time of listing a long recording.
+class Line {
+public:
+    Line& operator<<(std::string_view text)
+    {
+        m_text.append(text);
+        return *this;
+    }
+    Line& operator<<(int value) { return number(value, 0); }
+
+    /// As printf's "%0*d".
+    Line& number(int value, int width)
+    {
+        char digits[16];
+        const auto magnitude = value < 0 ? 0 - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+        const size_t count = std::to_chars(std::begin(digits), std::end(digits), magnitude).ptr - digits;
+        if (value < 0) {
+            m_text.push_back('-');
+            --width;
+        }
+        if (width > static_cast<int>(count))
+            m_text.append(width - count, '0');
+        m_text.append(digits, count);
+        return *this;
+    }
+
+    void put()
+    {
+        m_text.push_back('\n');
+        std::fwrite(m_text.data(), 1, m_text.size(), stdout);
+        m_text.clear();
+    }
+
+private:
+    std::string m_text;
+};
+
 void print(const ParserFrameInfo& frame)
 {
     constexpr const char* kTypeNames[] = {"other", "video", "audio", "data"};
 
-    std::printf("%s subtype=%d codec=%s stream=%d status=%d seq=%d ts=%d bytes=%d", kTypeNames[int(frame.frameType)],
-                int(frame.frameSubType), codecName(frame).c_str(), int(frame.streamType), int(frame.frameStatus),
-                frame.sequence, frame.timestamp, frame.payloadLength);
+    static Line line;
+    line << kTypeNames[int(frame.frameType)] << " subtype=" << int(frame.frameSubType) << " codec=" << codecName(frame)
+         << " stream=" << int(frame.streamType) << " status=" << int(frame.frameStatus) << " seq=" << frame.sequence
+         << " ts=" << frame.timestamp << " bytes=" << frame.payloadLength;
     if (frame.frameType == FrameType::Video)
-        std::printf(" size=%dx%d fps=%d", frame.width, frame.height, frame.frameRate);
+        line << " size=" << frame.width << "x" << frame.height << " fps=" << frame.frameRate;
     if (frame.frameType == FrameType::Audio)
-        std::printf(" rate=%d bits=%d channels=%d", frame.sampleRate, frame.bitsPerSample, frame.channels);
-    if (const ParserDateTime& time = frame.dateTime; time.year != 0)
-        std::printf(" time=%04d-%02d-%02dT%02d:%02d:%02d", time.year, time.month, time.day, time.hour, time.minute,
-                    time.second);
-    std::putchar('\n');
+        line << " rate=" << frame.sampleRate << " bits=" << frame.bitsPerSample << " channels=" << frame.channels;
+    if (const ParserDateTime& time = frame.dateTime; time.year != 0) {
+        line << " time=";
+        line.number(time.year, 4) << "-";
+        line.number(time.month, 2) << "-";
+        line.number(time.day, 2) << "T";
+        line.number(time.hour, 2) << ":";
+        line.number(time.minute, 2) << ":";
+        line.number(time.second, 2);
+    }
+    line.put();
 }
 
 /// Why a file gave no frame, from what the parser's detector takes its first MiB to be.

@@ -171,8 +171,9 @@ CHLSClient::Outcome CHLSClient::do_download(CURL* curl, const std::string& url, 
     }
     const std::string error = where + curl_easy_strerror(code);
     setErrorText(error);
-    // A file may be shorter than announced; what follows it is still worth having.
-    if (code == CURLE_PARTIAL_FILE)
+    // A live stream goes on with its next segment. A recording that lost the rest of one is not whole, and is not
+    // given as if it were.
+    if (code == CURLE_PARTIAL_FILE && isLive())
         return Outcome::Done;
     HLS_TRACE(ERROR, "do_download error[%s]!\r\n", error.c_str());
     return code == CURLE_OPERATION_TIMEDOUT ? Outcome::TimedOut : Outcome::Failed;

@@ -41,6 +41,12 @@ Shape readLayerShape(BitReader& in)
     return Shape{in.bits(2)};
 }
 
+/// The width of vop_time_increment.
+unsigned incrementBits(uint32_t resolution)
+{
+    return resolution > 1 ? static_cast<unsigned>(std::bit_width(resolution - 1)) : 1;
+}
+
 std::optional<Mpeg4Vol> readRectangularLayer(BitReader& in)
 {
     Mpeg4Vol layer;
@@ -49,7 +55,7 @@ std::optional<Mpeg4Vol> readRectangularLayer(BitReader& in)
     layer.timeIncrementResolution = static_cast<int>(resolution);
     in.skip(kMarkerBits);
     if (in.flag()) {
-        const uint32_t increment = in.bits(resolution > 1 ? std::bit_width(resolution - 1) : 1);
+        const uint32_t increment = in.bits(incrementBits(resolution));
         layer.frameRate = increment ? static_cast<int>(resolution / increment) : 0;
     }
     in.skip(kMarkerBits);
@@ -83,6 +89,28 @@ std::optional<Mpeg4VopType> findMpeg4VopType(ByteView data)
     for (auto start = nextStartCode(data); start; start = nextStartCode(data, start->codePosition())) {
         if (start->code == Mpeg4Code::kVop && !start->body.empty())
             return Mpeg4VopType{start->body[0] >> 6};
+    }
+    return std::nullopt;
+}
+
+std::optional<Mpeg4VopTime> findMpeg4VopTime(ByteView data, int timeIncrementResolution)
+{
+    // Longer runs of seconds are damage.
+    constexpr uint32_t kMostSeconds = 60;
+    if (timeIncrementResolution <= 0)
+        return std::nullopt;
+    for (auto start = nextStartCode(data); start; start = nextStartCode(data, start->codePosition())) {
+        if (start->code != Mpeg4Code::kVop)
+            continue;
+        BitReader in(start->body);
+        Mpeg4VopTime time{.type = static_cast<Mpeg4VopType>(in.bits(2))};
+        while (in.ok() && in.flag()) {
+            if (++time.seconds > kMostSeconds)
+                return std::nullopt;
+        }
+        in.skip(kMarkerBits);
+        time.increment = in.bits(incrementBits(static_cast<uint32_t>(timeIncrementResolution)));
+        return in.ok() ? std::optional(time) : std::nullopt;
     }
     return std::nullopt;
 }

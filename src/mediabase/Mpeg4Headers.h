@@ -37,4 +37,14 @@ std::optional<Mpeg4Vol> findMpeg4Vol(ByteView data);
 /// The coding type of the first VOP in `data`.
 std::optional<Mpeg4VopType> findMpeg4VopType(ByteView data);
 
+/// When a VOP is shown: whole seconds that its modulo_time_base adds, and its vop_time_increment.
+struct Mpeg4VopTime {
+    Mpeg4VopType type{};
+    uint32_t seconds = 0;
+    uint32_t increment = 0; ///< In units of the layer's vop_time_increment_resolution.
+};
+
+/// Of the first VOP in `data`, whose layer has `timeIncrementResolution`.
+std::optional<Mpeg4VopTime> findMpeg4VopTime(ByteView data, int timeIncrementResolution);
+
 } // namespace Zarvo::MediaBase

@@ -19,24 +19,50 @@ int64_t clockUs()
 
 } // namespace
 
+WorkerWakeup::WorkerWakeup(int index, int count, const std::atomic<int>& slotMs)
+    : m_index(index), m_count(count), m_slotMs(slotMs)
+{
+}
+
+bool WorkerWakeup::open()
+{
+    return m_alarm.open();
+}
+
+int64_t WorkerWakeup::periodUs() const
+{
+    return m_slotMs * int64_t{1000};
+}
+
+int64_t WorkerWakeup::anchor(int64_t nowUs) const
+{
+    const int64_t period = periodUs();
+    return nowUs / period * period + m_index * period / m_count;
+}
+
+int64_t WorkerWakeup::nextSlot(int64_t nowUs) const
+{
+    const int64_t slot = anchor(nowUs);
+    return slot > nowUs ? slot : slot + periodUs();
+}
+
 void WorkerWakeup::wake()
 {
-    std::unique_lock lock(m_mutex);
+    const std::lock_guard lock(m_mutex);
     ++m_calls;
-    // Only the first call after the worker began to rest has to rouse it.
-    const bool resting = std::exchange(m_resting, false);
-    lock.unlock();
-    if (resting)
-        m_woken.notify_one();
+    // Only the first call after the worker began to rest sets its alarm.
+    if (std::exchange(m_resting, false)) {
+        const int64_t now = clockUs();
+        m_slot = nextSlot(now);
+        m_alarm.ringIn(std::chrono::microseconds(m_slot - now));
+    }
 }
 
 void WorkerWakeup::end()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_ended = true;
-    }
-    m_woken.notify_one();
+    const std::lock_guard lock(m_mutex);
+    m_ended = true;
+    m_alarm.ringIn({});
 }
 
 uint64_t WorkerWakeup::calls() const
@@ -45,17 +71,27 @@ uint64_t WorkerWakeup::calls() const
     return m_calls;
 }
 
-bool WorkerWakeup::wait(uint64_t seen)
+std::optional<int64_t> WorkerWakeup::rest(uint64_t seen)
 {
     std::unique_lock lock(m_mutex);
-    m_resting = true;
-    m_woken.wait(lock, [&] { return m_calls != seen || m_ended; });
-    m_resting = false;
-    return !m_ended;
+    if (m_calls == seen && !m_ended) {
+        m_resting = true;
+        lock.unlock();
+        const bool rang = m_alarm.wait();
+        lock.lock();
+        m_resting = false;
+        if (!rang)
+            m_ended = true;
+        else if (!m_ended)
+            return m_slot;
+    }
+    if (m_ended)
+        return std::nullopt;
+    return nextSlot(clockUs());
 }
 
 CChannelHandler::CChannelHandler(int priority, Policy policy, int index, int count, const std::atomic<int>& slotMs)
-    : CThread("ChannelHandler", priority, policy), m_index(index), m_count(count), m_slotMs(slotMs)
+    : CThread("ChannelHandler", priority, policy), m_wakeup(std::make_shared<WorkerWakeup>(index, count, slotMs))
 {
 }
 
@@ -67,6 +103,8 @@ CChannelHandler::~CChannelHandler()
 
 int CChannelHandler::add(std::shared_ptr<CStreamChannel> channel)
 {
+    if (!m_wakeup->open())
+        return -1;
     channel->setWakeup(m_wakeup);
     std::unique_lock lock(m_mutex);
     m_channels.push_back(std::move(channel));
@@ -89,34 +127,29 @@ CChannelHandler::Channels CChannelHandler::channels() const
     return m_channels;
 }
 
-int64_t CChannelHandler::anchor(int64_t nowUs, int64_t periodUs) const
-{
-    return nowUs / periodUs * periodUs + m_index * periodUs / m_count;
-}
-
 void CChannelHandler::threadProc()
 {
     // The schedule is absolute, so a slow round shortens the next wait.
-    int64_t base = anchor(clockUs(), m_slotMs * int64_t{1000});
+    int64_t base = m_wakeup->anchor(clockUs());
     for (int64_t round = 1; looping(); ++round) {
         const uint64_t wakeups = m_wakeup->calls();
         const Round served = serveChannels();
         if (served == Round::Ended)
             return;
-        const int64_t period = m_slotMs * int64_t{1000};
-        // Nothing to send: rather than tick in vain, rest until a channel has something. Then tick again from the next
-        // slot of a schedule anchored anew, by when the frames that came with that one are there too.
+        const int64_t period = m_wakeup->periodUs();
+        // Nothing to send: rather than tick in vain, rest until a channel has something, and then until the next slot
+        // of a schedule anchored anew, by when the frames that came with that one are there too.
         if (served == Round::Idle) {
-            if (!m_wakeup->wait(wakeups))
+            const std::optional<int64_t> slot = m_wakeup->rest(wakeups);
+            if (!slot)
                 return;
-            const int64_t woken = clockUs();
-            base = anchor(woken, period);
-            round = base > woken ? -1 : 0;
+            base = *slot;
+            round = -1;
         }
         const int64_t now = clockUs();
         int64_t wait = (round + 1) * period + base - now;
         if (std::abs(wait) > kMaxLagPeriods * period) {
-            base = anchor(now, period);
+            base = m_wakeup->anchor(now);
             round = 0;
             wait = period;
         }

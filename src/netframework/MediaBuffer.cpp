@@ -67,8 +67,11 @@ void CMediaBuffer::completeFrame(int channelLevel)
     frame->level = std::clamp(signedLevel, CFrame::kMostImportantLevel, CFrame::kLeastImportantLevel);
     m_keyLevels[channel] = std::min(m_keyLevels[channel], frame->level);
     frame->key = frame->level == m_keyLevels[channel];
+    // A new reader begins with the first key frame of the most important channel, so that the pictures, where there
+    // are any, come first and no channel's frames come before the others begin.
+    const bool beginsAll = frame->key && frame->level == std::ranges::min(m_keyLevels);
     for (Reader& reader : m_readers) {
-        if (!reader.next && frame->key)
+        if (!reader.next && beginsAll)
             reader.next = m_window.end();
     }
     m_window.frames.push_back(std::move(frame));

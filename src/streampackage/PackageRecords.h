@@ -81,10 +81,12 @@ struct PackageFrameInfo {
     uint32_t deinterlace = 0;
     uint32_t frameDuration = 0;    ///< In ticks of 90 kHz; 0 when not known, and then the rate tells.
     int64_t presentationTime = -1; ///< In ticks of 90 kHz on the source's clock; -1 for none.
+    int64_t decodeTime = -1;       ///< The same, where the source states one apart from the presentation time.
 
     uint32_t sampleRate = 0;
     uint32_t bitsPerSample = 0;
     uint32_t channels = 0;
+    uint32_t paddingSamples = 0; ///< Of sound: per channel, how many samples at the end only fill its last frame.
 
     // Only the ZVAV packer reads the rest.
     uint32_t audioRate2 = 0; ///< 16000, 32000, or 0 for none.
@@ -109,6 +111,21 @@ struct PackageFrameInfo {
     uint32_t frameRateOrDefault() const { return frameRate != 0 ? frameRate : StreamParser::kDefaultFrameRate; }
 
     /// In ticks of 90 kHz.
+    /// On the source's clock; -1 for none.
+    int64_t decodedAt() const { return decodeTime >= 0 ? decodeTime : presentationTime; }
+
+    /// How many milliseconds after `time`, on the source's clock, this is presented: 0 when it is not, or not known, or
+    /// implausibly late.
+    uint32_t millisecondsAfter(int64_t time) const
+    {
+        constexpr int64_t kTicksPerMs = 90;
+        constexpr int64_t kMostTicks = int64_t{10} * 90000;
+        const int64_t ticks = presentationTime - time;
+        if (presentationTime < 0 || time < 0 || ticks <= 0 || ticks > kMostTicks)
+            return 0;
+        return static_cast<uint32_t>(ticks / kTicksPerMs);
+    }
+
     uint32_t frameDurationOrDefault() const
     {
         constexpr uint32_t kTicksPerSecond = 90000;

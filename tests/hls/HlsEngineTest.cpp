@@ -423,18 +423,19 @@ TEST_F(HlsClient, RefusesAWrongCertificateAndLogsNoCredentials)
     EXPECT_THAT(logged.get(), testing::AllOf(HasSubstr("wrong.localhost"), Not(HasSubstr("hunter2"))));
 }
 
-TEST_F(HlsClient, FollowsRedirectsAndGoesOnAfterAShortSegment)
+TEST_F(HlsClient, FollowsRedirectsAndFailsARecordingWhoseSegmentIsCutShort)
 {
     serve();
-    publishPlaylist("#EXTINF:1\ncut\nmoved\n");
+    publishPlaylist("#EXTINF:1\nmoved\ncut\nmoved\n");
     cloud->publish("/cut", "abcdef");
     cloud->publish("/elsewhere", "XYZ");
     cloud->inject("cut", {.cutAfter = 2});
     cloud->inject("moved", {.status = 302, .location = "/elsewhere"});
     start();
-    ASSERT_TRUE(await(HLS_DOWNLOAD_END)) << hls_client_get_error(client);
-    EXPECT_EQ(received.get().data, "abXYZ");
+    ASSERT_TRUE(await(HLS_DOWNLOAD_FAILD)) << hls_client_get_error(client);
+    EXPECT_EQ(received.get().data, "XYZab");
     EXPECT_THAT(hls_client_get_error(client), HasSubstr("partial file"));
+    EXPECT_THAT(stop(), ElementsAre(HLS_DOWNLOAD_BEGIN, HLS_DOWNLOAD_FAILD, HLS_DOWNLOAD_ABORT));
 }
 
 TEST_F(HlsClient, DownloadsSynchronouslyAfterTellingTheDuration)

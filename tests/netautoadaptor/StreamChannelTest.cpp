@@ -1,9 +1,12 @@
 #include "netautoadaptor/StreamChannel.h"
 
+#include "infra/Time.h"
 #include "netautoadaptor/Doubles.h"
 #include "netautoadaptor/HandlePolicy.h"
 
+#include <algorithm>
 #include <fstream>
+#include <thread>
 
 namespace Zarvo::NetAutoAdaptor {
 namespace {
@@ -176,6 +179,50 @@ TEST(Assistance, RestsAWorkerWhileItsChannelsHaveNothingToSend)
     stream.start();
     stream.push(8);
     EXPECT_EQ(stream.waitFor(4), (Numbers{5, 5, 6, 8}));
+}
+
+TEST(Assistance, WakesARestingWorkerOnceForAFrameAndSendsItOnTheWorkersSlot)
+{
+    constexpr int64_t kPeriodUs = 20'000;
+    constexpr size_t kFrames = 8;
+    const Workers workers(1, kPeriodUs / 1000);
+    const auto policy = INAAPolicy::create({}, nullptr);
+    const auto channel = CStreamChannel::create(policy);
+    Watched<std::vector<uint64_t>> sentAt;
+    channel->config({}, [&](const FramePtr&, int length, bool, const UserInfo&) {
+        sentAt.update([](auto& all) { all.push_back(Infra::CTime::elapsedUs()); });
+        return length;
+    });
+    ASSERT_EQ(channel->start(channel), 0);
+    const auto sent = [&](size_t count) {
+        EXPECT_TRUE(sentAt.waitUntil([&](const auto& all) { return all.size() >= count; }));
+        return sentAt.get();
+    };
+    policy->pushFrame(testFrame(1));
+    sent(1);
+    const auto threads = Infra::ThreadManagerInternal::instance().runningThreads();
+    const auto worker = std::ranges::find(threads, "ChannelHandler", &Infra::ThreadManagerInternal::Entry::name);
+    ASSERT_NE(worker, threads.end());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    const long before = waitsOf(worker->id);
+    std::vector<int64_t> lateness;
+    for (size_t frame = 1; frame <= kFrames; ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(33));
+        const auto pushedAt = static_cast<int64_t>(Infra::CTime::elapsedUs());
+        policy->pushFrame(testFrame(1));
+        const auto at = static_cast<int64_t>(sent(frame + 1).back());
+        // Taken at the first slot after the push, and not before it.
+        EXPECT_GE(at, pushedAt);
+        EXPECT_LT(at - pushedAt, 3 * kPeriodUs);
+        lateness.push_back(std::min(at % kPeriodUs, kPeriodUs - at % kPeriodUs));
+    }
+    // Woken for each frame at its slot and resting after it; a wake for the push and a sleep until the slot were two.
+    EXPECT_LE(waitsOf(worker->id) - before, static_cast<long>(kFrames) + 2);
+    std::ranges::nth_element(lateness, lateness.begin() + kFrames / 2);
+    // A time that kept to no slot would be 5 ms off its nearest one in the median.
+    EXPECT_LT(lateness[kFrames / 2], 2000);
+    channel->stop();
 }
 
 TEST(Assistance, KeepsTickingForAChannelThatHearsNoPushes)

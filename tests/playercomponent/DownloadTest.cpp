@@ -72,7 +72,8 @@ TEST_F(Downloading, ReportsEveryFailureAndNeverAnEnd)
 TEST_F(Downloading, RemovesWhatItWroteWhenTheCloudFailsHalfway)
 {
     Sim::Cloud cloud(cloudWith(clipOf(5)));
-    const std::vector<Sim::CloudFault> faults = {{.status = 404}, {.status = 500}};
+    // The connection may also end in the middle of the segment, after the bytes of a few frames.
+    const std::vector<Sim::CloudFault> faults = {{.status = 404}, {.status = 500}, {.cutAfter = 1000}};
     int failures = 0;
     for (const Sim::CloudFault& fault : faults) {
         cloud.inject("segment-1", fault);

@@ -60,6 +60,16 @@ Probed probed(const std::string& path)
         result.pictureTimes = probedNumbers(path, "-select_streams v:0 -show_entries frame=best_effort_timestamp_time");
         const std::string rate = probe(path, "v:0", "avg_frame_rate");
         result.frameLength = ratio(rate) > 0 ? 1 / ratio(rate) : 0;
+        // Where a container times pictures in the order decoded, as AVI does, ffmpeg leaves the last ones that its
+        // decoder held back untimed; they follow one frame apart.
+        const auto decoded =
+            probedNumbers(path, "-count_frames -select_streams v:0 -show_entries stream=nb_read_frames");
+        const int untimed = decoded.empty() ? 0 : int(decoded.front()) - int(result.pictureTimes.size());
+        if (!result.pictureTimes.empty()) {
+            const double last = std::ranges::max(result.pictureTimes);
+            for (int picture = 1; picture <= untimed; ++picture)
+                result.pictureTimes.push_back(last + picture * result.frameLength);
+        }
     }
     const std::string rate = probe(path, "a:0", "sample_rate");
     if (!rate.empty() && std::stoi(rate) > 0) {
@@ -240,6 +250,33 @@ const Source kGStreamerTs = {
     true};
 const Source kGStreamerVideo = {"GStreamerH264_25_Ts", "ts",
                                 kGStreamerPictures + "bframes=0 ! h264parse ! mpegtsmux ! filesink location=", true};
+
+// AVI, WAV and bare streams as GStreamer writes them.
+const std::string kGStreamerSound = "audiotestsrc num-buffers=100 samplesperbuffer=320 ! audio/x-raw,channels=1,";
+const Source kGStreamerAlawAvi = {"GStreamerH264_25_Alaw_Avi", "avi",
+                                  kGStreamerPictures + "bframes=0 ! h264parse ! mux. " + kGStreamerSound +
+                                      "rate=8000 ! alawenc ! mux. avimux name=mux ! filesink location=",
+                                  true};
+const Source kGStreamerPcmAvi = {"GStreamerH264WithB_25_Pcm_Avi", "avi",
+                                 kGStreamerPictures + "bframes=2 ! h264parse ! mux. " + kGStreamerSound +
+                                     "rate=16000 ! mux. avimux name=mux ! filesink location=",
+                                 true};
+const Source kGStreamerAacAvi = {"GStreamerH264_25_Aac_Avi", "avi",
+                                 kGStreamerPictures + "bframes=0 ! h264parse ! mux. audiotestsrc num-buffers=94 "
+                                                      "samplesperbuffer=1024 ! audio/x-raw,rate=48000 ! voaacenc ! "
+                                                      "aacparse ! mux. avimux name=mux ! filesink location=",
+                                 true};
+const Source kGStreamerWav = {"GStreamerPcm_Wav", "wav",
+                              kGStreamerSound + "rate=16000 ! wavenc ! filesink location=", true};
+const Source kGStreamerAlawWav = {"GStreamerAlaw_Wav", "wav",
+                                  kGStreamerSound + "rate=8000 ! alawenc ! wavenc ! filesink location=", true};
+const Source kGStreamerBareH264 = {
+    "GStreamerBareH264WithB_25", "h264",
+    kGStreamerPictures + "bframes=2 ! video/x-h264,stream-format=byte-stream ! filesink location=", true, 1};
+const Source kGStreamerBareH265 = {"GStreamerBareH265_25_640x360", "h265",
+                                   "videotestsrc num-buffers=50 ! video/x-raw,width=640,height=360,framerate=25/1 ! "
+                                   "x265enc ! video/x-h265,stream-format=byte-stream ! filesink location=",
+                                   true, 1};
 
 /// What tshark reads of one RTP packet.
 struct WirePacket {
@@ -429,6 +466,34 @@ std::vector<Case> row(const Source& source, const std::vector<std::string>& targ
     return cases;
 }
 
+/// AVI and ASF as targets of B-frame sources, and the sources of AVI, WAV and bare streams that GStreamer writes.
+std::vector<Case> moviesAndTheirSources()
+{
+    const std::vector<std::string> movies = {"avi", "asf"};
+    std::vector<Case> cases;
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    for (const Source& source : {kH264WithB, kNtsc, kFlv, kGStreamerTs, kMpeg2, kBareH264})
+        add(row(source, movies));
+    for (const Source& source : {kSixty, kAdpcm, kJpeg, kGStreamerVideo})
+        add(row(source, {"asf"}));
+    add(row(kAlaw, {"avi", "asf", "flv", "wav"}));
+    add(row(kGStreamerAlawAvi, {"avi", "asf", "flv", "wav"}));
+    add(row(kGStreamerPcmAvi, {"avi", "asf", "wav"}));
+    add(row(kGStreamerWav, {"wav"}));
+    add(row(kGStreamerAlawWav, {"wav"}));
+    add(row(ffmpeg("Alaw_Wav", "wav", kTone.substr(1) + "8000 -c:a pcm_alaw"), {"wav"}));
+    add(row(kMpeg4, {"mp4", "mov", "avi", "ts"}));
+    const Source msAdpcm =
+        ffmpeg("Mpeg4_25_MsAdpcm_Avi", "avi", kPictures + "25" + kTone + "22050 -c:v mpeg4 -c:a adpcm_ms");
+    add(row(msAdpcm, {"mp4", "avi", "asf", "wav"}, {"wav"}, {"mp4", "avi", "asf"}));
+    const Source aac = ffmpeg("H264_25_Aac_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a aac");
+    for (const Source& source : {aac, kGStreamerAacAvi})
+        add(row(source, {"mp4", "mov", "avi", "asf", "flv", "wav"}));
+    add(row(kGStreamerBareH264, {"mp4", "mov", "avi", "asf", "flv", "ts"}));
+    add(row(kGStreamerBareH265, {"ts", "mp4", "avi", "asf"}, {"mp4", "avi", "asf"}));
+    return cases;
+}
+
 std::vector<Case> allCases()
 {
     const std::vector<std::string> mp4s = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
@@ -458,7 +523,45 @@ std::vector<Case> allCases()
     add(row(kWav, {"wav"}));
     // Sound that nothing here decodes is left out, and said to be.
     add(row(kAc3, with(mp4s, {"avi", "flv"}), {}, with(mp4s, {"avi", "flv"})));
+    add(moviesAndTheirSources());
+    // Program streams, written and read, and MPEG-4 timed by its VOPs.
+    for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
+                                 kBareH264, kGStreamerVideo})
+        add(row(source, {"ps"}));
+    const Source bareMpeg4 = ffmpeg("BareMpeg4_30000_1001", "m4v", kPictures + "30000/1001 -c:v mpeg4 -f m4v", 1);
+    add(row(bareMpeg4, with(mp4s, {"avi", "flv", "ts", "ps"}), {"flv"}));
+    const Source psMpeg2 = {"GStreamerMpeg2_25_Ps", "ps",
+                            "videotestsrc num-buffers=50 ! video/x-raw,width=320,height=240,framerate=25/1 ! "
+                            "mpeg2enc format=3 ! mpegpsmux ! filesink location=",
+                            true};
+    add(row(psMpeg2, {"ts", "ps"}));
+    // Its sound is cut into packets wherever they are full.
+    add(row(kPsMpeg4, with(mp4s, {"wav", "avi", "flv", "ps"}), {"flv"}));
     return cases;
+}
+
+// ffmpeg's program streams begin pictures inside packets and end them in later ones. Its own reader leaves many of
+// those pictures without a time, so what it decodes of the elementary stream is the judge.
+TEST(ProgramStreamConformance, PicturesAreCutWhereverThePacketsEnd)
+{
+    for (const std::string frames : {"-bf 0", "-bf 2"}) {
+        const std::string input = fixture(kPictures + "25 -c:v libx264 " + frames + " -f vob", "ps");
+        const auto sourcePictures =
+            pictureMd5s(asBytes(outputOf(kFfmpeg + "-i " + input + " -map 0:v -c copy -f h264 -")), VideoCodec::H264);
+        ASSERT_EQ(sourcePictures.size(), 50u);
+        for (const std::string target : {"mp4", "ts", "ps"}) {
+            const TempDir dir;
+            const std::string output = dir.file("out." + target);
+            const ProcessResult converted =
+                run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
+            ASSERT_EQ(converted.exitCode, 0) << converted.err;
+            EXPECT_EQ(pictureMd5s(output), sourcePictures) << frames << " to " << target;
+            const Probed file = probed(output);
+            EXPECT_NEAR(videoLength(file), 2, 0.041) << frames << " to " << target;
+            const TempDir decoded;
+            EXPECT_EQ(decodedByGStreamer(decoded, output, file).first, 50) << frames << " to " << target;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, Conformance, testing::ValuesIn(allCases()),

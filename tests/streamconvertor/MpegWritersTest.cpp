@@ -64,6 +64,7 @@ TEST(ConvToPS, WritesEachFlavoursHeaders)
     const std::tuple<ConvertType, std::string, std::string> cases[] = {
         {ConvertType::Ps,
          "000001ba 440004708401 00601b f8" + system + map + "281e 04c00000 00000000" +
+             "000001ba 440004708401 00601b f8" +
              "000001e0 0012 80c00a 3100013841 1100011c21 0000000167 000001e0 000e 808005 2100013841 0000000165aa",
          ""},
         {ConvertType::GdPs,

@@ -55,6 +55,12 @@ TEST_P(EveryVariant, RecordsPicturesAndSoundInStepClearOrEncrypted)
         EXPECT_EQ(probe(path, "a", "codec_name,profile,sample_rate,start_time"), "aac,LC,8000,0.000000");
         expectToneBetween(path, 1, 2);
         EXPECT_EQ(fileCount(), 1);
+        // What fills up the last frame of sound is not heard.
+        EXPECT_EQ(probe(path, "a", "duration"), "2.000000");
+        const std::string sound = dir.file("sound");
+        outputOf("gst-launch-1.0 -q filesrc location=" + path +
+                 " ! decodebin ! audioconvert ! audio/x-raw,format=S16LE,channels=1 ! filesink location=" + sound);
+        EXPECT_NEAR(double(std::filesystem::file_size(sound)) / (2 * 8000), 2.0, 0.005);
     }
 }
 

@@ -153,7 +153,8 @@ TEST(AsfPacket, CutsFramesIntoPacketsAndIndexesEachSecond)
 
     ASSERT_EQ(file.size(), 818 + 54 * 2076 + 56 + 2 * 6);
     expectAt(file, 16, "0003000000000000 04000000 01 02");
-    expectAt(file, 86, "3600000000000000 80122b0100000000");
+    // Played until the last picture ends: 2 s.
+    expectAt(file, 86, "3600000000000000 002d310100000000 002d310100000000");
     expectAt(file, 818 + 2 * 2076, "820000 90 5d 7804 00000000 0000 81 01 00100000 08 88130000 00000000");
     expectAt(file, 818 + 4 * 2076, "820000 90 5d c006 28000000 0000 82 02 00000000 08 40010000 28000000");
     expectAt(file, file.size() - 16, "02000000 00000000 0300 18000000 0100");

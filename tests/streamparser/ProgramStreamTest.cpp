@@ -88,6 +88,25 @@ TEST(PsStream, JoinsAPicturesPacketsAndGivesItTheTimeOfTheFirst)
     EXPECT_EQ(records[1].payload, inter);
 }
 
+// A packet's time is that of the first picture that begins in it.
+TEST(PsStream, CutsPicturesThatBeginInsideAPacket)
+{
+    const auto& [sps, pps, idr, inter] = h264Units();
+    const ByteView slice = idr;
+    const ByteView next = inter;
+    const auto records =
+        parseInAnyPieces(concat({kPack, pesPacket(0xE0, concat({sps, pps, slice.first(50)}), 9000),
+                                 pesPacket(0xE0, concat({slice.subspan(50), inter, next.first(5)}), 13500),
+                                 pesPacket(0xE0, concat({next.subspan(5), inter, inter}), 18000), kLastPack}),
+                         StreamType::Ps);
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0].payload, concat({sps, pps, idr}));
+    for (size_t i = 1; i < records.size(); ++i)
+        EXPECT_EQ(records[i].payload, inter) << i;
+    // The third begins in the second packet, behind the picture that took its time: it comes a frame later.
+    EXPECT_EQ(fieldOf(records, &Info::timestamp), (Numbers{100, 150, 190, 200}));
+}
+
 TEST(PsStream, DeliversTwoFieldsAsOneFrame)
 {
     const Bytes top = pesPacket(0xE0, kFirstTopField);

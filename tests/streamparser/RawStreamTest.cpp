@@ -52,8 +52,8 @@ TEST_P(RawStream, IsDetectedAndCutIntoTheSourcesPictures)
     md5s.resize(records.size());
     EXPECT_EQ(pictureMd5s(payloadsOf(records, FrameType::Video), test.video.codec), md5s);
 
-    // MPEG-4 states no rate unless it is fixed, which ffmpeg never claims.
-    const int rate = test.codec == EncodeType::Mpeg4 ? 25 : 30;
+    // MPEG-4 states no rate unless it is fixed, which ffmpeg never claims: the times of its VOPs tell it.
+    constexpr int rate = 30;
     for (int i = 0; const Record& record : records) {
         const ParserFrameInfo& info = record.info;
         EXPECT_EQ(std::tuple(info.sequence, info.frameSubType, info.frameStatus),

@@ -1,5 +1,7 @@
 #include "Containers.h"
+#include "mediabase/Adts.h"
 #include "mediabase/ByteWriter.h"
+#include "support/Process.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,36 @@ TEST(AviStream, CountsBitsForOneChannelAndTakesUnknownAudioForPcm)
     EXPECT_EQ(std::pair(std::get<0>(adpcm), std::get<1>(adpcm)), std::pair(9, 16000));
 }
 
+// AVI holds AAC's bare access units behind a format that ends in its AudioSpecificConfig; readers of the frames get
+// them with ADTS headers, under each of the tags that muxers write.
+TEST(AviStream, GivesAacWithItsHeaders)
+{
+    const std::string path = tone("-c:a aac", "avi");
+    const auto unitsOf = [](ByteView adts) {
+        std::vector<Bytes> units;
+        for (const ByteView unit : MediaBase::adtsAccessUnits(adts))
+            units.push_back(copyOf(unit));
+        return units;
+    };
+    const std::vector<Bytes> muxed = unitsOf(asBytes(outputOf(kFfmpeg + "-i " + path + " -c copy -f adts -")));
+    ASSERT_GT(muxed.size(), 5u);
+    Bytes file = readFile(path);
+    const size_t format = asText(file).find("strf", asText(file).find("auds")) + 8;
+    for (const uint16_t tag : {0x00FF, 0x1601, 0x706D}) {
+        file[format] = uint8_t(tag);
+        file[format + 1] = uint8_t(tag >> 8);
+        const auto records = Parser().parse(file);
+        EXPECT_EQ(audioFormatOf(records), std::tuple(int(EncodeType::Aac), 16000, 16, 1)) << tag;
+        std::vector<Bytes> units;
+        for (const Record& record : only(records, FrameType::Audio)) {
+            ASSERT_TRUE(MediaBase::parseAdtsHeader(record.payload)) << tag;
+            const std::vector<Bytes> each = unitsOf(record.payload);
+            units.insert(units.end(), each.begin(), each.end());
+        }
+        EXPECT_EQ(units, muxed) << tag;
+    }
+}
+
 TEST(AviStream, ReadsChunksWithoutAHeaderAndMarksTheDamagedOnes)
 {
     using enum FrameStatus;
@@ -113,6 +145,12 @@ TEST(WavStream, CutsTheDataChunkAndNothingBehindIt)
     const auto blocks = parseInAnyPieces(readFile(tone("-ac 2 -c adpcm_ima_wav -block_size 512", "wav")));
     EXPECT_EQ(fieldOf(blocks, &Info::payloadLength), Numbers(16, 512));
     EXPECT_EQ(audioFormatOf(blocks), std::tuple(9, 16000, 16, 2));
+
+    for (const auto& [codec, type] : {std::pair("pcm_alaw", EncodeType::G711A), {"pcm_mulaw", EncodeType::G711U}}) {
+        const auto coded =
+            parseInAnyPieces(readFile(fixture("-f lavfi -i sine=r=8000:d=1 -c " + std::string(codec), "wav")));
+        EXPECT_EQ(audioFormatOf(coded), std::tuple(int(type), 8000, 8, 1)) << codec;
+    }
 }
 
 TEST(WavStream, KeepsNothingThatItWillNeverDeliver)

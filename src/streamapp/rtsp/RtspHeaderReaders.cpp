@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <tuple>
 
 namespace Zarvo::StreamApp {
@@ -116,6 +117,18 @@ RtspClock parseClock(std::string_view token)
     };
 }
 
+/// A value of decimal digits alone (RFC 2326 section 12: 1*DIGIT) that fits, with the blanks that may follow it.
+template <typename Number>
+std::optional<Number> onlyDigits(std::string_view value)
+{
+    const std::string_view digits = value.substr(0, value.find_last_not_of(" \t") + 1);
+    Number number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    const bool whole =
+        !digits.empty() && digits.front() != '-' && error == std::errc() && end == digits.data() + digits.size();
+    return whole ? std::optional(number) : std::nullopt;
+}
+
 RtspRtpInfo readRtpInfoEntry(std::string_view entry, std::span<const RtspSetupRequest> setupRequests)
 {
     for (const RtspSetupRequest& setup : setupRequests) {
@@ -149,13 +162,7 @@ std::optional<int> getStatusCode(std::string_view response)
 std::optional<uint32_t> getCSeq(std::string_view message)
 {
     const auto value = getHeaderValue(message, "CSeq:");
-    if (!value)
-        return std::nullopt;
-    const std::string_view digits = value->substr(0, value->find_last_not_of(" \t") + 1);
-    uint32_t cseq = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), cseq);
-    return !digits.empty() && error == std::errc() && end == digits.data() + digits.size() ? std::optional(cseq)
-                                                                                           : std::nullopt;
+    return value ? onlyDigits<uint32_t>(*value) : std::nullopt;
 }
 
 std::optional<std::string_view> getSession(std::string_view message)
@@ -171,7 +178,12 @@ bool checkSession(std::string_view message, const RtspInfo& info)
 
 int getContentLength(std::string_view message)
 {
-    return readNumber<int>(getHeaderValue(message, "Content-Length:").value_or(""));
+    const auto value = getHeaderValue(message, "Content-Length:");
+    if (!value)
+        return 0;
+    const auto length = onlyDigits<uint32_t>(*value);
+    // Any length past the greatest int is more than a message may be, as the greatest int is.
+    return length ? static_cast<int>(std::min<uint32_t>(*length, std::numeric_limits<int>::max())) : -1;
 }
 
 std::optional<RtspBody> getBody(std::string_view message)

@@ -99,7 +99,9 @@ int readPlay(uint32_t cseq, std::string_view request, RtspInfo& info)
 
 int CRtspRspParser::parseRequest(uint32_t cseq, std::string_view request, RtspMethod method, RtspInfo& info)
 {
-    if (belongsToSession(method) && !checkSession(request, info))
+    // A TEARDOWN without a session is this connection's, but one that names another must not end this one.
+    const bool namesSession = belongsToSession(method) || (method == RtspMethod::Teardown && getSession(request));
+    if (namesSession && !checkSession(request, info))
         return RtspStatus::kSessionNotFound;
 
     switch (method) {

@@ -15,6 +15,7 @@ inline constexpr int kBadRequest = 400;
 inline constexpr int kUnauthorized = 401;
 inline constexpr int kNotFound = 404;
 inline constexpr int kMethodNotAllowed = 405;
+inline constexpr int kRequestEntityTooLarge = 413;
 inline constexpr int kParameterNotUnderstood = 451;
 inline constexpr int kSessionNotFound = 454;
 inline constexpr int kMethodNotValidInThisState = 455;

@@ -54,9 +54,14 @@ int CSvrSessionBase::receiveRequest(std::string_view text)
     const RtspPreParseInfo head = CRtspParser().preParse(text);
     if (head.result != RtspPreParseResult::Request && head.result != RtspPreParseResult::Response) {
         STREAM_LOG(Error, "rtsp parser preParser failed!ret: %d\n", static_cast<int>(head.result));
-        // Without a number to answer under the client would wait in vain, so it is told and the session ends.
-        if (head.result == RtspPreParseResult::Wrong && !startsWithNoCase(text, "RTSP/")) {
-            sendMessage("RTSP/1.0 400 Bad Request\r\n\r\n");
+        // The client would wait in vain, so it is told, under its number where it gave one, and the session ends.
+        // A head comes without its body only when the body is more than a request may carry.
+        if (!startsWithNoCase(text, "RTSP/")) {
+            const auto cseq = getCSeq(text);
+            const int status = head.result == RtspPreParseResult::Incomplete ? RtspStatus::kRequestEntityTooLarge
+                                                                             : RtspStatus::kBadRequest;
+            sendMessage(cseq ? CRtspRspParser::getStatusReply(status, *cseq, {}).value_or("")
+                             : "RTSP/1.0 400 Bad Request\r\n\r\n");
             exitSession(true);
         }
         return -1;
@@ -115,6 +120,9 @@ int CSvrSessionBase::handleRequest(uint32_t cseq, int status, RtspMethod method,
         return dispatch();
     STREAM_LOG(Error, "invalid request:%d in rtsp state:%d\n", static_cast<int>(method),
                static_cast<int>(m_stateMachine->state()));
+    // A request for another session says nothing about this one, which goes on.
+    if (status == RtspStatus::kSessionNotFound)
+        return answer(status, false);
     return fail(status);
 }
 

@@ -41,6 +41,7 @@ AacResult CAacEncoder::encode(PcmView samples, int channels, Bytes& output)
         return AacResult::BadChannels;
     m_resampled.clear();
     m_resampler.process(samples, m_resampled);
+    m_samplesIn += m_resampled.size() / size_t(channels);
     const bool encoded = m_encoder.encode(m_resampled, [&](ByteView packet) { appendFrame(packet, output); });
     return encoded ? AacResult::Ok : AacResult::Failed;
 }
@@ -55,6 +56,7 @@ void CAacEncoder::appendFrame(ByteView packet, Bytes& output)
     // The first packet is the encoder's run-up. Played, it would make the sound late by a block: 128 ms at 8 kHz.
     if (!std::exchange(m_primed, true))
         return;
+    m_samplesOut += MediaBase::kAacSamplesPerFrame;
     append(output, MediaBase::makeAdtsHeader(m_format, packet.size()));
     append(output, packet);
 }

@@ -29,6 +29,9 @@ public:
     AacResult encode(PcmView samples, int channels, Bytes& output);
     AacResult drain(Bytes& output);
 
+    /// Per channel: how many samples of the last frame so far only fill it.
+    uint32_t padding() const { return m_samplesOut > m_samplesIn ? uint32_t(m_samplesOut - m_samplesIn) : 0; }
+
 private:
     void appendFrame(ByteView packet, Bytes& output);
 
@@ -37,6 +40,8 @@ private:
     Pcm m_resampled;
     MediaBase::AacConfig m_format;
     bool m_primed = false;
+    uint64_t m_samplesIn = 0;  ///< Per channel, at the output's rate.
+    uint64_t m_samplesOut = 0; ///< Per channel, in the frames given.
 };
 
 } // namespace Zarvo::StreamConvertor

@@ -45,6 +45,9 @@ public:
     /// Answers the frames that the encoder still held.
     ByteView close();
 
+    /// Per channel: how many samples at the end of the frames given only fill the last one.
+    uint32_t padding() const { return m_encoder.padding(); }
+
 private:
     CAacEncoder m_encoder;
     CCodecDecoder m_codecDecoder;

@@ -26,11 +26,19 @@ std::optional<CMpegAudioTrack::Frames> CMpegAudioTrack::encode(const StreamParse
     }
     if (!m_stage.isConfigured())
         m_stage.configure(kSampleRate, std::max(frame.channels, 1));
+    m_encodes = frame.encodeType != StreamParser::EncodeType::MpegAudio;
     const Frames frames{m_stage.encode(frame).value_or(ByteView()), m_clock.now()};
     if (frames.data.empty())
         return std::nullopt;
     advanceClock(frames.data, frame.sampleRate);
     return frames;
+}
+
+uint32_t CMpegAudioTrack::encoderDelay() const
+{
+    // The analysis and synthesis filter banks of Layer II delay the sound by 481 samples.
+    constexpr uint64_t kDelaySamples = 481;
+    return m_encodes ? static_cast<uint32_t>(kDelaySamples * MediaBase::kMpegTicksPerSecond / kSampleRate) : 0;
 }
 
 void CMpegAudioTrack::advanceAacClock(ByteView frames)

@@ -24,6 +24,10 @@ public:
     /// Of what comes out for the sound that has been seen so far.
     MediaBase::MpegStreamType streamType() const { return m_streamType; }
 
+    /// How much later, in ticks of 90 kHz, the encoded sound is heard than the sound it was made of: the delay of the
+    /// MPEG audio filter bank. 0 for sound that passes as it is.
+    uint32_t encoderDelay() const;
+
     /// Whether any sound has been seen.
     bool seen() const { return m_seen; }
 
@@ -39,6 +43,7 @@ private:
     size_t m_unfinished = 0; ///< What the last input still owed of its last frame.
     MediaBase::MpegStreamType m_streamType = MediaBase::MpegStreamType::MpegAudio;
     bool m_seen = false;
+    bool m_encodes = false; ///< Whether the latest sound was encoded here.
 };
 
 } // namespace Zarvo::StreamConvertor

@@ -17,7 +17,7 @@ void CConvToPS::writeVideo(const StreamParser::ParserFrameInfo& frame, ByteWrite
     if (StreamParser::isKeyFrame(frame.frameSubType))
         m_packaging->packVideoKeyFrame(frame, out);
     else
-        m_packaging->packVideoFrame(frame.payloadBytes(), out);
+        m_packaging->packVideoFrame(frame, out);
 }
 
 void CConvToPS::writeAudio(const StreamParser::ParserFrameInfo& frame, ByteWriter& out)

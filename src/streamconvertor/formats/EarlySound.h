@@ -7,7 +7,9 @@
 namespace Zarvo::StreamConvertor {
 
 /// Sound that a stream puts before its first picture, while its times place it with that picture or after it: muxers
-/// send sound ahead of the pictures. It waits until the first picture is written. One thread at a time.
+/// send sound ahead of the pictures. In AVI nothing is timed, and every stream begins at the start of the file: all the
+/// sound before its first picture belongs, unless pictures were passed over. It waits until the first picture is
+/// written. One thread at a time.
 class CEarlySound {
 public:
     /// Keeps a copy.
@@ -16,6 +18,9 @@ public:
         Held& held = m_held.emplace_back(Held{frame, copyOf(frame.payloadBytes())});
         held.frame.setFrameAndPayload(held.data);
     }
+
+    /// A picture before the first one written.
+    void passOver() { m_passedOver = true; }
 
     /// Hands `write` what belongs with the picture or after it, oldest first, and forgets the rest.
     template <class Write>
@@ -26,11 +31,12 @@ public:
 
         std::vector<Held> held = std::move(m_held);
         m_held.clear();
-        if (firstPicture.presentationTime < 0)
-            return;
         for (const Held& each : held) {
             const int64_t time = each.frame.presentationTime;
-            if (time >= 0 && time + kLeeway >= firstPicture.presentationTime)
+            const bool fromTheStart = time < 0 && firstPicture.presentationTime < 0 && !m_passedOver &&
+                                      each.frame.streamType == StreamParser::StreamType::Avi;
+            if (fromTheStart ||
+                (time >= 0 && firstPicture.presentationTime >= 0 && time + kLeeway >= firstPicture.presentationTime))
                 write(each.frame);
         }
     }
@@ -42,6 +48,7 @@ private:
     };
 
     std::vector<Held> m_held;
+    bool m_passedOver = false;
 };
 
 } // namespace Zarvo::StreamConvertor

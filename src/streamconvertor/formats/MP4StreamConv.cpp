@@ -32,7 +32,10 @@ bool CMP4StreamConv::inputFrame(const ParserFrameInfo& frame)
 
 ConvertResult CMP4StreamConv::finish()
 {
-    packAac(m_aac.close());
+    const ByteView tail = m_aac.close();
+    m_aacRecord.paddingSamples = m_aac.padding();
+    packAac(tail);
+    m_aacRecord.paddingSamples = 0;
     CPackerStreamConv::finish();
     if (m_video == Video::Refused)
         m_outcome = kUnsupported;
@@ -42,8 +45,11 @@ ConvertResult CMP4StreamConv::finish()
 bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
 {
     const PackageFrameInfo record = videoRecord(frame);
-    if (!StreamPackage::isSyncPicture(record.frameSubtype))
+    if (!StreamPackage::isSyncPicture(record.frameSubtype)) {
+        if (m_video != Video::Started)
+            m_earlySound.passOver();
         return m_video == Video::Started && pack(record);
+    }
 
     if (m_splitsOnChange && changesFormat(record))
         split();

@@ -33,6 +33,8 @@ bool CMovieStreamConv::inputFrame(const ParserFrameInfo& frame)
         return false;
     }
     const bool starts = !m_started && canBeginWith(frame);
+    if (!m_started && !starts)
+        m_earlySound.passOver();
     m_started = m_started || starts;
     const bool packed = m_started && pack(videoRecord(frame));
     if (starts)
@@ -65,6 +67,9 @@ bool CAVIStreamConv::inputAudio(const ParserFrameInfo& frame)
 {
     using enum StreamParser::EncodeType;
     const auto codec = frame.encodeType;
+    // Its readers need the block size and coefficients of MS ADPCM in the format, which frames do not bring.
+    if (codec == MsAdpcm)
+        return false;
     // What AVI names passes as it is; what it cannot name is not written.
     if (StreamPackage::audioFormatTag(codec) != 0)
         return pack(audioRecord(frame));

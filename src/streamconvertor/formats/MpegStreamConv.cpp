@@ -63,6 +63,8 @@ bool CMpegStreamConv::write(const ParserFrameInfo& frame)
     m_started = m_started || starts;
     if (!m_started && frame.frameType == FrameType::Audio)
         m_earlySound.hold(frame);
+    if (!m_started && isVideo)
+        m_earlySound.passOver();
 
     m_block.clear();
     MediaBase::ByteWriter out(m_block);

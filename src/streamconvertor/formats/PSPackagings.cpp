@@ -51,25 +51,48 @@ MpegStreamType speechType(EncodeType codec)
 void CStdPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
     m_writer.setFormat(formatOf(frame));
-    m_writer.beginPicture(out);
+    beginPicture(frame, out);
     writeSystemHeader(out);
     writeStreamMap(out);
+    // Readers look for the first times in the packets right behind a pack's header.
+    m_writer.writePackHeader(out);
     writePicture(frame.payloadBytes(), out);
 }
 
-void CStdPSPackaging::packVideoFrame(ByteView picture, ByteWriter& out)
+void CStdPSPackaging::packVideoFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
-    m_writer.beginPicture(out);
-    writePicture(picture, out);
+    beginPicture(frame, out);
+    writePicture(frame.payloadBytes(), out);
+}
+
+void CStdPSPackaging::beginPicture(const ParserFrameInfo& frame, ByteWriter& out)
+{
+    if (frame.presentationTime < 0) {
+        m_writer.beginPicture(out, 0, frame.frameDuration > 0 ? static_cast<uint32_t>(frame.frameDuration) : 0);
+        return;
+    }
+    const int64_t decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : frame.presentationTime;
+    const int64_t first = m_firstDecodeTime.value_or(decodeTime);
+    m_firstDecodeTime = first;
+    m_writer.beginTimedPicture(out, static_cast<uint32_t>(decodeTime - first),
+                               static_cast<uint32_t>(frame.presentationTime - first));
 }
 
 void CStdPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& out, bool withMap)
 {
     if (const auto sound = m_audio.encode(frame)) {
+        // The sound keeps its distance to the pictures where both have the source's times, and else starts with
+        // the first picture. Players cut what would sound before it.
+        if (!m_audioStart) {
+            const int64_t offset = m_firstDecodeTime && frame.presentationTime >= 0
+                                       ? std::max<int64_t>(frame.presentationTime - *m_firstDecodeTime, 0)
+                                       : 0;
+            m_audioStart = static_cast<uint32_t>(m_writer.originPts() + offset - m_audio.encoderDelay());
+        }
         m_writer.writePackHeader(out);
         if (withMap && m_mapRequests++ % kRequestsPerMap == 0)
             writeStreamMap(out);
-        writeAudioPackets(out, sound->data, static_cast<uint32_t>(kPtsLead + sound->ticks));
+        writeAudioPackets(out, sound->data, static_cast<uint32_t>(*m_audioStart + sound->ticks));
     }
 }
 
@@ -91,10 +114,10 @@ void CGDPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter&
     writePicture(frame.payloadBytes(), out);
 }
 
-void CGDPSPackaging::packVideoFrame(ByteView picture, ByteWriter& out)
+void CGDPSPackaging::packVideoFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
     m_writer.beginPicture(out, kPackStuffing);
-    writePicture(picture, out);
+    writePicture(frame.payloadBytes(), out);
 }
 
 void CGDPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& out, bool withMap)
@@ -131,11 +154,11 @@ void CGAYSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter&
     m_writer.writePicture(out, frame.payloadBytes());
 }
 
-void CGAYSPackaging::packVideoFrame(ByteView picture, ByteWriter& out)
+void CGAYSPackaging::packVideoFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
     m_writer.nextPicture();
     m_writer.writePackHeader(out);
-    m_writer.writePicture(out, picture);
+    m_writer.writePicture(out, frame.payloadBytes());
 }
 
 void CGAYSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& out, bool /*withMap*/)

@@ -14,7 +14,7 @@ public:
     virtual ~IPSPackaging() = default;
 
     virtual void packVideoKeyFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) = 0;
-    virtual void packVideoFrame(ByteView picture, ByteWriter& out) = 0;
+    virtual void packVideoFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) = 0;
 
     /// Writes nothing for sound that the flavour cannot carry, or that is still in the encoder. Every 25th frame
     /// `withMap` repeats the stream map, except in "gaysps".
@@ -24,11 +24,12 @@ public:
     virtual void observeAudio(const StreamParser::ParserFrameInfo& /*frame*/) {}
 };
 
-/// "ps": MPEG audio and AAC pass as they are; other sound becomes MPEG audio.
+/// "ps": MPEG audio and AAC pass as they are; other sound becomes MPEG audio. Pictures and sound keep the source's
+/// times where it has them.
 class CStdPSPackaging : public IPSPackaging {
 public:
     void packVideoKeyFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
-    void packVideoFrame(ByteView picture, ByteWriter& out) override;
+    void packVideoFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
     void packAudioFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out, bool withMap) override;
     void observeAudio(const StreamParser::ParserFrameInfo& frame) override { m_audio.observe(frame); }
 
@@ -36,11 +37,14 @@ private:
     static constexpr uint32_t kPtsLead = 3600;
 
     void writeStreamMap(ByteWriter& out) const;
+    void beginPicture(const StreamParser::ParserFrameInfo& frame, ByteWriter& out);
     void writePicture(ByteView picture, ByteWriter& out);
 
     StreamPackage::CPsWriter m_writer{kPtsLead, 0};
     uint64_t m_mapRequests = 0;
     CMpegAudioTrack m_audio;
+    std::optional<int64_t> m_firstDecodeTime; ///< On the source's clock, where it has one.
+    std::optional<uint32_t> m_audioStart;     ///< The PTS of the first sound.
 };
 
 /// "gdps": no system header, and video packets padded to whole words. Sound passes as it is, announced as G.711, and
@@ -48,7 +52,7 @@ private:
 class CGDPSPackaging : public IPSPackaging {
 public:
     void packVideoKeyFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
-    void packVideoFrame(ByteView picture, ByteWriter& out) override;
+    void packVideoFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
     void packAudioFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out, bool withMap) override;
 
 private:
@@ -67,7 +71,7 @@ private:
 class CGAYSPackaging : public IPSPackaging {
 public:
     void packVideoKeyFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
-    void packVideoFrame(ByteView picture, ByteWriter& out) override;
+    void packVideoFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
     void packAudioFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out, bool withMap) override;
 
 private:

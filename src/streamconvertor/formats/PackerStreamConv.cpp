@@ -72,7 +72,8 @@ PackageFrameInfo CPackerStreamConv::videoRecord(const ParserFrameInfo& frame)
                             .frameRate = static_cast<uint32_t>(frame.frameRate),
                             .deinterlace = static_cast<uint32_t>(frame.deinterlace),
                             .frameDuration = static_cast<uint32_t>(std::max(frame.frameDuration, 0)),
-                            .presentationTime = frame.presentationTime};
+                            .presentationTime = frame.presentationTime,
+                            .decodeTime = frame.decodeTime};
     record.setPayload(frame.payloadBytes());
     return record;
 }

@@ -100,13 +100,15 @@ void CAsfPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
     if (!started())
         return;
 
-    const uint64_t timeMs = m_videoClock.now();
-    writeObject(out, {AsfStreamNumber::Video, isKeyFrame, ++m_videoObjects, static_cast<uint32_t>(timeMs), picture});
+    if (m_firstDecodeTime < 0)
+        m_firstDecodeTime = frame.decodedAt();
+    const auto timeMs = static_cast<uint32_t>(m_videoClock.now());
+    writeObject(out, {AsfStreamNumber::Video, isKeyFrame, ++m_videoObjects, timeMs, picture});
     if (!m_headers.broadcast && m_index.size() * 1000 < timeMs)
         m_index.push_back(m_lastKeyFrame);
-    m_headers.durationMs = timeMs;
     constexpr uint64_t kTicksPerSecond = 90000;
     m_videoClock.advance(m_frameDuration, kTicksPerSecond);
+    lastsUntil(m_videoClock.now());
 }
 
 void CAsfPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
@@ -119,12 +121,23 @@ void CAsfPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
     if (!started())
         return;
 
+    // Pictures go in the order decoded, from 0 on, and are shown as long after as a decoder holds them back: the sound
+    // begins as far after the first picture's decoding as the source has it.
+    if (m_audioObjects == 0)
+        m_audioClock.advance(frame.millisecondsAfter(m_firstDecodeTime), CMediaClock::kMilliseconds);
     const auto timeMs = static_cast<uint32_t>(m_audioClock.now());
     writeObject(out, {AsfStreamNumber::Audio, true, ++m_audioObjects, timeMs, frame.payload()});
     if (const uint64_t bytesPerSecond = codedBytesPerSecond(format); bytesPerSecond != 0)
         m_audioClock.advance(frame.dataLength, bytesPerSecond);
     else
         m_audioClock = m_videoClock;
+    lastsUntil(m_audioClock.now());
+}
+
+/// Players end the file at its play duration, so that runs to the end of the last picture or sound, not its start.
+void CAsfPacket::lastsUntil(uint64_t timeMs)
+{
+    m_headers.durationMs = std::max(m_headers.durationMs, timeMs);
 }
 
 void CAsfPacket::writeObject(ByteWriter& out, const AsfMediaObject& object)

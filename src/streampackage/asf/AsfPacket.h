@@ -25,6 +25,7 @@ private:
     void packVideo(const PackageFrameInfo& frame, ByteWriter& out);
     void packAudio(const PackageFrameInfo& frame, ByteWriter& out);
     void writeObject(ByteWriter& out, const AsfMediaObject& object);
+    void lastsUntil(uint64_t timeMs);
 
     CCallerBlock m_buffer;
     AsfHeaders m_headers;
@@ -33,6 +34,7 @@ private:
     uint32_t m_frameDuration = 0; ///< Of the last key picture, in ticks of 90 kHz.
     bool m_keepsConfigurationInFrames = false;
     CMediaClock m_videoClock{CMediaClock::kMilliseconds};
+    int64_t m_firstDecodeTime = -1; ///< Of the first picture written, on the source's clock.
     uint8_t m_videoObjects = 0;
     AsfIndexEntry m_lastKeyFrame;
     std::vector<AsfIndexEntry> m_index;

@@ -99,6 +99,8 @@ void CAviHeaderList::writeAudioStreamList(ByteWriter& out) const
         timing.rate = 2 * m_audio->sampleRate;
     else if (isG711FormatTag(m_audio->tag))
         timing.rate = m_audio->sampleRate;
+    if (timing.rate != 0)
+        timing.start = static_cast<uint32_t>(uint64_t{m_audioDelayMs} * timing.rate / timing.scale / 1000);
 
     const CAviChunk list(out, "LIST", "strl");
     writeStreamHeader(out, kAviAudio, {"\1\0\0\0", 4}, timing);
@@ -124,7 +126,7 @@ void CAviHeaderList::writeStreamHeader(ByteWriter& out, AviStream stream, std::s
     out.fill(12); // flags, priority, language, initial frames
     out.le32(timing.scale);
     out.le32(timing.rate);
-    out.le32(0); // start
+    out.le32(timing.start);
     out.le32(counted.chunks);
     out.le32(counted.chunks != 0 ? counted.largestChunk : kBufferSizesUntilKnown[stream]);
     out.le32(kDefaultQuality);

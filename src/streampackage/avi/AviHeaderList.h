@@ -22,7 +22,11 @@ public:
 
     /// Does nothing for a codec without a format tag.
     void setUpAudio(const WaveFormat& format);
+    /// The sound begins so long after the first picture.
+    void delayAudio(uint32_t milliseconds) { m_audioDelayMs = milliseconds; }
     bool has(AviStream stream) const { return stream == kAviVideo ? m_video.has_value() : m_audio.has_value(); }
+
+    uint32_t chunks(AviStream stream) const { return m_streams[stream].chunks; }
 
     /// For the chunks of the first RIFF only, which is all that a plain AVI reader sees.
     void countChunk(AviStream stream, uint32_t size, bool inFirstRiff);
@@ -45,6 +49,7 @@ private:
         uint32_t scale = 0;
         uint32_t rate = 0;
         uint32_t sampleSize = 0;
+        uint32_t start = 0; ///< In units of scale / rate seconds.
     };
 
     void writeMainHeader(ByteWriter& out) const;
@@ -57,6 +62,7 @@ private:
     std::optional<BitmapFormat> m_video;
     uint32_t m_frameDuration = 0;
     std::optional<WaveFormat> m_audio;
+    uint32_t m_audioDelayMs = 0;
     std::array<Stream, kAviStreamCount> m_streams;
 };
 

@@ -13,6 +13,7 @@ int CAviPacket::WriteHeader(const PackageStartInfo* startInfo)
     m_headerList = {};
     m_riff = CAviRiff();
     m_closedRiffs = 0;
+    m_firstDecodeTime = -1;
     if (startInfo)
         setUpStreams(*startInfo);
 
@@ -34,6 +35,15 @@ int CAviPacket::InputFrame(const PackageFrameInfo& frame)
         setUpStream(stream, frame);
     if (!m_headerList.has(stream))
         return kOk;
+
+    if (m_riff.isFirst() && m_headerList.chunks(stream) == 0) {
+        // Pictures go in the order decoded, and are shown as long after as a decoder holds them back: the sound begins
+        // as far after the first picture's decoding as the source has it.
+        if (stream == kAviVideo)
+            m_firstDecodeTime = frame.decodedAt();
+        else
+            m_headerList.delayAudio(frame.millisecondsAfter(m_firstDecodeTime));
+    }
 
     m_chunk.clear();
     ByteWriter out(m_chunk);

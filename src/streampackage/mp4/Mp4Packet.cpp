@@ -182,6 +182,7 @@ void CMp4Packet::inputAudio(const PackageFrameInfo& frame)
     if (isAac) {
         for (const ByteView unit : MediaBase::adtsAccessUnits(data))
             writeSample(track, unit);
+        track->addPadding(frame.paddingSamples);
         return;
     }
     auto mpeg = MediaBase::parseMpegAudioHeader(data);

@@ -38,7 +38,9 @@ uint64_t CBox_trak::duration() const
 {
     if (timeScale() == 0)
         return 0;
-    return static_cast<uint64_t>(static_cast<double>(m_sampleTable.duration()) / timeScale() * kMovieTimeScale);
+    const uint64_t media = m_sampleTable.duration();
+    const uint64_t heard = media - std::min(m_paddingSamples, media);
+    return static_cast<uint64_t>(static_cast<double>(heard) / timeScale() * kMovieTimeScale);
 }
 
 void CBox_trak::Write(ByteWriter& out, BoxVariant variant) const
@@ -75,11 +77,12 @@ void CBox_trak::writeTrackHeader(ByteWriter& out) const
     out.be32(m_info.height * kFixedPointOne);
 }
 
-/// Where pictures wait for later ones that they refer to, the first is shown from the start all the same.
+/// Where pictures wait for later ones that they refer to, the first is shown from the start all the same. Sound whose
+/// last frame is filled up ends where it is no longer heard.
 void CBox_trak::writeEdits(ByteWriter& out) const
 {
     const uint64_t delay = m_sampleTable.timing().presentationDelay;
-    if (delay == 0)
+    if (delay == 0 && m_paddingSamples == 0)
         return;
     const uint64_t shown = duration();
     const bool large = shown > UINT32_MAX || delay > INT32_MAX;

@@ -12,8 +12,11 @@ public:
     EncodeType encodeType() const { return m_info.encodeType; }
     CBox_stbl& sampleTable() { return m_sampleTable; }
 
-    /// In the movie's time scale.
+    /// In the movie's time scale, of what is shown or heard.
     uint64_t duration() const;
+
+    /// Of sound: samples at the end that only fill the last frame.
+    void addPadding(uint32_t samples) { m_paddingSamples += samples; }
 
     void Write(ByteWriter& out, BoxVariant variant) const;
 
@@ -28,6 +31,7 @@ private:
     Mp4TrackInfo m_info;
     uint32_t m_creationTime;
     CBox_stbl m_sampleTable;
+    uint64_t m_paddingSamples = 0;
 };
 
 } // namespace Zarvo::StreamPackage

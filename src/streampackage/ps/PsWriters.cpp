@@ -10,18 +10,36 @@ void CPsWriter::writePackHeader(ByteWriter& out, uint8_t stuffing) const
     MediaBase::writePackHeader(out, clock(), kPsMuxRate, stuffing);
 }
 
-void CPsWriter::beginPicture(ByteWriter& out, uint8_t stuffing)
+void CPsWriter::beginPicture(ByteWriter& out, uint8_t stuffing, uint32_t duration)
 {
-    m_clock.advance(1, m_format.frameRate);
+    m_times.reset();
+    if (duration != 0)
+        m_clock.advance(duration, MediaBase::kMpegTicksPerSecond);
+    else
+        m_clock.advance(1, m_format.frameRate);
+    m_origin = m_origin.value_or(clock());
     writePackHeader(out, stuffing);
+}
+
+void CPsWriter::beginTimedPicture(ByteWriter& out, uint32_t decodeOffset, uint32_t presentationOffset)
+{
+    // The first picture is where a counted clock would put it.
+    if (!m_origin) {
+        m_clock.advance(1, m_format.frameRate);
+        m_origin = clock();
+    }
+    const uint32_t start = *m_origin;
+    m_times = Times{start + decodeOffset, start + presentationOffset + m_ptsLead, start + decodeOffset + m_ptsLead};
+    writePackHeader(out);
 }
 
 void CPsWriter::writePicture(ByteWriter& out, ByteView picture, bool cutsAtStartCodes)
 {
+    const bool reordered = m_times && m_times->decode != m_times->presentation;
     writeVideoPackets(out, picture, cutsAtStartCodes, [&](bool first, size_t) {
         PesHeader header{.streamId = StreamId::kVideo, .pts = pts()};
-        if (first && !m_wroteDts)
-            header.dts = clock() + m_dtsLead;
+        if (reordered || (first && !m_wroteDts))
+            header.dts = m_times ? m_times->decode : clock() + m_dtsLead;
         return header;
     });
     m_wroteDts = true;

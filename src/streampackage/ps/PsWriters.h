@@ -4,9 +4,12 @@
 #include "streampackage/MediaClock.h"
 #include "streampackage/ps/ProgramStream.h"
 
+#include <optional>
+
 namespace Zarvo::StreamPackage {
 
-/// A clock that counts pictures and wraps at 32 bits, and time stamps a fixed time ahead of it. One thread at a time.
+/// A clock that counts pictures and wraps at 32 bits, and time stamps a fixed time ahead of it. Pictures that bring
+/// their own times keep the distances between them instead. One thread at a time.
 class CPsWriter {
 public:
     CPsWriter(uint32_t ptsLead, uint32_t dtsLead) : m_ptsLead(ptsLead), m_dtsLead(dtsLead) {}
@@ -14,23 +17,41 @@ public:
     const PsVideoFormat& format() const { return m_format; }
     void setFormat(const PsVideoFormat& format) { m_format = format; }
 
-    uint32_t pts() const { return clock() + m_ptsLead; }
+    /// Of the latest picture.
+    uint32_t pts() const { return m_times ? m_times->presentation : clock() + m_ptsLead; }
+
+    /// The PTS of what is shown at the first picture's decode time.
+    uint32_t originPts() const { return m_origin.value_or(0) + m_ptsLead; }
 
     void writePackHeader(ByteWriter& out, uint8_t stuffing = 0) const;
 
-    /// Moves the clock on and opens a pack.
-    void beginPicture(ByteWriter& out, uint8_t stuffing = 0);
+    /// Moves the clock on by one picture at the format's rate, or by `duration` ticks where it is known, and opens a
+    /// pack.
+    void beginPicture(ByteWriter& out, uint8_t stuffing = 0, uint32_t duration = 0);
 
-    /// Every packet gets the PTS, and the first of the stream a DTS too.
+    /// Opens a pack for a picture whose times are ticks after the first picture's decode time. The clock goes to
+    /// the decode time, as far behind the first picture's as the source has it.
+    void beginTimedPicture(ByteWriter& out, uint32_t decodeOffset, uint32_t presentationOffset);
+
+    /// Every packet gets the PTS, and the first of the stream a DTS too, as do all of a picture that is decoded
+    /// before it is shown.
     void writePicture(ByteWriter& out, ByteView picture, bool cutsAtStartCodes);
 
 private:
-    uint32_t clock() const { return static_cast<uint32_t>(m_clock.now()); }
+    struct Times {
+        uint32_t clock = 0;
+        uint32_t presentation = 0;
+        uint32_t decode = 0;
+    };
+
+    uint32_t clock() const { return m_times ? m_times->clock : static_cast<uint32_t>(m_clock.now()); }
 
     const uint32_t m_ptsLead;
     const uint32_t m_dtsLead;
     PsVideoFormat m_format;
     CMediaClock m_clock{MediaBase::kMpegTicksPerSecond};
+    std::optional<Times> m_times;     ///< Of the latest picture, where it brought them.
+    std::optional<uint32_t> m_origin; ///< The clock at the first picture.
     bool m_wroteDts = false;
 };
 

@@ -40,9 +40,20 @@ EncodeType videoCodecOf(uint32_t handler)
 EncodeType audioCodecOf(uint16_t formatTag)
 {
     using enum EncodeType;
-    constexpr std::pair<uint16_t, EncodeType> kCodecs[] = {
-        {0x01, Pcm16}, {0x02, MsAdpcm}, {0x06, G711A}, {0x07, G711U},     {0x11, Adpcm},
-        {0x14, G723},  {0x40, G721},    {0x44, G729},  {0x50, MpegAudio}, {0x55, Mp3}};
+    constexpr std::pair<uint16_t, EncodeType> kCodecs[] = {{0x01, Pcm16},
+                                                           {0x02, MsAdpcm},
+                                                           {0x06, G711A},
+                                                           {0x07, G711U},
+                                                           {0x11, Adpcm},
+                                                           {0x14, G723},
+                                                           {0x40, G721},
+                                                           {0x44, G729},
+                                                           {0x50, MpegAudio},
+                                                           {0x55, Mp3},
+                                                           // AAC, under the tags that muxers give it
+                                                           {0xFF, Aac},
+                                                           {0x1601, Aac},
+                                                           {0x706D, Aac}};
     for (const auto& [tag, codec] : kCodecs) {
         if (tag == formatTag)
             return codec;
@@ -64,6 +75,23 @@ void readVideoStream(ByteReader streamHeader, ByteReader bitmapInfo, AviHeader& 
     header.height = int32_t(bitmapInfo.le32());
 }
 
+/// `format` is the WAVEFORMATEX: AAC follows it with its AudioSpecificConfig.
+void readAudioStream(ByteReader format, AviHeader& header)
+{
+    header.audio = readWaveFormat(format);
+    if (audioCodecOf(header.audio.formatTag) != EncodeType::Aac)
+        return;
+    const size_t extraSize = format.remaining() >= 2 ? format.le16() : 0;
+    header.aacConfig = MediaBase::parseAudioSpecificConfig(format.bytes(std::min(extraSize, format.remaining())));
+    if (!header.aacConfig) {
+        // Without one, the format's rate and channels tell all of it for AAC-LC.
+        const auto index = MediaBase::aacSamplingFrequencyIndex(int(header.audio.samplesPerSec));
+        if (index)
+            header.aacConfig = MediaBase::AacConfig{.samplingFrequencyIndex = *index,
+                                                    .channelConfiguration = uint8_t(header.audio.channels)};
+    }
+}
+
 /// False unless `list`, the content of a LIST, describes a stream.
 bool readStreamList(ByteReader list, AviHeader& header)
 {
@@ -77,7 +105,7 @@ bool readStreamList(ByteReader list, AviHeader& header)
     if (type == fourCc("vids"))
         readVideoStream(streamHeader, list, header);
     else if (type == fourCc("auds"))
-        header.audio = readWaveFormat(list);
+        readAudioStream(list, header);
     return true;
 }
 
@@ -103,6 +131,14 @@ AviHeader parseAviHeader(ByteView list)
 
 void AviHeader::describeAudio(ParserFrameInfo& frame) const
 {
+    if (aacConfig) {
+        frame.encodeType = EncodeType::Aac;
+        frame.sampleRate = MediaBase::aacSampleRate(aacConfig->samplingFrequencyIndex);
+        frame.channels = aacConfig->channelConfiguration != 0 ? aacConfig->channelConfiguration : audio.channels;
+        frame.audioBitRate = int32_t(uint64_t{audio.avgBytesPerSec} * 8);
+        frame.bitsPerSample = 16;
+        return;
+    }
     constexpr WaveFormat kAssumed{.formatTag = 1, .channels = 1, .samplesPerSec = 8000, .bitsPerSample = 16};
     constexpr uint64_t kMostPlausibleBits = 63;
 

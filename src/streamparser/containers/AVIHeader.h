@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mediabase/Adts.h"
 #include "streamparser/ParserFrameInfo.h"
 #include "streamparser/containers/WaveFormat.h"
 
@@ -12,7 +13,8 @@ struct AviHeader {
     int32_t height = 0;
     int32_t frameRate = 0;
     WaveFormat audio;
-    bool openDml = false; ///< The file may go on behind its "idx1".
+    std::optional<MediaBase::AacConfig> aacConfig; ///< For AAC, whose chunks hold bare access units.
+    bool openDml = false;                          ///< The file may go on behind its "idx1".
 
     /// Sets the codec and the format. Audio of an unknown kind is taken for PCM at 8 kHz.
     void describeAudio(ParserFrameInfo& frame) const;

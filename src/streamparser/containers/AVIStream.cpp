@@ -32,6 +32,7 @@ bool isList(uint32_t id)
 Result CAVIStream::parse(CLogicData& window, IFrameCallBack& sink)
 {
     beginParse(sink);
+    m_copies.clear();
     size_t pos = m_position.resume();
     while (m_state != State::Ended) {
         const auto id = findWord(window.bytes(), pos, [this](uint32_t word) { return isWanted(word); });
@@ -120,6 +121,13 @@ bool CAVIStream::parseFrameHeader(CLogicData& window, size_t pos, ParserFrameInf
         frame.frameType = FrameType::Audio;
         frame.sequence = nextAudioSequence();
         m_header.describeAudio(frame);
+        const ByteView unit = frame.payloadBytes();
+        if (m_header.aacConfig && !MediaBase::parseAdtsHeader(unit) &&
+            MediaBase::kAdtsHeaderSize + unit.size() <= MediaBase::kMaxAdtsFrameSize) {
+            Bytes adts = copyOf(MediaBase::makeAdtsHeader(*m_header.aacConfig, unit.size()));
+            append(adts, unit);
+            frame.setPayload(m_copies.adopt(std::move(adts)));
+        }
     } else {
         describeVideoChunk(frame);
     }

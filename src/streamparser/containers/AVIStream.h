@@ -3,6 +3,7 @@
 #include "streamparser/containers/AVIHeader.h"
 #include "streamparser/containers/ResumePoint.h"
 #include "streamparser/core/FrameHelper.h"
+#include "streamparser/core/ParserFrameCopyList.h"
 #include "streamparser/core/StreamParseBase.h"
 #include "streamparser/elementary/ESParser.h"
 
@@ -36,6 +37,7 @@ private:
     CResumePoint m_position;
     AviHeader m_header;
     std::unique_ptr<CESParser> m_codec;
+    ParserFrameCopyList m_copies; ///< AAC with the ADTS headers that its readers expect.
 };
 
 } // namespace Zarvo::StreamParser

@@ -34,6 +34,17 @@ Bytes AssemblyBuffer::take()
     return frame;
 }
 
+Bytes AssemblyBuffer::takeFirst(size_t size)
+{
+    if (size >= m_bytes.size())
+        return take();
+    Bytes rest(m_bytes.begin() + std::ptrdiff_t(size), m_bytes.end());
+    m_bytes.resize(size);
+    Bytes frame = take();
+    m_bytes = std::move(rest);
+    return frame;
+}
+
 bool AssemblyBuffer::holdsPicture(const CESParser& codec)
 {
     const size_t overlap = std::min(m_searched, MediaBase::kShortStartCode.size());

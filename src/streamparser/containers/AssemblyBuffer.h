@@ -16,6 +16,9 @@ public:
     /// Ends the frame. Empty if it lost its beginning to the limit.
     Bytes take();
 
+    /// Ends the frame at `size` bytes; the rest begins the next.
+    Bytes takeFirst(size_t size);
+
     ByteView bytes() const { return m_bytes; }
     bool empty() const { return m_bytes.empty(); }
 

@@ -84,6 +84,9 @@ Result CFlvStream::parse(CLogicData& window, IFrameCallBack& sink)
             break;
 
         ParserFrameInfo frame{.streamType = StreamType::Flv, .timestamp = int32_t(tag->timestamp)};
+        // Tags are stamped in milliseconds when they are decoded; a picture states how much later it is shown.
+        constexpr int64_t kTicksPerMs = 90;
+        frame.presentationTime = int64_t{tag->timestamp} * kTicksPerMs;
         frame.frameStatus = statedSize == tagSize ? FrameStatus::Good : FrameStatus::NoFrame;
         const ByteReader data(window.span(pos + kFlvTagHeaderSize, tag->dataSize));
         if (tag->type == FlvTagType::Audio)
@@ -118,7 +121,10 @@ bool CFlvStream::readVideo(ByteReader in, ParserFrameInfo& frame)
 bool CFlvStream::readAvc(ByteReader in, uint8_t pictureType, ParserFrameInfo& frame)
 {
     const FlvPacketType type{in.u8()};
-    in.skip(3); // composition time
+    constexpr uint32_t kSignBit = 0x80'0000;
+    constexpr int64_t kTicksPerMs = 90;
+    const uint32_t composition = in.be24();
+    const int64_t showingDelayMs = int64_t(composition ^ kSignBit) - int64_t{kSignBit};
     if (type == FlvPacketType::Configuration)
         readAvcConfiguration(in);
     if (type != FlvPacketType::Media || (pictureType != kFlvKeyPicture && pictureType != kFlvInterPicture))
@@ -135,6 +141,10 @@ bool CFlvStream::readAvc(ByteReader in, uint8_t pictureType, ParserFrameInfo& fr
     if (picture.size() == parameterSetsSize)
         return false;
     describePicture(EncodeType::H264, m_copies.adopt(std::move(picture)), frame);
+    if (showingDelayMs != 0) {
+        frame.decodeTime = frame.presentationTime;
+        frame.presentationTime = std::max<int64_t>(frame.presentationTime + showingDelayMs * kTicksPerMs, 0);
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "mediabase/MpegStreamType.h"
 #include "streamparser/elementary/PesPacket.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Zarvo::StreamParser {
@@ -40,7 +41,8 @@ CPSStream::CPSStream() : CPackStream({kMinPackBytes, kPackHeaderSize, kOpaqueIds
 Result CPSStream::flush(CLogicData& window, IFrameCallBack& sink)
 {
     const Result result = CPackStream::flush(window, sink);
-    deliverPicture(m_assembler.flush());
+    for (ParserFrameInfo& picture : m_assembler.flush())
+        deliverPicture(picture);
     return result;
 }
 
@@ -95,19 +97,79 @@ void CPSStream::readMap(ByteView packet)
 
 void CPSStream::readAudio(ByteView packet)
 {
+    const ByteView payload = pesPayload(packet).data;
     // A stream without a map is told by its frames: MPEG audio, or AAC in ADTS.
     if (!m_mapSeen && m_audioCodec == kUndescribedAudio) {
-        const ByteView payload = pesPayload(packet).data;
         if (MediaBase::parseMpegAudioHeader(payload))
             m_audioCodec = EncodeType::MpegAudio;
         else if (MediaBase::parseAdtsHeader(payload))
             m_audioCodec = EncodeType::Aac;
     }
-    ParserFrameInfo frame = assumedAudioFrame(m_audioCodec);
-    frame.setFrameAndPayload(pesPayload(packet).data);
     const auto pts = pesPts(packet);
-    frame.timestamp = millisecondsOf(pts.value_or(0));
-    frame.presentationTime = pts ? int64_t{*pts} : -1;
+    // Sound that the map names but that has no frames of that codec passes as it comes.
+    const bool framed = m_audioCodec == EncodeType::MpegAudio || m_audioCodec == EncodeType::Aac;
+    m_joinsAudioFrames = m_joinsAudioFrames || (framed && audioFrameAt(payload).first != 0);
+    if (framed && m_joinsAudioFrames) {
+        readAudioFrames(payload, pts ? int64_t{*pts} : -1);
+        return;
+    }
+    deliverAudio(payload, pts ? int64_t{*pts} : -1);
+}
+
+// Muxers cut MPEG audio and AAC into packets wherever a packet is full. The frames are joined again, and a packet's
+// time goes to the first frame that begins in it; the others follow by their lengths.
+void CPSStream::readAudioFrames(ByteView payload, int64_t presentationTime)
+{
+    constexpr size_t kHeaderBytes = 7;
+    if (presentationTime >= 0)
+        m_audioTimes.push_back({m_audioData.size(), presentationTime});
+    append(m_audioData, payload);
+    size_t at = 0;
+    while (m_audioData.size() - at >= kHeaderBytes) {
+        const ByteView rest = ByteView(m_audioData).subspan(at);
+        const auto [size, ticks] = audioFrameAt(rest);
+        if (size == 0) {
+            ++at; // Not a frame: the next header is looked for.
+            continue;
+        }
+        if (size > rest.size())
+            break;
+        while (!m_audioTimes.empty() && m_audioTimes.front().offset <= at) {
+            m_nextAudioTime = m_audioTimes.front().presentationTime;
+            m_audioTimes.pop_front();
+        }
+        deliverAudio(copies().store(rest.first(size)), m_nextAudioTime);
+        if (m_nextAudioTime >= 0)
+            m_nextAudioTime += ticks;
+        at += size;
+    }
+    m_audioData.erase(m_audioData.begin(), m_audioData.begin() + std::ptrdiff_t(at));
+    for (AudioTime& time : m_audioTimes)
+        time.offset -= std::min(time.offset, at);
+}
+
+/// The size of the frame that `data` begins with, 0 if it begins with none, and its length in ticks of 90 kHz.
+std::pair<size_t, int64_t> CPSStream::audioFrameAt(ByteView data) const
+{
+    if (m_audioCodec == EncodeType::MpegAudio) {
+        const auto header = MediaBase::parseMpegAudioHeader(data);
+        if (!header || header->frameSize == 0 || header->sampleRate == 0)
+            return {0, 0};
+        return {header->frameSize, int64_t{header->samples} * MediaBase::kMpegTicksPerSecond / header->sampleRate};
+    }
+    const auto header = MediaBase::parseAdtsHeader(data);
+    const int rate = header ? MediaBase::aacSampleRate(header->config.samplingFrequencyIndex) : 0;
+    if (!header || header->frameSize < header->headerSize || rate <= 0)
+        return {0, 0};
+    return {header->frameSize, int64_t{MediaBase::kAacSamplesPerFrame} * MediaBase::kMpegTicksPerSecond / rate};
+}
+
+void CPSStream::deliverAudio(ByteView data, int64_t presentationTime)
+{
+    ParserFrameInfo frame = assumedAudioFrame(m_audioCodec);
+    frame.setFrameAndPayload(data);
+    frame.timestamp = presentationTime < 0 ? 0 : millisecondsOf(uint32_t(presentationTime));
+    frame.presentationTime = presentationTime;
     frame.sequence = nextAudioSequence();
     readStatedAudioFormat(frame);
     deliver(frame);
@@ -120,31 +182,46 @@ bool CPSStream::readVideo(ByteView packet)
         return false;
     if (m_videoCodec == EncodeType::PrivateVideo)
         return true;
-    const bool ended = deliverPicture(m_assembler.input(payload, m_videoCodec));
-    // Packets that go on with a picture have no time of their own.
-    if (const auto pts = pesPts(packet); pts && (ended || m_pictureTimes.presentation < 0)) {
+    CPSVideoAssembler::Times times;
+    if (const auto pts = pesPts(packet)) {
         const auto dts = pesDts(packet);
-        m_pictureTimes = {int64_t{*pts}, dts ? int64_t(*dts & UINT32_MAX) : -1};
+        times = {int64_t{*pts}, dts ? int64_t(*dts & UINT32_MAX) : -1};
     }
+    for (ParserFrameInfo& picture : m_assembler.input(payload, m_videoCodec, times))
+        deliverPicture(picture);
     return true;
 }
 
-bool CPSStream::deliverPicture(std::optional<ParserFrameInfo> picture)
+void CPSStream::deliverPicture(ParserFrameInfo& picture)
 {
-    if (!picture)
-        return false;
-    const Times times = std::exchange(m_pictureTimes, {});
-    picture->timestamp = times.presentation < 0 ? 0 : millisecondsOf(uint32_t(times.presentation));
-    picture->presentationTime = times.presentation;
-    picture->decodeTime = times.decode;
-    m_videoRate.add(times.presentation);
+    m_videoRate.add(picture.presentationTime);
     // The stream's own timing holds over what the times so far suggest.
-    if (picture->frameDuration == 0 && m_videoRate.frameDuration() != 0) {
-        picture->frameDuration = m_videoRate.frameDuration();
-        picture->frameRate = m_videoRate.frameRate();
+    if (picture.frameDuration == 0 && m_videoRate.frameDuration() != 0) {
+        picture.frameDuration = m_videoRate.frameDuration();
+        picture.frameRate = m_videoRate.frameRate();
     }
-    deliver(*picture);
-    return true;
+    estimateTimes(picture);
+    picture.timestamp = picture.presentationTime < 0 ? 0 : millisecondsOf(uint32_t(picture.presentationTime));
+    deliver(picture);
+}
+
+// A picture that began in a packet behind another one's beginning has no times of its own. It is decoded a picture
+// after the last; a B picture is shown as soon as the stream's delay allows, another as far behind as the last.
+void CPSStream::estimateTimes(ParserFrameInfo& picture)
+{
+    const bool isB = picture.frameSubType == FrameSubType::B;
+    if (picture.presentationTime < 0) {
+        if (!m_lastDecodeTime || picture.frameDuration <= 0)
+            return;
+        picture.decodeTime = *m_lastDecodeTime + picture.frameDuration;
+        picture.presentationTime = picture.decodeTime + (isB ? m_shortestDelay : m_referenceDelay);
+    }
+    const int64_t decodeTime = picture.decodeTime >= 0 ? picture.decodeTime : picture.presentationTime;
+    const int64_t delay = std::max<int64_t>(picture.presentationTime - decodeTime, 0);
+    m_lastDecodeTime = decodeTime;
+    m_shortestDelay = std::min(m_shortestDelay, delay);
+    if (!isB)
+        m_referenceDelay = delay;
 }
 
 } // namespace Zarvo::StreamParser

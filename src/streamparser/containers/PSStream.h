@@ -5,12 +5,13 @@
 #include "streamparser/containers/PackStream.h"
 #include "streamparser/core/PresentationRate.h"
 
+#include <deque>
 #include <map>
 
 namespace Zarvo::StreamParser {
 
-/// Parses an MPEG-2 program stream: each audio packet is a frame, and video packets are joined into pictures. A picture
-/// carries the times of the packet that began it. One thread at a time.
+/// Parses an MPEG-2 program stream: each audio packet is a frame, and video packets are joined and cut into pictures.
+/// One thread at a time.
 class CPSStream final : public CPackStream {
 public:
     CPSStream();
@@ -28,21 +29,32 @@ private:
 
     void readMap(ByteView packet);
     void readAudio(ByteView packet);
+    void readAudioFrames(ByteView payload, int64_t presentationTime);
+    std::pair<size_t, int64_t> audioFrameAt(ByteView data) const;
+    void deliverAudio(ByteView data, int64_t presentationTime);
     bool readVideo(ByteView packet);
-    /// False if there was none.
-    bool deliverPicture(std::optional<ParserFrameInfo> picture);
+    void deliverPicture(ParserFrameInfo& picture);
+    void estimateTimes(ParserFrameInfo& picture);
 
     std::map<uint8_t, uint8_t> m_streamTypes; ///< By stream id.
     bool m_mapSeen = false;
     EncodeType m_audioCodec = kUndescribedAudio;
     EncodeType m_videoCodec = EncodeType::Unknown;
 
-    struct Times {
-        int64_t presentation = -1;
-        int64_t decode = -1;
+    /// Where a packet of sound with a time begins in m_audioData.
+    struct AudioTime {
+        size_t offset = 0;
+        int64_t presentationTime = -1;
     };
-    Times m_pictureTimes; ///< Of the picture under assembly.
+    bool m_joinsAudioFrames = false; ///< Once the sound has shown a frame of its codec.
+    Bytes m_audioData;               ///< The part of a frame of sound that has come.
+    std::deque<AudioTime> m_audioTimes;
+    int64_t m_nextAudioTime = -1; ///< Of the next frame, by the lengths of those before it.
+
     CPresentationRate m_videoRate;
+    std::optional<int64_t> m_lastDecodeTime; ///< Of the latest picture.
+    int64_t m_shortestDelay = INT64_MAX;     ///< From decoding a picture to showing it.
+    int64_t m_referenceDelay = 0;            ///< The same, of the latest picture other than B.
     CPSVideoAssembler m_assembler{copies()};
 };
 

@@ -65,6 +65,10 @@ ParserFrameInfo CWavStream::describeFrame(ByteView samples)
         frame.encodeType = EncodeType::Pcm16;
     else if (m_format->formatTag == WaveFormatTag::kImaAdpcm)
         frame.encodeType = EncodeType::Adpcm;
+    else if (m_format->formatTag == WaveFormatTag::kAlaw)
+        frame.encodeType = EncodeType::G711A;
+    else if (m_format->formatTag == WaveFormatTag::kMulaw)
+        frame.encodeType = EncodeType::G711U;
     frame.channels = m_format->channels;
     frame.sampleRate = int32_t(m_format->samplesPerSec);
     frame.bitsPerSample = m_format->bitsPerSample == 8 ? 8 : 16;

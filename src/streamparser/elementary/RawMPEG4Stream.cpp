@@ -2,6 +2,10 @@
 
 #include "mediabase/Mpeg4Headers.h"
 #include "mediabase/NalUnits.h"
+#include "mediabase/Pes.h"
+
+#include <cstdlib>
+#include <vector>
 
 namespace Zarvo::StreamParser {
 
@@ -15,6 +19,9 @@ void readUserDataRate(ByteView userData, ParserFrameInfo& frame)
 {
     constexpr size_t kRateOffset = 6;
 
+    // The zero bytes of the next start code may end it.
+    while (!userData.empty() && userData.back() == 0)
+        userData = userData.first(userData.size() - 1);
     const bool isText = std::ranges::all_of(userData, [](uint8_t byte) { return byte >= ' ' && byte < 0x7F; });
     if (userData.size() > kRateOffset && !isText)
         frame.frameRate = userDataRate(userData[kRateOffset]);
@@ -67,7 +74,13 @@ bool CRawMPEG4Stream::parseVideo(const CLogicData& window, size_t pos, ParserFra
         m_width = frame.width;
         m_height = frame.height;
     }
+    if (const auto layer = findMpeg4Vol(data)) {
+        m_timeResolution = layer->timeIncrementResolution;
+        m_fixedRate = layer->frameRate != 0;
+    }
     readRateAndTime(data, frame);
+    if (!m_fixedRate)
+        timeByVops(window.from(pos + data.size()), frame);
 
     // Headers without a picture open a key frame.
     const FrameSubType type = m_codec.frameType(data);
@@ -77,6 +90,47 @@ bool CRawMPEG4Stream::parseVideo(const CLogicData& window, size_t pos, ParserFra
     frame.height = m_height;
     applyKeyFrameProperties(frame);
     return true;
+}
+
+void CRawMPEG4Stream::timeByVops(ByteView following, ParserFrameInfo& frame)
+{
+    constexpr size_t kTimesKept = 4;
+    constexpr int64_t kShortestDuration = kMpegTicksPerSecond / 240;
+
+    const auto time = findMpeg4VopTime(frame.payloadBytes(), m_timeResolution);
+    if (!time)
+        return;
+    const int64_t ticks = vopTicks(*time);
+    if (time->type != Mpeg4VopType::B) {
+        m_previousSeconds = m_seconds;
+        m_seconds += time->seconds;
+    }
+    // A picture lasts the shortest step between the times of neighbours; the first is told by the next one.
+    std::vector<int64_t> times(m_vopTimes.begin(), m_vopTimes.end());
+    if (m_vopTimes.empty()) {
+        if (const auto next = findMpeg4VopTime(following, m_timeResolution))
+            times.push_back(vopTicks(*next));
+    }
+    for (const int64_t other : times) {
+        const int64_t step = std::abs(ticks - other);
+        if (step >= kShortestDuration && (m_vopDuration == 0 || step < m_vopDuration))
+            m_vopDuration = static_cast<int32_t>(step);
+    }
+    m_vopTimes.push_back(ticks);
+    if (m_vopTimes.size() > kTimesKept)
+        m_vopTimes.pop_front();
+    if (m_vopDuration != 0) {
+        frame.frameDuration = m_vopDuration;
+        frame.frameRate = static_cast<int32_t>((kMpegTicksPerSecond + m_vopDuration / 2) / m_vopDuration);
+    }
+}
+
+int64_t CRawMPEG4Stream::vopTicks(const Mpeg4VopTime& time) const
+{
+    // A B picture counts its seconds from the reference before the latest one.
+    const uint64_t seconds = (time.type == Mpeg4VopType::B ? m_previousSeconds : m_seconds) + time.seconds;
+    const auto resolution = static_cast<uint64_t>(m_timeResolution);
+    return static_cast<int64_t>((seconds * resolution + time.increment) * kMpegTicksPerSecond / resolution);
 }
 
 void CRawMPEG4Stream::checkFrame(CLogicData& window, size_t pos, ParserFrameInfo& frame)

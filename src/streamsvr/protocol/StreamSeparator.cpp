@@ -1,6 +1,5 @@
 #include "streamsvr/protocol/StreamSeparator.h"
 
-#include "netframework/StrParser.h"
 #include "streamsvr/util/LogPrinter.h"
 
 #include <strings.h>
@@ -14,29 +13,37 @@ namespace Zarvo::StreamSvr {
 
 namespace {
 
-constexpr std::string_view kKeywords[] = {"RTSP/", "OPTIONS", "GET_PARAMETER", "DESCRIBE",      "SETUP",
-                                          "PLAY",  "PAUSE",   "TEARDOWN",      "SET_PARAMETER", "ANNOUNCE"};
+/// RECORD too, which a server that offers it must answer rather than take for noise.
+constexpr std::string_view kKeywords[] = {"RTSP/", "OPTIONS",  "GET_PARAMETER", "DESCRIBE", "SETUP", "PLAY",
+                                          "PAUSE", "TEARDOWN", "SET_PARAMETER", "ANNOUNCE", "RECORD"};
 constexpr std::string_view kEndOfHead = "\r\n\r\n";
 constexpr std::string_view kEndOfBareHead = "\n\n";
 
 /// A block that packets point into is filled until less than this is left.
 constexpr size_t kLeastRoom = 2048;
 
-/// 0 when the head names none; empty when it is negative or no number that fits.
+/// 0 when the head names none; empty when its value is not a length (RFC 2326 12.14: 1*DIGIT) that fits.
 std::optional<uint32_t> contentLength(std::string_view head)
 {
-    const char* name = NetFramework::StrParser::SearchBytesNoCase(head, "Content-Length");
-    if (!name)
-        return 0;
-    std::string_view line = head.substr(static_cast<size_t>(name - head.data()));
-    line = line.substr(0, line.find('\n'));
-    const size_t digit = line.find_first_of("0123456789");
-    if (digit == std::string_view::npos)
-        return 0;
-    uint32_t length = 0;
-    if (line[digit - 1] == '-' || std::from_chars(&line[digit], line.data() + line.size(), length).ec != std::errc())
-        return std::nullopt;
-    return length;
+    constexpr std::string_view kName = "Content-Length";
+    constexpr std::string_view kBlank = " \t\r";
+    for (size_t start = head.find('\n'); start != std::string_view::npos; start = head.find('\n', start)) {
+        std::string_view line = head.substr(++start);
+        line = line.substr(0, line.find('\n'));
+        if (line.size() < kName.size() || ::strncasecmp(line.data(), kName.data(), kName.size()) != 0)
+            continue;
+        const size_t colon = line.find_first_not_of(kBlank, kName.size());
+        if (colon == std::string_view::npos || line[colon] != ':')
+            continue;
+        const size_t digit = line.find_first_not_of(kBlank, colon + 1);
+        const size_t end = line.find_last_not_of(kBlank) + 1;
+        uint32_t length = 0;
+        if (digit >= end)
+            return std::nullopt;
+        const auto [stop, error] = std::from_chars(&line[digit], line.data() + end, length);
+        return error == std::errc() && stop == line.data() + end ? std::optional(length) : std::nullopt;
+    }
+    return 0;
 }
 
 /// Brings the held bytes to the front of the block or, where that would spoil packets, of a new one.
@@ -177,10 +184,11 @@ IStreamSeparator::Step IStreamSeparator::takeRtspMessage(size_t limit)
         return Step::NeedMore;
     const bool bare = held.substr(blankLine).starts_with(kEndOfBareHead);
     const std::string_view head = held.substr(0, blankLine + (bare ? kEndOfBareHead : kEndOfHead).size());
-    const std::optional<uint32_t> bodyLength = contentLength(head);
+    std::optional<uint32_t> bodyLength = contentLength(head);
     if (!bodyLength || head.size() + *bodyLength > limit) {
-        STREAMSVR_LOG(Error, "stream error, Content-Length is negative or the message is over %zu bytes\n", limit);
-        return Step::Failed;
+        // Where its body ends is unknown, so the head goes up alone: its reader answers it and ends the exchange.
+        STREAMSVR_LOG(Error, "stream error, Content-Length is no number or the message is over %zu bytes\n", limit);
+        bodyLength = 0;
     }
     const size_t length = head.size() + *bodyLength;
     if (length > held.size())

@@ -13,6 +13,11 @@ std::atomic<TcpWriter::Clock> stallClock = &Infra::CTime::elapsedMs;
 
 } // namespace
 
+TcpWriter::TcpWriter(NetFramework::CSockStream& sock)
+    : m_sock(sock), m_tls(dynamic_cast<NetFramework::CSslStream*>(&sock))
+{
+}
+
 TcpWriter::Clock TcpWriter::setClock(Clock clock)
 {
     return stallClock.exchange(clock);
@@ -77,8 +82,7 @@ void TcpWriter::flush()
 
 int TcpWriter::sendDirect(ByteView data)
 {
-    auto* tls = dynamic_cast<NetFramework::CSslStream*>(&m_sock);
-    return tls ? tls->Send(data, kTlsTimeoutMs) : m_sock.Send(data);
+    return m_tls ? m_tls->Send(data, kTlsTimeoutMs) : m_sock.Send(data);
 }
 
 int TcpWriter::write(ByteView data, ByteView more)
@@ -86,7 +90,7 @@ int TcpWriter::write(ByteView data, ByteView more)
     const iovec pieces[] = {{const_cast<uint8_t*>(data.data()), data.size()},
                             {const_cast<uint8_t*>(more.data()), more.size()}};
     // TLS has no gathered write, and the caller offers the rest again.
-    const bool gather = !more.empty() && m_sock.GetType() != NetFramework::SockType::SslStream;
+    const bool gather = !more.empty() && !m_tls;
     const int written = gather ? m_sock.WriteV(pieces) : sendDirect(data);
     if (written > 0) {
         m_stalledSince.reset();

@@ -21,7 +21,7 @@ public:
     /// Replaces the millisecond clock by which all writers measure stalls. Returns the one before.
     static Clock setClock(Clock clock);
 
-    explicit TcpWriter(NetFramework::CSockStream& sock) : m_sock(sock) {}
+    explicit TcpWriter(NetFramework::CSockStream& sock);
 
     /// Media: the bytes written, and the caller offers the rest again. A command is taken whole, or not at all when
     /// too much is waiting. -1 for that, and for everything once the connection has failed.
@@ -43,6 +43,8 @@ private:
     void checkStall();
 
     NetFramework::CSockStream& m_sock;
+    /// The same socket when it is TLS, known from the start rather than asked at every write.
+    NetFramework::CSslStream* const m_tls;
     Bytes m_commands;
     bool m_inMediaPacket = false;
     bool m_failed = false;

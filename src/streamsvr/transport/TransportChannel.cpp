@@ -3,6 +3,8 @@
 #include "streamsvr/transport/NAAMediaFrameImpl.h"
 #include "streamsvr/transport/TransportStrategy.h"
 
+#include <typeinfo>
+
 namespace Zarvo::StreamSvr {
 
 void CTransportChannel::stopAndWait()
@@ -62,8 +64,11 @@ std::optional<int> CTransportChannel::installStrategy(std::shared_ptr<CTransport
     lock.unlock();
 
     const auto send = [sender](const NetAutoAdaptor::FramePtr& frame, int budget, bool last, const auto& /*user*/) {
-        const auto* queued = dynamic_cast<const CNAAMediaFrameImpl*>(frame.get());
-        return queued ? sender(*queued, budget, last) : -1;
+        // The class is final, so comparing types says what a cast would, for less.
+        const NetAutoAdaptor::IMediaFrame* queued = frame.get();
+        return queued && typeid(*queued) == typeid(CNAAMediaFrameImpl)
+                   ? sender(static_cast<const CNAAMediaFrameImpl&>(*queued), budget, last)
+                   : -1;
     };
     if (strategy->setFrameCallback(send) == 0 && strategy->Start() == 0)
         return 0;

@@ -35,6 +35,9 @@ TEST(RtspParser, DelimitsAndClassifiesTheFirstMessage)
         {"RTSP/1.0 OK\r\nCSeq: 0\r\n\r\n", Wrong, 24},
         {"PLAY *\r\nCSeq: 2\r\nContent-Length: -5\r\n\r\n", Wrong, 0},
         {"PLAY *\r\nCSeq: 2\r\nContent-Length: 4294967296\r\n\r\n", Wrong, 0},
+        {"PLAY *\r\nCSeq: 2\r\nContent-Length: 1e3\r\n\r\n", Wrong, 0},
+        {"PLAY *\r\nCSeq: 2\r\nContent-Length:\r\n\r\n", Wrong, 0},
+        {"PLAY *\r\nCSeq: 2\r\nContent-Length: 2 \r\n\r\nab", Request, 41, RtspMethod::Play, 2},
         {replyWith("X: " + std::string(65540, 'x')), Wrong, 0},
     };
     for (const auto& expected : cases) {

@@ -48,6 +48,7 @@ TEST_F(RtspResponses, RefuseWhatTheServerCannotServe)
         EXPECT_EQ(receive(method), 454);
     }
     EXPECT_EQ(receive(Pause, "Session: 12;timeout=60\r\n"), 200);
+    EXPECT_EQ(receive(Teardown, "Session: 123\r\n"), 454);
     EXPECT_EQ(receive(Teardown, "", "rtsp://h/live/trackID=1"), 200);
     EXPECT_EQ(info.teardown.url, "rtsp://h/live/trackID=1");
 }

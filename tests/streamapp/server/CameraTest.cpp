@@ -120,6 +120,38 @@ TEST(Camera, PlaysToTheKitsClientOnEveryTransportAndStopsCleanly)
     EXPECT_EQ(camera.err(), "") << "it logs without --verbose";
 }
 
+TEST(Camera, FfprobeFindsThePicturesAndTheSoundOfEveryTransportStreamThatItJoins)
+{
+    // Each probe stops once every stream that it knows has its parameters, so it must learn of the pictures before
+    // the sound has given it its own.
+    RunningCamera camera("--video " + videoFixture({.frames = 250, .keyInterval = 10}) + " --audio " +
+                         toneFixture("adts"));
+    const std::string url = camera.url() + "&proto=TsOverRtp";
+    const auto probe = [&](const std::string& transport) {
+        return run("ffprobe -v error -rtsp_transport " + transport + " -show_entries stream=codec_type -of csv=p=0 '" +
+                   url + "'");
+    };
+    const auto probeTenTimes = [&] {
+        for (int round = 0; round < 10; ++round) {
+            const std::string transport = round % 2 == 0 ? "tcp" : "udp";
+            const ProcessResult probed = probe(transport);
+            EXPECT_EQ(probed.exitCode, 0) << probed.err;
+            EXPECT_EQ(probed.err, "") << transport << " round " << round;
+            EXPECT_THAT(probed.out, testing::AllOf(HasSubstr("video"), HasSubstr("audio")))
+                << transport << " round " << round;
+        }
+    };
+    {
+        SCOPED_TRACE("each the stream's only viewer");
+        probeTenTimes();
+    }
+    SCOPED_TRACE("each joining a running stream");
+    Process viewer("ffmpeg -nostdin -v info -rtsp_transport tcp -i '" + url + "' -t 60 -f null -");
+    ASSERT_TRUE(viewer.waitForOutput("Output #0"));
+    probeTenTimes();
+    viewer.signal();
+}
+
 TEST(Camera, SaysThatItsPortIsTaken)
 {
     RunningCamera first("--video " + videoFixture());

@@ -40,6 +40,7 @@ TEST_F(ServerSession, AnswersWhatItCannotServeAndHangsUp)
         {false, "DESCRIBE", camera.url("cam/realmonitor?channel=1&subtype=70000"), "", 404},
         {false, "DESCRIBE", camera.url("nothing"), "", 404},
         {false, "ANNOUNCE", url, "", 551},
+        {true, "RECORD", url, "", 455},
         {false, "PLAY", url, "", 455},
         {true, "PLAY", url, "", 455},
         {true, "DESCRIBE", url, "", 400},
@@ -76,6 +77,51 @@ TEST_F(ServerSession, TellsABadCSeqFromAnotherAndTakesLoneLineFeeds)
         const RawMessage reply = client.nextMessage();
         EXPECT_EQ(reply.status, 200);
         EXPECT_EQ(reply.header("CSeq"), cseq);
+    }
+}
+
+TEST_F(ServerSession, AnswersAContentLengthThatIsNoLengthAtOnce)
+{
+    // RFC 2326 12.14 has 1*DIGIT: where the body would end is unknown, so the connection can only be told and ended.
+    const struct {
+        std::string value;
+        int status;
+    } cases[] = {
+        {"-10", 400},        {"abc", 400},    {"1e3", 400},        {" 5x", 400}, {"", 400}, {"99999999999999", 400},
+        {"4294967296", 400}, {"100000", 413}, {"4294967295", 413},
+    };
+    for (const auto& [value, status] : cases) {
+        for (const bool first : {true, false}) {
+            SCOPED_TRACE("Content-Length: " + value + (first ? " in the first request" : " in a later one"));
+            auto client = connect();
+            ASSERT_TRUE(first || client.ask("OPTIONS", url).status == 200);
+            client.send("OPTIONS " + url + " RTSP/1.0\r\nCSeq: 9\r\nContent-Length: " + value + "\r\n\r\n");
+            const RawMessage reply = client.nextMessage();
+            EXPECT_EQ(reply.status, status);
+            EXPECT_EQ(reply.header("CSeq"), "9");
+            EXPECT_TRUE(client.endsSilently());
+        }
+    }
+    // A name that merely begins the same is another header.
+    auto client = connect();
+    EXPECT_EQ(client.ask("OPTIONS", url, "Content-Lengthy: -1\r\n").status, 200);
+}
+
+TEST_F(ServerSession, AnswersARequestForAnotherSessionAndGoesOn)
+{
+    for (const std::string method : {"PLAY", "PAUSE", "TEARDOWN"}) {
+        SCOPED_TRACE(method);
+        auto client = connect();
+        client.play(url);
+        ASSERT_TRUE(client.nextPacket());
+        const std::string request = method + " " + url + " RTSP/1.0\r\nCSeq: 40\r\nSession: 1\r\n\r\n";
+        client.send(request);
+        const RawMessage reply = client.nextMessage();
+        EXPECT_EQ(reply.status, 454);
+        EXPECT_EQ(reply.header("CSeq"), "40");
+        EXPECT_EQ(client.ask("GET_PARAMETER", url).status, 200);
+        client.dropPackets();
+        EXPECT_TRUE(client.nextPacket()) << "it still plays";
     }
 }
 

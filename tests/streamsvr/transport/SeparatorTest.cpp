@@ -89,18 +89,10 @@ TEST(Separator, EndsTextWithNulAndHandsOutViewsUntilTheDecoderObjects)
 
 TEST(Separator, ReportsAStreamErrorBehindThePacketsBeforeIt)
 {
-    const auto announcing = [](const std::string& length) {
-        return "RTSP/1.0 200\r\nContent-Length: " + length + "\r\n\r\n";
-    };
     const std::pair<Framing, std::string> cases[] = {
         {Framing::Rtsp, framed(0, "")},
         {Framing::RtspZeroCopy, framed(0, "")},
-        {Framing::Rtsp, announcing("-5")},
-        {Framing::Rtsp, announcing("32768")},
-        {Framing::Rtsp, announcing("4294967295")},
-        {Framing::Rtsp, announcing("18446744073709551617")},
         {Framing::RtspZeroCopy, "PLAY " + std::string(33000, 'x')},
-        {Framing::ZV, announcing("4096")},
         {Framing::ZV, "PLAY " + std::string(4100, 'x')},
         {Framing::ZV, "garbage"},
         {Framing::ZV, framed(0, "", 4)},
@@ -115,9 +107,28 @@ TEST(Separator, ReportsAStreamErrorBehindThePacketsBeforeIt)
     EXPECT_FALSE(feed(*makeSeparator(Framing::ZV), "$\0\x01\x40\0\0"s).failed) << "20 MiB is allowed";
 }
 
+TEST(Separator, PassesAHeadWhoseBodyItCannotTakeOnAlone)
+{
+    // Its reader answers it, which it could not if the stream just failed.
+    const std::pair<Framing, std::string> cases[] = {
+        {Framing::Rtsp, "-5"},         {Framing::Rtsp, "1e3"},
+        {Framing::Rtsp, "5 x"},        {Framing::Rtsp, ""},
+        {Framing::Rtsp, "32768"},      {Framing::Rtsp, "4294967295"},
+        {Framing::Rtsp, "4294967296"}, {Framing::Rtsp, "18446744073709551617"},
+        {Framing::ZV, "4096"},
+    };
+    for (const auto& [framing, length] : cases) {
+        const std::string head = "PLAY * RTSP/1.0\r\nCSeq: 3\r\nContent-Length: " + length + "\r\n\r\n";
+        const Separated out = feed(*makeSeparator(framing), kRequest + head + "body");
+        EXPECT_EQ(out.packets(), (Packets{{kTextChannel, kRequest}, {kTextChannel, head}})) << length;
+    }
+    const std::string wellFormed = "PLAY * RTSP/1.0\r\nCSeq: 3\r\ncontent-length :\t4 \r\n\r\nbody";
+    EXPECT_EQ(feed(*makeSeparator(Framing::Rtsp), wellFormed).packets(), (Packets{{kTextChannel, wellFormed}}));
+}
+
 TEST(Separator, RtspFramingFindsItsWayBackAfterGarbage)
 {
-    const std::string stream = "noise" + framed(1, "abc") + "\r\n" + kReply + "RECORD * RTSP/1.0\r\n\r\n" + kRequest;
+    const std::string stream = "noise" + framed(1, "abc") + "\r\n" + kReply + "REDIRECT * RTSP/1.0\r\n\r\n" + kRequest;
     const Packets expected = {{1, framed(1, "abc")}, {kTextChannel, kReply}, {kTextChannel, kRequest}};
     for (const Framing framing : {Framing::Rtsp, Framing::RtspZeroCopy}) {
         for (const size_t readSize : {1, 1000})

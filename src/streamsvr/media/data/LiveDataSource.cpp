@@ -86,7 +86,7 @@ int CLiveDataSource::setPacketAttr(const PacketAttr& attr)
         const Channel made = createChannel(*source, attr);
         if (!made)
             return -1;
-        made->beginAtKeyPicture();
+        made->beginAtKeyPicture(attr.dstPacketType == SessionPacketType::TsOverRtp);
         const std::lock_guard lock(m_mutex);
         if (m_adapter)
             made->setMediaAdapter(m_adapter);

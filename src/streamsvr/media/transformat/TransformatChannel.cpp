@@ -92,6 +92,7 @@ int CTransformatChannel::setParameter(const StreamEventInfo& info)
 {
     const std::lock_guard lock(m_transformatMutex);
     m_started = true;
+    m_hasPictures = info.text.find("m=video") != std::string::npos;
     return m_transformat ? m_transformat->setParameter(info) : 0;
 }
 
@@ -133,7 +134,8 @@ int CTransformatChannel::convert(int index, const CMediaFrame& frame, std::vecto
         return 0;
     const int kind = frame.frame_type();
     // Nobody can begin with them, and packets made of them would count as sent to a viewer that never had them.
-    if (m_beginsAtKeyPicture && FrameKind::isPicture(kind) && !m_keyPictureSeen) {
+    if (m_beginsAtKeyPicture && !m_keyPictureSeen &&
+        (FrameKind::isPicture(kind) || (m_soundWaitsForPictures && m_hasPictures))) {
         if (!FrameKind::isKeyPicture(kind))
             return 0;
         m_keyPictureSeen = true;

@@ -18,8 +18,14 @@ public:
     /// Without a transformat frames pass as they are.
     static std::shared_ptr<CTransformatChannel> create(TransformatPtr transformat);
     /// For a stream that viewers join: no packets are made of the pictures before the first key picture, which none
-    /// of them is sent, so that the numbers of the first viewer's packets are those that it is told.
-    void beginAtKeyPicture() { m_beginsAtKeyPicture = true; }
+    /// of them is sent, so that the numbers of the first viewer's packets are those that it is told. With `soundToo`,
+    /// nor of the sound before it where the description has pictures: a client that probes a transport stream per
+    /// track learns of the pictures from their tables only, and stops probing once the sound alone is known.
+    void beginAtKeyPicture(bool soundToo)
+    {
+        m_beginsAtKeyPicture = true;
+        m_soundWaitsForPictures = soundToo;
+    }
 
     explicit CTransformatChannel(TransformatPtr transformat);
     ~CTransformatChannel();
@@ -52,6 +58,8 @@ private:
     bool m_started = false;
     bool m_beginsAtKeyPicture = false;
     bool m_keyPictureSeen = false; ///< Since it started.
+    bool m_soundWaitsForPictures = false;
+    bool m_hasPictures = false; ///< By the description that it started with.
 
     Infra::CallbackList<DataProc> m_procs;
 
