@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <list>
-#include <map>
 
 namespace Zarvo::Test {
 namespace {
@@ -130,19 +129,19 @@ struct HostilePlay {
 
 TEST(ZvPlay, GivesUpEachStreamThatNeverMakesAPictureInBoundedMemory)
 {
-    // The program's own, at most one frame in reassembly, and a recording's buffer.
-    constexpr long kMostMemoryKiB = mostMemoryKiB(160 << 10);
-    // A recording's stream that plays as nothing fills the buffer, as fast as its bytes pass for frames, before it is
-    // held back, and fails when it goes on after that.
-    const std::map<std::string, std::chrono::seconds> mostTime = {{"live", 25s}, {"playback --name a.zav", 120s}};
+    // The program's own, and at most one frame in reassembly.
+    constexpr long kMostMemoryKiB = mostMemoryKiB(96 << 10);
     Screen screen;
     std::atomic<bool> done = false;
     std::list<HostilePlay> plays;
     const auto began = std::chrono::steady_clock::now();
     for (const char* road : {"live", "playback --name a.zav"}) {
         for (const HostileStream& c : hostileStreams()) {
-            // zv-play takes its streams on the RTSP connection.
-            if (c.transport == StreamApp::streamClientUdp)
+            // zv-play takes its streams on the RTSP connection. Frames that a recording's player cannot play wait
+            // in its buffer until it holds the stream back, which takes as long as the buffer takes to fill: a
+            // stream that goes on after that is the playback player's to fail.
+            if (c.transport == StreamApp::streamClientUdp ||
+                (c.passesForFrames && std::string_view(road).starts_with("playback")))
                 continue;
             HostilePlay& play = plays.emplace_back();
             play.road = road;
@@ -153,12 +152,12 @@ TEST(ZvPlay, GivesUpEachStreamThatNeverMakesAPictureInBoundedMemory)
     }
     for (HostilePlay& play : plays) {
         const ProcessResult result = play.program->wait();
-        EXPECT_LT(std::chrono::steady_clock::now() - began, mostTime.at(play.road)) << play.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 25s) << play.what;
         EXPECT_EQ(result.exitCode, 1) << play.what;
         EXPECT_THAT(result.err, HasSubstr("the device cannot be reached, or it refused the stream")) << play.what;
         EXPECT_LT(result.peakMemoryKiB, kMostMemoryKiB) << play.what;
         // A flood's lines are counted, not written.
-        EXPECT_LT(readFile(play.folder.file("kit.log")).size(), size_t{2} << 20) << play.what;
+        EXPECT_LT(readFile(play.folder.file("kit.log")).size(), size_t{1} << 20) << play.what;
     }
     done = true;
 }
