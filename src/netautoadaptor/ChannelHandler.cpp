@@ -77,12 +77,11 @@ std::optional<int64_t> WorkerWakeup::rest(uint64_t seen)
     if (m_calls == seen && !m_ended) {
         m_resting = true;
         lock.unlock();
+        // An alarm that cannot be waited on leaves the worker ticking at every slot, rather than its channels unserved.
         const bool rang = m_alarm.wait();
         lock.lock();
         m_resting = false;
-        if (!rang)
-            m_ended = true;
-        else if (!m_ended)
+        if (rang && !m_ended)
             return m_slot;
     }
     if (m_ended)

@@ -27,6 +27,12 @@ void CMediaBuffer::attach_sender(CMediaStreamSender* sender)
         m_readers.insert(m_readers.begin(), {sender});
 }
 
+void CMediaBuffer::beginAtTheMostImportantChannel()
+{
+    const std::lock_guard lock(m_mutex);
+    m_beginsAtTheMostImportant = true;
+}
+
 void CMediaBuffer::detach_sender(CMediaStreamSender* sender)
 {
     const std::lock_guard lock(m_mutex);
@@ -67,11 +73,9 @@ void CMediaBuffer::completeFrame(int channelLevel)
     frame->level = std::clamp(signedLevel, CFrame::kMostImportantLevel, CFrame::kLeastImportantLevel);
     m_keyLevels[channel] = std::min(m_keyLevels[channel], frame->level);
     frame->key = frame->level == m_keyLevels[channel];
-    // A new reader begins with the first key frame of the most important channel, so that the pictures, where there
-    // are any, come first and no channel's frames come before the others begin.
-    const bool beginsAll = frame->key && frame->level == std::ranges::min(m_keyLevels);
+    const bool begins = frame->key && (!m_beginsAtTheMostImportant || frame->level == std::ranges::min(m_keyLevels));
     for (Reader& reader : m_readers) {
-        if (!reader.next && beginsAll)
+        if (!reader.next && begins)
             reader.next = m_window.end();
     }
     m_window.frames.push_back(std::move(frame));

@@ -28,6 +28,9 @@ public:
 
     /// The sender starts at the next key frame. It must be detached before it is closed.
     void attach_sender(CMediaStreamSender* sender);
+    /// From now on a sender starts at the next key frame of the channel with the most important frames, so that no
+    /// other channel's frames come before it.
+    void beginAtTheMostImportantChannel();
     /// Does nothing for a sender that is not attached, such as one that was dropped when its socket failed.
     void detach_sender(CMediaStreamSender* sender);
 
@@ -57,6 +60,7 @@ private:
     CFrame m_filling;
     FrameWindow m_window;
     std::array<int, CFrame::kChannels> m_keyLevels;
+    bool m_beginsAtTheMostImportant = false;
 };
 
 } // namespace Zarvo::NetFramework

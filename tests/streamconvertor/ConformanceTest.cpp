@@ -535,6 +535,7 @@ std::vector<Case> allCases()
                             "mpeg2enc format=3 ! mpegpsmux ! filesink location=",
                             true};
     add(row(psMpeg2, {"ts", "ps"}));
+    add(row(kH264WithB, {"zvps"}));
     // Its sound is cut into packets wherever they are full.
     add(row(kPsMpeg4, with(mp4s, {"wav", "avi", "flv", "ps"}), {"flv"}));
     return cases;

@@ -23,9 +23,9 @@ TEST(PsPacket, WritesEachFlavoursHeaders)
     const std::string pack = "000001ba 440004708401 00601b f8";
     const std::string zvVideo = "1be00014 5a565345 0001 0002 1374 1324 00fa 000a 04420000";
     const std::pair<ContainerType, std::string> cases[] = {
-        {PsStandard, pack + kFixedMap + kSystemHeader + "000001e0 0012 80c00a 310003f0e1 110003a2c1 0000000165" + pack +
-                         "000001c0 000a 808005 210003f0e1 aabb"},
-        {PsZv, pack + "000001bc 0022 e1ff 0000 0018" + zvVideo + "00000000" + kSystemHeader +
+        {PsStandard, pack + kFixedMap + kSystemHeader + pack + "000001e0 0012 80c00a 310003f0e1 110003a2c1 0000000165" +
+                         pack + "000001c0 000a 808005 210003f0e1 aabb"},
+        {PsZv, pack + "000001bc 0022 e1ff 0000 0018" + zvVideo + "00000000" + kSystemHeader + pack +
                    "000001e0 0012 80c00a 310003f0e1 110003d4c1 0000000165" + pack + "000001bc 003a e1ff 0000 0030" +
                    zvVideo + "04c00014 5a565345 0001 001f 00003174 1244 1235 04420000 00000000" +
                    "000001c0 000a 808005 210003f0e1 aabb"},

@@ -32,6 +32,8 @@ void CStdsPsPacket::packPicture(const PackageFrameInfo& frame, bool withHeaders,
     if (withHeaders) {
         writeStreamMap(frame, out);
         writeSystemHeader(out);
+        // Readers look for the first times in the packets right behind a pack's header.
+        m_writer.writePackHeader(out);
     }
     m_writer.writePicture(out, frame.payload(), m_writer.format().codec != EncodeType::Mpeg4);
 }

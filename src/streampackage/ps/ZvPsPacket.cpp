@@ -55,12 +55,18 @@ void CZvPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
     writer().writePackHeader(out);
     if (m_audioFrames++ % kAudioFramesPerMap == 0)
         writeStreamMap(frame, out);
-    writeAudioPackets(out, frame.payload(), writer().pts());
+    // Sound with the source's times keeps its distance to the first picture; other sound goes with the latest.
+    uint32_t pts = writer().pts();
+    if (m_firstPictureTime && *m_firstPictureTime >= 0 && frame.presentationTime >= 0)
+        pts = static_cast<uint32_t>(writer().originPts() + (frame.presentationTime - *m_firstPictureTime));
+    writeAudioPackets(out, frame.payload(), pts);
 }
 
 void CZvPsPacket::countPicture(const PackageFrameInfo& frame)
 {
     ++m_videoFrames;
+    if (!m_firstPictureTime)
+        m_firstPictureTime = frame.presentationTime;
     const bool hasOwnTime = frame.timestamp != 0 || frame.frameRate == 0;
     const uint64_t seconds = hasOwnTime ? frame.timestamp / 1000 : m_videoFrames / frame.frameRate;
     m_currentTime = m_creationTime + static_cast<int64_t>(seconds);

@@ -39,6 +39,14 @@ CTransformatChannel::~CTransformatChannel()
     STREAM_LOG(Info, "destroy transformat channel , ITransformat=%p \n", static_cast<void*>(m_transformat.get()));
 }
 
+void CTransformatChannel::beginAtKeyPicture(bool soundToo)
+{
+    m_beginsAtKeyPicture = true;
+    m_soundWaitsForPictures = soundToo;
+    if (soundToo)
+        m_buffer.beginAtTheMostImportantChannel();
+}
+
 int CTransformatChannel::attach(const DataProc& proc, NetFramework::CMediaStreamSender* sender)
 {
     if (sender) {

@@ -19,13 +19,10 @@ public:
     static std::shared_ptr<CTransformatChannel> create(TransformatPtr transformat);
     /// For a stream that viewers join: no packets are made of the pictures before the first key picture, which none
     /// of them is sent, so that the numbers of the first viewer's packets are those that it is told. With `soundToo`,
-    /// nor of the sound before it where the description has pictures: a client that probes a transport stream per
-    /// track learns of the pictures from their tables only, and stops probing once the sound alone is known.
-    void beginAtKeyPicture(bool soundToo)
-    {
-        m_beginsAtKeyPicture = true;
-        m_soundWaitsForPictures = soundToo;
-    }
+    /// nor of the sound before it where the description has pictures, and a viewer that joins begins at a key picture
+    /// too: a client that probes a transport stream per track learns of the pictures from their tables only, and
+    /// stops probing once the sound alone is known.
+    void beginAtKeyPicture(bool soundToo);
 
     explicit CTransformatChannel(TransformatPtr transformat);
     ~CTransformatChannel();
