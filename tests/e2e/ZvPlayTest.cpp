@@ -165,21 +165,25 @@ TEST(ZvPlay, GivesUpEachStreamThatNeverMakesAPictureInBoundedMemory)
 TEST(ZvPlay, GivesUpEachCloudThatNeverSendsARecordingInBoundedMemory)
 {
     Screen screen;
-    std::list<HostilePlay> plays;
+    // It outlives the servers that serve it.
     const std::vector<HostileRecording> recordings = hostileRecordings();
+    std::list<HostilePlay> plays;
     const auto began = std::chrono::steady_clock::now();
     for (const char* road : {"cloud 1", "download 1 out.mp4"}) {
         for (const HostileRecording& c : recordings) {
             HostilePlay& play = plays.emplace_back();
             play.road = road;
             play.what = play.road + ": " + c.what;
-            play.server = std::make_unique<HostileServer>(
-                [&c, &server = play.server](const std::string& path, int socket, auto& ending) {
+            // The server's own address, which is known once it listens.
+            auto segments = std::make_shared<Watched<std::string>>();
+            play.server =
+                std::make_unique<HostileServer>([&c, segments](const std::string& path, int socket, auto& ending) {
                     if (path.ends_with(".m3u8"))
-                        c.playlist(server->url("/"), socket, ending);
+                        c.playlist(segments->get(), socket, ending);
                     else if (c.segment)
                         c.segment(socket, ending);
                 });
+            segments->set(play.server->url("/"));
             play.start({.playlistUrl = play.server->url("/a.m3u8")});
         }
     }
