@@ -7,9 +7,12 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <thread>
 
 using namespace Zarvo;
 using namespace Zarvo::Test;
@@ -166,11 +169,13 @@ TEST(Camera, GStreamerEndsItsSessionsWithoutAnError)
     RunningCamera camera("--video " + videoFixture({.keyInterval = 10}) + " --audio " + toneFixture("alaw"));
     for (const std::string transport : {"tcp", "udp"}) {
         SCOPED_TRACE(transport);
-        // At the end of the stream it pauses, then tears down.
-        const ProcessResult viewer = run("gst-launch-1.0 rtspsrc protocols=" + transport + " location='" +
-                                         camera.url() + "' ! rtph264depay ! identity eos-after=30 ! fakesink");
+        // At the end of the stream it pauses, waits for the answer, then tears down.
+        const ProcessResult viewer =
+            run(buildPath("tests/gst-rtsp-viewer") + " 'rtspsrc name=src protocols=" + transport + " location=\"" +
+                camera.url() + "\" ! rtph264depay ! identity eos-after=30 ! fakesink'");
         EXPECT_EQ(viewer.exitCode, 0);
         EXPECT_THAT(viewer.out, HasSubstr("Got EOS"));
+        EXPECT_THAT(viewer.out, HasSubstr("Paused"));
         EXPECT_THAT(viewer.out + viewer.err, testing::Not(testing::AnyOf(HasSubstr("ERROR"), HasSubstr("WARNING"))));
     }
 }
@@ -187,6 +192,38 @@ uint16_t openPortPair(NetFramework::CSockDgram& rtp, NetFramework::CSockDgram& r
         if (port % 2 == 0 && rtcp.Open(&address) == 0)
             return port;
     }
+}
+
+TEST(Camera, AUdpViewerThatSaysByeAndClosesItsPortsKeepsItsSessionUntilTeardown)
+{
+    RunningCamera camera("--video " + videoFixture({.keyInterval = 10}));
+    NetFramework::CSockDgram rtp;
+    NetFramework::CSockDgram rtcp;
+    const uint16_t first = openPortPair(rtp, rtcp);
+    RawRtspClient client(camera.port);
+    client.ask("DESCRIBE", camera.url());
+    const std::string transport = client
+                                      .ask("SETUP", camera.url() + "/trackID=0",
+                                           "Transport: RTP/AVP;unicast;client_port=" + std::to_string(first) + "-" +
+                                               std::to_string(first + 1) + "\r\n")
+                                      .header("Transport");
+    const int serverRtcp = std::stoi(transport.substr(transport.find('-', transport.find("server_port=")) + 1));
+    ASSERT_EQ(client.ask("PLAY", camera.url()).status, 200);
+    std::array<uint8_t, 2048> datagram{};
+    ASSERT_TRUE(eventually([&] { return rtp.Recv(datagram) > 0; }));
+
+    // What the server sends next to the closed RTP port comes back refused, and so do its reports after the BYE.
+    rtp.Close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Bytes bye = fromHex("80c90001 00000001 81cb0001 00000001");
+    NetFramework::CSockAddrIPv4 server("127.0.0.1", static_cast<uint16_t>(serverRtcp));
+    ASSERT_EQ(rtcp.Send(bye, &server), static_cast<int>(bye.size()));
+    rtcp.Close();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    // RFC 2326: the session lives until its TEARDOWN or its time-out.
+    EXPECT_EQ(client.ask("PAUSE", camera.url()).status, 200);
+    EXPECT_EQ(client.ask("TEARDOWN", camera.url()).status, 200);
 }
 
 TEST(Camera, TsharkFindsTheRtpInfoSsrcAndSenderReportsAsTheRtpSays)
