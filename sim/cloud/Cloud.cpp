@@ -207,8 +207,10 @@ CloudFault Cloud::admit(const httplib::Request& request)
 
 void Cloud::serveOpenApi(const httplib::Request& request, httplib::Response& response, const CloudFault& fault)
 {
-    const ServiceFacts facts{m_options.streamUrl, m_hasRecording ? playlistUrl() : "", kHost, m_port,
-                             m_options.encrypted};
+    const std::string recording = !m_options.playlistUrl.empty() ? m_options.playlistUrl
+                                  : m_hasRecording               ? playlistUrl()
+                                                                 : "";
+    const ServiceFacts facts{m_options.streamUrl, recording, kHost, m_port, m_options.encrypted};
     std::optional<std::string> answer;
     if (request.path.starts_with(kOpenApiPath))
         answer = answerRequest(facts, request.path.substr(kOpenApiPath.size()), request.body);

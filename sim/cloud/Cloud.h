@@ -22,12 +22,13 @@ struct Response;
 namespace Zarvo::Sim {
 
 struct CloudOptions {
-    int port = 0;               ///< 0 takes a free one.
-    std::string streamUrl = {}; ///< The camera (see streamAddress); empty when it is offline.
-    Bytes recording = {};       ///< ZVAV frames, served as they are under every record id; may be empty.
-    bool encrypted = false;     ///< The device's abilities include "KREncrypt".
-    bool tls = true;            ///< The kit reaches the open API only over TLS; HLS works without.
-    bool byteRanges = false;    ///< The recording's segments are parts of one file (see cutIntoHls).
+    int port = 0;                 ///< 0 takes a free one.
+    std::string streamUrl = {};   ///< The camera (see streamAddress); empty when it is offline.
+    Bytes recording = {};         ///< ZVAV frames, served as they are under every record id; may be empty.
+    std::string playlistUrl = {}; ///< Of a recording served elsewhere, given under every record id instead.
+    bool encrypted = false;       ///< The device's abilities include "KREncrypt".
+    bool tls = true;              ///< The kit reaches the open API only over TLS; HLS works without.
+    bool byteRanges = false;      ///< The recording's segments are parts of one file (see cutIntoHls).
 };
 
 /// What goes wrong with a request.

@@ -14,8 +14,8 @@ namespace Zarvo::HLS {
 
 namespace {
 
-// Far more than a day's recording needs; it stops an endless body from filling the memory.
-constexpr size_t kMaxPlaylistSize = size_t{64} << 20;
+// Far more than the longest recording's segments need; it stops an endless body from filling the memory.
+constexpr size_t kMaxPlaylistSize = size_t{16} << 20;
 constexpr long kMaxRedirects = 30;
 
 constexpr int kProbeTimeoutMs = 2000;
@@ -91,8 +91,9 @@ CHLSClient::Outcome CHLSClient::fetchPlaylist(CURL* curl, CHttpStream& store)
         return outcome;
 
     if (!store.AddIndex(text, m_config.beginTime)) {
-        setErrorText("AddIndex fail");
-        return Outcome::Refused;
+        setErrorText(store.isTooLong() ? "the playlist holds more segments than any recording" : "AddIndex fail");
+        HLS_TRACE(ERROR, "%s\r\n", copyOfErrorText().c_str());
+        return store.isTooLong() ? Outcome::Failed : Outcome::Refused;
     }
     if (store.hasInitSection()) {
         // Refused before any segment is fetched, rather than delivered as bytes that no parser can read.
@@ -161,8 +162,9 @@ CHLSClient::Outcome CHLSClient::do_download(CURL* curl, const std::string& url, 
 
     if (transfer.overflowed || transfer.stalled) {
         const std::string error =
-            where + (transfer.overflowed ? "more bytes than the recording's duration can hold"
-                                         : "the server sent next to nothing for " + secondsText(m_stallTime));
+            where + (transfer.overflowed && indexText ? "a playlist larger than any recording's"
+                     : transfer.overflowed            ? "more bytes than the recording's duration can hold"
+                                           : "the server sent next to nothing for " + secondsText(m_stallTime));
         setErrorText(error);
         HLS_TRACE(ERROR, "do_download error[%s]!\r\n", error.c_str());
         return transfer.stalled ? Outcome::TimedOut : Outcome::Failed;
@@ -235,8 +237,12 @@ size_t CHLSClient::wirteDate(char* data, size_t size, size_t count, void* transf
     }
 
     if (current.indexText) {
+        if (current.indexText->size() + length > kMaxPlaylistSize) {
+            current.overflowed = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
         current.indexText->append(data, length);
-        return current.indexText->size() <= kMaxPlaylistSize ? length : CURL_WRITEFUNC_ERROR;
+        return length;
     }
     Budget& budget = *current.budget;
     if (length > budget.segment || length > budget.delivery) {

@@ -48,6 +48,7 @@ bool CHttpStream::AddIndex(std::string_view text, float startTime)
     m_segments.clear();
     m_pendingRange.reset();
     m_initSection = false;
+    m_tooLong = false;
     float duration = 0;
     while (!text.empty()) {
         std::string_view line = takeLine(text);
@@ -77,6 +78,11 @@ bool CHttpStream::AddIndex(std::string_view text, float startTime)
             if (length && *length > 0 && (!offset || *offset >= 0))
                 m_pendingRange = {*length, offset};
         } else if (!line.empty() && !line.starts_with('#')) {
+            if (m_segments.size() == kMostSegments) {
+                m_tooLong = true;
+                m_segments.clear();
+                return false;
+            }
             addSegment(line, duration, startTime);
             startTime += duration;
         }

@@ -74,6 +74,11 @@ public:
     /// Whether the segments need an initialisation section (#EXT-X-MAP): fragmented MP4, which nothing downstream
     /// reads.
     bool hasInitSection() const { return m_initSection; }
+    /// Whether the last playlist was refused for holding more segments than any recording has.
+    bool isTooLong() const { return m_tooLong; }
+
+    /// Four days of segments of two seconds.
+    static constexpr size_t kMostSegments = 200'000;
 
 private:
     static constexpr int kNoSequence = -1;
@@ -85,6 +90,7 @@ private:
 
     bool m_endList = false;
     bool m_initSection = false;
+    bool m_tooLong = false;
     int m_lastSequence = kNoSequence;
     int m_currentSequence = kNoSequence;
     int64_t m_nextSequence = kNoSequence;

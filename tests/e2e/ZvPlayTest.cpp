@@ -1,6 +1,11 @@
 #include "Kit.h"
 #include "support/CameraProcess.h"
+#include "support/HostileHttp.h"
+#include "support/HostileStreams.h"
 #include "support/Sound.h"
+
+#include <filesystem>
+#include <list>
 
 namespace Zarvo::Test {
 namespace {
@@ -100,6 +105,102 @@ TEST(ZvPlay, TurnsItsLogFileOverWhenItIsFull)
     const Bytes fresh = readFile(folder.file("kit.log"));
     EXPECT_LT(fresh.size(), size_t{1} << 20);
     EXPECT_THAT(std::string(asText(fresh)), HasSubstr("|"));
+}
+
+/// zv-play on a road, in a folder of its own, against a hostile peer and a cloud of its own.
+struct HostilePlay {
+    std::string road;
+    std::string what;
+    std::unique_ptr<ScriptedRtspPeer> peer;
+    std::unique_ptr<HostileServer> server;
+    std::unique_ptr<Sim::Cloud> cloud;
+    TempDir folder;
+    std::unique_ptr<Process> program;
+
+    void start(const Sim::CloudOptions& options)
+    {
+        cloud = std::make_unique<Sim::Cloud>(options);
+        cloud->writeCaFile(folder.file("ca.pem"));
+        program = std::make_unique<Process>("-C " + folder.path() + " " +
+                                            Service::environment(cloud->port(), folder.file("ca.pem")) +
+                                            buildPath("bin/zv-play ") + road + " --log kit.log");
+    }
+};
+
+TEST(ZvPlay, GivesUpEachStreamThatNeverMakesAPictureInBoundedMemory)
+{
+    // The program's own, and at most one frame in reassembly.
+    constexpr long kMostMemoryKiB = mostMemoryKiB(96 << 10);
+    Screen screen;
+    std::atomic<bool> done = false;
+    std::list<HostilePlay> plays;
+    const auto began = std::chrono::steady_clock::now();
+    for (const char* road : {"live", "playback --name a.zav"}) {
+        for (const HostileStream& c : hostileStreams()) {
+            // zv-play takes its streams on the RTSP connection. Frames that a recording's player cannot play wait
+            // in its buffer until it holds the stream back, which takes as long as the buffer takes to fill: a
+            // stream that goes on after that is the playback player's to fail.
+            if (c.transport == StreamApp::streamClientUdp ||
+                (c.passesForFrames && std::string_view(road).starts_with("playback")))
+                continue;
+            HostilePlay& play = plays.emplace_back();
+            play.road = road;
+            play.what = play.road + ": " + c.what;
+            play.peer = std::make_unique<ScriptedRtspPeer>(hostilePeer(c, done));
+            play.start({.streamUrl = play.peer->url()});
+        }
+    }
+    for (HostilePlay& play : plays) {
+        const ProcessResult result = play.program->wait();
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 25s) << play.what;
+        EXPECT_EQ(result.exitCode, 1) << play.what;
+        EXPECT_THAT(result.err, HasSubstr("the device cannot be reached, or it refused the stream")) << play.what;
+        EXPECT_LT(result.peakMemoryKiB, kMostMemoryKiB) << play.what;
+        // A flood's lines are counted, not written.
+        EXPECT_LT(readFile(play.folder.file("kit.log")).size(), size_t{1} << 20) << play.what;
+    }
+    done = true;
+}
+
+TEST(ZvPlay, GivesUpEachCloudThatNeverSendsARecordingInBoundedMemory)
+{
+    Screen screen;
+    // It outlives the servers that serve it.
+    const std::vector<HostileRecording> recordings = hostileRecordings();
+    std::list<HostilePlay> plays;
+    const auto began = std::chrono::steady_clock::now();
+    for (const char* road : {"cloud 1", "download 1 out.mp4"}) {
+        for (const HostileRecording& c : recordings) {
+            HostilePlay& play = plays.emplace_back();
+            play.road = road;
+            play.what = play.road + ": " + c.what;
+            // The server's own address, which is known once it listens.
+            auto segments = std::make_shared<Watched<std::string>>();
+            play.server =
+                std::make_unique<HostileServer>([&c, segments](const std::string& path, int socket, auto& ending) {
+                    if (path.ends_with(".m3u8"))
+                        c.playlist(segments->get(), socket, ending);
+                    else if (c.segment)
+                        c.segment(socket, ending);
+                });
+            segments->set(play.server->url("/"));
+            play.start({.playlistUrl = play.server->url("/a.m3u8")});
+        }
+    }
+    for (HostilePlay& play : plays) {
+        const ProcessResult result = play.program->wait();
+        // A transfer that brings next to nothing is given up after 10 s.
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 15s) << play.what;
+        EXPECT_EQ(result.exitCode, 1) << play.what;
+        EXPECT_THAT(result.err,
+                    testing::AnyOf(HasSubstr("the recording cannot be fetched"), HasSubstr("the transfer timed out")))
+            << play.what;
+        // The program's own, and at most the largest playlist that is read.
+        EXPECT_LT(result.peakMemoryKiB, mostMemoryKiB(128 << 10)) << play.what;
+        const std::string out = play.folder.file("out.mp4");
+        EXPECT_TRUE(!std::filesystem::exists(out) || std::filesystem::file_size(out) == 0) << play.what;
+        EXPECT_LT(readFile(play.folder.file("kit.log")).size(), size_t{1} << 20) << play.what;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "hls/HlsEngine.h"
 #include "cloud/Cloud.h"
 #include "support/Files.h"
+#include "support/HostileHttp.h"
 #include "support/Process.h"
 #include "support/ZvavClip.h"
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <list>
+#include <map>
 
 namespace Zarvo::HLS {
 namespace {
@@ -38,93 +40,6 @@ std::string bytesFrom(const std::vector<Bytes>& frames, int first)
 }
 
 Watched<std::string> logged;
-
-/// A web server on loopback that answers each request as `answer` says, on the connection's own thread, until it is
-/// destroyed. `answer` gets the request's path and a socket that is closed when it returns.
-class HostileServer {
-public:
-    using Answer = std::function<void(const std::string& path, int socket, const std::atomic<bool>& ending)>;
-
-    explicit HostileServer(Answer answer) : m_answer(std::move(answer))
-    {
-        sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-        socklen_t length = sizeof(address);
-        auto* generic = reinterpret_cast<sockaddr*>(&address);
-        if (m_listener < 0 || ::bind(m_listener, generic, length) != 0 || ::listen(m_listener, SOMAXCONN) != 0 ||
-            ::getsockname(m_listener, generic, &length) != 0)
-            throw std::runtime_error("the server cannot listen");
-        m_port = ntohs(address.sin_port);
-        m_acceptor = std::thread([this] {
-            for (int socket; (socket = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
-                const std::lock_guard lock(m_mutex);
-                m_sockets.push_back(socket);
-                m_connections.emplace_back([this, socket] { serve(socket); });
-            }
-        });
-    }
-
-    ~HostileServer()
-    {
-        m_ending = true;
-        ::shutdown(m_listener, SHUT_RDWR);
-        m_acceptor.join();
-        const std::lock_guard lock(m_mutex);
-        for (const int socket : m_sockets)
-            ::shutdown(socket, SHUT_RDWR);
-        for (std::thread& connection : m_connections)
-            connection.join();
-        for (const int socket : m_sockets)
-            ::close(socket);
-        ::close(m_listener);
-    }
-
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
-
-    /// Sends what it can; false once the client has gone or the server ends.
-    static bool send(int socket, std::string_view bytes, const std::atomic<bool>& ending)
-    {
-        return !ending && ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
-    }
-
-    static std::string head(size_t length = 0)
-    {
-        return "HTTP/1.1 200 OK\r\nConnection: close\r\n" +
-               (length ? "Content-Length: " + std::to_string(length) + "\r\n" : std::string()) + "\r\n";
-    }
-
-private:
-    void serve(int socket)
-    {
-        std::string request;
-        char buffer[4096];
-        for (ssize_t got;
-             request.find("\r\n\r\n") == std::string::npos && (got = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
-            request.append(buffer, size_t(got));
-        const size_t start = request.find(' ') + 1;
-        m_answer(request.substr(start, request.find(' ', start) - start), socket, m_ending);
-        ::shutdown(socket, SHUT_RDWR);
-    }
-
-    const Answer m_answer;
-    const int m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    uint16_t m_port = 0;
-    std::atomic<bool> m_ending = false;
-    std::mutex m_mutex;
-    std::list<int> m_sockets;
-    std::list<std::thread> m_connections;
-    std::thread m_acceptor;
-};
-
-/// Sends `bytes` one at a time, a second apart.
-void trickle(int socket, std::string_view bytes, const std::atomic<bool>& ending)
-{
-    for (const char byte : bytes) {
-        if (!HostileServer::send(socket, {&byte, 1}, ending))
-            return;
-        for (int tick = 0; tick < 10 && !ending; ++tick)
-            std::this_thread::sleep_for(100ms);
-    }
-}
 
 struct Received {
     std::string data; ///< Since the start or the last successful seek.
@@ -458,53 +373,12 @@ TEST_F(HlsClient, ReportsEachFailedTransfer)
 TEST_F(HlsClient, GivesUpAServerThatNeverSendsARecordingsWorth)
 {
     constexpr auto kStallTime = 2s;
-    const std::string noise(64 << 10, 'z');
-    std::string million;
-    for (int segment = 0; segment < 1'000'000; ++segment)
-        million += "#EXTINF:0.000001\nsmall\n";
-    const std::string shortList = "#EXTINF:1\nseg\n";
-
-    const struct {
-        const char* what;
-        std::function<void(int, const std::atomic<bool>&)> playlist;
-        std::function<void(int, const std::atomic<bool>&)> segment;
-        HlsNotice failure;
-        const char* error;
-        size_t mostData;
-    } cases[] = {
-        {"a segment that never ends",
-         [&](int s, auto& e) { HostileServer::send(s, HostileServer::head(shortList.size()) + shortList, e); },
-         [&](int s, auto& e) {
-             for (HostileServer::send(s, HostileServer::head(), e); HostileServer::send(s, noise, e);) {
-             }
-         },
-         HLS_DOWNLOAD_FAILD, "more bytes than the recording's duration can hold",
-         CHLSClient::kSlackBytes + size_t(CHLSClient::kBytesPerSecond)},
-        // The durations add up to a little more than a second in single precision.
-        {"a million segments a second long in all",
-         [&](int s, auto& e) { HostileServer::send(s, HostileServer::head(million.size()) + million, e); },
-         [&](int s, auto& e) { HostileServer::send(s, HostileServer::head(noise.size()) + noise, e); },
-         HLS_DOWNLOAD_FAILD, "more bytes than the recording's duration can hold",
-         CHLSClient::kSlackBytes + size_t(CHLSClient::kBytesPerSecond * 1.1)},
-        {"a segment that stops while its connection stays open",
-         [&](int s, auto& e) { HostileServer::send(s, HostileServer::head(shortList.size()) + shortList, e); },
-         [&](int s, auto& e) {
-             HostileServer::send(s, HostileServer::head(1 << 20) + "0123456789", e);
-             while (!e)
-                 std::this_thread::sleep_for(50ms);
-         },
-         HLS_DOWNLOAD_TIMEOUT, "the server sent next to nothing for 2 s", 10},
-        {"a playlist sent a byte a second",
-         [&](int s, auto& e) { trickle(s, HostileServer::head(shortList.size()) + shortList, e); }, nullptr,
-         HLS_DOWNLOAD_TIMEOUT, "the server sent next to nothing for 2 s", 0},
-        {"a segment sent a byte a second",
-         [&](int s, auto& e) { HostileServer::send(s, HostileServer::head(shortList.size()) + shortList, e); },
-         [&](int s, auto& e) { trickle(s, HostileServer::head(100) + noise.substr(0, 100), e); }, HLS_DOWNLOAD_TIMEOUT,
-         "the server sent next to nothing for 2 s", 0},
-    };
-    for (const auto& c : cases) {
+    for (const HostileRecording& c : hostileRecordings()) {
         HostileServer server([&](const std::string& path, int socket, const std::atomic<bool>& ending) {
-            (path.ends_with(".m3u8") ? c.playlist : c.segment)(socket, ending);
+            if (path.ends_with(".m3u8"))
+                c.playlist("", socket, ending);
+            else if (c.segment)
+                c.segment(socket, ending);
         });
         playlistUrl = server.url("/index.m3u8");
         prefix = server.url("/");
@@ -514,11 +388,20 @@ TEST_F(HlsClient, GivesUpAServerThatNeverSendsARecordingsWorth)
         ASSERT_TRUE(made->init(completeConfig()));
         const auto began = std::chrono::steady_clock::now();
         start(made.release());
-        ASSERT_TRUE(await(c.failure)) << c.what;
+        using enum HostileRecording::Fault;
+        ASSERT_TRUE(await(c.fault == Stalls ? HLS_DOWNLOAD_TIMEOUT : HLS_DOWNLOAD_FAILD)) << c.what;
         const auto took = std::chrono::steady_clock::now() - began;
         EXPECT_LT(took, kStallTime * 2 + 3s) << c.what;
-        EXPECT_THAT(hls_client_get_error(client), HasSubstr(c.error)) << c.what;
-        EXPECT_LE(received.get().data.size(), c.mostData) << c.what;
+        const std::map<HostileRecording::Fault, const char*> errors = {
+            {MoreThanItsDuration, "more bytes than the recording's duration can hold"},
+            {Stalls, "the server sent next to nothing for 2 s"},
+            {LargePlaylist, "a playlist larger than any recording's"},
+            {ManySegments, "the playlist holds more segments than any recording"}};
+        EXPECT_THAT(hls_client_get_error(client), HasSubstr(errors.at(c.fault))) << c.what;
+        const size_t mostData = c.fault == MoreThanItsDuration
+                                    ? CHLSClient::kSlackBytes + size_t(CHLSClient::kBytesPerSecond * c.seconds)
+                                    : c.bytesBeforeStall;
+        EXPECT_LE(received.get().data.size(), mostData) << c.what;
         stop();
     }
 }

@@ -152,6 +152,19 @@ TEST(KitLog, CountsAFloodOfOneKindInsteadOfWritingIt)
                         30s)
                        .write;
     EXPECT_LE(written, int(CLogThrottle::kMostKinds + 1) * CLogThrottle::kLinesPerWhile);
+
+    // Numbers in hexadecimal vary within a kind as the decimal ones do; words do not.
+    written = 0;
+    for (uint32_t i = 0; i < 1000; ++i) {
+        char line[100];
+        std::snprintf(line, sizeof line, "[%p] >>> RTP SSRC CHANGES from [%08x] to [%08x]",
+                      reinterpret_cast<void*>(uintptr_t{0x7fa238004940} + i * 64), i * 2654435761u, i * 40503u);
+        written += take("Infra", line, 45s).write;
+    }
+    EXPECT_EQ(written, CLogThrottle::kLinesPerWhile);
+    for (int i = 0; i < CLogThrottle::kLinesPerWhile; ++i)
+        take("Infra", "a bad face", 45s);
+    EXPECT_TRUE(take("Infra", "a fed face", 45s).write) << "words of the letters a to f are words";
 }
 
 TEST(KitLog, StaysSmallUnderAFloodFromTheLibrariesAndItsOwnCalls)

@@ -242,6 +242,33 @@ TEST(PlaybackPlayer, HoldsBackAndResumesAStreamThatYieldsNoPicture)
     EXPECT_THAT(view.all("began"), IsEmpty());
 }
 
+TEST(PlaybackPlayer, FailsAStreamThatGoesOnThoughItWasAskedToPauseAndTakesNoMoreOfIt)
+{
+    // It answers the flow control's pause and sends on as fast as it can, which soon fills the buffer; or it never
+    // answers the application's pause, and sends on in real time for longer than a pause may take.
+    for (const bool byFlowControl : {true, false}) {
+        const ScriptedRtspPeer peer({.frames = heavyFrames(slowClip()),
+                                     .realTime = !byFlowControl,
+                                     .loop = true,
+                                     .onRequest = [=](const PeerRequest& request, PeerConnection& connection) {
+                                         if (request.method == "PAUSE" && byFlowControl)
+                                             connection.reply(request, 200);
+                                         return request.method == "PAUSE";
+                                     }});
+        View view;
+        view.play(rtspCamera(peer.url(), true));
+        ASSERT_TRUE(view.await("result 4 0")) << byFlowControl;
+        if (!byFlowControl)
+            view.manager.pauseAsync();
+        ASSERT_TRUE(peer.waitForRequests("PAUSE")) << byFlowControl;
+        ASSERT_TRUE(view.await("result 1 0")) << byFlowControl;
+        EXPECT_THAT(view.all("result"), ElementsAre("result 4 0", "result 1 0")) << byFlowControl;
+        const size_t data = view.all("data").size();
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(view.all("data").size(), data) << byFlowControl;
+    }
+}
+
 TEST(PlaybackPlayer, TellsNothingOfItsFlowControlsAnswersThoughTheyComeLate)
 {
     using namespace StreamApp;

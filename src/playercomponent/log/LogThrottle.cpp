@@ -1,5 +1,6 @@
 #include "playercomponent/log/LogThrottle.h"
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 
@@ -47,13 +48,34 @@ CLogThrottle::Verdict CLogThrottle::take(std::string_view tag, std::string_view 
     return verdict;
 }
 
+/// Digits, and numbers in hexadecimal, such as an SSRC or an address, are what varies within a kind.
 uint64_t CLogThrottle::kindOf(std::string_view tag, std::string_view line)
 {
     std::string shape(tag);
     shape += '|';
-    for (const char c : line.substr(0, kShapeLength)) {
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            shape += c;
+    const std::string_view head = line.substr(0, kShapeLength);
+    for (size_t at = 0; at < head.size();) {
+        const auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+        if (!isWordChar(head[at])) {
+            shape += head[at++];
+            continue;
+        }
+        size_t end = at;
+        while (end < head.size() && isWordChar(head[end]))
+            ++end;
+        std::string_view word = head.substr(at, end - at);
+        at = end;
+        const std::string_view digits = word.starts_with("0x") ? word.substr(2) : word;
+        const bool isHex = !digits.empty() && std::ranges::all_of(digits, [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        });
+        if (isHex &&
+            std::ranges::any_of(digits, [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        for (const char c : word) {
+            if (!std::isdigit(static_cast<unsigned char>(c)))
+                shape += c;
+        }
     }
     const uint64_t key = std::hash<std::string>{}(shape);
     return key == kOtherKinds ? key + 1 : key;

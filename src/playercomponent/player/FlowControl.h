@@ -11,6 +11,10 @@ public:
 
     static constexpr int kNearlyFull = 8 << 20;
     static constexpr int kNearlyEmpty = 2 << 20;
+    /// More than a stream that was asked to pause brings, or longer than it sends, before it stops: one past either
+    /// ignores the pause.
+    static constexpr int kOverfull = 4 * kNearlyFull;
+    static constexpr uint64_t kMostMsSendingAfterPause = 10000;
     /// The least time from one pause to the next, and from one resume to the next.
     static constexpr uint64_t kHoldOffMs = 2000;
 

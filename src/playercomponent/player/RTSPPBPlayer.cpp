@@ -1,5 +1,6 @@
 #include "playercomponent/player/RTSPPBPlayer.h"
 
+#include "infra/Time.h"
 #include "mediabase/Zvav.h"
 #include "playercomponent/decrypt/AesKey.h"
 #include "playercomponent/log/Log.h"
@@ -70,6 +71,7 @@ int RTSPPBPlayer::requestPause(bool byFlowControl)
     std::unique_lock lock(m_flowLock);
     if (m_lastRequest != Request::Pause) {
         m_lastRequest = Request::Pause;
+        m_pauseSentMs = Infra::CTime::elapsedMs();
         if (byFlowControl)
             ++m_flowPausesUnanswered;
         KIT_LOG(Debug, kTag, byFlowControl ? "pauseStream by Component\r\n" : "pauseStream by App\r\n");
@@ -99,6 +101,15 @@ int RTSPPBPlayer::requestResume(bool byFlowControl)
     if (!byFlowControl)
         reportResult(streamClientPlaying);
     return kSucceeded;
+}
+
+/// A pause that the server refused lets the stream go on; one that it took, or left unanswered, stops it at once.
+bool RTSPPBPlayer::sendsThoughAskedToPause(int bufferedBytes)
+{
+    const std::lock_guard lock(m_flowLock);
+    return m_lastRequest == Request::Pause &&
+           (bufferedBytes >= CFlowControl::kOverfull ||
+            Infra::CTime::elapsedMs() - m_pauseSentMs >= CFlowControl::kMostMsSendingAfterPause);
 }
 
 void RTSPPBPlayer::inputData(ByteView data)

@@ -32,6 +32,7 @@ private:
     int getStream() override;
     void holdBackStream() override { requestPause(true); }
     void letStreamGo() override { requestResume(true); }
+    bool sendsThoughAskedToPause(int bufferedBytes) override;
     int requestPause(bool byFlowControl);
     int requestResume(bool byFlowControl);
     int closeStream() override { return m_client.closeStream(); }
@@ -46,6 +47,7 @@ private:
 
     RTSPClient m_client{StreamApp::streamClientPlayback};
     Request m_lastRequest = Request::Nothing; ///< Under the flow lock.
+    uint64_t m_pauseSentMs = 0;               ///< Under the flow lock.
     /// The server answers in turn, but data overtake its answers: the flow control may have paused again before its
     /// resume was answered, or resumed before its pause was. So its answers are counted, not inferred from its state.
     /// Under the flow lock.

@@ -23,6 +23,7 @@ void StreamPlaybackPlayer::notifyStreamDataReStart()
 {
     KIT_LOG(Debug, kTag, "notifyStreamDataReStart\n");
     m_dataEnded = false;
+    m_overrun = false;
     m_finishReported = false;
 }
 
@@ -41,9 +42,18 @@ void StreamPlaybackPlayer::notifyStreamDataEnd()
 
 void StreamPlaybackPlayer::onData(ByteView data)
 {
+    if (m_overrun)
+        return;
     StreamPlayer::onData(data);
+    const int bufferedBytes = PLAY_GetBufferedBytes(m_port);
+    if (sendsThoughAskedToPause(bufferedBytes) && !m_overrun.exchange(true)) {
+        KIT_LOG(Error, kTag, "the stream goes on with %d bytes waiting though it was asked to pause, %s\r\n",
+                bufferedBytes, describe().c_str());
+        reportResult(failureCode());
+        return;
+    }
     // A recording that yields no picture gives no report, and would pile up in memory.
-    if (const int bufferedBytes = PLAY_GetBufferedBytes(m_port); bufferedBytes >= CFlowControl::kNearlyFull)
+    if (bufferedBytes >= CFlowControl::kNearlyFull)
         controlFlow(bufferedBytes);
 }
 

@@ -24,6 +24,9 @@ protected:
     /// The flow control's own pause and resume of the stream.
     virtual void holdBackStream() { pauseStream(); }
     virtual void letStreamGo() { resumeStream(); }
+    /// Whether the stream goes on sending, with this much waiting, although it was asked to pause. A transfer of the
+    /// kit's own stops reading.
+    virtual bool sendsThoughAskedToPause(int /*bufferedBytes*/) { return false; }
 
     std::mutex m_flowLock;
     CFlowControl m_flow;
@@ -36,6 +39,7 @@ private:
     bool isSeeking() const;
 
     std::atomic<bool> m_dataEnded = false;
+    std::atomic<bool> m_overrun = false; ///< Until the next start or seek, what the stream sends is dropped.
 };
 
 } // namespace Zarvo::QMCommon
