@@ -75,6 +75,39 @@ PictureKind kindOfSlice(uint32_t sliceType)
     return sliceType < 2 * std::size(kKinds) ? kKinds[sliceType % std::size(kKinds)] : PictureKind::Unknown;
 }
 
+/// The rest of the VUI, after its timing: the HRD parameters are passed over to reach the bitstream restriction.
+void readReorderFrames(BitReader& in, H264Sps& sps)
+{
+    constexpr uint32_t kMostCpbs = 32;
+    constexpr int kMostReorderFrames = 16;
+
+    bool hrd = false;
+    for (int kind = 0; kind < 2; ++kind) { // NAL, then VCL
+        if (!in.flag())
+            continue;
+        hrd = true;
+        const uint32_t cpbs = in.ue() + 1;
+        if (cpbs > kMostCpbs)
+            return;
+        in.skip(8); // bit_rate_scale, cpb_size_scale
+        for (uint32_t cpb = 0; cpb < cpbs && in.ok(); ++cpb) {
+            skipUes(in, 2); // bit_rate_value_minus1, cpb_size_value_minus1
+            in.skip(1);     // cbr_flag
+        }
+        in.skip(20); // the lengths of the delays and of the time offset
+    }
+    if (hrd)
+        in.skip(1); // low_delay_hrd_flag
+    in.skip(1);     // pic_struct_present_flag
+    if (!in.flag() || !in.ok())
+        return;
+    in.skip(1);     // motion_vectors_over_pic_boundaries_flag
+    skipUes(in, 4); // max_bytes_per_pic_denom, max_bits_per_mb_denom, log2 of the longest motion vectors
+    const uint32_t reorder = in.ue();
+    if (in.ok() && reorder <= kMostReorderFrames)
+        sps.reorderFrames = static_cast<int>(reorder);
+}
+
 } // namespace
 
 std::optional<H264Sps> parseH264Sps(ByteView nalUnit)
@@ -104,7 +137,9 @@ std::optional<H264Sps> parseH264Sps(ByteView nalUnit)
             const VideoTiming timing = readVideoTiming(in, 2);
             sps.frameRate = timing.frameRate;
             sps.frameDuration = timing.frameDuration;
+            in.skip(1); // fixed_frame_rate_flag
         }
+        readReorderFrames(in, sps);
     }
     return sps;
 }

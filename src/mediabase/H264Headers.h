@@ -50,6 +50,7 @@ struct H264Sps {
     int height = 0;
     int frameRate = 0;     ///< Rounded down; 0 without timing information.
     int frameDuration = 0; ///< In ticks of 90 kHz; 0 without timing information.
+    int reorderFrames = 0; ///< How many pictures a decoder holds back to put them in order, where the VUI says.
 };
 
 struct H264SliceHeader {

@@ -87,7 +87,14 @@ private:
         m_sps.bitDepthLuma = readBoundedUe(m_in, 8) + 8;
         m_in.ue(); // bit_depth_chroma_minus8
         m_sps.log2MaxPicOrderCntLsb = readBoundedUe(m_in, 12) + 4;
-        skipUes(m_in, 3 * (m_in.flag() ? m_sps.maxSubLayers : 1)); // sub-layer ordering
+        // Sub-layer ordering: decoders keep to that of the highest sub-layer, which comes last.
+        constexpr uint32_t kMostReorderPictures = 16;
+        for (int layer = m_in.flag() ? 0 : m_sps.maxSubLayers - 1; layer < m_sps.maxSubLayers; ++layer) {
+            m_in.ue(); // sps_max_dec_pic_buffering_minus1
+            const uint32_t reorder = m_in.ue();
+            m_in.ue(); // sps_max_latency_increase_plus1
+            m_sps.reorderPictures = reorder <= kMostReorderPictures ? static_cast<int>(reorder) : 0;
+        }
         return m_in.ok();
     }
 

@@ -45,8 +45,9 @@ struct HevcSpsInfo {
     int height = 0;
     int widthInCtbs = 0;
     int heightInCtbs = 0;
-    int frameRate = 0;     ///< Rounded down; 0 without timing information.
-    int frameDuration = 0; ///< In ticks of 90 kHz; 0 without timing information.
+    int frameRate = 0;       ///< Rounded down; 0 without timing information.
+    int frameDuration = 0;   ///< In ticks of 90 kHz; 0 without timing information.
+    int reorderPictures = 0; ///< How many pictures a decoder holds back to put them in order.
 };
 
 struct HevcPpsInfo {

@@ -4,6 +4,8 @@
 #include "mediabase/Bytes.h"
 #include "streamparser/Codes.h"
 
+#include <optional>
+
 namespace Zarvo::StreamPackage {
 
 using StreamParser::EncodeType;
@@ -82,6 +84,7 @@ struct PackageFrameInfo {
     uint32_t frameDuration = 0;    ///< In ticks of 90 kHz; 0 when not known, and then the rate tells.
     int64_t presentationTime = -1; ///< In ticks of 90 kHz on the source's clock; -1 for none.
     int64_t decodeTime = -1;       ///< The same, where the source states one apart from the presentation time.
+    uint32_t reorderFrames = 0;    ///< How many pictures a decoder holds back to put them in order; 0 when none.
 
     uint32_t sampleRate = 0;
     uint32_t bitsPerSample = 0;
@@ -110,18 +113,34 @@ struct PackageFrameInfo {
 
     uint32_t frameRateOrDefault() const { return frameRate != 0 ? frameRate : StreamParser::kDefaultFrameRate; }
 
-    /// In ticks of 90 kHz.
-    /// On the source's clock; -1 for none.
-    int64_t decodedAt() const { return decodeTime >= 0 ? decodeTime : presentationTime; }
+    /// Of a picture, in ticks of 90 kHz: how long a decoder holds it back before it is shown, as its times say, or else
+    /// as long as the pictures that the stream says it reorders last.
+    int64_t heldBack() const
+    {
+        if (decodeTime >= 0 && presentationTime > decodeTime)
+            return presentationTime - decodeTime;
+        return int64_t{reorderFrames} * frameDurationOrDefault();
+    }
+
+    /// Of a picture: when a decoder takes it in, on the source's clock, which may lie before the clock's 0. Nothing
+    /// when the picture has no time.
+    std::optional<int64_t> decodingBegins() const
+    {
+        if (presentationTime < 0)
+            return std::nullopt;
+        return presentationTime - heldBack();
+    }
 
     /// How many milliseconds after `time`, on the source's clock, this is presented: 0 when it is not, or not known, or
     /// implausibly late.
-    uint32_t millisecondsAfter(int64_t time) const
+    uint32_t millisecondsAfter(std::optional<int64_t> time) const
     {
         constexpr int64_t kTicksPerMs = 90;
         constexpr int64_t kMostTicks = int64_t{10} * 90000;
-        const int64_t ticks = presentationTime - time;
-        if (presentationTime < 0 || time < 0 || ticks <= 0 || ticks > kMostTicks)
+        if (presentationTime < 0 || !time)
+            return 0;
+        const int64_t ticks = presentationTime - *time;
+        if (ticks <= 0 || ticks > kMostTicks)
             return 0;
         return static_cast<uint32_t>(ticks / kTicksPerMs);
     }

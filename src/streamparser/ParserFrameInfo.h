@@ -40,6 +40,7 @@ struct ParserFrameInfo {
     int32_t frameDuration = 0;     ///< In ticks of 90 kHz, where the stream tells it; 0 otherwise.
     int64_t presentationTime = -1; ///< In ticks of 90 kHz on the container's clock; -1 where it has none.
     int64_t decodeTime = -1;       ///< The same, where the container states one apart from the presentation time.
+    int32_t reorderFrames = 0;     ///< How many pictures a decoder holds back to put them in order, as the stream says.
     int32_t width = 0;
     int32_t height = 0;
     int32_t deinterlace = 0; ///< kTwoFields, kOneField or kWholeFrame.

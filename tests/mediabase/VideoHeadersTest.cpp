@@ -48,6 +48,34 @@ TEST(H264Headers, SpsGivesCodedAndCroppedSizeAndRateInEveryProfile)
     }
 }
 
+TEST(VideoHeaders, SpsGivesThePicturesThatADecoderHoldsBackAsFfprobeCountsThem)
+{
+    // In H.264 the HRD parameters lie between the timing and the count, and must be passed over exactly.
+    const std::vector<std::pair<VideoCodec, std::string>> cases = {
+        {VideoCodec::H264, "-bf 0"},
+        {VideoCodec::H264, "-bf 2"},
+        {VideoCodec::H264, "-bf 3 -b_strategy 0"},
+        {VideoCodec::H264, "-bf 2 -b:v 400k -maxrate 400k -bufsize 800k -x264-params nal-hrd=vbr"},
+        {VideoCodec::H265, "-x265-params log-level=none:bframes=0"},
+        {VideoCodec::H265, "-x265-params log-level=none:bframes=3:b-adapt=0"},
+    };
+    for (const auto& [codec, arguments] : cases) {
+        SCOPED_TRACE(arguments);
+        const std::string path = videoFixture({.codec = codec, .frames = 8, .encoderArguments = arguments});
+        const std::vector<double> probed = probedNumbers(path, "-show_entries stream=has_b_frames");
+        ASSERT_EQ(probed.size(), 1u);
+        const Bytes stream = readFile(path);
+        std::optional<int> reorder;
+        for (const ByteView unit : unitsOf(stream)) {
+            if (codec == VideoCodec::H264 && h264NalType(unit[0]) == H264Nal::kSps)
+                reorder = parseH264Sps(unit).value().reorderFrames;
+            if (codec == VideoCodec::H265 && h265NalType(unit[0]) == H265Nal::kSps)
+                reorder = parseH265Sps(unit).value().reorderPictures;
+        }
+        EXPECT_EQ(reorder, static_cast<int>(probed.front()));
+    }
+}
+
 TEST(H264Headers, InterlacedSpsDoublesTheHeightAndMakesSlicesNameTheirField)
 {
     const Bytes stream = readFile(videoFixture({.frames = 1, .encoderArguments = "-flags +ildct"}));

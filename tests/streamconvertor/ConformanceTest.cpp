@@ -477,7 +477,7 @@ std::vector<Case> moviesAndTheirSources()
     const std::vector<std::string> movies = {"avi", "asf"};
     std::vector<Case> cases;
     const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
-    for (const Source& source : {kH264WithB, kNtsc, kFlv, kGStreamerTs, kMpeg2, kBareH264})
+    for (const Source& source : {kH264WithB, kNtsc, kFlv, kGStreamerTs, kGStreamerFlv, kGStreamerPs, kMpeg2, kBareH264})
         add(row(source, movies));
     for (const Source& source : {kSixty, kAdpcm, kJpeg, kGStreamerVideo})
         add(row(source, {"asf"}));

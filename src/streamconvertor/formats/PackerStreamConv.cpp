@@ -73,7 +73,8 @@ PackageFrameInfo CPackerStreamConv::videoRecord(const ParserFrameInfo& frame)
                             .deinterlace = static_cast<uint32_t>(frame.deinterlace),
                             .frameDuration = static_cast<uint32_t>(std::max(frame.frameDuration, 0)),
                             .presentationTime = frame.presentationTime,
-                            .decodeTime = frame.decodeTime};
+                            .decodeTime = frame.decodeTime,
+                            .reorderFrames = static_cast<uint32_t>(std::max(frame.reorderFrames, 0))};
     record.setPayload(frame.payloadBytes());
     return record;
 }

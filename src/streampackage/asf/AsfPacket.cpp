@@ -100,8 +100,8 @@ void CAsfPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
     if (!started())
         return;
 
-    if (m_firstDecodeTime < 0)
-        m_firstDecodeTime = frame.decodedAt();
+    if (!m_firstDecodeTime)
+        m_firstDecodeTime = frame.decodingBegins();
     const auto timeMs = static_cast<uint32_t>(m_videoClock.now());
     writeObject(out, {AsfStreamNumber::Video, isKeyFrame, ++m_videoObjects, timeMs, picture});
     if (!m_headers.broadcast && m_index.size() * 1000 < timeMs)

@@ -34,7 +34,7 @@ private:
     uint32_t m_frameDuration = 0; ///< Of the last key picture, in ticks of 90 kHz.
     bool m_keepsConfigurationInFrames = false;
     CMediaClock m_videoClock{CMediaClock::kMilliseconds};
-    int64_t m_firstDecodeTime = -1; ///< Of the first picture written, on the source's clock.
+    std::optional<int64_t> m_firstDecodeTime; ///< Of the first picture written, on the source's clock.
     uint8_t m_videoObjects = 0;
     AsfIndexEntry m_lastKeyFrame;
     std::vector<AsfIndexEntry> m_index;

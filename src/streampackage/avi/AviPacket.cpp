@@ -40,7 +40,7 @@ int CAviPacket::InputFrame(const PackageFrameInfo& frame)
         // Pictures go in the order decoded, and are shown as long after as a decoder holds them back: the sound begins
         // as far after the first picture's decoding as the source has it.
         if (stream == kAviVideo)
-            m_firstDecodeTime = frame.decodedAt();
+            m_firstDecodeTime = frame.decodingBegins();
         else
             m_headerList.delayAudio(frame.millisecondsAfter(m_firstDecodeTime));
     }

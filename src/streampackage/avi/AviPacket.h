@@ -28,7 +28,7 @@ private:
     CAviRiff m_riff;
     size_t m_closedRiffs = 0;
     Bytes m_chunk;
-    int64_t m_firstDecodeTime = -1; ///< Of the first picture, on the source's clock.
+    std::optional<int64_t> m_firstDecodeTime; ///< Of the first picture, on the source's clock.
 };
 
 } // namespace Zarvo::StreamPackage

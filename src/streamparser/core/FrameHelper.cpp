@@ -20,6 +20,7 @@ void copyVideoProperties(const ParserFrameInfo& keyFrame, ParserFrameInfo& frame
     frame.codecSubId = keyFrame.codecSubId;
     frame.frameRate = keyFrame.frameRate;
     frame.frameDuration = keyFrame.frameDuration;
+    frame.reorderFrames = keyFrame.reorderFrames;
 }
 
 void CFrameHelper::carryKeyFrameProperties(ParserFrameInfo& frame)

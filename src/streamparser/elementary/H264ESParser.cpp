@@ -41,6 +41,7 @@ int CH264ESParser::fill(ByteView data, ParserFrameInfo& frame)
     frame.height = m_sps.height;
     frame.frameRate = rateOrDefault(m_sps.frameRate);
     frame.frameDuration = m_sps.frameDuration;
+    frame.reorderFrames = m_sps.reorderFrames;
     frame.esParserValue = fields;
     return 0;
 }

@@ -23,6 +23,7 @@ int CH265ESParser::fill(ByteView data, ParserFrameInfo& frame)
     frame.height = m_sps.height;
     frame.frameRate = rateOrDefault(m_sps.frameRate);
     frame.frameDuration = m_sps.frameDuration;
+    frame.reorderFrames = m_sps.reorderPictures;
     return m_frameType == FrameSubType::Unclassified ? -1 : 0;
 }
 
