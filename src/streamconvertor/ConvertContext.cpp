@@ -55,7 +55,8 @@ ConvertResult ConvertContext::inputEnd()
             result = kNoMemory;
         }
     }
-    m_converter->flush();
+    if (m_converter->flush())
+        m_hasConverted = m_soundConverted = true;
     return result;
 }
 

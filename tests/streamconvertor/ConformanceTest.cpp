@@ -538,6 +538,9 @@ std::vector<Case> allCases()
     add(row(bareMpeg4, with(mp4s, {"avi", "flv", "ts", "ps"}), {"flv"}));
     add(row(kGStreamerMpeg2Ps, {"ts", "ps", "avi", "asf"}));
     add(row(kH264WithB, {"zvps"}));
+    add(row(kGStreamerTs, {"zvps"}));
+    // Sound held for a first picture that never comes is written at the end.
+    add(row(ffmpeg("Aac_Ts", "ts", kTone.substr(1) + "48000 -c:a aac"), {"zvps"}));
     // Its sound is cut into packets wherever they are full.
     add(row(kPsMpeg4, with(mp4s, {"wav", "avi", "flv", "ps"}), {"flv"}));
     return cases;
@@ -577,7 +580,8 @@ TEST(ProgramStreamConformance, Mpeg2PicturesKeepTheirLastByte)
     for (const std::string target : {"avi", "asf"}) {
         const TempDir dir;
         const std::string output = dir.file("out." + target);
-        const ProcessResult converted = run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
+        const ProcessResult converted =
+            run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
         ASSERT_EQ(converted.exitCode, 0) << converted.err;
         EXPECT_EQ(pictureMd5s(output), sourcePictures) << target;
     }

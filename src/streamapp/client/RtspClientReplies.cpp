@@ -93,6 +93,11 @@ void CRtspClientSessionImpl::recv_rtsp_msg(std::string_view text)
         STREAM_LOG(Info, "In CRtspClientSessionImpl::recv_rtsp_msg >>> preParse return NONE. \n");
         return;
     }
+    if (message.result == RtspPreParseResult::Wrong && namesOtherMethod(text)) {
+        // A server's request that this client does not know costs the dialogue nothing.
+        STREAM_LOG(Warn, "ignore a request of an unknown method: %s\n", maskSecrets(firstLine(text)).c_str());
+        return;
+    }
     if (message.result == RtspPreParseResult::Wrong) {
         STREAM_LOG(Error, "CRtspClientSession::recv_rtsp_msg >>> preParse return WRONG.\n");
         return fail(RtspClientError::BadMessage);

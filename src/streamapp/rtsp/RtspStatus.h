@@ -24,6 +24,7 @@ inline constexpr int kUnsupportedTransport = 461;
 inline constexpr int kInternalServerError = 500;
 inline constexpr int kNotImplemented = 501;
 inline constexpr int kServiceUnavailable = 503;
+inline constexpr int kRtspVersionNotSupported = 505;
 inline constexpr int kOptionNotSupported = 551;
 } // namespace RtspStatus
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "netframework/StrParser.h"
+#include "streamapp/rtsp/RtspMethod.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -77,6 +79,33 @@ inline std::string_view skipBlanks(std::string_view text)
 inline std::string_view firstLine(std::string_view text)
 {
     return upTo(text, kLineEnd);
+}
+
+/// The words of a request line (RFC 2326 6.1: Method SP Request-URI SP RTSP-Version), if the text starts with one.
+struct RequestLine {
+    std::string_view method;
+    std::string_view uri;
+    std::string_view version;
+};
+
+inline std::optional<RequestLine> readRequestLine(std::string_view text)
+{
+    const std::string_view line = firstLine(text);
+    const size_t first = line.find(' ');
+    const size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+    if (first == 0 || second == std::string_view::npos || second == first + 1 ||
+        line.find(' ', second + 1) != std::string_view::npos || !line.substr(second + 1).starts_with("RTSP/"))
+        return std::nullopt;
+    return RequestLine{line.substr(0, first), line.substr(first + 1, second - first - 1), line.substr(second + 1)};
+}
+
+/// Whether the text starts with a request line whose method is none of ours.
+inline bool namesOtherMethod(std::string_view text)
+{
+    const auto line = readRequestLine(text);
+    return line && std::ranges::none_of(kRtspRequestMethods, [&](RtspMethod method) {
+               return equalsNoCase(line->method, methodName(method));
+           });
 }
 
 /// Takes the number at the scanner's cursor. A signed integer must fit; an unsigned one wraps, as RTP's counters do.

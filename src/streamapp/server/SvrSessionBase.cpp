@@ -52,6 +52,13 @@ int CSvrSessionBase::receiveRequest(std::string_view text)
     if (!isActive())
         return 0;
     const RtspPreParseInfo head = CRtspParser().preParse(text);
+    const bool framed = head.result == RtspPreParseResult::Request ||
+                        (head.result == RtspPreParseResult::Wrong && getContentLength(text) >= 0);
+    if (framed && namesOtherMethod(text) && getCSeq(text)) {
+        // A method that this server does not know. It queues as one that changes nothing, to be answered in turn.
+        refreshKeepAlive();
+        return m_stateMachine->pushRequest(RtspMethod::Options, *getCSeq(text), text);
+    }
     if (head.result != RtspPreParseResult::Request && head.result != RtspPreParseResult::Response) {
         STREAM_LOG(Error, "rtsp parser preParser failed!ret: %d\n", static_cast<int>(head.result));
         // The client would wait in vain, so it is told, under its number where it gave one, and the session ends.
@@ -110,6 +117,13 @@ int CSvrSessionBase::handleRequest(uint32_t cseq, int status, RtspMethod method,
     }
     if (const auto userAgent = getHeaderValue(m_request.text, "User-Agent:"))
         m_userAgent = *userAgent;
+    // RFC 2326 7.1.1: 501 for a method that is not implemented, 505 for another version; neither ends the session.
+    if (const auto line = readRequestLine(text); status == RtspStatus::kOk) {
+        if (!line || !equalsNoCase(line->method, methodName(method)))
+            return answer(RtspStatus::kNotImplemented, false);
+        if (line->version != "RTSP/1.0")
+            return answer(RtspStatus::kRtspVersionNotSupported, false);
+    }
 
     // What earlier SETUPs settled is in m_transports.
     m_info.setupRequests.clear();

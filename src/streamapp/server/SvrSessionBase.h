@@ -172,6 +172,7 @@ private:
     int onEvent(int event, StreamSvr::StreamEventInfo* info) override;
     void handleSourceEvent(int event, const std::optional<StreamSvr::StreamEventInfo>& info);
     void answerDescribe(const StreamSvr::StreamEventInfo& description);
+    void forgetSource();
     void handleSdpChange(const char* what, const std::optional<StreamSvr::StreamEventInfo>& info);
     void goOffline(OfflineReason reason);
     std::string logName() const;

@@ -44,13 +44,15 @@ int CSvrSessionBase::handleDescribe(const std::optional<MappedUrl>& mapped)
         STREAM_LOG(Error, "m_media_info.media_session has create already !\n");
         return fail(RtspStatus::kBadRequest);
     }
+    // Nothing is open yet, so the client may ask for another.
     if (!mapped) {
         STREAM_LOG(Error, "url map failed, url:%s \n", maskSecrets(m_info.url).c_str());
-        return fail(RtspStatus::kNotFound);
+        return answer(RtspStatus::kNotFound, false);
     }
     if (!parseUrl(mapped->url, m_urlInfo)) {
         STREAM_LOG(Error, "parser url failed! invalid url:%s\n", maskSecrets(mapped->url).c_str());
-        return fail(RtspStatus::kNotFound);
+        m_urlInfo = {};
+        return answer(RtspStatus::kNotFound, false);
     }
     STREAM_LOG(Info, "request url:%s\n", maskSecrets(mapped->url).c_str());
 
@@ -59,9 +61,24 @@ int CSvrSessionBase::handleDescribe(const std::optional<MappedUrl>& mapped)
         notify_session_event(SessionEvent::LiveDescribed, RtspMethod::Describe, RtspSessionEventInfo::kOpen);
     notifyState(RtspMethod::Describe);
 
-    if (!createMediaSession(*mapped) || !openSource(mapped->sourceType) || !openStreamSink())
-        return fail(RtspStatus::kNotFound);
+    if (!createMediaSession(*mapped) || !openSource(mapped->sourceType) || !openStreamSink()) {
+        forgetSource();
+        return answer(RtspStatus::kNotFound, false);
+    }
     return 0; // The answer waits for the source's description.
+}
+
+/// Undoes a DESCRIBE whose source would not open, so that the client may ask for another.
+void CSvrSessionBase::forgetSource()
+{
+    stopMedia();
+    if (m_urlInfo.urlType == RtspUrlType::Live)
+        notify_session_event(SessionEvent::LiveClosed, RtspMethod::Teardown, RtspSessionEventInfo::kClosedByServer);
+    m_urlInfo = {};
+    m_backChannel = false;
+    const std::lock_guard lock(m_mediaSessionMutex);
+    m_mediaSession.reset();
+    m_countsAsTalk = false;
 }
 
 bool CSvrSessionBase::createMediaSession(const MappedUrl& mapped)

@@ -96,18 +96,26 @@ int CSvrSessionBase::handleSetup()
     const RtspSetupRequest& request = m_info.setupRequests.back();
     RtspSetupReply& reply = m_info.setupReplies.back();
     const int trackId = request.mediaIndex;
+    // The client may ask again, for another track or on another transport (as ffmpeg falls back from UDP to TCP).
     if (!isMediaIndex(trackId)) {
         STREAM_LOG(Error, "invalid trackID:%d MediaTotal is %d \n", trackId, m_sdp.getMediaCount());
-        return fail(RtspStatus::kParameterNotUnderstood);
+        return answer(RtspStatus::kParameterNotUnderstood, false);
     }
     if (!mediaOfTrack(m_sdp, trackId)) {
         STREAM_LOG(Error, "trackID:%d is not in the description\n", trackId);
-        return fail(RtspStatus::kNotFound);
+        return answer(RtspStatus::kNotFound, false);
     }
     notifyState(RtspMethod::Setup);
 
-    if (const int status = setUpTransport(trackId, request.transport, reply.transport); status != RtspStatus::kOk)
-        return fail(status);
+    const bool wasSetUp = m_transports[trackId].isSetUp;
+    const PacketKind packetKind = m_packetKind;
+    if (const int status = setUpTransport(trackId, request.transport, reply.transport); status != RtspStatus::kOk) {
+        // A track that is set up already may have lost what it had settled.
+        if (wasSetUp)
+            return fail(status);
+        m_packetKind = packetKind;
+        return answer(status, false);
+    }
     if (!m_mediaAdapter && m_packetKind != PacketKind::Private)
         m_mediaAdapter = createPlaybackAdapter(m_urlInfo.content);
     if (update_transport(trackId) < 0) {

@@ -19,6 +19,18 @@ public:
         held.frame.setFrameAndPayload(held.data);
     }
 
+    size_t size() const { return m_held.size(); }
+
+    /// Hands `write` all that is held, oldest first.
+    template <class Write>
+    void releaseAll(const Write& write)
+    {
+        std::vector<Held> held = std::move(m_held);
+        m_held.clear();
+        for (const Held& each : held)
+            write(each.frame);
+    }
+
     /// A picture before the first one written.
     void passOver() { m_passedOver = true; }
 

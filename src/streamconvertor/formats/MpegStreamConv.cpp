@@ -37,15 +37,16 @@ bool CMpegStreamConv::inputFrame(const ParserFrameInfo& frame)
     return !(isSound || m_heldDuration >= kLongestHold) || release();
 }
 
-void CMpegStreamConv::flush()
+bool CMpegStreamConv::flush()
 {
     release();
     if (!m_started)
-        return;
+        return false;
     m_block.clear();
     MediaBase::ByteWriter out(m_block);
     writeAudioEnd(out);
     m_output.append(m_block);
+    return false;
 }
 
 ConvertResult CMpegStreamConv::finish()

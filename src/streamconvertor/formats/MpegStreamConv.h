@@ -18,7 +18,7 @@ public:
     ConvertResult openOutput(int /*preheaderlen*/) final { return m_output.open() ? kOk : kCannotOpenFile; }
 
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) final;
-    void flush() final;
+    bool flush() final;
     ConvertResult finish() final;
 
 private:

@@ -21,8 +21,9 @@ public:
     /// False when the frame was dropped.
     virtual bool inputFrame(const StreamParser::ParserFrameInfo& frame) = 0;
 
-    /// Writes the frames that it held back to see what follows them.
-    virtual void flush() {}
+    /// Writes the frames that it held back to see what follows them. True when it wrote sound that waited for a
+    /// picture that never came.
+    virtual bool flush() { return false; }
 
     /// Writes what comes after the last frame.
     virtual ConvertResult finish() { return kOk; }

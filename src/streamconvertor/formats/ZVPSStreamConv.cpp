@@ -7,9 +7,37 @@ using StreamParser::FrameType;
 
 bool CZVPSStreamConv::inputFrame(const StreamParser::ParserFrameInfo& frame)
 {
-    if (frame.frameType == FrameType::Video)
-        return pack(videoRecord(frame));
-    const auto sound = frame.frameType == FrameType::Audio ? m_audio.encode(frame) : std::nullopt;
+    // Sound that a muxer sends ahead of the first picture is placed by its time against that picture.
+    if (frame.frameType == FrameType::Video) {
+        const bool starts = m_pictures == Pictures::Awaited && StreamParser::isKeyFrame(frame.frameSubType);
+        if (m_pictures == Pictures::Awaited && !starts)
+            m_earlySound.passOver();
+        const bool packed = pack(videoRecord(frame));
+        if (starts) {
+            m_pictures = Pictures::Started;
+            m_earlySound.release(frame, [this](const StreamParser::ParserFrameInfo& sound) { inputSound(sound); });
+        }
+        return packed;
+    }
+    if (frame.frameType != FrameType::Audio)
+        return false;
+    if (m_pictures == Pictures::Awaited) {
+        // About two seconds of sound frames.
+        constexpr size_t kMostHeld = 100;
+        m_earlySound.hold(frame);
+        if (m_earlySound.size() < kMostHeld)
+            return false;
+        m_pictures = Pictures::None;
+        bool packed = false;
+        m_earlySound.releaseAll([&](const StreamParser::ParserFrameInfo& sound) { packed |= inputSound(sound); });
+        return packed;
+    }
+    return inputSound(frame);
+}
+
+bool CZVPSStreamConv::inputSound(const StreamParser::ParserFrameInfo& frame)
+{
+    const auto sound = m_audio.encode(frame);
     if (!sound)
         return false;
 
@@ -24,14 +52,20 @@ bool CZVPSStreamConv::inputFrame(const StreamParser::ParserFrameInfo& frame)
     return packSound(record, *sound);
 }
 
-void CZVPSStreamConv::flush()
+bool CZVPSStreamConv::flush()
 {
+    bool wroteHeld = false;
+    if (m_pictures == Pictures::Awaited) {
+        m_pictures = Pictures::None;
+        m_earlySound.releaseAll([&](const StreamParser::ParserFrameInfo& sound) { wroteHeld |= inputSound(sound); });
+    }
     if (const auto sound = m_audio.close(); sound && m_lastSound) {
         StreamPackage::PackageFrameInfo record = *m_lastSound;
         record.encodeType = EncodeType::MpegAudio;
         record.sampleRate = CMpegAudioTrack::kSampleRate;
         packSound(record, *sound);
     }
+    return wroteHeld;
 }
 
 bool CZVPSStreamConv::packSound(StreamPackage::PackageFrameInfo record, const CMpegAudioTrack::Frames& sound)

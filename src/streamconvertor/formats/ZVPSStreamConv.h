@@ -1,6 +1,7 @@
 #pragma once
 
 #include "streamconvertor/audio/MpegAudioTrack.h"
+#include "streamconvertor/formats/EarlySound.h"
 #include "streamconvertor/formats/PackerStreamConv.h"
 
 namespace Zarvo::StreamConvertor {
@@ -12,14 +13,20 @@ public:
     using CPackerStreamConv::CPackerStreamConv;
 
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) override;
-    void flush() override;
+    bool flush() override;
 
 private:
+    bool inputSound(const StreamParser::ParserFrameInfo& frame);
     bool packSound(StreamPackage::PackageFrameInfo record, const CMpegAudioTrack::Frames& sound);
+
+    /// Sound waits for the first key picture, or until so much of it came without one that the source has none.
+    enum class Pictures { Awaited, Started, None };
+    Pictures m_pictures = Pictures::Awaited;
+    CEarlySound m_earlySound;
 
     CMpegAudioTrack m_audio;
     std::optional<StreamPackage::PackageFrameInfo> m_lastSound; ///< Without its payload.
-    std::optional<int64_t> m_firstSoundTime; ///< On the source's clock.
+    std::optional<int64_t> m_firstSoundTime;                    ///< On the source's clock.
 };
 
 } // namespace Zarvo::StreamConvertor

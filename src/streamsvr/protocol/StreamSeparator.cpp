@@ -4,6 +4,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include <charconv>
 #include <cstring>
 #include <new>
@@ -18,6 +21,25 @@ constexpr std::string_view kKeywords[] = {"RTSP/", "OPTIONS",  "GET_PARAMETER", 
                                           "PAUSE", "TEARDOWN", "SET_PARAMETER", "ANNOUNCE", "RECORD"};
 constexpr std::string_view kEndOfHead = "\r\n\r\n";
 constexpr std::string_view kEndOfBareHead = "\n\n";
+
+/// A request of a method not among the keywords, which is answered rather than skipped: a method token, a space, the
+/// target and " RTSP/" (RFC 2326 6.1). Until its line is whole, what has come must fit that form.
+bool mayBeRequestLine(std::string_view held)
+{
+    constexpr size_t kLongestLine = 4096;
+    const auto isToken = [](char c) { return std::isupper(static_cast<unsigned char>(c)) || c == '_' || c == '-'; };
+    const size_t end = held.find_first_of("\r\n");
+    const std::string_view line = held.substr(0, std::min({end, held.size(), kLongestLine}));
+    const size_t space = line.find(' ');
+    const std::string_view method = line.substr(0, space);
+    if (method.empty() || !std::ranges::all_of(method, isToken))
+        return false;
+    if (space == std::string_view::npos || end == std::string_view::npos)
+        return end == std::string_view::npos && held.size() < kLongestLine &&
+               std::ranges::all_of(line, [](char c) { return c >= ' ' && c <= '~'; });
+    const size_t version = line.rfind(" RTSP/");
+    return version != std::string_view::npos && version > space;
+}
 
 /// A block that packets point into is filled until less than this is left.
 constexpr size_t kLeastRoom = 2048;
@@ -170,9 +192,12 @@ IStreamSeparator::Step IStreamSeparator::putText(std::string_view text)
 bool IStreamSeparator::mayBeRtspMessage() const
 {
     const std::string_view held = asText(m_status->held());
-    return std::ranges::any_of(kKeywords, [&](std::string_view keyword) {
-        return ::strncasecmp(held.data(), keyword.data(), std::min(held.size(), keyword.size())) == 0;
-    });
+    return std::ranges::any_of(kKeywords,
+                               [&](std::string_view keyword) {
+                                   return ::strncasecmp(held.data(), keyword.data(),
+                                                        std::min(held.size(), keyword.size())) == 0;
+                               }) ||
+           mayBeRequestLine(held);
 }
 
 IStreamSeparator::Step IStreamSeparator::takeRtspMessage(size_t limit)

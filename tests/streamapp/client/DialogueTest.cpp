@@ -198,6 +198,8 @@ TEST(Dialogue, AnswersAFreshChallengeToAnyRequest)
 TEST(Dialogue, ReportsWholeNoticesAndRefusesTheServersOptions)
 {
     const ScriptedRtspPeer peer(afterPlay([](PeerConnection& connection) {
+        // A request of a method that the client does not know costs the dialogue nothing.
+        connection.send(asBytes("REDIRECT rtsp://peer/ RTSP/1.0\r\nCSeq: 8\r\n\r\n"));
         connection.send(asBytes("OPTIONS * RTSP/1.0\r\nCSeq: 9\r\n\r\n"));
         for (const char* notice : {"OffLine:", "OffLine:File", ":File Over", "OffLine:UserCode:", "OffLine:UserCode:7",
                                    "OffLine:UserCode:1000", "OffLine:UserCode:-1", "offline:file over\r\n",

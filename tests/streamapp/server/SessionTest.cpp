@@ -4,6 +4,7 @@
 #include "netframework/SockDgram.h"
 #include "streamsvr/transport/Separating.h"
 #include "support/Files.h"
+#include "support/Process.h"
 
 #include <thread>
 
@@ -23,42 +24,73 @@ using ServerSession = Zarvo::Test::ServerFixture;
 
 const std::string kTcp = "Transport: RTP/AVP/TCP;unicast;interleaved=8-9\r\n";
 
-TEST_F(ServerSession, AnswersWhatItCannotServeAndHangsUp)
+TEST_F(ServerSession, AnswersWhatItCannotServeAndGoesOnWhereTheClientMay)
 {
     set(RtspSvrConfigTransportMask, uint8_t{kTcpRtp | kUdpRtp});
+    // After the refusal, `then` is answered 200 on the same connection (another DESCRIBE, a SETUP of the first track
+    // over TCP, or OPTIONS), or, where it is empty, the server hangs up.
     const struct {
         bool described;
         std::string method;
         std::string url;
         std::string headers;
         int status;
+        std::string then;
     } cases[] = {
-        {false, "DESCRIBE", camera.url("cam/realmonitor?channel=0&subtype=0"), "", 404},
-        {false, "DESCRIBE", camera.url("cam/realmonitor?channel=-2147483648&subtype=0"), "", 404},
-        {false, "DESCRIBE", camera.url("cam/realmonitor?channel=2&subtype=0"), "", 404},
-        {false, "DESCRIBE", camera.url("cam/realmonitor?channel=1&subtype=-1"), "", 404},
-        {false, "DESCRIBE", camera.url("cam/realmonitor?channel=1&subtype=70000"), "", 404},
-        {false, "DESCRIBE", camera.url("nothing"), "", 404},
-        {false, "ANNOUNCE", url, "", 551},
-        {true, "RECORD", url, "", 455},
-        {false, "PLAY", url, "", 455},
-        {true, "PLAY", url, "", 455},
-        {true, "DESCRIBE", url, "", 400},
-        {true, "SETUP", url + "/trackID=8", kTcp, 451},
-        {true, "SETUP", url + "/trackID=-3", kTcp, 451},
-        {true, "SETUP", url + "/trackID=7", kTcp, 404},
-        {true, "SETUP", url + "/trackID=0", "Transport: ZV/AVP/TCP\r\n", 461},
-        {true, "SETUP", url + "/trackID=0", "Transport: RTP/AVP/ZVTP\r\n", 461},
-        {true, "SETUP", url + "/trackID=0", "Transport: RTP/AVP;multicast\r\n", 461},
-        {true, "SETUP", url + "/trackID=0", "Transport: RTP/AVP;client_port=70000-70001\r\n", 461},
+        {false, "DESCRIBE", camera.url("cam/realmonitor?channel=0&subtype=0"), "", 404, "DESCRIBE"},
+        {false, "DESCRIBE", camera.url("cam/realmonitor?channel=-2147483648&subtype=0"), "", 404, "DESCRIBE"},
+        {false, "DESCRIBE", camera.url("cam/realmonitor?channel=2&subtype=0"), "", 404, "DESCRIBE"},
+        {false, "DESCRIBE", camera.url("cam/realmonitor?channel=1&subtype=-1"), "", 404, "DESCRIBE"},
+        {false, "DESCRIBE", camera.url("cam/realmonitor?channel=1&subtype=70000"), "", 404, "DESCRIBE"},
+        {false, "DESCRIBE", camera.url("nothing"), "", 404, "DESCRIBE"},
+        {false, "FOO", url, "", 501, "DESCRIBE"},
+        {false, "REDIRECT", url, "", 501, "OPTIONS"},
+        {true, "PLAYX", url, "", 501, "SETUP"},
+        {true, "REDIRECT", url, "", 501, "SETUP"},
+        {false, "ANNOUNCE", url, "", 551, ""},
+        {true, "RECORD", url, "", 455, ""},
+        {false, "PLAY", url, "", 455, ""},
+        {true, "PLAY", url, "", 455, ""},
+        {true, "DESCRIBE", url, "", 400, ""},
+        {true, "SETUP", url + "/trackID=8", kTcp, 451, "SETUP"},
+        {true, "SETUP", url + "/trackID=-3", kTcp, 451, "SETUP"},
+        {true, "SETUP", url + "/trackID=7", kTcp, 404, "SETUP"},
+        {true, "SETUP", url + "/trackID=0", "Transport: ZV/AVP/TCP\r\n", 461, "SETUP"},
+        {true, "SETUP", url + "/trackID=0", "Transport: RTP/AVP/ZVTP\r\n", 461, "SETUP"},
+        {true, "SETUP", url + "/trackID=0", "Transport: RTP/AVP;multicast\r\n", 461, "SETUP"},
+        {true, "SETUP", url + "/trackID=0", "Transport: RTP/AVP;client_port=70000-70001\r\n", 461, "SETUP"},
     };
-    for (const auto& [described, method, target, headers, status] : cases) {
+    for (const auto& [described, method, target, headers, status, then] : cases) {
         SCOPED_TRACE(method + " " + target + " " + headers);
         auto client = connect();
         ASSERT_TRUE(!described || client.ask("DESCRIBE", url).status == 200);
-        EXPECT_EQ(client.ask(method, target, headers).status, status);
-        EXPECT_TRUE(client.endsSilently());
+        const RawMessage reply = client.ask(method, target, headers);
+        EXPECT_EQ(reply.status, status);
+        EXPECT_EQ(reply.header("CSeq"), described ? "2" : "1");
+        if (then.empty())
+            EXPECT_TRUE(client.endsSilently());
+        else if (then == "SETUP")
+            EXPECT_EQ(client.ask(then, url + "/trackID=0", kTcp).status, 200);
+        else
+            EXPECT_EQ(client.ask(then, url).status, 200);
     }
+    for (const std::string version : {"RTSP/2.0", "RTSP/1.1"}) {
+        auto client = connect();
+        client.send("OPTIONS " + url + " " + version + "\r\nCSeq: 9\r\n\r\n");
+        const RawMessage reply = client.nextMessage();
+        EXPECT_EQ(reply.status, 505) << version;
+        EXPECT_EQ(reply.header("CSeq"), "9");
+        EXPECT_EQ(client.ask("DESCRIBE", url).status, 200) << version;
+    }
+}
+
+TEST_F(ServerSession, FfprobeFallsBackToTcpWhereUdpIsRefused)
+{
+    set(RtspSvrConfigTransportMask, uint8_t{kTcpRtp});
+    const auto probed = Zarvo::Test::run("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + url + "'");
+    // It logs the 461 of its first SETUP, and then plays over TCP.
+    EXPECT_EQ(probed.exitCode, 0) << probed.err;
+    EXPECT_THAT(probed.out, HasSubstr("video"));
 }
 
 TEST_F(ServerSession, TellsABadCSeqFromAnotherAndTakesLoneLineFeeds)

@@ -116,14 +116,21 @@ TEST_F(Tunnel, AnswersEveryRequestHoweverItIsCutAndStopsTheStreamAtItsEnd)
 
 TEST_F(Tunnel, RefusesTransportsThatItCannotCarry)
 {
-    const std::pair<std::string, std::string> cases[] = {{url, "RTP/AVP;unicast;client_port=5000-5001"},
-                                                         {url + "&unicast=false", "RTP/AVP;multicast"}};
-    for (const auto& [stream, transport] : cases) {
+    // A multicast stream is refused before anything is set up, and the client may go on; UDP only once its ports are
+    // taken, and the session ends.
+    const std::tuple<std::string, std::string, bool> cases[] = {{url, "RTP/AVP;unicast;client_port=5000-5001", false},
+                                                                {url + "&unicast=false", "RTP/AVP;multicast", true}};
+    for (const auto& [stream, transport, goesOn] : cases) {
         RawRtspClient get = openGet(transport);
-        const RawRtspClient post = open("POST", transport, describeAndSetUp(stream, transport));
+        RawRtspClient post = open("POST", transport, describeAndSetUp(stream, transport));
         EXPECT_EQ(get.nextMessage().status, 200);
         EXPECT_EQ(get.nextMessage().status, 461) << transport;
-        EXPECT_TRUE(get.endsSilently());
+        if (!goesOn) {
+            EXPECT_TRUE(get.endsSilently());
+            continue;
+        }
+        post.send(encode(request("OPTIONS", url, 3)));
+        EXPECT_EQ(get.nextMessage().status, 200) << transport;
     }
 }
 

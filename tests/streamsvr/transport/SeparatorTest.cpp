@@ -128,8 +128,12 @@ TEST(Separator, PassesAHeadWhoseBodyItCannotTakeOnAlone)
 
 TEST(Separator, RtspFramingFindsItsWayBackAfterGarbage)
 {
-    const std::string stream = "noise" + framed(1, "abc") + "\r\n" + kReply + "REDIRECT * RTSP/1.0\r\n\r\n" + kRequest;
-    const Packets expected = {{1, framed(1, "abc")}, {kTextChannel, kReply}, {kTextChannel, kRequest}};
+    // A request of a method it has no word for is a request all the same, for its reader to answer.
+    const std::string other = "REDIRECT * RTSP/1.0\r\nCSeq: 3\r\n\r\n";
+    const std::string stream =
+        "noise" + framed(1, "abc") + "\r\n" + kReply + "NO REQUEST\r\n" + "EXTRA\x01\r\n" + other + kRequest;
+    const Packets expected = {
+        {1, framed(1, "abc")}, {kTextChannel, kReply}, {kTextChannel, other}, {kTextChannel, kRequest}};
     for (const Framing framing : {Framing::Rtsp, Framing::RtspZeroCopy}) {
         for (const size_t readSize : {1, 1000})
             EXPECT_EQ(feed(*makeSeparator(framing), stream, readSize).packets(), expected);
