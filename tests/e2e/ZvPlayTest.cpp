@@ -137,11 +137,8 @@ TEST(ZvPlay, GivesUpEachStreamThatNeverMakesAPictureInBoundedMemory)
     const auto began = std::chrono::steady_clock::now();
     for (const char* road : {"live", "playback --name a.zav"}) {
         for (const HostileStream& c : hostileStreams()) {
-            // zv-play takes its streams on the RTSP connection. Frames that a recording's player cannot play wait
-            // in its buffer until it holds the stream back, which takes as long as the buffer takes to fill: a
-            // stream that goes on after that is the playback player's to fail.
-            if (c.transport == StreamApp::streamClientUdp ||
-                (c.passesForFrames && std::string_view(road).starts_with("playback")))
+            // zv-play takes its streams on the RTSP connection.
+            if (c.transport == StreamApp::streamClientUdp)
                 continue;
             HostilePlay& play = plays.emplace_back();
             play.road = road;

@@ -161,30 +161,34 @@ TEST(LivePlayer, ReportsAStartThatFails)
     }
 }
 
-TEST(LivePlayer, FailsAStreamOfRandomRtpThatMakesNoPicture)
+TEST(StreamPlayer, FailsAStreamOfRandomRtpThatMakesNoPicture)
 {
-    std::atomic<bool> done = false;
-    const ScriptedRtspPeer peer(
-        {.offersPrivateFraming = false, .onRequest = [&](const PeerRequest& request, PeerConnection& connection) {
-             if (request.method != "PLAY")
-                 return false;
-             connection.reply(request, 200);
-             for (uint32_t round = 0; !done; ++round) {
-                 connection.send(randomInterleavedPacket(round));
-                 if (round % 64 == 63)
-                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-             }
-             return true;
-         }});
-    View view;
-    const auto began = std::chrono::steady_clock::now();
-    view.play(rtspCamera(peer.url(), false));
-    const bool failed = view.await("result 1 0");
-    done = true;
-    ASSERT_TRUE(failed);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(25));
-    EXPECT_THAT(view.all("began"), IsEmpty());
-    EXPECT_THAT(view.all("size"), IsEmpty());
+    // A recording's player takes what passes for frames into its buffer, which at this pace is far from full when the
+    // time is up.
+    for (const bool isPlayback : {false, true}) {
+        std::atomic<bool> done = false;
+        const ScriptedRtspPeer peer(
+            {.offersPrivateFraming = false, .onRequest = [&](const PeerRequest& request, PeerConnection& connection) {
+                 if (request.method != "PLAY")
+                     return false;
+                 connection.reply(request, 200);
+                 for (uint32_t round = 0; !done; ++round) {
+                     connection.send(randomInterleavedPacket(round));
+                     if (round % 16 == 15)
+                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                 }
+                 return true;
+             }});
+        View view;
+        const auto began = std::chrono::steady_clock::now();
+        view.play(rtspCamera(peer.url(), isPlayback));
+        const bool failed = view.await("result 1 0");
+        done = true;
+        ASSERT_TRUE(failed) << isPlayback;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(25)) << isPlayback;
+        EXPECT_THAT(view.all("began"), IsEmpty()) << isPlayback;
+        EXPECT_THAT(view.all("size"), IsEmpty()) << isPlayback;
+    }
 }
 
 TEST(PlaybackPlayer, PausesResumesSeeksFromAPauseAndFinishesWithTheLastPicture)
@@ -267,6 +271,23 @@ TEST(PlaybackPlayer, FailsAStreamThatGoesOnThoughItWasAskedToPauseAndTakesNoMore
         std::this_thread::sleep_for(500ms);
         EXPECT_EQ(view.all("data").size(), data) << byFlowControl;
     }
+}
+
+TEST(PlaybackPlayer, CountsNoTimeThatItHeldTheStreamBackAsTimeWithoutAPicture)
+{
+    const auto view = std::make_shared<View>();
+    const auto player = handFedPlayer<RTSPPBPlayer, CRTSPCamera>(view);
+    CObtainerListener& stream = *player;
+    const Bytes nothingToPlay(1000, 0x55);
+    // A resume starts the count, as a start does. What comes before the hold would leave the library's buffer, and
+    // its report of that would end the hold at once.
+    player->pause();
+    player->resume();
+    player->reportBuffered(CFlowControl::kNearlyFull);
+    std::this_thread::sleep_for(21s);
+    player->reportBuffered(0);
+    stream.onData(nothingToPlay);
+    EXPECT_THAT(view->all("result"), IsEmpty());
 }
 
 TEST(PlaybackPlayer, TellsNothingOfItsFlowControlsAnswersThoughTheyComeLate)

@@ -55,7 +55,6 @@ struct HostileStream {
     const char* what;
     int transport; ///< The client's.
     std::function<Bytes(uint32_t round)> send;
-    bool passesForFrames = false; ///< Now and then its bytes make a frame, which a player takes and cannot play.
 };
 
 /// A peer that, once it has answered PLAY, sends what `stream` sends until `done`; `sent` counts the packets. To a
@@ -137,7 +136,7 @@ inline std::vector<HostileStream> hostileStreams()
          }},
         {"ZVAV headers that each claim 4 GiB", streamClientTcp,
          [=](uint32_t) { return privatePacket(zvavClaimingFourGiB, uint32_t(zvavClaimingFourGiB.size())); }},
-        {"random interleaved packets of 65,535 bytes", streamClientTcpZvavOverRtp, randomInterleavedPacket, true},
+        {"random interleaved packets of 65,535 bytes", streamClientTcpZvavOverRtp, randomInterleavedPacket},
         {"a flood of SET_PARAMETER", streamClientTcpStandardRtp,
          [](uint32_t n) {
              return copyOf(asBytes("SET_PARAMETER rtsp://peer/ RTSP/1.0\r\nCSeq: " + std::to_string(n + 2) +

@@ -37,6 +37,7 @@ private:
     int requestResume(bool byFlowControl);
     int closeStream() override { return m_client.closeStream(); }
     int failureCode() const override { return StreamApp::streamClientFailed; }
+    bool mustPlaySomething() const override { return true; }
     void inputData(ByteView data) override;
     void onMessage(int code) override;
 

@@ -14,6 +14,7 @@ int StreamPlaybackPlayer::seek(int /*seconds*/)
     notifyStreamDataReStart();
     resetBuffer();
     PLAY_Pause(m_port, false);
+    releasePlayClock(true);
     const std::lock_guard lock(m_flowLock);
     m_flow.release();
     return kSucceeded;
@@ -76,9 +77,11 @@ void StreamPlaybackPlayer::controlFlow(int bufferedBytes)
 
     if (action == CFlowControl::Action::Pause) {
         KIT_LOG(Debug, kTag, "onBufferNearlyFull call pauseStream.\n");
+        holdPlayClock();
         holdBackStream();
     } else if (action == CFlowControl::Action::Resume) {
         KIT_LOG(Debug, kTag, "onBufferNearlyEmpty call resumeStream.\n");
+        releasePlayClock();
         letStreamGo();
     }
 }

@@ -13,7 +13,7 @@ constexpr std::chrono::seconds kMostTimeWithoutPlaying{20};
 
 int StreamPlayer::play()
 {
-    m_playedAt = Clock::now();
+    restartPlayClock();
     m_gaveUp = false;
     // A play that a stop has overtaken has no port, and nobody to tell.
     if (m_port != Play::kNoPort && getStream() == kSucceeded)
@@ -29,7 +29,7 @@ int StreamPlayer::pause()
 
 int StreamPlayer::resume()
 {
-    m_playedAt = Clock::now();
+    restartPlayClock();
     return Player::resume() == kSucceeded ? resumeStream() : kFailed;
 }
 
@@ -42,11 +42,51 @@ void StreamPlayer::onData(ByteView data)
     judgeWhatPlays();
 }
 
+void StreamPlayer::onPlayed()
+{
+    const std::lock_guard lock(m_clockLock);
+    m_playedAt = Clock::now();
+}
+
+void StreamPlayer::restartPlayClock()
+{
+    const std::lock_guard lock(m_clockLock);
+    m_playedAt = Clock::now();
+    // The stream stays held back until it is let go, and nothing of the hold so far counts.
+    if (m_heldSince)
+        m_heldSince = m_playedAt;
+}
+
+void StreamPlayer::holdPlayClock()
+{
+    const std::lock_guard lock(m_clockLock);
+    if (!m_heldSince)
+        m_heldSince = Clock::now();
+}
+
+void StreamPlayer::releasePlayClock(bool restart)
+{
+    const std::lock_guard lock(m_clockLock);
+    const Clock::time_point now = Clock::now();
+    if (restart)
+        m_playedAt = now;
+    else if (m_heldSince)
+        // What was wanted before the hold without playing still counts; what played during it ends the count there.
+        m_playedAt = now - std::max(Clock::duration::zero(), *m_heldSince - m_playedAt);
+    m_heldSince.reset();
+}
+
 /// Random bytes may pass for frames, and keep the stream client's watchdog content, yet never make a picture.
 void StreamPlayer::judgeWhatPlays()
 {
-    if (!mustPlaySomething() || getState() != PlayerState::Playing ||
-        Clock::now() - m_playedAt.load() < kMostTimeWithoutPlaying || m_gaveUp.exchange(true))
+    if (!mustPlaySomething() || getState() != PlayerState::Playing)
+        return;
+    {
+        const std::lock_guard lock(m_clockLock);
+        if (m_heldSince || Clock::now() - m_playedAt < kMostTimeWithoutPlaying)
+            return;
+    }
+    if (m_gaveUp.exchange(true))
         return;
     KIT_LOG(Error, kTag, "nothing played in %lld s of data, %s\r\n",
             static_cast<long long>(kMostTimeWithoutPlaying.count()), describe().c_str());
