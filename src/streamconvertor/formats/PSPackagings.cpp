@@ -96,8 +96,9 @@ void CStdPSPackaging::packSound(const CMpegAudioTrack::Frames& sound, int64_t pr
     // The sound keeps its distance to the pictures where both have the source's times, and else starts with the first
     // picture. Players cut what would sound before it.
     if (!m_audioStart) {
-        const int64_t offset =
-            m_firstDecodeTime && presentationTime >= 0 ? std::max<int64_t>(presentationTime - *m_firstDecodeTime, 0) : 0;
+        const int64_t offset = m_firstDecodeTime && presentationTime >= 0
+                                   ? std::max<int64_t>(presentationTime - *m_firstDecodeTime, 0)
+                                   : 0;
         m_audioStart = static_cast<uint32_t>(m_writer.originPts() + offset - m_audio.encoderDelay());
     }
     m_writer.writePackHeader(out);

@@ -52,7 +52,8 @@ bool beginsPicture(const CESParser& codec, const StartCode& start, ByteView unit
 /// in a zero byte, which a picture cannot do without.
 size_t unitBegin(const CESParser& codec, ByteView bytes, const StartCode& start)
 {
-    const bool longCode = codec.encodeType() != EncodeType::Mpeg2 && start.position > 0 && bytes[start.position - 1] == 0;
+    const bool longCode =
+        codec.encodeType() != EncodeType::Mpeg2 && start.position > 0 && bytes[start.position - 1] == 0;
     return longCode ? start.position - 1 : start.position;
 }
 
