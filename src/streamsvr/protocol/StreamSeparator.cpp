@@ -32,13 +32,14 @@ bool mayBeRequestLine(std::string_view held)
     const std::string_view line = held.substr(0, std::min({end, held.size(), kLongestLine}));
     const size_t space = line.find(' ');
     const std::string_view method = line.substr(0, space);
-    if (method.empty() || !std::ranges::all_of(method, isToken))
+    // Judged alike however its bytes come: a line of other bytes, or longer than any request's, is none whole or not.
+    if (method.empty() || !std::ranges::all_of(method, isToken) ||
+        !std::ranges::all_of(line, [](char c) { return c >= ' ' && c <= '~'; }))
         return false;
     if (space == std::string_view::npos || end == std::string_view::npos)
-        return end == std::string_view::npos && held.size() < kLongestLine &&
-               std::ranges::all_of(line, [](char c) { return c >= ' ' && c <= '~'; });
+        return end == std::string_view::npos && held.size() < kLongestLine;
     const size_t version = line.rfind(" RTSP/");
-    return version != std::string_view::npos && version > space;
+    return end < kLongestLine && version != std::string_view::npos && version > space;
 }
 
 /// A block that packets point into is filled until less than this is left.
