@@ -160,7 +160,9 @@ TEST(Dialogue, TakesTheLoginAlongARedirectOnlyToTheSameHost)
         const ScriptedRtspPeer relay(answering("DESCRIBE", 302, "Location: " + target.url(host) + "\r\n"));
         FlatClient client;
         client.start(relay.url("admin:secret@127.0.0.1"));
-        EXPECT_EQ(client.statesUntil(outcome).back(), outcome) << host;
+        // The refusal is told before the failure that follows it, which may already have come as well.
+        const int neverTold = loggedIn ? streamClientAuthRefused : streamClientPlaying;
+        EXPECT_THAT(client.statesUntil(outcome), testing::Not(testing::Contains(neverTold))) << host;
         const auto sentTheLogin = [](const PeerRequest& request) {
             return request.header("Authorization") == "Basic YWRtaW46c2VjcmV0";
         };
