@@ -149,7 +149,7 @@ TEST(ZvPlay, GivesUpEachStreamThatNeverMakesAPictureInBoundedMemory)
     }
     for (HostilePlay& play : plays) {
         const ProcessResult result = play.program->wait();
-        EXPECT_LT(std::chrono::steady_clock::now() - began, 25s) << play.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, mostTimeToGiveUp(25s)) << play.what;
         EXPECT_EQ(result.exitCode, 1) << play.what;
         EXPECT_THAT(result.err, HasSubstr("the device cannot be reached, or it refused the stream")) << play.what;
         EXPECT_LT(result.peakMemoryKiB, kMostMemoryKiB) << play.what;

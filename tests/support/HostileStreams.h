@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -47,6 +48,17 @@ constexpr long mostMemoryKiB(long kiB)
     return std::max(kiB, 1L << 20);
 #else
     return kiB;
+#endif
+}
+
+/// How long a program may take to give a hostile peer up: `time`, or longer under a sanitizer, which slows its start
+/// and every step after it.
+constexpr std::chrono::seconds mostTimeToGiveUp(std::chrono::seconds time)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return time + std::chrono::seconds(15);
+#else
+    return time;
 #endif
 }
 
