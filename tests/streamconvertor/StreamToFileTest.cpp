@@ -58,8 +58,10 @@ TEST_P(EveryVariant, RecordsPicturesAndSoundInStepClearOrEncrypted)
         // What fills up the last frame of sound is not heard.
         EXPECT_EQ(probe(path, "a", "duration"), "2.000000");
         const std::string sound = dir.file("sound");
+        // The pictures go to a sink of their own: a stream that decodebin leaves unlinked can stall the others.
         outputOf("gst-launch-1.0 -q filesrc location=" + path +
-                 " ! decodebin ! audioconvert ! audio/x-raw,format=S16LE,channels=1 ! filesink location=" + sound);
+                 " ! decodebin name=d d. ! queue ! video/x-raw ! fakesink" +
+                 " d. ! queue ! audioconvert ! audio/x-raw,format=S16LE,channels=1 ! filesink location=" + sound);
         EXPECT_NEAR(double(std::filesystem::file_size(sound)) / (2 * 8000), 2.0, 0.005);
     }
 }
