@@ -481,9 +481,13 @@ std::vector<Case> moviesAndTheirSources()
         add(row(source, movies));
     for (const Source& source : {kSixty, kAdpcm, kJpeg, kGStreamerVideo})
         add(row(source, {"asf"}));
-    // Into TS, PS and "zvps" this sound is encoded, down to its last frame that the samples fill no more than part of.
-    add(row(kAlaw, {"avi", "asf", "flv", "wav", "ts", "ps", "zvps"}));
-    add(row(kGStreamerAlawAvi, {"avi", "asf", "flv", "wav", "ts", "ps"}));
+    // Into TS, PS and "zvps" this sound is encoded, down to its last frame that the samples fill no more than part of;
+    // into MP4 and MOV too, where players that read no end of an edit list play the last frame whole.
+    for (const Source& source : {kAlaw, kGStreamerAlawAvi})
+        add(row(source, {"avi", "asf", "flv", "wav", "ts", "ps", "zvps", "mp4", "mp464", "mp4noseek", "mov", "mov64"}));
+    const Source ulaw =
+        ffmpeg("H264_25_Ulaw_Avi", "avi", kPictures + "25" + kTone + "8000 -c:v libx264 -bf 0 -c:a pcm_mulaw");
+    add(row(ulaw, {"mp4", "mov", "avi", "ts"}));
     add(row(kGStreamerPcmAvi, {"avi", "asf", "wav", "ts"}));
     add(row(kGStreamerWav, {"wav"}));
     add(row(kGStreamerAlawWav, {"wav"}));
