@@ -591,6 +591,70 @@ TEST(ProgramStreamConformance, Mpeg2PicturesKeepTheirLastByte)
     }
 }
 
+/// When a file shows its one white picture, and when its tone sets in, as ffmpeg plays it.
+std::pair<double, double> flashAndBeep(const std::string& path)
+{
+    double flash = 0;
+    double brightest = -1;
+    std::istringstream lines(outputOf("ffprobe -v error -f lavfi movie=" + path +
+                                      ",signalstats -show_entries frame=best_effort_timestamp_time:frame_tags="
+                                      "lavfi.signalstats.YAVG -of csv=p=0"));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos || line.starts_with("N/A"))
+            continue;
+        if (const double luma = std::stod(line.substr(comma + 1)); luma > brightest) {
+            brightest = luma;
+            flash = std::stod(line);
+        }
+    }
+    constexpr int kRate = 48000;
+    const std::string sound = outputOf(kFfmpeg + "-i " + path + " -map 0:a:0 -ac 1 -ar 48000 -f s16le -");
+    std::vector<int16_t> samples(sound.size() / 2);
+    std::ranges::copy(sound, reinterpret_cast<char*>(samples.data()));
+    const auto loud = std::ranges::find_if(samples, [](int sample) { return std::abs(sample) > 2000; });
+    const auto soundTimes = probedNumbers(path, "-select_streams a:0 -show_entries frame=best_effort_timestamp_time");
+    const double firstSound = soundTimes.empty() ? 0 : std::ranges::min(soundTimes);
+    return {flash, firstSound + double(loud - samples.begin()) / kRate};
+}
+
+/// The same, as GStreamer plays it: what it decodes keeps its times in Matroska.
+std::pair<double, double> flashAndBeepInGStreamer(const TempDir& dir, const std::string& path)
+{
+    const std::string decoded = dir.file("decoded.mkv");
+    outputOf("timeout 120 gst-launch-1.0 -q filesrc location=" + path +
+             " ! decodebin name=d d. ! queue ! videoconvert ! video/x-raw,format=I420 ! m. d. ! queue ! audioconvert ! "
+             "audio/x-raw,format=S16LE ! m. matroskamux name=m ! filesink location=" +
+             decoded);
+    return flashAndBeep(decoded);
+}
+
+// A white picture and a tone set in together. Players that take a container's times for those of decoding and players
+// that take them for those of showing must both see and hear them together, whatever B frames are held back.
+TEST(SoundAndPictures, MeetInBothPlayers)
+{
+    const std::string flashAndTone =
+        "-f lavfi -i testsrc2=size=320x240:duration=2:rate=25,drawbox=enable='between(t\\,1"
+        "\\,1.039)':color=white:t=fill -f lavfi -i sine=frequency=440:duration=2:sample_rate="
+        "48000,volume=enable='lt(t\\,1)':volume=0 -c:v libx264 -c:a aac ";
+    for (const std::string frames : {"-bf 0", "-bf 2"}) {
+        const std::string input = fixture(flashAndTone + frames, "ts");
+        const auto [sourceFlash, sourceBeep] = flashAndBeep(input);
+        ASSERT_NEAR(sourceFlash - sourceBeep, 0, 0.01);
+        for (const std::string target : {"asf", "avi", "mp4", "ts"}) {
+            const TempDir dir;
+            const std::string output = dir.file("out." + target);
+            const ProcessResult converted =
+                run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
+            ASSERT_EQ(converted.exitCode, 0) << converted.err;
+            const auto [flash, beep] = flashAndBeep(output);
+            EXPECT_NEAR(flash - beep, 0, kSoundTolerance) << frames << " to " << target << " in ffmpeg";
+            const auto [shownFlash, heardBeep] = flashAndBeepInGStreamer(dir, output);
+            EXPECT_NEAR(shownFlash - heardBeep, 0, kSoundTolerance) << frames << " to " << target << " in GStreamer";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, Conformance, testing::ValuesIn(allCases()),
                          [](const auto& info) { return info.param.source.name + "_to_" + info.param.target; });
 
