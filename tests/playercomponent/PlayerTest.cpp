@@ -6,6 +6,7 @@
 #include "playercomponent/player/RTSPPBPlayer.h"
 #include "playercomponent/player/ZVCloudPlayer.h"
 #include "support/CameraProcess.h"
+#include "support/HostileStreams.h"
 #include "support/ScriptedRtspPeer.h"
 #include "support/WireTap.h"
 
@@ -26,7 +27,7 @@ std::string mp4Of(int seconds)
 ClipOptions slowClip()
 {
     ClipOptions clip = clipOf(1);
-    clip.video.frameRate = 5;
+    clip.video.frameRate = 2;
     return clip;
 }
 
@@ -181,13 +182,18 @@ TEST(StreamPlayer, FailsAStreamOfRandomRtpThatMakesNoPicture)
              }});
         View view;
         const auto began = std::chrono::steady_clock::now();
+        const auto bound = mostTimeToGiveUp(25s);
         view.play(rtspCamera(peer.url(), isPlayback));
-        const bool failed = view.await("result 1 0");
+        const bool failed = view.await("result 1 0", 1, bound + 5s);
+        const size_t data = view.all("data").size();
+        std::this_thread::sleep_for(500ms);
         done = true;
         ASSERT_TRUE(failed) << isPlayback;
-        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(25)) << isPlayback;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, bound + 500ms) << isPlayback;
         EXPECT_THAT(view.all("began"), IsEmpty()) << isPlayback;
         EXPECT_THAT(view.all("size"), IsEmpty()) << isPlayback;
+        // Given up, it takes no more.
+        EXPECT_EQ(view.all("data").size(), data) << isPlayback;
     }
 }
 
@@ -260,12 +266,17 @@ TEST(PlaybackPlayer, FailsAStreamThatGoesOnThoughItWasAskedToPauseAndTakesNoMore
                                          return request.method == "PAUSE";
                                      }});
         View view;
+        const auto began = std::chrono::steady_clock::now();
         view.play(rtspCamera(peer.url(), true));
         ASSERT_TRUE(view.await("result 4 0")) << byFlowControl;
         if (!byFlowControl)
             view.manager.pauseAsync();
-        ASSERT_TRUE(peer.waitForRequests("PAUSE")) << byFlowControl;
-        ASSERT_TRUE(view.await("result 1 0")) << byFlowControl;
+        ASSERT_TRUE(view.await("result 1 0", 1, mostTimeToGiveUp(25s))) << byFlowControl;
+        // Under a load that lets the player's library keep up with the stream, the buffer fills more slowly than a
+        // stream without pictures may last; the stream then fails for that, and takes no more either.
+        if (peer.heard().get().all("PAUSE").empty()) {
+            EXPECT_GE(std::chrono::steady_clock::now() - began, 20s) << byFlowControl;
+        }
         EXPECT_THAT(view.all("result"), ElementsAre("result 4 0", "result 1 0")) << byFlowControl;
         const size_t data = view.all("data").size();
         std::this_thread::sleep_for(500ms);

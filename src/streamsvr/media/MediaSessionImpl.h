@@ -114,6 +114,7 @@ private:
     DataProc m_frameOut;
     bool m_streaming = false; ///< A source has been started, which settles whether frames go to a sender.
     bool m_keyFrameSeen = false;
+    bool m_describesPictures = false; ///< By the source's latest description.
     bool m_paused = false;
     int m_sumVerify = 0;
     bool m_countBytes = false;

@@ -78,13 +78,18 @@ void CMediaSessionImpl::onFrame(int index, const CMediaFrame& frame)
         STREAMSVR_LOG(Error, "send media data failed, media index=%d \n", index);
 }
 
-/// Holds pictures back until there is one to begin with. Needs the mutex.
+/// Holds pictures back until there is one to begin with, and the sound of a transport stream with pictures too: a
+/// client that probes each track's transport stream learns of the pictures from their tables only, and stops probing
+/// once the sound alone is known. Needs the mutex.
 bool CMediaSessionImpl::admitFrame(int index, const CMediaFrame& frame)
 {
+    const int kind = frame.frame_type();
+    m_keyFrameSeen = m_keyFrameSeen || FrameKind::isKeyPicture(kind);
     if (!isMediaIndex(index) || !m_setup.tracks[index].configured)
         return false;
-    m_keyFrameSeen = m_keyFrameSeen || FrameKind::isKeyPicture(frame.frame_type());
-    return m_keyFrameSeen || frame.frame_type() == FrameKind::kAudio || index == kMetadataIndex;
+    if (m_keyFrameSeen || index == kMetadataIndex)
+        return true;
+    return kind == FrameKind::kAudio && !(m_setup.packetType == SessionPacketType::TsOverRtp && m_describesPictures);
 }
 
 void CMediaSessionImpl::onSourceEvent(int event, StreamEventInfo* info)
@@ -94,6 +99,10 @@ void CMediaSessionImpl::onSourceEvent(int event, StreamEventInfo* info)
         return;
     if (event == streamEventException || event == streamEventPlaybackOver)
         sendReports(true);
+    if ((event == streamEventInitSdpSuccess || event == streamEventInitSdpChange) && info) {
+        const std::lock_guard lock(m_mutex);
+        m_describesPictures = describesPictures(*info);
+    }
     const bool withRecord =
         event == streamEventInitSdpSuccess || event == streamEventInitSdpChange || event == streamEventEncryptionChange;
     m_observer->onEvent(event, withRecord ? info : nullptr);
