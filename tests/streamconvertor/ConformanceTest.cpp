@@ -641,7 +641,7 @@ TEST(SoundAndPictures, MeetInBothPlayers)
         const std::string input = fixture(flashAndTone + frames, "ts");
         const auto [sourceFlash, sourceBeep] = flashAndBeep(input);
         ASSERT_NEAR(sourceFlash - sourceBeep, 0, 0.01);
-        for (const std::string target : {"asf", "avi", "mp4", "ts"}) {
+        for (const std::string target : {"asf", "avi", "flv", "mp4", "ts"}) {
             const TempDir dir;
             const std::string output = dir.file("out." + target);
             const ProcessResult converted =

@@ -84,7 +84,7 @@ ByteView CAsfPacket::takeKeyFrame(const PackageFrameInfo& frame, ByteWriter& out
         m_headers.creationTime = currentTime();
         m_headers.video = {BitmapFormat::compressionOf(frame.encodeType, "M4S2"), frame.width, frame.height};
         m_headers.frameRate = frame.frameRateOrDefault();
-        m_headers.presentationTimes = frame.decodeTime >= 0 && frame.presentationTime > frame.decodeTime;
+        m_headers.presentationTimes = frame.statesReordering();
         writeAsfHeaders(out, m_headers);
     }
     m_frameDuration = frame.frameDurationOrDefault();
@@ -108,11 +108,8 @@ void CAsfPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
     // Reordered pictures are sent in the order decoded and shown as much later as their times say.
     std::optional<uint32_t> presentationMs;
     constexpr int64_t kTicksPerMs = 90;
-    if (m_headers.presentationTimes) {
-        const bool timed = frame.decodeTime >= 0 && frame.presentationTime >= frame.decodeTime;
-        const int64_t heldBack = timed ? frame.presentationTime - frame.decodeTime : frame.heldBack();
-        presentationMs = timeMs + static_cast<uint32_t>(heldBack / kTicksPerMs);
-    }
+    if (m_headers.presentationTimes)
+        presentationMs = timeMs + static_cast<uint32_t>(frame.shownAfterDecoding() / kTicksPerMs);
     writeObject(out, {AsfStreamNumber::Video, isKeyFrame, ++m_videoObjects, timeMs, picture, presentationMs});
     if (!m_headers.broadcast && m_index.size() * 1000 < timeMs)
         m_index.push_back(m_lastKeyFrame);
