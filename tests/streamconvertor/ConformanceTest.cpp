@@ -539,7 +539,9 @@ std::vector<Case> allCases()
                                  kBareH264, kGStreamerVideo})
         add(row(source, {"ps"}));
     const Source bareMpeg4 = ffmpeg("BareMpeg4_30000_1001", "m4v", kPictures + "30000/1001 -c:v mpeg4 -f m4v", 1);
-    add(row(bareMpeg4, with(mp4s, {"avi", "flv", "ts", "ps"}), {"flv"}));
+    const Source bareMpeg4WithB = ffmpeg("BareMpeg4WithB_25", "m4v", kPictures + "25 -c:v mpeg4 -bf 2 -f m4v", 1);
+    for (const Source& source : {bareMpeg4, bareMpeg4WithB})
+        add(row(source, with(mp4s, {"avi", "flv", "ts", "ps"}), {"flv"}));
     add(row(kGStreamerMpeg2Ps, {"ts", "ps", "avi", "asf"}));
     add(row(kH264WithB, {"zvps"}));
     add(row(kGStreamerTs, {"zvps"}));
