@@ -6,7 +6,6 @@
 #include "playercomponent/player/RTSPPBPlayer.h"
 #include "playercomponent/player/ZVCloudPlayer.h"
 #include "support/CameraProcess.h"
-#include "support/HostileStreams.h"
 #include "support/ScriptedRtspPeer.h"
 #include "support/WireTap.h"
 
@@ -44,6 +43,16 @@ std::vector<Bytes> heavyFrames(const ClipOptions& clip)
                                   parts.extensions.first(parts.extensions.size() - kChecksumRecordSize), rubbish);
     }
     return frames;
+}
+
+/// How much data the player tells of in half a second once a failure has been told, and the data that was coming on
+/// another of the stream's threads as it was told has been too.
+size_t dataAfterAFailure(const View& view)
+{
+    std::this_thread::sleep_for(100ms);
+    const size_t data = view.all("data").size();
+    std::this_thread::sleep_for(500ms);
+    return view.all("data").size() - data;
 }
 
 /// Whether the recording is a run of at least a few of the source's pictures, which may loop.
@@ -185,15 +194,14 @@ TEST(StreamPlayer, FailsAStreamOfRandomRtpThatMakesNoPicture)
         const auto bound = mostTimeToGiveUp(25s);
         view.play(rtspCamera(peer.url(), isPlayback));
         const bool failed = view.await("result 1 0", 1, bound + 5s);
-        const size_t data = view.all("data").size();
-        std::this_thread::sleep_for(500ms);
+        const size_t data = dataAfterAFailure(view);
         done = true;
         ASSERT_TRUE(failed) << isPlayback;
         EXPECT_LT(std::chrono::steady_clock::now() - began, bound + 500ms) << isPlayback;
         EXPECT_THAT(view.all("began"), IsEmpty()) << isPlayback;
         EXPECT_THAT(view.all("size"), IsEmpty()) << isPlayback;
         // Given up, it takes no more.
-        EXPECT_EQ(view.all("data").size(), data) << isPlayback;
+        EXPECT_EQ(data, 0u) << isPlayback;
     }
 }
 
@@ -278,9 +286,7 @@ TEST(PlaybackPlayer, FailsAStreamThatGoesOnThoughItWasAskedToPauseAndTakesNoMore
             EXPECT_GE(std::chrono::steady_clock::now() - began, 20s) << byFlowControl;
         }
         EXPECT_THAT(view.all("result"), ElementsAre("result 4 0", "result 1 0")) << byFlowControl;
-        const size_t data = view.all("data").size();
-        std::this_thread::sleep_for(500ms);
-        EXPECT_EQ(view.all("data").size(), data) << byFlowControl;
+        EXPECT_EQ(dataAfterAFailure(view), 0u) << byFlowControl;
     }
 }
 
