@@ -54,18 +54,42 @@ void addRow(const std::string& what, double ours, const std::string& unit, std::
     std::ofstream(path, std::ios::app) << row;
 }
 
-} // namespace
-
-std::string longZvavFile()
+std::string longZvavFileOf(const std::string& name, const ClipOptions& clip)
 {
-    const std::string path = buildPath("fixtures/ten-minutes.zvav");
+    const std::string path = buildPath("fixtures/" + name);
     if (!std::filesystem::exists(path)) {
-        writeFile(path + ".draft", joined(zvavFrames({.video = kTenSeconds, .loops = kLoops})));
+        writeFile(path + ".draft", joined(zvavFrames(clip)));
         std::filesystem::rename(path + ".draft", path);
         // A child's peak memory starts from ours.
         malloc_trim(0);
     }
     return path;
+}
+
+/// Repeated with each loop of the pictures.
+std::string tenSecondsOfAlaw()
+{
+    return toneFixture("alaw", 8000, 10);
+}
+
+} // namespace
+
+std::string longZvavFile()
+{
+    return longZvavFileOf("ten-minutes.zvav", {.video = kTenSeconds, .loops = kLoops});
+}
+
+std::string longZvavFileWithSound()
+{
+    return longZvavFileOf("ten-minutes-alaw.zvav",
+                          {.video = kTenSeconds, .alaw = readFile(tenSecondsOfAlaw()), .loops = kLoops});
+}
+
+std::string longMatroskaFileWithSound()
+{
+    return fixture("-i " + longMatroskaFile() + " -stream_loop " + std::to_string(kLoops - 1) +
+                       " -f alaw -ar 8000 -i " + tenSecondsOfAlaw() + " -map 0:v -map 1:a -c copy",
+                   "mkv");
 }
 
 std::string longTsFile()

@@ -10,6 +10,9 @@ std::string longZvavFile();
 std::string longTsFile();
 /// The same pictures in Matroska, which, like ZVAV, frames each picture with its length: ffmpeg cannot read ZVAV.
 std::string longMatroskaFile();
+/// The same pictures with 8 kHz G.711 A-law, as a camera records them, and in Matroska for ffmpeg.
+std::string longZvavFileWithSound();
+std::string longMatroskaFileWithSound();
 /// Ten seconds of the same, as a raw H.264 stream.
 std::string tenSecondsFile();
 

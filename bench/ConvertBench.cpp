@@ -26,6 +26,14 @@ int main()
                        "s", 0.5);
     Bench::reportLimit("zv-convert, ZVAV to MP4: peak memory", double(zvav.peakMemoryKiB) / 1024, "MiB", 64);
 
+    // A camera's recording with its G.711, both of which become AAC of 48 kHz, up to the source's 4 kHz.
+    const auto zvavSound = ours(Bench::longZvavFileWithSound(), "zvav-alaw.mp4");
+    const auto ffmpegSound =
+        Bench::measure(Test::kFfmpeg + "-i " + Bench::longMatroskaFileWithSound() +
+                       " -c:v copy -c:a aac -ar 48000 -b:a 32k -cutoff 4000 " + dir.file("matroska-alaw.mp4"));
+    Bench::reportRatio("zv-convert, ZVAV with G.711 to MP4 beside Matroska: CPU time", zvavSound.cpuSeconds,
+                       ffmpegSound.cpuSeconds, "s", 1);
+
     // Both from one input.
     const auto ts = ours(Bench::longTsFile(), "ts.mp4");
     const auto ffmpegTs = ffmpeg(Bench::longTsFile(), "ffmpeg-ts.mp4");

@@ -2,6 +2,8 @@
 
 #include "mediabase/ByteReader.h"
 
+#include <utility>
+
 namespace Zarvo::StreamConvertor {
 
 using StreamParser::EncodeType;
@@ -55,6 +57,10 @@ ConvertResult ComponentContext::convertBuffered(Memory::CPacket& out)
     }
     if (foundFrame)
         m_input.clear();
+    if (std::exchange(m_ended, false) && m_audio.isConfigured()) {
+        if (const ByteView tail = m_audio.close(); !tail.empty())
+            packEncoded(tail, m_lastSoundKeys, out);
+    }
     return kOk;
 }
 
@@ -69,10 +75,16 @@ void ComponentContext::packAsMpegAudio(ByteView body, OptionMap& keys, Memory::C
     if (!m_audio.isConfigured())
         m_audio.configure(kMpegAudioRate, frame.channels);
     const ByteView encoded = m_audio.encode(frame).value_or(ByteView());
+    m_lastSoundKeys = keys;
     if (encoded.empty()) {
         out.setUsedSize(0);
         return;
     }
+    packEncoded(encoded, keys, out);
+}
+
+void ComponentContext::packEncoded(ByteView encoded, OptionMap keys, Memory::CPacket& out)
+{
     keys["encodetype"] = kMpegAudio;
     keys["headerlen"] = 0;
     keys["framedatalen"] = std::ssize(encoded);

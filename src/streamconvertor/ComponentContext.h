@@ -17,13 +17,19 @@ public:
     ConvertResult appendBuffered(ByteView data);
     ConvertResult convertBuffered(Memory::CPacket& out);
 
+    /// The next `convertBuffered` also packs the sound that the encoder still holds.
+    void inputEnd() { m_ended = true; }
+
 private:
     void packAsMpegAudio(ByteView body, OptionMap& keys, Memory::CPacket& out);
+    void packEncoded(ByteView encoded, OptionMap keys, Memory::CPacket& out);
 
     Component::TComPtr<IStreamParser> m_parser;
     Component::TComPtr<IStreamPackage> m_packer;
     CAudioToMpeg2 m_audio;
+    OptionMap m_lastSoundKeys; ///< Of the latest frame that the encoder took.
     Bytes m_input;
+    bool m_ended = false;
 };
 
 } // namespace Zarvo::StreamConvertor

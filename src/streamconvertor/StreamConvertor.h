@@ -132,7 +132,8 @@ public:
     /// `length` becomes that of the value, or 0 when the buffer is too small for it.
     virtual bool getRtpData(std::string_view key, MutableByteView buffer, size_t& length) = 0;
 
-    /// "ts_new" and "ps_new" use these two in place of `inputData` and `getOutput`.
+    /// "ts_new" and "ps_new" use these two in place of `inputData` and `getOutput`; what `inputEnd` gives them comes
+    /// with the next `convertBuffered`.
     virtual bool appendData(ByteView data) = 0;
     virtual bool convertBuffered(Memory::CPacket& out) = 0;
 };

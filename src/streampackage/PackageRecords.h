@@ -122,6 +122,16 @@ struct PackageFrameInfo {
         return int64_t{reorderFrames} * frameDurationOrDefault();
     }
 
+    /// Whether the source states that this picture is shown after it is decoded: then its stream reorders pictures.
+    bool statesReordering() const { return decodeTime >= 0 && presentationTime > decodeTime; }
+
+    /// Of a picture in a stream that reorders pictures, in ticks of 90 kHz: how much later than its decoding it is
+    /// shown, by its times where it has both.
+    int64_t shownAfterDecoding() const
+    {
+        return decodeTime >= 0 && presentationTime >= decodeTime ? presentationTime - decodeTime : heldBack();
+    }
+
     /// Of a picture: when a decoder takes it in, on the source's clock, which may lie before the clock's 0. Nothing
     /// when the picture has no time.
     std::optional<int64_t> decodingBegins() const

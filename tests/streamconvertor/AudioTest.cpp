@@ -118,12 +118,13 @@ TEST(AudioToAAC, KeepsTwoChannelsApartAndRefusesAnotherCount)
     append(adts, stage.close());
     const TempDir dir;
     const Pcm decoded = samplesOf(dir.write("tone.aac", adts));
-    ASSERT_EQ(decoded.size(), 2 * 22 * 1024);
+    // A second at 48 kHz, in frames of 1024 samples.
+    ASSERT_EQ(decoded.size(), 2 * 47 * 1024);
     std::array<Pcm, 2> channels;
-    for (size_t i = 0; i < 2 * 22050; ++i)
+    for (size_t i = 0; i < 2 * 48000; ++i)
         channels[i % 2].push_back(decoded[i]);
-    EXPECT_LT(amplitudeAt(channels[0], 440, 22050), 50);
-    EXPECT_NEAR(amplitudeAt(channels[1], 440, 22050), kToneAmplitude, 200);
+    EXPECT_LT(amplitudeAt(channels[0], 440, 48000), 50);
+    EXPECT_NEAR(amplitudeAt(channels[1], 440, 48000), kToneAmplitude, 200);
 }
 
 } // namespace

@@ -481,9 +481,13 @@ std::vector<Case> moviesAndTheirSources()
         add(row(source, movies));
     for (const Source& source : {kSixty, kAdpcm, kJpeg, kGStreamerVideo})
         add(row(source, {"asf"}));
-    // Into TS, PS and "zvps" this sound is encoded, down to its last frame that the samples fill no more than part of.
-    add(row(kAlaw, {"avi", "asf", "flv", "wav", "ts", "ps", "zvps"}));
-    add(row(kGStreamerAlawAvi, {"avi", "asf", "flv", "wav", "ts", "ps"}));
+    // Into TS, PS and "zvps" this sound is encoded, down to its last frame that the samples fill no more than part of;
+    // into MP4 and MOV too, where players that read no end of an edit list play the last frame whole.
+    for (const Source& source : {kAlaw, kGStreamerAlawAvi})
+        add(row(source, {"avi", "asf", "flv", "wav", "ts", "ps", "zvps", "mp4", "mp464", "mp4noseek", "mov", "mov64"}));
+    const Source ulaw =
+        ffmpeg("H264_25_Ulaw_Avi", "avi", kPictures + "25" + kTone + "8000 -c:v libx264 -bf 0 -c:a pcm_mulaw");
+    add(row(ulaw, {"mp4", "mov", "avi", "ts"}));
     add(row(kGStreamerPcmAvi, {"avi", "asf", "wav", "ts"}));
     add(row(kGStreamerWav, {"wav"}));
     add(row(kGStreamerAlawWav, {"wav"}));
@@ -535,7 +539,9 @@ std::vector<Case> allCases()
                                  kBareH264, kGStreamerVideo})
         add(row(source, {"ps"}));
     const Source bareMpeg4 = ffmpeg("BareMpeg4_30000_1001", "m4v", kPictures + "30000/1001 -c:v mpeg4 -f m4v", 1);
-    add(row(bareMpeg4, with(mp4s, {"avi", "flv", "ts", "ps"}), {"flv"}));
+    const Source bareMpeg4WithB = ffmpeg("BareMpeg4WithB_25", "m4v", kPictures + "25 -c:v mpeg4 -bf 2 -f m4v", 1);
+    for (const Source& source : {bareMpeg4, bareMpeg4WithB})
+        add(row(source, with(mp4s, {"avi", "flv", "ts", "ps"}), {"flv"}));
     add(row(kGStreamerMpeg2Ps, {"ts", "ps", "avi", "asf"}));
     add(row(kH264WithB, {"zvps"}));
     add(row(kGStreamerTs, {"zvps"}));
@@ -584,6 +590,70 @@ TEST(ProgramStreamConformance, Mpeg2PicturesKeepTheirLastByte)
             run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
         ASSERT_EQ(converted.exitCode, 0) << converted.err;
         EXPECT_EQ(pictureMd5s(output), sourcePictures) << target;
+    }
+}
+
+/// When a file shows its one white picture, and when its tone sets in, as ffmpeg plays it.
+std::pair<double, double> flashAndBeep(const std::string& path)
+{
+    double flash = 0;
+    double brightest = -1;
+    std::istringstream lines(outputOf("ffprobe -v error -f lavfi movie=" + path +
+                                      ",signalstats -show_entries frame=best_effort_timestamp_time:frame_tags="
+                                      "lavfi.signalstats.YAVG -of csv=p=0"));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos || line.starts_with("N/A"))
+            continue;
+        if (const double luma = std::stod(line.substr(comma + 1)); luma > brightest) {
+            brightest = luma;
+            flash = std::stod(line);
+        }
+    }
+    constexpr int kRate = 48000;
+    const std::string sound = outputOf(kFfmpeg + "-i " + path + " -map 0:a:0 -ac 1 -ar 48000 -f s16le -");
+    std::vector<int16_t> samples(sound.size() / 2);
+    std::ranges::copy(sound, reinterpret_cast<char*>(samples.data()));
+    const auto loud = std::ranges::find_if(samples, [](int sample) { return std::abs(sample) > 2000; });
+    const auto soundTimes = probedNumbers(path, "-select_streams a:0 -show_entries frame=best_effort_timestamp_time");
+    const double firstSound = soundTimes.empty() ? 0 : std::ranges::min(soundTimes);
+    return {flash, firstSound + double(loud - samples.begin()) / kRate};
+}
+
+/// The same, as GStreamer plays it: what it decodes keeps its times in Matroska.
+std::pair<double, double> flashAndBeepInGStreamer(const TempDir& dir, const std::string& path)
+{
+    const std::string decoded = dir.file("decoded.mkv");
+    outputOf("timeout 120 gst-launch-1.0 -q filesrc location=" + path +
+             " ! decodebin name=d d. ! queue ! videoconvert ! video/x-raw,format=I420 ! m. d. ! queue ! audioconvert ! "
+             "audio/x-raw,format=S16LE ! m. matroskamux name=m ! filesink location=" +
+             decoded);
+    return flashAndBeep(decoded);
+}
+
+// A white picture and a tone set in together. Players that take a container's times for those of decoding and players
+// that take them for those of showing must both see and hear them together, whatever B frames are held back.
+TEST(SoundAndPictures, MeetInBothPlayers)
+{
+    const std::string flashAndTone =
+        "-f lavfi -i testsrc2=size=320x240:duration=2:rate=25,drawbox=enable='between(t\\,1"
+        "\\,1.039)':color=white:t=fill -f lavfi -i sine=frequency=440:duration=2:sample_rate="
+        "48000,volume=enable='lt(t\\,1)':volume=0 -c:v libx264 -c:a aac ";
+    for (const std::string frames : {"-bf 0", "-bf 2"}) {
+        const std::string input = fixture(flashAndTone + frames, "ts");
+        const auto [sourceFlash, sourceBeep] = flashAndBeep(input);
+        ASSERT_NEAR(sourceFlash - sourceBeep, 0, 0.01);
+        for (const std::string target : {"asf", "avi", "flv", "mp4", "ts"}) {
+            const TempDir dir;
+            const std::string output = dir.file("out." + target);
+            const ProcessResult converted =
+                run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
+            ASSERT_EQ(converted.exitCode, 0) << converted.err;
+            const auto [flash, beep] = flashAndBeep(output);
+            EXPECT_NEAR(flash - beep, 0, kSoundTolerance) << frames << " to " << target << " in ffmpeg";
+            const auto [shownFlash, heardBeep] = flashAndBeepInGStreamer(dir, output);
+            EXPECT_NEAR(shownFlash - heardBeep, 0, kSoundTolerance) << frames << " to " << target << " in GStreamer";
+        }
     }
 }
 

@@ -73,12 +73,12 @@ inline Bytes toneFromSecondOne()
     return alaw;
 }
 
-/// The seconds at which 8 kHz sound becomes loud, and at which it last is.
-inline std::pair<double, double> loudSpanOf(const std::vector<int16_t>& samples)
+/// The seconds at which sound of one channel becomes loud, and at which it last is.
+inline std::pair<double, double> loudSpanOf(const std::vector<int16_t>& samples, int sampleRate = 8000)
 {
     const auto loud = [](int sample) { return std::abs(sample) > 2000; };
-    return {double(std::ranges::find_if(samples, loud) - samples.begin()) / 8000,
-            double(samples.rend() - std::find_if(samples.rbegin(), samples.rend(), loud)) / 8000};
+    return {double(std::ranges::find_if(samples, loud) - samples.begin()) / sampleRate,
+            double(samples.rend() - std::find_if(samples.rbegin(), samples.rend(), loud)) / sampleRate};
 }
 
 } // namespace Zarvo::Test

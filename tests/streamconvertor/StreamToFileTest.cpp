@@ -30,7 +30,8 @@ protected:
 
     static void expectToneBetween(const std::string& file, double onset, double end)
     {
-        const auto [first, last] = loudSpanOf(samplesOf(file));
+        // Sound of 8 kHz is encoded at 48 kHz, where the AAC frame that its end fills only in part lasts 21 ms.
+        const auto [first, last] = loudSpanOf(samplesOf(file), 48000);
         EXPECT_NEAR(first, onset, 0.01);
         EXPECT_NEAR(last, end, 0.01);
     }
@@ -52,7 +53,7 @@ TEST_P(EveryVariant, RecordsPicturesAndSoundInStepClearOrEncrypted)
 
         EXPECT_EQ(pictureMd5s(path, "-an"), pictureMd5s(videoFixture()));
         EXPECT_EQ(probe(path, "v", "duration"), "2.000000");
-        EXPECT_EQ(probe(path, "a", "codec_name,profile,sample_rate,start_time"), "aac,LC,8000,0.000000");
+        EXPECT_EQ(probe(path, "a", "codec_name,profile,sample_rate,start_time"), "aac,LC,48000,0.000000");
         expectToneBetween(path, 1, 2);
         EXPECT_EQ(fileCount(), 1);
         // What fills up the last frame of sound is not heard.
@@ -62,7 +63,7 @@ TEST_P(EveryVariant, RecordsPicturesAndSoundInStepClearOrEncrypted)
         outputOf("gst-launch-1.0 -q filesrc location=" + path +
                  " ! decodebin name=d d. ! queue ! video/x-raw ! fakesink" +
                  " d. ! queue ! audioconvert ! audio/x-raw,format=S16LE,channels=1 ! filesink location=" + sound);
-        EXPECT_NEAR(double(std::filesystem::file_size(sound)) / (2 * 8000), 2.0, 0.005);
+        EXPECT_NEAR(double(std::filesystem::file_size(sound)) / (2 * 48000), 2.0, 0.005);
     }
 }
 
@@ -105,7 +106,7 @@ TEST_F(StreamToFile, PassesAacOnAndResamplesRatesThatAacLacks)
     EXPECT_EQ(samplesOf(path), samplesOf(aac));
 
     recordWithAudio(16, 4000, joined({Bytes(8000), readFile(toneFixture("s16le", 4000, 1))}));
-    EXPECT_EQ(probe(path, "a", "sample_rate"), "8000");
+    EXPECT_EQ(probe(path, "a", "sample_rate"), "48000");
     expectToneBetween(path, 1, 2);
 }
 

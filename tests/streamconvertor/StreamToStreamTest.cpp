@@ -95,6 +95,17 @@ TEST(StreamToStream, RunsTheApplicationsComponentsAndGivesThemMpegAudio)
     ASSERT_EQ(mpegAudio.size(), 1 + 288);
     EXPECT_TRUE(startsWith(mpegAudio, "\x26\xff\xf5"));
     EXPECT_FALSE(converter->inputData(noise(10)));
+
+    // The encoder's last frame, which no later sound completes, comes at the end of the input.
+    EXPECT_EQ(convert("41 1c", Bytes(320, 0xD5)), Bytes());
+    ASSERT_TRUE(converter->inputEnd());
+    Memory::CPacket out(10'000);
+    ASSERT_TRUE(converter->convertBuffered(out));
+    ASSERT_EQ(out.view().size(), 1 + 288);
+    Bytes sound = copyOf(ByteView(mpegAudio).subspan(1));
+    append(sound, out.view().subspan(1));
+    const TempDir dir;
+    EXPECT_EQ(samplesOf(dir.write("sound.mp2", sound)).size(), 2 * 1152);
 }
 
 } // namespace

@@ -8,9 +8,16 @@ namespace {
 
 constexpr int kMaxChannels = 6;
 
-/// The lowest rate that loses nothing of the signal, or else the highest there is.
+/// A frame holds 1024 samples, and players that read no end of an edit list play the last one whole: at 8 kHz that
+/// is up to 128 ms of sound past the source's end. At 44.1 kHz and more a frame lasts 23 ms at the most. Below that,
+/// sound goes to whichever of 44.1 and 48 kHz is a whole multiple of its rate (48 kHz for the rest); above, to the
+/// lowest rate that loses nothing of it, or else the highest there is.
 uint8_t samplingFrequencyIndexFor(int sampleRate)
 {
+    constexpr int kCdRate = 44100;
+    constexpr int kStudioRate = 48000;
+    if (sampleRate > 0 && sampleRate < kCdRate)
+        sampleRate = kCdRate % sampleRate == 0 ? kCdRate : kStudioRate;
     // The table of rates falls with the index.
     uint8_t index = MediaBase::kAacIndexOf8000Hz;
     while (index > 0 && MediaBase::aacSampleRate(index) < sampleRate)
@@ -20,6 +27,11 @@ uint8_t samplingFrequencyIndexFor(int sampleRate)
 
 } // namespace
 
+int CAacEncoder::encodedRate(int sampleRate)
+{
+    return MediaBase::aacSampleRate(samplingFrequencyIndexFor(sampleRate));
+}
+
 AacResult CAacEncoder::open(const AacEncoderConfig& config)
 {
     *this = {};
@@ -27,8 +39,11 @@ AacResult CAacEncoder::open(const AacEncoderConfig& config)
         return AacResult::BadChannels;
     m_format.samplingFrequencyIndex = samplingFrequencyIndexFor(config.sampleRate);
     m_format.channelConfiguration = static_cast<uint8_t>(config.channels);
+    // Resampled up, the sound holds nothing above its source's half rate; the encoder would search the empty bands
+    // and spend bits on them (8 kHz noise at 48 kHz: three times the work and 6 dB more noise).
+    const int bandwidth = sampleRate() > config.sampleRate ? config.sampleRate / 2 : 0;
     if (!m_resampler.init(config.sampleRate, sampleRate(), config.channels) ||
-        !m_encoder.open(CBlockEncoder::Codec::Aac, sampleRate(), config.channels, config.bitRate))
+        !m_encoder.open(CBlockEncoder::Codec::Aac, sampleRate(), config.channels, config.bitRate, bandwidth))
         return AacResult::ConfigRefused;
     return AacResult::Ok;
 }

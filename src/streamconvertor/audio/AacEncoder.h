@@ -18,7 +18,10 @@ enum class AacResult { Ok = 0, Failed = -1, BadLength = -3, ConfigRefused = -6, 
 /// of 1024 samples later: `drain` delivers the end. One thread at a time.
 class CAacEncoder {
 public:
-    /// A rate that AAC does not have is resampled to one that it has.
+    /// The rate at which sound of `sampleRate` is encoded: one of AAC's, and never one whose frame lasts long.
+    static int encodedRate(int sampleRate);
+
+    /// Sound is resampled to its encoded rate.
     AacResult open(const AacEncoderConfig& config);
     bool isOpen() const { return m_encoder.isOpen(); }
 

@@ -41,7 +41,7 @@ void CBlockEncoder::Deleter::operator()(AVPacket* packet) const
     av_packet_free(&packet);
 }
 
-bool CBlockEncoder::open(Codec codec, int sampleRate, int channels, int bitRate)
+bool CBlockEncoder::open(Codec codec, int sampleRate, int channels, int bitRate, int bandwidth)
 {
     *this = {};
     const AVCodec* encoder = avcodec_find_encoder_by_name(codec == Codec::Aac ? "aac" : "mp2");
@@ -56,6 +56,7 @@ bool CBlockEncoder::open(Codec codec, int sampleRate, int channels, int bitRate)
     context->sample_fmt = codec == Codec::Aac ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
     context->sample_rate = sampleRate;
     context->bit_rate = bitRate;
+    context->cutoff = bandwidth;
     av_channel_layout_default(&context->ch_layout, channels);
     if (avcodec_open2(context.get(), encoder, nullptr) < 0)
         return false;

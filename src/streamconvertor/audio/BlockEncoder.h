@@ -19,8 +19,9 @@ public:
     enum class Codec { Aac, Mp2 };
     using PacketProc = std::function<void(ByteView packet)>;
 
-    /// False when the library has no such encoder or refuses the values.
-    bool open(Codec codec, int sampleRate, int channels, int bitRate);
+    /// False when the library has no such encoder or refuses the values. A `bandwidth` in Hz spends no bits above it;
+    /// 0 leaves it to the encoder.
+    bool open(Codec codec, int sampleRate, int channels, int bitRate, int bandwidth = 0);
     bool isOpen() const { return m_context != nullptr; }
 
     bool encode(PcmView samples, const PacketProc& onPacket);

@@ -23,6 +23,10 @@ bool CStreamToStream::inputData(ByteView data)
 
 bool CStreamToStream::inputEnd()
 {
+    if (m_componentContext) {
+        m_componentContext->inputEnd();
+        return succeeded(kOk);
+    }
     return succeeded(m_context ? m_context->inputEnd() : kNotOpen);
 }
 

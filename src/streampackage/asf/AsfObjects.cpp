@@ -26,6 +26,10 @@ constexpr Guid kAudioMedia = {0xF8699E40, 0x5B4D, 0x11CF, 0xA8FD'00805F5C442B};
 constexpr Guid kNoErrorCorrection = {0x20FB5700, 0x5B55, 0x11CF, 0xA8FD'00805F5C442B};
 constexpr Guid kAudioSpread = {0xBFC3CD50, 0x618F, 0x11CF, 0x8BB2'00AA00B4E220};
 constexpr Guid kFileId = {0xCD166D85, 0x49AF, 0x55EA, 0x2351'7975F866A78B};
+/// A payload extension system of 8 reserved bytes, then the start and end of the sample in 100 ns units (all ones for
+/// none). GStreamer reads the Presentation Time as the time a sample is shown, ffmpeg as the time it is decoded unless
+/// this extension gives it the start.
+constexpr Guid kSampleTimesExtension = {0xFD3CC02A, 0x06DB, 0x4CFA, 0x801C'7212D38745E4};
 
 constexpr size_t kGuidSize = 16;
 constexpr size_t kObjectHeaderSize = kGuidSize + sizeof(uint64_t);
@@ -86,7 +90,7 @@ void writeLanguageList(ByteWriter& out)
         out.le16(character);
 }
 
-void writeExtendedStreamProperties(ByteWriter& out, uint32_t frameRate)
+void writeExtendedStreamProperties(ByteWriter& out, uint32_t frameRate, bool presentationTimes)
 {
     const Object object(out, kExtendedStreamPropertiesObject);
     out.fill(2 * 8 + 7 * 4); // start and end, bit rates, buffers, largest object
@@ -94,19 +98,26 @@ void writeExtendedStreamProperties(ByteWriter& out, uint32_t frameRate)
     out.le16(static_cast<uint16_t>(AsfStreamNumber::Video));
     out.le16(0); // language index
     out.le64(kUnitsPerSecond / frameRate);
-    out.le32(0); // no stream names, no payload extensions
+    out.le16(0); // no stream names
+    out.le16(presentationTimes ? 1 : 0);
+    if (presentationTimes) {
+        writeGuid(out, kSampleTimesExtension);
+        out.le16(static_cast<uint16_t>(kAsfPresentationTimeSize));
+        out.le32(0); // no information
+    }
 }
 
 /// Pads itself up to the writer's position `end`.
-void writeHeaderExtension(ByteWriter& out, uint32_t frameRate, size_t end)
+void writeHeaderExtension(ByteWriter& out, const AsfHeaders& headers, size_t end)
 {
+    const uint32_t frameRate = headers.frameRate;
     constexpr uint16_t kReserved2 = 6;
     const Object object(out, kHeaderExtensionObject);
     writeGuid(out, kReserved1);
     out.le16(kReserved2);
     out.le32(static_cast<uint32_t>(end - out.position() - sizeof(uint32_t)));
     writeLanguageList(out);
-    writeExtendedStreamProperties(out, frameRate);
+    writeExtendedStreamProperties(out, frameRate, headers.presentationTimes);
     const size_t padding = end - out.position() - kObjectHeaderSize;
     const Object paddingObject(out, kPaddingObject);
     out.fill(padding);
@@ -168,7 +179,7 @@ void writeHeaderObject(ByteWriter& out, const AsfHeaders& headers)
     out.u8(1);                       // Reserved1
     out.u8(2);                       // Reserved2
     writeFileProperties(out, headers);
-    writeHeaderExtension(out, headers.frameRate, end - streams.size());
+    writeHeaderExtension(out, headers, end - streams.size());
     out.bytes(streams);
 }
 
@@ -193,9 +204,11 @@ void writeAsfPackets(ByteWriter& out, const AsfMediaObject& object)
     constexpr uint8_t kKeyFrameBit = 0x80;
     constexpr uint8_t kReplicatedDataSize = 8;
 
-    for (size_t offset = 0; offset < object.data.size(); offset += kAsfPayloadSize) {
-        const ByteView payload = object.data.subspan(offset, std::min(kAsfPayloadSize, object.data.size() - offset));
-        const auto padding = static_cast<uint16_t>(kAsfPayloadSize - payload.size());
+    const size_t extensionSize = object.presentationMs ? kAsfPresentationTimeSize : 0;
+    const size_t room = kAsfPayloadSize - extensionSize;
+    for (size_t offset = 0; offset < object.data.size(); offset += room) {
+        const ByteView payload = object.data.subspan(offset, std::min(room, object.data.size() - offset));
+        const auto padding = static_cast<uint16_t>(room - payload.size());
         out.u8(kTwoBytesOfErrorCorrection);
         out.le16(0);
         out.u8(kLengthTypeFlags);
@@ -207,9 +220,15 @@ void writeAsfPackets(ByteWriter& out, const AsfMediaObject& object)
         out.u8(static_cast<uint8_t>(object.stream) | (object.keyFrame ? kKeyFrameBit : 0));
         out.u8(object.number);
         out.le32(static_cast<uint32_t>(offset));
-        out.u8(kReplicatedDataSize);
+        out.u8(static_cast<uint8_t>(kReplicatedDataSize + extensionSize));
         out.le32(static_cast<uint32_t>(object.data.size()));
-        out.le32(object.timeMs); // Presentation Time
+        out.le32(object.presentationMs.value_or(object.timeMs)); // Presentation Time
+        if (object.presentationMs) {
+            constexpr uint64_t kNoTime = ~uint64_t{0};
+            out.le64(0);
+            out.le64(*object.presentationMs * (kUnitsPerSecond / 1000));
+            out.le64(kNoTime);
+        }
         out.bytes(payload);
         out.fill(padding);
     }

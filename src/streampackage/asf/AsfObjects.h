@@ -13,6 +13,8 @@ using MediaBase::ByteWriter;
 inline constexpr size_t kAsfHeadersSize = 768 + 50;
 inline constexpr size_t kAsfPacketSize = 2076;
 inline constexpr size_t kAsfPayloadSize = 2048;
+/// What a picture's presentation time takes of each of its packets' payload, where it is sent before it is shown.
+inline constexpr size_t kAsfPresentationTimeSize = 24;
 
 enum class AsfStreamNumber : uint8_t { Video = 1, Audio = 2 };
 
@@ -28,6 +30,8 @@ struct AsfHeaders {
 
     BitmapFormat video;
     uint32_t frameRate = 0;
+    /// The pictures are reordered: each states when it is shown beside when it is sent.
+    bool presentationTimes = false;
     Bytes codecData;
     std::optional<WaveFormat> audio;
 };
@@ -36,8 +40,9 @@ struct AsfMediaObject {
     AsfStreamNumber stream{};
     bool keyFrame = false;
     uint8_t number = 0;
-    uint32_t timeMs = 0;
+    uint32_t timeMs = 0; ///< When it is sent, and for players that read no more, when it is shown.
     ByteView data;
+    std::optional<uint32_t> presentationMs; ///< When it is shown; only where the headers say so.
 };
 
 /// Where the key frame lies from which to play a given second.
@@ -46,9 +51,10 @@ struct AsfIndexEntry {
     uint16_t packets = 0;
 };
 
-constexpr size_t asfPacketsFor(size_t objectSize)
+constexpr size_t asfPacketsFor(size_t objectSize, bool withPresentationTime = false)
 {
-    return (objectSize + kAsfPayloadSize - 1) / kAsfPayloadSize;
+    const size_t room = kAsfPayloadSize - (withPresentationTime ? kAsfPresentationTimeSize : 0);
+    return (objectSize + room - 1) / room;
 }
 
 void writeAsfHeaders(ByteWriter& out, const AsfHeaders& headers);

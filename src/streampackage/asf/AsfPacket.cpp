@@ -31,7 +31,7 @@ CAsfPacket::CAsfPacket(ContainerType type, const PackageCallbacks& callbacks)
 int CAsfPacket::InputFrame(const PackageFrameInfo& frame)
 {
     const MutableByteView room =
-        m_buffer.reserve(kAsfHeadersSize + asfPacketsFor(frame.payload().size()) * kAsfPacketSize);
+        m_buffer.reserve(kAsfHeadersSize + asfPacketsFor(frame.payload().size(), true) * kAsfPacketSize);
     if (frame.payload().empty() || room.empty())
         return kFailed;
 
@@ -84,12 +84,14 @@ ByteView CAsfPacket::takeKeyFrame(const PackageFrameInfo& frame, ByteWriter& out
         m_headers.creationTime = currentTime();
         m_headers.video = {BitmapFormat::compressionOf(frame.encodeType, "M4S2"), frame.width, frame.height};
         m_headers.frameRate = frame.frameRateOrDefault();
+        m_headers.presentationTimes = frame.statesReordering();
         writeAsfHeaders(out, m_headers);
     }
     m_frameDuration = frame.frameDurationOrDefault();
 
     const ByteView picture = m_keepsConfigurationInFrames ? frame.payload() : parts.picture;
-    m_lastKeyFrame = {static_cast<uint32_t>(m_headers.packets), static_cast<uint16_t>(asfPacketsFor(picture.size()))};
+    m_lastKeyFrame = {static_cast<uint32_t>(m_headers.packets),
+                      static_cast<uint16_t>(asfPacketsFor(picture.size(), m_headers.presentationTimes))};
     return picture;
 }
 
@@ -103,12 +105,17 @@ void CAsfPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
     if (!m_firstDecodeTime)
         m_firstDecodeTime = frame.decodingBegins();
     const auto timeMs = static_cast<uint32_t>(m_videoClock.now());
-    writeObject(out, {AsfStreamNumber::Video, isKeyFrame, ++m_videoObjects, timeMs, picture});
+    // Reordered pictures are sent in the order decoded and shown as much later as their times say.
+    std::optional<uint32_t> presentationMs;
+    constexpr int64_t kTicksPerMs = 90;
+    if (m_headers.presentationTimes)
+        presentationMs = timeMs + static_cast<uint32_t>(frame.shownAfterDecoding() / kTicksPerMs);
+    writeObject(out, {AsfStreamNumber::Video, isKeyFrame, ++m_videoObjects, timeMs, picture, presentationMs});
     if (!m_headers.broadcast && m_index.size() * 1000 < timeMs)
         m_index.push_back(m_lastKeyFrame);
     constexpr uint64_t kTicksPerSecond = 90000;
     m_videoClock.advance(m_frameDuration, kTicksPerSecond);
-    lastsUntil(m_videoClock.now());
+    lastsUntil(m_videoClock.now() + (presentationMs.value_or(timeMs) - timeMs));
 }
 
 void CAsfPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
@@ -143,7 +150,7 @@ void CAsfPacket::lastsUntil(uint64_t timeMs)
 void CAsfPacket::writeObject(ByteWriter& out, const AsfMediaObject& object)
 {
     writeAsfPackets(out, object);
-    m_headers.packets += asfPacketsFor(object.data.size());
+    m_headers.packets += asfPacketsFor(object.data.size(), object.presentationMs.has_value());
 }
 
 } // namespace Zarvo::StreamPackage

@@ -84,10 +84,15 @@ void CFlvPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
     if (!started())
         start(frame, out);
 
-    if (m_pictures == 0)
+    constexpr int64_t kTicksPerMs = 90;
+    if (m_pictures == 0) {
         m_firstPictureTime = frame.presentationTime;
+        if (frame.statesReordering())
+            m_firstDecodeTime = frame.decodingBegins();
+    }
+    const int64_t heldBack = m_firstDecodeTime ? frame.shownAfterDecoding() : 0;
     const CFlvTag tag(out, FlvTagType::Video, timeOf(m_pictures++));
-    writeAvcTagHeader(out, isKeyFrame, FlvPacketType::Media);
+    writeAvcTagHeader(out, isKeyFrame, FlvPacketType::Media, static_cast<int32_t>(heldBack / kTicksPerMs));
     annexBToLengthPrefixed(frame.payload(), out);
     m_audioBytesSincePicture = 0;
 }
@@ -108,7 +113,8 @@ void CFlvPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
     // Where the source times both, the sound keeps its distance to the pictures, which may come well ahead of it.
     if (frame.presentationTime >= 0 && m_firstPictureTime >= 0) {
         constexpr int64_t kTicksPerMs = 90;
-        time = static_cast<uint32_t>(std::max<int64_t>(frame.presentationTime - m_firstPictureTime, 0) / kTicksPerMs);
+        const int64_t origin = m_firstDecodeTime.value_or(m_firstPictureTime);
+        time = static_cast<uint32_t>(std::max<int64_t>(frame.presentationTime - origin, 0) / kTicksPerMs);
     }
     const CFlvTag tag(out, FlvTagType::Audio, time);
     writePcmTagHeader(out, frame.sampleRate, frame.bitsPerSample, m_metadata.stereo);

@@ -4,6 +4,8 @@
 #include "streampackage/Package.h"
 #include "streampackage/flv/FlvTags.h"
 
+#include <optional>
+
 namespace Zarvo::StreamPackage {
 
 /// FLV with H.264 and PCM, from the first key picture on; other codecs are ignored. Pictures are timed by their count
@@ -39,6 +41,9 @@ private:
     uint64_t m_pictures = 0;
     uint64_t m_audioBytesSincePicture = 0;
     int64_t m_firstPictureTime = -1; ///< On the source's clock, in ticks of 90 kHz; -1 for none.
+    /// Where the source times its reordered pictures: when the first was decoded, on the source's clock. Pictures are
+    /// then shown as much later than their tags' times as they are held back.
+    std::optional<int64_t> m_firstDecodeTime;
 };
 
 } // namespace Zarvo::StreamPackage

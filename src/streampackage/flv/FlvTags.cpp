@@ -87,12 +87,13 @@ void writeFlvStart(ByteWriter& out, const FlvMetadata& metadata, bool announcesA
     writeMetadata(out, metadata);
 }
 
-void writeAvcTagHeader(ByteWriter& out, bool keyFrame, FlvPacketType type)
+void writeAvcTagHeader(ByteWriter& out, bool keyFrame, FlvPacketType type, int32_t compositionMs)
 {
+    constexpr uint32_t kLow24Bits = 0xFFFFFF;
     const uint8_t pictureType = keyFrame ? MediaBase::kFlvKeyPicture : MediaBase::kFlvInterPicture;
     out.u8(static_cast<uint8_t>(pictureType << 4 | kAvcCodecId));
     out.u8(static_cast<uint8_t>(type));
-    out.be24(0); // CompositionTime
+    out.be24(static_cast<uint32_t>(compositionMs) & kLow24Bits); // CompositionTime, signed
 }
 
 void writePcmTagHeader(ByteWriter& out, uint32_t sampleRate, uint32_t bitsPerSample, bool stereo)

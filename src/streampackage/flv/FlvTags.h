@@ -41,7 +41,8 @@ struct FlvMetadata {
 void writeFlvStart(ByteWriter& out, const FlvMetadata& metadata, bool announcesAudio);
 
 // What the data of a video and of an audio tag begins with.
-void writeAvcTagHeader(ByteWriter& out, bool keyFrame, FlvPacketType type);
+/// `compositionMs`: how much later than its tag's time a picture is shown.
+void writeAvcTagHeader(ByteWriter& out, bool keyFrame, FlvPacketType type, int32_t compositionMs = 0);
 void writePcmTagHeader(ByteWriter& out, uint32_t sampleRate, uint32_t bitsPerSample, bool stereo);
 
 /// The four sample rates that we write, by their index in an audio tag.

@@ -105,11 +105,27 @@ void CRawMPEG4Stream::timeByVops(ByteView following, ParserFrameInfo& frame)
         m_previousSeconds = m_seconds;
         m_seconds += time->seconds;
     }
-    // A picture lasts the shortest step between the times of neighbours; the first is told by the next one.
+    // A picture lasts the shortest step between the times of neighbours; the first is told by the next ones. Of
+    // those, the very next is shown several pictures later where B pictures follow it.
     std::vector<int64_t> times(m_vopTimes.begin(), m_vopTimes.end());
     if (m_vopTimes.empty()) {
-        if (const auto next = findMpeg4VopTime(following, m_timeResolution))
+        const uint64_t seconds = m_seconds;
+        const uint64_t previousSeconds = m_previousSeconds;
+        for (auto start = nextStartCode(following); start && times.size() < kTimesKept;
+             start = nextStartCode(following, start->codePosition())) {
+            const auto next = start->code == kVop
+                                  ? findMpeg4VopTime(following.subspan(start->position), m_timeResolution)
+                                  : std::nullopt;
+            if (!next)
+                continue;
+            if (next->type != Mpeg4VopType::B) {
+                m_previousSeconds = m_seconds;
+                m_seconds += next->seconds;
+            }
             times.push_back(vopTicks(*next));
+        }
+        m_seconds = seconds;
+        m_previousSeconds = previousSeconds;
     }
     for (const int64_t other : times) {
         const int64_t step = std::abs(ticks - other);
