@@ -232,8 +232,8 @@ void CSvrSessionBase::sendResponse(uint32_t cseq, RtspMethod method, int status)
                    static_cast<void*>(reply ? reply->data() : nullptr));
         return;
     }
-    // Only now, so that no media comes ahead of the reply.
-    if (ok && method == RtspMethod::Play)
+    // Only now, so that no media comes ahead of the reply. A held start goes on once it is sent.
+    if (ok && method == RtspMethod::Play && !m_heldPlay)
         m_mediaSession->startStreaming();
     STREAM_LOG(Info, "send response[%p]:%s\n", static_cast<void*>(reply->data()), maskSecrets(*reply).c_str());
 }
