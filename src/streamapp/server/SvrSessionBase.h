@@ -229,10 +229,15 @@ private:
     bool m_sourceReady = false;
     bool m_setupPending = false; ///< A SETUP waits for the source.
     bool m_playing = false;
+    std::string m_unsupportedOptions; ///< For the `Unsupported` header of a 551 answer.
     std::optional<uint32_t> m_heldPlay; ///< The CSeq of a PLAY whose answer waits for the viewer's first packets.
     bool m_disconnectOnEncodeChange = false;
     OfflineReason m_offlineReason = OfflineReason::None;
 };
+
+/// The option tags of `Require` that the server serves: the talk session's back channel, and the replay of recordings.
+inline constexpr std::string_view kBackChannelTag = "www.onvif.org/ver20/backchannel";
+inline constexpr std::string_view kReplayTag = "onvif-replay";
 
 /// Whether a header whose name contains `name` has a value that contains `value`.
 bool hasHeader(const RtspHeaderList& headers, std::string_view name, std::string_view value);

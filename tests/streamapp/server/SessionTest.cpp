@@ -36,6 +36,7 @@ TEST_F(ServerSession, AnswersWhatItCannotServeAndGoesOnWhereTheClientMay)
         std::string headers;
         int status;
         std::string then;
+        std::string unsupported = {};
     } cases[] = {
         {false, "DESCRIBE", camera.url("cam/realmonitor?channel=0&subtype=0"), "", 404, "DESCRIBE"},
         {false, "DESCRIBE", camera.url("cam/realmonitor?channel=-2147483648&subtype=0"), "", 404, "DESCRIBE"},
@@ -59,13 +60,19 @@ TEST_F(ServerSession, AnswersWhatItCannotServeAndGoesOnWhereTheClientMay)
         {true, "SETUP", url + "/trackID=0", "Transport: RTP/AVP/ZVTP\r\n", 461, "SETUP"},
         {true, "SETUP", url + "/trackID=0", "Transport: RTP/AVP;multicast\r\n", 461, "SETUP"},
         {true, "SETUP", url + "/trackID=0", "Transport: RTP/AVP;client_port=70000-70001\r\n", 461, "SETUP"},
+        {false, "DESCRIBE", url, "Require: play.basic\r\n", 551, "DESCRIBE", "play.basic"},
+        {true, "SETUP", url + "/trackID=0", kTcp + "Require: onvif-replay, com.example.x,y \r\n", 551, "SETUP",
+         "com.example.x, y"},
+        {false, "OPTIONS", url, "Require: a\r\nrequire:b\r\n", 551, "OPTIONS", "a, b"},
+        {false, "OPTIONS", url, "Require: onvif-replay\r\n", 200, "OPTIONS"},
     };
-    for (const auto& [described, method, target, headers, status, then] : cases) {
+    for (const auto& [described, method, target, headers, status, then, unsupported] : cases) {
         SCOPED_TRACE(method + " " + target + " " + headers);
         auto client = connect();
         ASSERT_TRUE(!described || client.ask("DESCRIBE", url).status == 200);
         const RawMessage reply = client.ask(method, target, headers);
         EXPECT_EQ(reply.status, status);
+        EXPECT_EQ(reply.header("Unsupported"), unsupported) << "RFC 2326 12.32";
         EXPECT_EQ(reply.header("CSeq"), described ? "2" : "1");
         if (then.empty())
             EXPECT_TRUE(client.endsSilently());
