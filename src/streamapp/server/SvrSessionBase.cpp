@@ -160,8 +160,10 @@ int CSvrSessionBase::handleRequest(uint32_t cseq, int status, RtspMethod method,
         return dispatch();
     STREAM_LOG(Error, "invalid request:%d in rtsp state:%d\n", static_cast<int>(method),
                static_cast<int>(m_stateMachine->state()));
-    // A request for another session says nothing about this one, which goes on.
-    if (status == RtspStatus::kSessionNotFound)
+    // A request for another session says nothing about this one, nor one out of turn or of a method that the
+    // server does not serve: the client may go on.
+    if (status == RtspStatus::kSessionNotFound || status == RtspStatus::kMethodNotValidInThisState ||
+        status == RtspStatus::kOptionNotSupported)
         return answer(status, false);
     return fail(status);
 }
@@ -183,7 +185,7 @@ int CSvrSessionBase::dispatch()
 
     // The state moves on with a request that is challenged too, so it does not prove that there is a stream.
     if (!m_mediaSession && (method == RtspMethod::Setup || method == RtspMethod::Play || method == RtspMethod::Pause))
-        return fail(RtspStatus::kMethodNotValidInThisState);
+        return answer(RtspStatus::kMethodNotValidInThisState, false);
 
     switch (method) {
     case RtspMethod::Options:
@@ -203,7 +205,7 @@ int CSvrSessionBase::dispatch()
         return handleSetParameter();
     default:
         STREAM_LOG(Error, "unknow request!\n");
-        return fail(RtspStatus::kNotImplemented);
+        return answer(RtspStatus::kNotImplemented, false);
     }
 }
 

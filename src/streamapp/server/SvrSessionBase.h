@@ -229,7 +229,7 @@ private:
     bool m_sourceReady = false;
     bool m_setupPending = false; ///< A SETUP waits for the source.
     bool m_playing = false;
-    std::string m_unsupportedOptions; ///< For the `Unsupported` header of a 551 answer.
+    std::string m_unsupportedOptions;   ///< For the `Unsupported` header of a 551 answer.
     std::optional<uint32_t> m_heldPlay; ///< The CSeq of a PLAY whose answer waits for the viewer's first packets.
     bool m_disconnectOnEncodeChange = false;
     OfflineReason m_offlineReason = OfflineReason::None;

@@ -59,7 +59,7 @@ RtspRange toRtspRange(const MediaRange& range, int zone)
 int CSvrSessionBase::handlePlay()
 {
     if (std::ranges::none_of(m_transports, &MediaTransportEntry::isSetUp))
-        return fail(RtspStatus::kMethodNotValidInThisState);
+        return answer(RtspStatus::kMethodNotValidInThisState, false);
     updatePlaybackAdapter();
     notifyState(RtspMethod::Play);
 

@@ -330,8 +330,8 @@ CMediaFrame CMediaSessionImpl::buildReport(int index, const Track& track, const 
         // A recording is not sent at the pace of the clock, and seeks, so only a live stream's time runs on.
         const bool live = m_setup.sourceType == DataSourceType::Live;
         // RFC 3550 6.4.1: what was sent to this viewer, which may have joined a stream that others were watching.
-        const SentCount sent = isRtp(m_setup.packetType) && !m_setup.sender ? m_sent[index]
-                                                                            : SentCount{info.packetCount, info.octetCount};
+        const SentCount sent =
+            isRtp(m_setup.packetType) && !m_setup.sender ? m_sent[index] : SentCount{info.packetCount, info.octetCount};
         parser->setSenderInfo({sent.packets, sent.octets, live ? rtpTimeNow(info) : info.rtpTimestamp});
         length = bye ? parser->buildBye(room, kByeReason) : parser->buildSenderReport(room);
     }

@@ -249,7 +249,9 @@ std::map<int, std::pair<uint16_t, uint32_t>> rtpInfoByTrack(const std::string& r
     std::map<int, std::pair<uint16_t, uint32_t>> tracks;
     std::istringstream entries(rtpInfo);
     for (std::string entry; std::getline(entries, entry, ',');) {
-        const auto number = [&](const std::string& name) { return std::stoul(entry.substr(entry.find(name) + name.size())); };
+        const auto number = [&](const std::string& name) {
+            return std::stoul(entry.substr(entry.find(name) + name.size()));
+        };
         tracks[static_cast<int>(number("trackID="))] = {static_cast<uint16_t>(number("seq=")),
                                                         static_cast<uint32_t>(number("rtptime="))};
     }
@@ -274,8 +276,8 @@ TEST(Camera, TsharkFindsTheRtpInfoSsrcAndSenderReportsAsTheRtpSays)
             const uint16_t port = viewer.ports[track] =
                 openPortPair(viewer.sockets[2 * track], viewer.sockets[2 * track + 1]);
             filter += " or udp dst port " + std::to_string(port) + " or udp dst port " + std::to_string(port + 1);
-            decodeAs += " -d udp.port==" + std::to_string(port) + ",rtp -d udp.port==" + std::to_string(port + 1) +
-                        ",rtcp";
+            decodeAs +=
+                " -d udp.port==" + std::to_string(port) + ",rtp -d udp.port==" + std::to_string(port + 1) + ",rtcp";
         }
     }
     Process tshark("tshark -i lo -f '" + filter + "' -a duration:11" + decodeAs +
@@ -310,8 +312,9 @@ TEST(Camera, TsharkFindsTheRtpInfoSsrcAndSenderReportsAsTheRtpSays)
         });
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
-    watch([](int track) { return "RTP/AVP/TCP;unicast;interleaved=" + std::to_string(2 * track) + "-" +
-                                 std::to_string(2 * track + 1); });
+    watch([](int track) {
+        return "RTP/AVP/TCP;unicast;interleaved=" + std::to_string(2 * track) + "-" + std::to_string(2 * track + 1);
+    });
     ASSERT_EQ(tracksBySsrc.size(), 2U) << "viewers of one stream share its sources";
     // What the TCP viewer does not read would hold its stream up.
     std::atomic<bool> captureOver = false;
@@ -385,7 +388,8 @@ TEST(Camera, TsharkFindsTheRtpInfoSsrcAndSenderReportsAsTheRtpSays)
             EXPECT_EQ(got.front().sequence, sequence) << "RFC 2326 12.33: the first packet sent";
             EXPECT_EQ(got.front().timestamp, rtpTime);
             EXPECT_NE(rtpTime, sequence) << "the time stamps begin apart from the sequence numbers";
-            ASSERT_TRUE(std::ranges::any_of(reports[viewer][track], [](const Report& report) { return report.packets > 0; }));
+            ASSERT_TRUE(
+                std::ranges::any_of(reports[viewer][track], [](const Report& report) { return report.packets > 0; }));
             const uint32_t clockRate = track == 0 ? 90000 : 16000;
             for (const Report& report : reports[viewer][track]) {
                 // RFC 3550 6.4.1: what was sent to this viewer.
@@ -401,7 +405,8 @@ TEST(Camera, TsharkFindsTheRtpInfoSsrcAndSenderReportsAsTheRtpSays)
                 EXPECT_NEAR(static_cast<double>(report.packets), static_cast<double>(report.packetsBefore), 3)
                     << "a frame may be on its way";
                 const Packet& last = got[report.packetsBefore - 1];
-                const auto expected = static_cast<uint32_t>(last.timestamp + (report.instant - last.arrival) * clockRate);
+                const auto expected =
+                    static_cast<uint32_t>(last.timestamp + (report.instant - last.arrival) * clockRate);
                 EXPECT_LT(std::abs(static_cast<int32_t>(report.rtpTime - expected)),
                           static_cast<int32_t>(clockRate / 100))
                     << "10 ms";

@@ -48,10 +48,12 @@ TEST_F(ServerSession, AnswersWhatItCannotServeAndGoesOnWhereTheClientMay)
         {false, "REDIRECT", url, "", 501, "OPTIONS"},
         {true, "PLAYX", url, "", 501, "SETUP"},
         {true, "REDIRECT", url, "", 501, "SETUP"},
-        {false, "ANNOUNCE", url, "", 551, ""},
-        {true, "RECORD", url, "", 455, ""},
-        {false, "PLAY", url, "", 455, ""},
-        {true, "PLAY", url, "", 455, ""},
+        {false, "ANNOUNCE", url, "", 551, "OPTIONS"},
+        {true, "RECORD", url, "", 455, "SETUP"},
+        {false, "PLAY", url, "", 455, "DESCRIBE"},
+        {false, "SETUP", url + "/trackID=0", kTcp, 455, "DESCRIBE"},
+        {true, "PLAY", url, "", 455, "SETUP"},
+        {true, "PAUSE", url, "", 455, "SETUP"},
         {true, "DESCRIBE", url, "", 400, ""},
         {true, "SETUP", url + "/trackID=8", kTcp, 451, "SETUP"},
         {true, "SETUP", url + "/trackID=-3", kTcp, 451, "SETUP"},
@@ -80,6 +82,16 @@ TEST_F(ServerSession, AnswersWhatItCannotServeAndGoesOnWhereTheClientMay)
             EXPECT_EQ(client.ask(then, url + "/trackID=0", kTcp).status, 200);
         else
             EXPECT_EQ(client.ask(then, url).status, 200);
+    }
+    {
+        // A client may try to play or record before the server is ready to, and go on to play.
+        auto client = connect();
+        ASSERT_EQ(client.ask("DESCRIBE", url).status, 200);
+        EXPECT_EQ(client.ask("PLAY", url).status, 455);
+        ASSERT_EQ(client.ask("SETUP", url + "/trackID=0", kTcp).status, 200);
+        EXPECT_EQ(client.ask("RECORD", url).status, 551);
+        EXPECT_EQ(client.ask("PLAY", url).status, 200);
+        EXPECT_EQ(countRtpGaps(client, 5), 0) << "it plays";
     }
     for (const std::string version : {"RTSP/2.0", "RTSP/1.1"}) {
         auto client = connect();
