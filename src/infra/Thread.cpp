@@ -30,13 +30,11 @@ struct CThread::State : std::enable_shared_from_this<State> {
             closeHandle();
     }
 
-    /// The body takes the lock no more once it has cleared `running`, so it can be joined under the lock.
+    /// A body that has ended has let its thread go already; one that runs on is let go here.
     void closeHandle()
     {
-        if (handle && running)
+        if (handle)
             pthread_detach(*handle);
-        else if (handle)
-            pthread_join(*handle, nullptr);
         handle.reset();
     }
 
@@ -164,6 +162,11 @@ void* CThread::threadBody(void* argument)
 
     const std::lock_guard lock(state->mutex);
     state->running = state->looping = false;
+    // A body that ends of itself may have nobody to join it before the process exits, as when its owner lives on.
+    if (state->handle) {
+        pthread_detach(*state->handle);
+        state->handle.reset();
+    }
     state->ended.notify_all();
     return nullptr;
 }

@@ -187,7 +187,7 @@ TEST(ZvPlay, GivesUpEachCloudThatNeverSendsARecordingInBoundedMemory)
     for (HostilePlay& play : plays) {
         const ProcessResult result = play.program->wait();
         // A transfer that brings next to nothing is given up after 10 s.
-        EXPECT_LT(std::chrono::steady_clock::now() - began, 15s) << play.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, mostTimeToGiveUp(15s)) << play.what;
         EXPECT_EQ(result.exitCode, 1) << play.what;
         EXPECT_THAT(result.err,
                     testing::AnyOf(HasSubstr("the recording cannot be fetched"), HasSubstr("the transfer timed out")))

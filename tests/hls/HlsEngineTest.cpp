@@ -3,6 +3,7 @@
 #include "support/Files.h"
 #include "support/HostileHttp.h"
 #include "support/Process.h"
+#include "support/Wait.h"
 #include "support/ZvavClip.h"
 
 #include <gmock/gmock.h>
@@ -391,7 +392,7 @@ TEST_F(HlsClient, GivesUpAServerThatNeverSendsARecordingsWorth)
         using enum HostileRecording::Fault;
         ASSERT_TRUE(await(c.fault == Stalls ? HLS_DOWNLOAD_TIMEOUT : HLS_DOWNLOAD_FAILD)) << c.what;
         const auto took = std::chrono::steady_clock::now() - began;
-        EXPECT_LT(took, kStallTime * 2 + 3s) << c.what;
+        EXPECT_LT(took, mostTimeToGiveUp(kStallTime * 2 + 3s)) << c.what;
         const std::map<HostileRecording::Fault, const char*> errors = {
             {MoreThanItsDuration, "more bytes than the recording's duration can hold"},
             {Stalls, "the server sent next to nothing for 2 s"},

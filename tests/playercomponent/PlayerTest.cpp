@@ -26,7 +26,7 @@ std::string mp4Of(int seconds)
 ClipOptions slowClip()
 {
     ClipOptions clip = clipOf(1);
-    clip.video.frameRate = 5;
+    clip.video.frameRate = 2;
     return clip;
 }
 
@@ -43,6 +43,16 @@ std::vector<Bytes> heavyFrames(const ClipOptions& clip)
                                   parts.extensions.first(parts.extensions.size() - kChecksumRecordSize), rubbish);
     }
     return frames;
+}
+
+/// How much data the player tells of in half a second once a failure has been told, and the data that was coming on
+/// another of the stream's threads as it was told has been too.
+size_t dataAfterAFailure(const View& view)
+{
+    std::this_thread::sleep_for(100ms);
+    const size_t data = view.all("data").size();
+    std::this_thread::sleep_for(500ms);
+    return view.all("data").size() - data;
 }
 
 /// Whether the recording is a run of at least a few of the source's pictures, which may loop.
@@ -181,13 +191,17 @@ TEST(StreamPlayer, FailsAStreamOfRandomRtpThatMakesNoPicture)
              }});
         View view;
         const auto began = std::chrono::steady_clock::now();
+        const auto bound = mostTimeToGiveUp(25s);
         view.play(rtspCamera(peer.url(), isPlayback));
-        const bool failed = view.await("result 1 0");
+        const bool failed = view.await("result 1 0", 1, bound + 5s);
+        const size_t data = dataAfterAFailure(view);
         done = true;
         ASSERT_TRUE(failed) << isPlayback;
-        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(25)) << isPlayback;
+        EXPECT_LT(std::chrono::steady_clock::now() - began, bound + 500ms) << isPlayback;
         EXPECT_THAT(view.all("began"), IsEmpty()) << isPlayback;
         EXPECT_THAT(view.all("size"), IsEmpty()) << isPlayback;
+        // Given up, it takes no more.
+        EXPECT_EQ(data, 0u) << isPlayback;
     }
 }
 
@@ -260,16 +274,19 @@ TEST(PlaybackPlayer, FailsAStreamThatGoesOnThoughItWasAskedToPauseAndTakesNoMore
                                          return request.method == "PAUSE";
                                      }});
         View view;
+        const auto began = std::chrono::steady_clock::now();
         view.play(rtspCamera(peer.url(), true));
         ASSERT_TRUE(view.await("result 4 0")) << byFlowControl;
         if (!byFlowControl)
             view.manager.pauseAsync();
-        ASSERT_TRUE(peer.waitForRequests("PAUSE")) << byFlowControl;
-        ASSERT_TRUE(view.await("result 1 0")) << byFlowControl;
+        ASSERT_TRUE(view.await("result 1 0", 1, mostTimeToGiveUp(25s))) << byFlowControl;
+        // Under a load that lets the player's library keep up with the stream, the buffer fills more slowly than a
+        // stream without pictures may last; the stream then fails for that, and takes no more either.
+        if (peer.heard().get().all("PAUSE").empty()) {
+            EXPECT_GE(std::chrono::steady_clock::now() - began, 20s) << byFlowControl;
+        }
         EXPECT_THAT(view.all("result"), ElementsAre("result 4 0", "result 1 0")) << byFlowControl;
-        const size_t data = view.all("data").size();
-        std::this_thread::sleep_for(500ms);
-        EXPECT_EQ(view.all("data").size(), data) << byFlowControl;
+        EXPECT_EQ(dataAfterAFailure(view), 0u) << byFlowControl;
     }
 }
 

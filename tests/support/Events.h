@@ -30,9 +30,10 @@ public:
     /// Those that begin with `start`.
     List all(std::string_view start = {}) const { return matching(m_list.get(), start); }
 
-    testing::AssertionResult await(std::string_view start, size_t count = 1) const
+    testing::AssertionResult await(std::string_view start, size_t count = 1,
+                                   std::chrono::milliseconds limit = kPatience) const
     {
-        if (m_list.waitUntil([&](const List& list) { return matching(list, start).size() >= count; }))
+        if (m_list.waitUntil([&](const List& list) { return matching(list, start).size() >= count; }, limit))
             return testing::AssertionSuccess();
         return testing::AssertionFailure() << "no \"" << start << "\" in " << testing::PrintToString(all());
     }

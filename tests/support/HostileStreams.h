@@ -51,17 +51,6 @@ constexpr long mostMemoryKiB(long kiB)
 #endif
 }
 
-/// How long a program may take to give a hostile peer up: `time`, or longer under a sanitizer, which slows its start
-/// and every step after it.
-constexpr std::chrono::seconds mostTimeToGiveUp(std::chrono::seconds time)
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return time + std::chrono::seconds(15);
-#else
-    return time;
-#endif
-}
-
 /// A server that keeps the connection busy after PLAY with what never makes a frame.
 struct HostileStream {
     const char* what;

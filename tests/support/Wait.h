@@ -11,6 +11,17 @@ namespace Zarvo::Test {
 /// Long enough for a loaded machine under a sanitizer. Only a failing test waits this long.
 inline constexpr std::chrono::milliseconds kPatience = std::chrono::seconds(30);
 
+/// How long a program may take to give a hostile peer up: `time`, or longer under a sanitizer, which slows its start
+/// and every step after it.
+constexpr std::chrono::milliseconds mostTimeToGiveUp(std::chrono::milliseconds time)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return time + std::chrono::seconds(15);
+#else
+    return time;
+#endif
+}
+
 /// A value that callbacks change on their threads while the test waits for it on its own.
 template <typename Value>
 class Watched {

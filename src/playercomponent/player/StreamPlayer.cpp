@@ -35,7 +35,8 @@ int StreamPlayer::resume()
 
 void StreamPlayer::onData(ByteView data)
 {
-    if (!m_inUse)
+    // A stream that was given up is told as failed, and what it sends on would only pile up.
+    if (!m_inUse || m_gaveUp)
         return;
     notify(&IPlayerListener::onReceiveData, static_cast<int>(data.size()));
     inputData(data);

@@ -144,6 +144,7 @@ private:
     DataProc m_frameOut;
     bool m_streaming = false; ///< A source has been started, which settles whether frames go to a sender.
     bool m_keyFrameSeen = false;
+    bool m_describesPictures = false; ///< By the source's latest description.
     Hold m_hold = Hold::None;
     bool m_soundAwaitsPictures = false; ///< Until the first key picture, since a start was held.
     StartNotice m_begun;

@@ -180,21 +180,23 @@ void CMediaSessionImpl::countRtp(ByteView bytes, SentCount& count)
     }
 }
 
-/// Holds pictures back until there is one to begin with. Needs the mutex.
+/// Holds pictures back until there is one to begin with, and the sound of a transport stream with pictures too: a
+/// client that probes each track's transport stream learns of the pictures from their tables only, and stops probing
+/// once the sound alone is known. Needs the mutex.
 bool CMediaSessionImpl::admitFrame(int index, const CMediaFrame& frame)
 {
+    const int kind = frame.frame_type();
+    m_keyFrameSeen = m_keyFrameSeen || FrameKind::isKeyPicture(kind);
     if (!isMediaIndex(index) || !m_setup.tracks[index].configured)
         return false;
-    m_keyFrameSeen = m_keyFrameSeen || FrameKind::isKeyPicture(frame.frame_type());
-    if (m_keyFrameSeen)
+    if (m_keyFrameSeen || index == kMetadataIndex)
         return true;
-    // A start that is held begins the sound with the pictures: a player that times the tracks by their first packets
-    // until the first report would shift the sound by what came before, and one that probes a transport stream per
-    // track stops once the sound alone is known.
+    // A start that is held begins the sound with the pictures too: a player that times the tracks by their first
+    // packets until the first report would shift the sound by what came before.
     const Track& pictures = m_setup.tracks[kPictureIndex];
     if (m_soundAwaitsPictures && pictures.configured && sends(pictures.direction) && m_enabled[kPictureIndex])
         return false;
-    return frame.frame_type() == FrameKind::kAudio || index == kMetadataIndex;
+    return kind == FrameKind::kAudio && !(m_setup.packetType == SessionPacketType::TsOverRtp && m_describesPictures);
 }
 
 void CMediaSessionImpl::onSourceEvent(int event, StreamEventInfo* info)
@@ -204,6 +206,10 @@ void CMediaSessionImpl::onSourceEvent(int event, StreamEventInfo* info)
         return;
     if (event == streamEventException || event == streamEventPlaybackOver)
         sendReports(true);
+    if ((event == streamEventInitSdpSuccess || event == streamEventInitSdpChange) && info) {
+        const std::lock_guard lock(m_mutex);
+        m_describesPictures = describesPictures(*info);
+    }
     const bool withRecord =
         event == streamEventInitSdpSuccess || event == streamEventInitSdpChange || event == streamEventEncryptionChange;
     m_observer->onEvent(event, withRecord ? info : nullptr);

@@ -23,6 +23,12 @@ struct StreamEventInfo {
     int extra = 0; ///< 1 marks a layered stream.
 };
 
+/// Whether the SDP of an event describes pictures.
+inline bool describesPictures(const StreamEventInfo& info)
+{
+    return info.text.find("m=video") != std::string::npos;
+}
+
 /// What a media session hands over with an event of one of its tracks.
 struct EventParameter {
     static constexpr size_t kMaxDescription = 1024;

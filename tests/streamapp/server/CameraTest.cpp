@@ -129,9 +129,9 @@ TEST(Camera, PlaysToTheKitsClientOnEveryTransportAndStopsCleanly)
 TEST(Camera, FfprobeFindsThePicturesAndTheSoundOfEveryTransportStreamThatItJoins)
 {
     // Each probe stops once every stream that it knows has its parameters, so it must learn of the pictures before
-    // the sound has given it its own.
+    // the sound has given it its own: at 48 kHz a few of the sound's packets are enough, well within a key interval.
     RunningCamera camera("--video " + videoFixture({.frames = 250, .keyInterval = 10}) + " --audio " +
-                         toneFixture("adts"));
+                         toneFixture("adts", 48000, 10));
     const std::string url = camera.url() + "&proto=TsOverRtp";
     const auto probe = [&](const std::string& transport) {
         return run("ffprobe -v error -rtsp_transport " + transport + " -show_entries stream=codec_type -of csv=p=0 '" +

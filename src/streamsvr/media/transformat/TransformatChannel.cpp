@@ -100,7 +100,7 @@ int CTransformatChannel::setParameter(const StreamEventInfo& info)
 {
     const std::lock_guard lock(m_transformatMutex);
     m_started = true;
-    m_hasPictures = info.text.find("m=video") != std::string::npos;
+    m_hasPictures = describesPictures(info);
     return m_transformat ? m_transformat->setParameter(info) : 0;
 }
 
