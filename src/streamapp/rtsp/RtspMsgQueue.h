@@ -1,6 +1,7 @@
 #pragma once
 
 #include "streamapp/rtsp/RtspMethod.h"
+#include "streamapp/rtsp/RtspState.h"
 
 #include <cstdint>
 #include <deque>
@@ -15,6 +16,7 @@ struct RtspMessage {
     int status = 0;
     RtspMethod method = RtspMethod::Response;
     std::string text{};
+    RtspState stateBefore = RtspState::Initial; ///< What the request found.
 };
 
 /// Requests in the order in which they are dealt with. Any thread may call it.

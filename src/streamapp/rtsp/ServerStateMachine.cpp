@@ -42,14 +42,15 @@ int CServerStateMachine::pushRequest(RtspMethod method, uint32_t cseq, std::stri
             STREAM_LOG(Error, "too many requests are waiting!\n");
             return -1;
         }
-        // A TEARDOWN may be for one track only, so it is for the session to stop the machine.
+        // A TEARDOWN may be for one track only, so it is for the session to stop the machine. A request that the
+        // state refuses leaves it as it was, and the session says whether the client may go on.
+        const RtspState before = m_state.state();
         const bool allowed = method == RtspMethod::Teardown || m_state.tryTransit(method);
-        if (!allowed)
-            m_state.apply(RtspMethod::Teardown);
         m_queue.push({.cseq = cseq,
                       .status = allowed ? RtspStatus::kOk : RtspStatus::kMethodNotValidInThisState,
                       .method = method,
-                      .text = std::string(text)});
+                      .text = std::string(text),
+                      .stateBefore = before});
     }
     return process();
 }
@@ -69,6 +70,9 @@ void CServerStateMachine::finishRequest(uint32_t cseq, RtspMethod method, int st
         m_frontHandled = true;
         return;
     }
+    // Nothing is recorded, so a RECORD that is refused leaves the session where it was, and the client may play.
+    if (method == RtspMethod::Record && status != RtspStatus::kOk)
+        m_state.restore(request->stateBefore);
     m_queue.popFront();
     m_frontHandled = false;
     scheduleNext();

@@ -31,7 +31,7 @@ public:
     explicit CServerStateMachine(IRtspServerDialogue& session) : m_session(session) {}
 
     /// Moves the state and queues the request; if it is the only one, handles it here and returns the handler's result,
-    /// else 0. A request that the state refuses finishes the session, and those after the end are dropped.
+    /// else 0. A request that the state refuses leaves it as it was; those after the end are dropped.
     /// -1 also when too many are waiting already.
     int pushRequest(RtspMethod method, uint32_t cseq, std::string_view text);
 

@@ -2,6 +2,7 @@
 #include "streamapp/server/SvrSessionBase.h"
 
 #include "streamapp/client/SessionAliveTimer.h"
+#include "streamapp/rtsp/RtspHeaderItem.h"
 #include "streamapp/rtsp/RtspHeaderReaders.h"
 #include "streamapp/rtsp/RtspLogText.h"
 #include "streamapp/rtsp/RtspStatus.h"
@@ -9,8 +10,33 @@
 #include "streamsvr/util/LogPrinter.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Zarvo::StreamApp {
+
+namespace {
+
+/// The tags of the request's `Require` headers that the server does not serve, joined as `Unsupported` gives them.
+std::string unsupportedOptions(std::string_view request)
+{
+    RtspHeaderList headers;
+    collectHeaders(request, headers);
+    std::string unsupported;
+    for (const RtspHeaderItem& header : headers) {
+        if (!equalsNoCase(header.name, "Require"))
+            continue;
+        for (std::string_view rest = header.value; !rest.empty();) {
+            std::string_view tag = skipBlanks(upTo(rest, ","));
+            rest.remove_prefix(std::min(rest.size(), upTo(rest, ",").size() + 1));
+            tag = tag.substr(0, tag.find_last_not_of(" \t") + 1);
+            if (!tag.empty() && !equalsNoCase(tag, kBackChannelTag) && !equalsNoCase(tag, kReplayTag))
+                unsupported += (unsupported.empty() ? "" : ", ") + std::string(tag);
+        }
+    }
+    return unsupported;
+}
+
+} // namespace
 
 bool hasHeader(const RtspHeaderList& headers, std::string_view name, std::string_view value)
 {
@@ -134,8 +160,10 @@ int CSvrSessionBase::handleRequest(uint32_t cseq, int status, RtspMethod method,
         return dispatch();
     STREAM_LOG(Error, "invalid request:%d in rtsp state:%d\n", static_cast<int>(method),
                static_cast<int>(m_stateMachine->state()));
-    // A request for another session says nothing about this one, which goes on.
-    if (status == RtspStatus::kSessionNotFound)
+    // A request for another session says nothing about this one, nor one out of turn or of a method that the
+    // server does not serve: the client may go on.
+    if (status == RtspStatus::kSessionNotFound || status == RtspStatus::kMethodNotValidInThisState ||
+        status == RtspStatus::kOptionNotSupported)
         return answer(status, false);
     return fail(status);
 }
@@ -150,9 +178,14 @@ int CSvrSessionBase::dispatch()
     if (verdict == SessionLogin::Verdict::Challenged)
         return answer(RtspStatus::kUnauthorized);
 
+    // RFC 2326 12.32: a feature that the client requires and the server lacks; the session goes on without it.
+    m_unsupportedOptions = unsupportedOptions(m_request.text);
+    if (!m_unsupportedOptions.empty())
+        return answer(RtspStatus::kOptionNotSupported, false);
+
     // The state moves on with a request that is challenged too, so it does not prove that there is a stream.
     if (!m_mediaSession && (method == RtspMethod::Setup || method == RtspMethod::Play || method == RtspMethod::Pause))
-        return fail(RtspStatus::kMethodNotValidInThisState);
+        return answer(RtspStatus::kMethodNotValidInThisState, false);
 
     switch (method) {
     case RtspMethod::Options:
@@ -172,7 +205,7 @@ int CSvrSessionBase::dispatch()
         return handleSetParameter();
     default:
         STREAM_LOG(Error, "unknow request!\n");
-        return fail(RtspStatus::kNotImplemented);
+        return answer(RtspStatus::kNotImplemented, false);
     }
 }
 
@@ -222,6 +255,8 @@ void CSvrSessionBase::sendResponse(uint32_t cseq, RtspMethod method, int status)
                     : CRtspRspParser::getStatusReply(status, cseq, m_info);
     if (reply && status == RtspStatus::kUnauthorized)
         addHeaders(m_login.challenge(), *reply);
+    if (reply && status == RtspStatus::kOptionNotSupported && !m_unsupportedOptions.empty())
+        addHeaders({{"Unsupported", std::exchange(m_unsupportedOptions, {})}}, *reply);
     if (reply)
         notify_rtsp_msg(m_request.text, *reply, method, cseq);
     else
@@ -232,8 +267,8 @@ void CSvrSessionBase::sendResponse(uint32_t cseq, RtspMethod method, int status)
                    static_cast<void*>(reply ? reply->data() : nullptr));
         return;
     }
-    // Only now, so that no media comes ahead of the reply.
-    if (ok && method == RtspMethod::Play)
+    // Only now, so that no media comes ahead of the reply. A held start goes on once it is sent.
+    if (ok && method == RtspMethod::Play && !m_heldPlay)
         m_mediaSession->startStreaming();
     STREAM_LOG(Info, "send response[%p]:%s\n", static_cast<void*>(reply->data()), maskSecrets(*reply).c_str());
 }

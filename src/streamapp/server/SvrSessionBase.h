@@ -143,8 +143,8 @@ private:
 
     // Keep-alive and the end: SvrSessionLife.cpp.
     bool isActive() const { return m_status == Status::Active; }
-    /// Runs `task` later, with the lock, unless the session has ended by then.
-    void post(std::function<void()> task);
+    /// Runs `task` later, at the soonest after `delayUs`, with the lock, unless the session has ended by then.
+    void post(std::function<void()> task, int64_t delayUs = 0);
     static int keepAliveTimeout();
     void refreshKeepAlive();
     void checkKeepAlive();
@@ -190,6 +190,8 @@ private:
     int handlePlay();
     void pauseOnBye();
     int handlePause();
+    /// Answers the PLAY of `cseq` if it still waits, and lets its frames go.
+    void answerHeldPlay(uint32_t cseq);
     void fillRtpInfo(const StreamSvr::MediaPlayResponse& response);
     bool connectStreamSink();
     void updatePlaybackAdapter();
@@ -227,9 +229,15 @@ private:
     bool m_sourceReady = false;
     bool m_setupPending = false; ///< A SETUP waits for the source.
     bool m_playing = false;
+    std::string m_unsupportedOptions;   ///< For the `Unsupported` header of a 551 answer.
+    std::optional<uint32_t> m_heldPlay; ///< The CSeq of a PLAY whose answer waits for the viewer's first packets.
     bool m_disconnectOnEncodeChange = false;
     OfflineReason m_offlineReason = OfflineReason::None;
 };
+
+/// The option tags of `Require` that the server serves: the talk session's back channel, and the replay of recordings.
+inline constexpr std::string_view kBackChannelTag = "www.onvif.org/ver20/backchannel";
+inline constexpr std::string_view kReplayTag = "onvif-replay";
 
 /// Whether a header whose name contains `name` has a value that contains `value`.
 bool hasHeader(const RtspHeaderList& headers, std::string_view name, std::string_view value);

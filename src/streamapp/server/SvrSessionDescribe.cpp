@@ -14,7 +14,6 @@ using namespace StreamSvr;
 
 namespace {
 
-constexpr std::string_view kBackChannelTag = "www.onvif.org/ver20/backchannel";
 constexpr size_t kMaxSourceIdLength = 255;
 
 } // namespace

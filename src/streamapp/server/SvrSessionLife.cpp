@@ -40,15 +40,19 @@ bool CSvrSessionBase::begin(const NetFramework::CSock& connection)
     return true;
 }
 
-void CSvrSessionBase::post(std::function<void()> task)
+void CSvrSessionBase::post(std::function<void()> task, int64_t delayUs)
 {
-    m_tasks->post([weak = weak_from_this(), task = std::move(task)] {
+    auto guarded = [weak = weak_from_this(), task = std::move(task)] {
         if (const auto self = weak.lock()) {
             const std::lock_guard lock(self->m_mutex);
             if (self->isActive())
                 task();
         }
-    });
+    };
+    if (delayUs > 0)
+        m_tasks->postAfter(delayUs, std::move(guarded));
+    else
+        m_tasks->post(std::move(guarded));
 }
 
 void CSvrSessionBase::updateAlgorithm()

@@ -15,6 +15,10 @@ using namespace StreamSvr;
 
 namespace {
 
+/// How long a PLAY of a live stream waits for the viewer's first packets: a stream whose key picture is late is still
+/// answered.
+constexpr int64_t kLongestStartWaitUs = 2'000'000;
+
 /// A time that is absent stays so.
 ClockTime toLocal(const RtspClock& utc, int zone)
 {
@@ -55,7 +59,7 @@ RtspRange toRtspRange(const MediaRange& range, int zone)
 int CSvrSessionBase::handlePlay()
 {
     if (std::ranges::none_of(m_transports, &MediaTransportEntry::isSetUp))
-        return fail(RtspStatus::kMethodNotValidInThisState);
+        return answer(RtspStatus::kMethodNotValidInThisState, false);
     updatePlaybackAdapter();
     notifyState(RtspMethod::Play);
 
@@ -86,7 +90,33 @@ int CSvrSessionBase::handlePlay()
     }
     m_disconnectOnEncodeChange = m_disconnectOnEncodeChange || hasHeader(request.headers, "EncodeChange", "Disconnect");
     m_playing = true;
-    return answer(RtspStatus::kOk);
+    if (m_urlInfo.multicast || !m_mediaSession->holdsStart())
+        return answer(RtspStatus::kOk);
+
+    // RFC 2326 12.33: RTP-Info names the first packet that this viewer is sent. On a running live stream that is
+    // known only once its next key picture has come, so the answer waits for it, or for a moment at most.
+    const uint32_t cseq = m_request.cseq;
+    m_heldPlay = cseq;
+    m_mediaSession->startStreamingHeld([this, cseq] { post([this, cseq] { answerHeldPlay(cseq); }); });
+    post([this, cseq] { answerHeldPlay(cseq); }, kLongestStartWaitUs);
+    return 0;
+}
+
+void CSvrSessionBase::answerHeldPlay(uint32_t cseq)
+{
+    if (m_heldPlay != cseq)
+        return;
+    MediaPlayResponse start;
+    for (const RtspRtpInfo& entry : m_info.playReply.rtpInfo)
+        start.tracks[entry.mediaIndex].mediaIndex = entry.mediaIndex;
+    m_mediaSession->getStartInfo(start);
+    for (RtspRtpInfo& entry : m_info.playReply.rtpInfo) {
+        entry.seq = start.tracks[entry.mediaIndex].sequence;
+        entry.rtptime = start.tracks[entry.mediaIndex].rtpTimestamp;
+    }
+    answer(RtspStatus::kOk);
+    m_heldPlay.reset();
+    m_mediaSession->releaseFrames();
 }
 
 int CSvrSessionBase::handlePause()

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -29,8 +30,26 @@ public:
         Notify(GetID(), 0);
     }
 
+    /// Posts `task` once `delayUs` have passed. Nothing happens when the queue is closed first.
+    void postAfter(int64_t delayUs, std::function<void()> task)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const int timer = CreateTimer(delayUs); timer != -1)
+            m_timed.emplace(timer, std::move(task));
+    }
+
 private:
     TaskQueue() = default;
+
+    int64_t handle_timeout(int timerId) override
+    {
+        std::unique_lock lock(m_mutex);
+        auto timed = m_timed.extract(timerId);
+        lock.unlock();
+        if (!timed.empty())
+            post(std::move(timed.mapped()));
+        return -1;
+    }
 
     int handle_message(int /*fromId*/, int /*message*/, int /*attach*/) override
     {
@@ -52,6 +71,7 @@ private:
 
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_tasks;
+    std::map<int, std::function<void()>> m_timed;
 };
 
 } // namespace Zarvo::StreamApp

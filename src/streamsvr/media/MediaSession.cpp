@@ -56,6 +56,26 @@ int CMediaSession::startStreaming(const DataProc& frameOut)
     return m_impl->startStreaming(frameOut);
 }
 
+int CMediaSession::startStreamingHeld(const StartNotice& begun)
+{
+    return m_impl->startStreaming({}, begun);
+}
+
+bool CMediaSession::holdsStart() const
+{
+    return m_impl->holdsStart();
+}
+
+int CMediaSession::getStartInfo(MediaPlayResponse& response)
+{
+    return m_impl->getStartInfo(response);
+}
+
+void CMediaSession::releaseFrames()
+{
+    m_impl->releaseFrames();
+}
+
 int CMediaSession::pauseMedia()
 {
     return m_impl->pauseMedia();

@@ -62,6 +62,17 @@ public:
     /// Starts or resumes the source; on a running live stream it asks for a key frame. `frameOut` sees all that is
     /// sent.
     virtual int startStreaming(const DataProc& frameOut = {});
+    /// The same for a live stream's viewer over RTP, which begins at a frame that is not known before it comes: its
+    /// frames are held back until `releaseFrames`, and `begun` is called once, on the source's thread, when every
+    /// playing track has its first. Where nothing is held back, `begun` is called at once.
+    int startStreamingHeld(const StartNotice& begun);
+    /// Whether `startStreamingHeld` holds frames back.
+    bool holdsStart() const;
+    /// For the RTP-Info of a start: each playing track's first packet since `startStreamingHeld`, or for one that has
+    /// none yet the numbers that its next will have.
+    int getStartInfo(MediaPlayResponse& response);
+    /// Sends what was held back, and from now on each frame as it comes.
+    void releaseFrames();
     /// Does nothing to a live stream.
     virtual int pauseMedia();
     /// Stopping the last track lets go of the source.

@@ -128,6 +128,8 @@ int CMediaSessionImpl::stopMedia(int mediaIndex)
         forgotten.swap(m_transport);
         m_setup.sender = nullptr;
         m_streaming = false;
+        m_hold = Hold::None;
+        m_heldFrames.clear();
         return 0;
     }
     if (!isMediaIndex(mediaIndex)) {

@@ -26,7 +26,10 @@ public:
     int configMedia(const MediaConfigInfo& config, MediaConfigResult& result);
     int playMedia(const MediaPlayInfo& play, MediaPlayResponse& response);
     int getPlayResponseInfo(const MediaPlayInfo& play, MediaPlayResponse& response);
-    int startStreaming(const DataProc& frameOut);
+    int startStreaming(const DataProc& frameOut, const StartNotice& begun = {});
+    bool holdsStart() const;
+    int getStartInfo(MediaPlayResponse& response);
+    void releaseFrames();
     int pauseMedia();
     int stopMedia(int mediaIndex);
     int attachDataProc(SessionPacketType dstPacketType, const DataProc& proc);
@@ -57,6 +60,28 @@ private:
         std::shared_ptr<CDataSink> sink;
     };
 
+    /// Where a viewer goes once its frames are let through.
+    struct Outgoing {
+        DataProc frameOut;
+        std::shared_ptr<CTransportChannel> transport;
+        int channel = -1;
+    };
+
+    /// Where a track's frames began for this viewer, as RTP-Info gives it.
+    struct FirstPacket {
+        uint16_t sequence = 0;
+        uint32_t timestamp = 0;
+    };
+
+    /// What a track has sent this viewer.
+    struct SentCount {
+        uint32_t packets = 0;
+        uint32_t octets = 0; ///< Of payload.
+    };
+
+    /// The frames of a start that waits for the answer to its PLAY.
+    enum class Hold { None, Waiting, Begun };
+
     struct HeldSource {
         DataSourceType type;
         std::shared_ptr<CDataSource> source;
@@ -86,6 +111,11 @@ private:
     using IMediaEventObserver::onEvent;
     int onEvent(int event, EventParameter* parameter) override;
     bool admitFrame(int index, const CMediaFrame& frame);
+    bool holdable() const;
+    StartNotice holdFrame(int index, const CMediaFrame& frame);
+    Outgoing outgoing(int index, const CMediaFrame& frame);
+    void send(const Outgoing& out, int index, const CMediaFrame& frame);
+    static void countRtp(ByteView bytes, SentCount& count);
     void raise(int event, EventParameter parameter) const;
 
     // RTCP.
@@ -115,6 +145,12 @@ private:
     bool m_streaming = false; ///< A source has been started, which settles whether frames go to a sender.
     bool m_keyFrameSeen = false;
     bool m_describesPictures = false; ///< By the source's latest description.
+    Hold m_hold = Hold::None;
+    bool m_soundAwaitsPictures = false; ///< Until the first key picture, since a start was held.
+    StartNotice m_begun;
+    std::vector<std::pair<int, CMediaFrame>> m_heldFrames;
+    std::array<std::optional<FirstPacket>, kMaxMediaCount> m_firstPackets;
+    std::array<SentCount, kMaxMediaCount> m_sent{};
     bool m_paused = false;
     int m_sumVerify = 0;
     bool m_countBytes = false;

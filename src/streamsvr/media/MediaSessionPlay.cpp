@@ -3,6 +3,7 @@
 #include "streamsvr/media/MediaSessionImpl.h"
 #include "streamsvr/util/LogPrinter.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Zarvo::StreamSvr {
@@ -113,25 +114,75 @@ int CMediaSessionImpl::getPlayResponseInfo(const MediaPlayInfo& play, MediaPlayR
     return 0;
 }
 
-int CMediaSessionImpl::startStreaming(const DataProc& frameOut)
+int CMediaSessionImpl::startStreaming(const DataProc& frameOut, const StartNotice& begun)
 {
     STREAMSVR_LOG(Info, "startStreaming \n");
     // Holds off a `stopMedia` from outside until there is something to stop.
     const CallGate::Pass pass(m_gate);
+    bool held = false;
     {
         const std::lock_guard lock(m_mutex);
         m_frameOut = frameOut;
         m_streaming = m_streaming || m_setup.source != nullptr;
+        held = begun && pass && holdable();
+        if (held) {
+            m_soundAwaitsPictures = true;
+            m_hold = Hold::Waiting;
+            m_begun = begun;
+            m_heldFrames.clear();
+            m_firstPackets.fill(std::nullopt);
+        }
     }
+    if (begun && !held)
+        begun();
     const Setup now = setup();
     if (!pass || !now.source)
         return 0;
-    sendReports(false);
+    // A held start sends its reports when it is let go, since nothing may come ahead of the answer to its PLAY.
+    if (!held)
+        sendReports(false);
     const int result = now.source->start(now.packetType, m_sendProc, now.sender);
     // A callback does not wait, so it may have stopped the session before the start had attached it.
     if (setup().source != now.source)
         now.source->stop(now.packetType, m_sendProc, now.sender);
     return result;
+}
+
+bool CMediaSessionImpl::holdsStart() const
+{
+    const std::lock_guard lock(m_mutex);
+    return holdable();
+}
+
+/// Only a live stream's viewer that is sent frame by frame may begin at another packet than the stream's next. Needs
+/// the mutex.
+bool CMediaSessionImpl::holdable() const
+{
+    const auto sent = [](const Track& track) { return track.configured && sends(track.direction); };
+    return m_setup.sourceType == DataSourceType::Live && isRtp(m_setup.packetType) && !m_setup.sender &&
+           std::ranges::any_of(m_setup.tracks, sent);
+}
+
+int CMediaSessionImpl::getStartInfo(MediaPlayResponse& response)
+{
+    const Setup now = setup();
+    for (int index = 0; index < kMaxMediaCount; ++index) {
+        TrackInfo& entry = response.tracks[index];
+        if (entry.mediaIndex == kNoMedia || !now.tracks[index].configured)
+            continue;
+        std::unique_lock lock(m_mutex);
+        const std::optional<FirstPacket> first = m_firstPackets[index];
+        lock.unlock();
+        TrackInfo next;
+        if (first) {
+            entry.sequence = first->sequence;
+            entry.rtpTimestamp = first->timestamp;
+        } else if (readTrack(now, index, next)) {
+            entry.sequence = next.sequence;
+            entry.rtpTimestamp = next.rtpTimestamp;
+        }
+    }
+    return 0;
 }
 
 int CMediaSessionImpl::pauseMedia()
@@ -145,6 +196,8 @@ int CMediaSessionImpl::pauseMedia()
         std::unique_lock lock(m_mutex);
         const bool started = m_streaming;
         m_keyFrameSeen = false;
+        m_hold = Hold::None;
+        m_heldFrames.clear();
         lock.unlock();
         if (now.source && started)
             now.source->hold(now.packetType, m_sendProc, now.sender);

@@ -15,10 +15,16 @@ namespace {
 constexpr int kReportPeriodSeconds = 5;
 constexpr size_t kReportFrameSize = 1500;
 constexpr int kReportLevel = 1;
+/// A start is held back for a moment only, so this is never reached on an ordinary stream.
+constexpr size_t kMaxHeldFrames = 512;
 constexpr std::string_view kByeReason = "End of Stream";
 
 /// Its frames need no picture before them.
 constexpr int kMetadataIndex = 4;
+constexpr int kPictureIndex = 0;
+/// The pictures and the sound come all the time; from here on, assist frames and metadata may never come, and
+/// nothing of theirs is skipped, so the stream's next packet is the viewer's first.
+constexpr int kFirstUnsteadyIndex = 3;
 
 /// A sender report gives the RTP time of its own instant (RFC 3550 section 6.4.1), which runs on from the last frame's.
 uint32_t rtpTimeNow(const TrackInfo& info)
@@ -61,21 +67,117 @@ void CMediaSessionImpl::onFrame(int index, const CMediaFrame& frame)
     std::unique_lock lock(m_mutex);
     if (!pass || !admitFrame(index, frame))
         return;
-    const DataProc frameOut = m_frameOut;
-    const auto transport = m_transport;
-    const int channel = m_setup.tracks[index].rtpChannel;
+    if (m_hold != Hold::None) {
+        const StartNotice begun = holdFrame(index, frame);
+        lock.unlock();
+        if (begun)
+            begun();
+        return;
+    }
+    const Outgoing out = outgoing(index, frame);
+    lock.unlock();
+    send(out, index, frame);
+}
+
+void CMediaSessionImpl::releaseFrames()
+{
+    const CallGate::Pass pass(m_gate);
+    std::unique_lock lock(m_mutex);
+    if (!pass || m_hold == Hold::None)
+        return;
+    m_hold = Hold::Begun;
+    lock.unlock();
+    // As a start that is not held does: players time the packets that come before the first report by their own.
+    sendReports(false);
+    lock.lock();
+    // Frames that come meanwhile join the held ones, so that all go in the order in which they came.
+    while (m_hold != Hold::None) {
+        auto held = std::exchange(m_heldFrames, {});
+        if (held.empty()) {
+            m_hold = Hold::None;
+            break;
+        }
+        std::vector<Outgoing> outs;
+        outs.reserve(held.size());
+        for (const auto& [index, frame] : held)
+            outs.push_back(outgoing(index, frame));
+        lock.unlock();
+        for (size_t i = 0; i < held.size(); ++i)
+            send(outs[i], held[i].first, held[i].second);
+        lock.lock();
+    }
+    m_begun = {};
+}
+
+/// Keeps a frame of a start that is held back, and notes where each track begins. Returns the notice once every
+/// playing track has begun. Needs the mutex.
+StartNotice CMediaSessionImpl::holdFrame(int index, const CMediaFrame& frame)
+{
+    if (m_heldFrames.size() < kMaxHeldFrames) {
+        // A view of someone else's bytes lasts only for the call.
+        CMediaFrame kept = frame;
+        if (frame.getMemoryType() != MemoryType::Packet) {
+            kept = CMediaFrame::copyOf(frame.bytes());
+            kept.copyAttributes(frame);
+            kept.setExtraData(frame.getExtraData());
+        }
+        m_heldFrames.emplace_back(index, std::move(kept));
+    }
+    if (auto& first = m_firstPackets[index]; !first && frame.valid()) {
+        if (const auto packet = parseRtpPacket(frame.bytes()))
+            first = FirstPacket{packet->sequence, packet->timestamp};
+    }
+    for (int track = 0; track < kFirstUnsteadyIndex; ++track) {
+        const Track& each = m_setup.tracks[track];
+        if (m_enabled[track] && each.configured && sends(each.direction) && !m_firstPackets[track])
+            return {};
+    }
+    if (m_hold != Hold::Waiting)
+        return {};
+    m_hold = Hold::Begun;
+    return std::exchange(m_begun, {});
+}
+
+/// Counts the frame as sent. Needs the mutex.
+CMediaSessionImpl::Outgoing CMediaSessionImpl::outgoing(int index, const CMediaFrame& frame)
+{
     if (m_countBytes)
         m_bytesSent += frame.size();
-    lock.unlock();
+    if (isRtp(m_setup.packetType))
+        countRtp(frame.bytes(), m_sent[index]);
+    return {m_frameOut, m_transport, m_setup.tracks[index].rtpChannel};
+}
 
+void CMediaSessionImpl::send(const Outgoing& out, int index, const CMediaFrame& frame)
+{
     if (!frame.valid()) {
         raise(streamEventException, {index, "connect was reset"});
         return;
     }
-    if (frameOut)
-        frameOut(index, frame);
-    if (transport && transport->sendMedia(frame, channel) < 0)
+    if (out.frameOut)
+        out.frameOut(index, frame);
+    if (out.transport && out.transport->sendMedia(frame, out.channel) < 0)
         STREAMSVR_LOG(Error, "send media data failed, media index=%d \n", index);
+}
+
+/// The packets of a frame, each behind its interleave prefix or one bare, and the octets of their payloads.
+void CMediaSessionImpl::countRtp(ByteView bytes, SentCount& count)
+{
+    for (MediaBase::ByteReader in(bytes); !in.atEnd();) {
+        ByteView packet = in.rest();
+        if (beginsWithInterleaveHeader(packet)) {
+            const auto header = RtspInterleaveHeader::read(in.bytes(RtspInterleaveHeader::kSize));
+            packet = in.bytes(header ? header->length : 0);
+        } else {
+            in.skip(packet.size());
+        }
+        if (!in.ok())
+            return;
+        if (const auto rtp = MediaBase::parseBareRtpPacket(packet)) {
+            ++count.packets;
+            count.octets += static_cast<uint32_t>(rtp->payload.size());
+        }
+    }
 }
 
 /// Holds pictures back until there is one to begin with, and the sound of a transport stream with pictures too: a
@@ -89,6 +191,11 @@ bool CMediaSessionImpl::admitFrame(int index, const CMediaFrame& frame)
         return false;
     if (m_keyFrameSeen || index == kMetadataIndex)
         return true;
+    // A start that is held begins the sound with the pictures too: a player that times the tracks by their first
+    // packets until the first report would shift the sound by what came before.
+    const Track& pictures = m_setup.tracks[kPictureIndex];
+    if (m_soundAwaitsPictures && pictures.configured && sends(pictures.direction) && m_enabled[kPictureIndex])
+        return false;
     return kind == FrameKind::kAudio && !(m_setup.packetType == SessionPacketType::TsOverRtp && m_describesPictures);
 }
 
@@ -163,6 +270,11 @@ void CMediaSessionImpl::onRtcp(int index, ByteView packet)
 
 void CMediaSessionImpl::sendReports(bool bye)
 {
+    std::unique_lock lock(m_mutex);
+    // Not ahead of the answer to a PLAY that is held, whose release sends them.
+    if (!bye && m_hold == Hold::Waiting)
+        return;
+    lock.unlock();
     const Setup now = setup();
     for (int index = 0; now.needRtcp && index < kMaxMediaCount; ++index) {
         if (now.tracks[index].configured)
@@ -223,7 +335,10 @@ CMediaFrame CMediaSessionImpl::buildReport(int index, const Track& track, const 
     } else {
         // A recording is not sent at the pace of the clock, and seeks, so only a live stream's time runs on.
         const bool live = m_setup.sourceType == DataSourceType::Live;
-        parser->setSenderInfo({info.packetCount, info.octetCount, live ? rtpTimeNow(info) : info.rtpTimestamp});
+        // RFC 3550 6.4.1: what was sent to this viewer, which may have joined a stream that others were watching.
+        const SentCount sent =
+            isRtp(m_setup.packetType) && !m_setup.sender ? m_sent[index] : SentCount{info.packetCount, info.octetCount};
+        parser->setSenderInfo({sent.packets, sent.octets, live ? rtpTimeNow(info) : info.rtpTimestamp});
         length = bye ? parser->buildBye(room, kByeReason) : parser->buildSenderReport(room);
     }
 

@@ -93,5 +93,6 @@ struct ClockTime {
 
 using DataProc = Infra::TFunction2<void, int /*mediaIndex*/, const CMediaFrame&>;
 using StreamEventProc = Infra::TFunction2<void, int /*event*/, StreamEventInfo*>;
+using StartNotice = Infra::TFunction0<void>;
 
 } // namespace Zarvo::StreamSvr

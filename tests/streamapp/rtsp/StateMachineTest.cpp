@@ -202,14 +202,21 @@ TEST_F(ServerPacing, HandlesTheNextRequestOnlyAfterTheAnswerToTheLast)
     EXPECT_TRUE(Zarvo::Test::eventually([this] { return events() == "a:200 404 b:200 401 c:200 200 "; })) << events();
 }
 
-TEST_F(ServerPacing, ARefusedRequestFinishesTheSession)
+TEST_F(ServerPacing, ARequestOutOfTurnLeavesTheStateAndARefusedRecordUndoesItsStep)
 {
     machine->pushRequest(Play, 1, "a");
-    EXPECT_EQ(machine->state(), RtspState::Finished);
+    EXPECT_EQ(machine->state(), RtspState::Initial);
     machine->finishRequest(1, Play, 455, false);
-    machine->pushRequest(Teardown, 2, "b");
-    EXPECT_EQ(events(), "a:455 455 ");
-    EXPECT_FALSE(machine->front());
+    machine->pushRequest(Describe, 2, "b");
+    machine->finishRequest(2, Describe, 200, true);
+    machine->pushRequest(RtspMethod::Setup, 3, "c");
+    machine->finishRequest(3, RtspMethod::Setup, 200, true);
+    machine->pushRequest(RtspMethod::Record, 4, "d");
+    machine->finishRequest(4, RtspMethod::Record, 501, false);
+    EXPECT_EQ(machine->state(), RtspState::Ready);
+    machine->pushRequest(Play, 5, "e");
+    EXPECT_EQ(events(), "a:455 455 b:200 200 c:200 200 d:200 501 e:200 ");
+    EXPECT_EQ(machine->state(), RtspState::Playing);
 }
 
 TEST_F(ServerPacing, AClosingErrorHoldsBackWhatIsQueued)

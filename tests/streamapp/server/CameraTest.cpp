@@ -7,9 +7,12 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -226,68 +229,221 @@ TEST(Camera, AUdpViewerThatSaysByeAndClosesItsPortsKeepsItsSessionUntilTeardown)
     EXPECT_EQ(client.ask("TEARDOWN", camera.url()).status, 200);
 }
 
+/// The fields of a line of tshark's, and in each the values of every packet in the frame.
+std::vector<std::vector<std::string>> tsharkFields(const std::string& line)
+{
+    std::vector<std::vector<std::string>> fields;
+    std::istringstream cells(line + ",");
+    for (std::string cell; std::getline(cells, cell, ',');) {
+        std::vector<std::string>& values = fields.emplace_back();
+        std::istringstream parts(cell);
+        for (std::string value; std::getline(parts, value, ';');)
+            values.push_back(value);
+    }
+    return fields;
+}
+
+/// What a PLAY's RTP-Info says of each track, by its id.
+std::map<int, std::pair<uint16_t, uint32_t>> rtpInfoByTrack(const std::string& rtpInfo)
+{
+    std::map<int, std::pair<uint16_t, uint32_t>> tracks;
+    std::istringstream entries(rtpInfo);
+    for (std::string entry; std::getline(entries, entry, ',');) {
+        const auto number = [&](const std::string& name) {
+            return std::stoul(entry.substr(entry.find(name) + name.size()));
+        };
+        tracks[static_cast<int>(number("trackID="))] = {static_cast<uint16_t>(number("seq=")),
+                                                        static_cast<uint32_t>(number("rtptime="))};
+    }
+    return tracks;
+}
+
 TEST(Camera, TsharkFindsTheRtpInfoSsrcAndSenderReportsAsTheRtpSays)
 {
-    RunningCamera camera("--video " + videoFixture({.frames = 250, .keyInterval = 10}));
-    NetFramework::CSockDgram rtp;
-    NetFramework::CSockDgram rtcp;
-    const uint16_t first = openPortPair(rtp, rtcp);
-    const std::string port = std::to_string(first);
-    const std::string next = std::to_string(first + 1);
-    Process tshark(
-        "tshark -i lo -f 'udp dst port " + port + " or udp dst port " + next + "' -a duration:8 -d udp.port==" + port +
-        ",rtp -d udp.port==" + next + ",rtcp -T fields -E separator=, -e frame.time_epoch -e rtp.ssrc " +
-        "-e rtp.seq -e rtp.timestamp -e rtcp.senderssrc -e rtcp.timestamp.ntp.msw -e rtcp.timestamp.ntp.lsw " +
-        "-e rtcp.timestamp.rtp -e rtcp.sender.packetcount");
+    RunningCamera camera("--video " + videoFixture({.frames = 250, .keyInterval = 10}) + " --audio " +
+                         toneFixture("adts", 16000));
+    // The viewer that starts the stream and one that joins it over UDP, each with a port pair for each track, and
+    // one that joins it over TCP.
+    struct UdpViewer {
+        std::array<NetFramework::CSockDgram, 4> sockets;
+        std::array<uint16_t, 2> ports{};
+    };
+    std::array<UdpViewer, 2> udp;
+    std::string filter = "tcp port " + std::to_string(camera.port);
+    std::string decodeAs = " -d tcp.port==" + std::to_string(camera.port) + ",rtsp";
+    for (UdpViewer& viewer : udp) {
+        for (int track = 0; track < 2; ++track) {
+            const uint16_t port = viewer.ports[track] =
+                openPortPair(viewer.sockets[2 * track], viewer.sockets[2 * track + 1]);
+            filter += " or udp dst port " + std::to_string(port) + " or udp dst port " + std::to_string(port + 1);
+            decodeAs +=
+                " -d udp.port==" + std::to_string(port) + ",rtp -d udp.port==" + std::to_string(port + 1) + ",rtcp";
+        }
+    }
+    Process tshark("tshark -i lo -f '" + filter + "' -a duration:11" + decodeAs +
+                   " -T fields -E separator=, -E 'aggregator=;' -e frame.time_epoch -e udp.dstport -e tcp.srcport"
+                   " -e rtp.ssrc -e rtp.seq -e rtp.timestamp -e rtp.payload -e rtcp.senderssrc"
+                   " -e rtcp.timestamp.ntp.msw -e rtcp.timestamp.ntp.lsw -e rtcp.timestamp.rtp"
+                   " -e rtcp.sender.packetcount -e rtcp.sender.octetcount");
     ASSERT_TRUE(tshark.waitForOutput("Capturing on"));
 
-    RawRtspClient client(camera.port);
-    client.ask("DESCRIBE", camera.url());
-    const RawMessage setup = client.ask("SETUP", camera.url() + "/trackID=0",
-                                        "Transport: RTP/AVP;unicast;client_port=" + port + "-" + next + "\r\n");
-    const std::string transport = setup.header("Transport");
-    const uint32_t ssrc = std::stoul(transport.substr(transport.find("ssrc=") + 5), nullptr, 16);
-    const std::string rtpInfo = client.ask("PLAY", camera.url()).header("RTP-Info");
-    const auto sequence = static_cast<uint16_t>(std::stoul(rtpInfo.substr(rtpInfo.find("seq=") + 4)));
-    const auto rtpTime = static_cast<uint32_t>(std::stoul(rtpInfo.substr(rtpInfo.find("rtptime=") + 8)));
-    EXPECT_NE(rtpTime, sequence) << "the time stamps begin apart from the sequence numbers";
+    // Viewer 0 and 1 over UDP, 2 over TCP.
+    std::array<std::map<int, std::pair<uint16_t, uint32_t>>, 3> rtpInfos;
+    std::map<uint32_t, int> tracksBySsrc;
+    std::vector<std::unique_ptr<RawRtspClient>> clients;
+    const auto watch = [&](const std::function<std::string(int track)>& transport) {
+        RawRtspClient& client = *clients.emplace_back(std::make_unique<RawRtspClient>(camera.port));
+        client.ask("DESCRIBE", camera.url());
+        for (int track = 0; track < 2; ++track) {
+            const RawMessage setup = client.ask("SETUP", camera.url() + "/trackID=" + std::to_string(track),
+                                                "Transport: " + transport(track) + "\r\n");
+            ASSERT_EQ(setup.status, 200) << setup.text;
+            const std::string header = setup.header("Transport");
+            tracksBySsrc[std::stoul(header.substr(header.find("ssrc=") + 5), nullptr, 16)] = track;
+        }
+        const RawMessage play = client.ask("PLAY", camera.url());
+        ASSERT_EQ(play.status, 200) << play.text;
+        rtpInfos[clients.size() - 1] = rtpInfoByTrack(play.header("RTP-Info"));
+    };
+    for (const UdpViewer& viewer : udp) {
+        watch([&](int track) {
+            const uint16_t port = viewer.ports[track];
+            return "RTP/AVP;unicast;client_port=" + std::to_string(port) + "-" + std::to_string(port + 1);
+        });
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    watch([](int track) {
+        return "RTP/AVP/TCP;unicast;interleaved=" + std::to_string(2 * track) + "-" + std::to_string(2 * track + 1);
+    });
+    ASSERT_EQ(tracksBySsrc.size(), 2U) << "viewers of one stream share its sources";
+    // What the TCP viewer does not read would hold its stream up.
+    std::atomic<bool> captureOver = false;
+    std::thread reader([&] {
+        try {
+            while (!captureOver && clients.back()->nextPacket()) {
+            }
+        } catch (...) {
+        }
+    });
     const ProcessResult captured = tshark.wait();
+    captureOver = true;
+    reader.join();
     ASSERT_EQ(captured.exitCode, 0) << captured.err;
 
     struct Packet {
         double arrival;
         uint32_t timestamp;
         uint16_t sequence;
+        size_t octets;
     };
-    std::vector<Packet> packets;
-    int reports = 0;
+    struct Report {
+        double instant;
+        uint32_t rtpTime;
+        size_t packets;
+        size_t octets;
+        size_t packetsBefore; ///< Those of its track that came before it.
+    };
+    // By viewer and track.
+    std::array<std::array<std::vector<Packet>, 2>, 3> packets;
+    std::array<std::array<std::vector<Report>, 2>, 3> reports;
     std::istringstream lines(captured.out);
     for (std::string line; std::getline(lines, line);) {
-        std::vector<std::string> field;
-        std::istringstream cells(line + ",");
-        for (std::string cell; std::getline(cells, cell, ',');)
-            field.push_back(cell);
-        ASSERT_EQ(field.size(), 9U) << line;
-        if (!field[1].empty()) {
-            EXPECT_EQ(std::stoul(field[1], nullptr, 16), ssrc);
-            packets.push_back({std::stod(field[0]), static_cast<uint32_t>(std::stoul(field[3])),
-                               static_cast<uint16_t>(std::stoul(field[2]))});
-        } else if (!field[4].empty() && !packets.empty()) {
-            EXPECT_EQ(std::stoul(field[4], nullptr, 16), ssrc);
-            const double instant = std::stod(field[5]) - 2208988800.0 + std::stod(field[6]) / 4294967296.0;
-            const Packet& last = packets.back();
-            const auto expected = static_cast<uint32_t>(last.timestamp + (instant - last.arrival) * 90000);
-            EXPECT_LT(std::abs(static_cast<int32_t>(static_cast<uint32_t>(std::stoul(field[7])) - expected)), 900)
-                << "10 ms at 90 kHz";
-            // It started the stream, so all that was sent was sent to it; a frame may be on its way.
-            EXPECT_NEAR(std::stod(field[8]), static_cast<double>(packets.size()), 3);
-            ++reports;
+        const auto field = tsharkFields(line);
+        ASSERT_EQ(field.size(), 13U) << line;
+        int viewer = 2;
+        for (int udpViewer = 0; udpViewer < 2 && !field[1].empty(); ++udpViewer) {
+            const int port = std::stoi(field[1][0]);
+            if (port >= udp[udpViewer].ports[0] && port <= udp[udpViewer].ports[0] + 1)
+                viewer = udpViewer;
+            if (port >= udp[udpViewer].ports[1] && port <= udp[udpViewer].ports[1] + 1)
+                viewer = udpViewer;
+        }
+        const double arrival = std::stod(field[0][0]);
+        ASSERT_EQ(field[3].size(), field[4].size()) << line;
+        ASSERT_EQ(field[3].size(), field[6].size()) << line;
+        for (size_t i = 0; i < field[3].size(); ++i) {
+            const auto track = tracksBySsrc.find(std::stoul(field[3][i], nullptr, 16));
+            ASSERT_NE(track, tracksBySsrc.end()) << "the SSRC that SETUP gave: " << line;
+            packets[viewer][track->second].push_back({arrival, static_cast<uint32_t>(std::stoul(field[5][i])),
+                                                      static_cast<uint16_t>(std::stoul(field[4][i])),
+                                                      field[6][i].size() / 2});
+        }
+        ASSERT_EQ(field[8].size(), field[11].size()) << line;
+        for (size_t i = 0; i < field[11].size(); ++i) {
+            const auto track = tracksBySsrc.find(std::stoul(field[7][i], nullptr, 16));
+            ASSERT_NE(track, tracksBySsrc.end()) << line;
+            const double instant = std::stod(field[8][i]) - 2208988800.0 + std::stod(field[9][i]) / 4294967296.0;
+            reports[viewer][track->second].push_back({instant, static_cast<uint32_t>(std::stoul(field[10][i])),
+                                                      std::stoul(field[11][i]), std::stoul(field[12][i]),
+                                                      packets[viewer][track->second].size()});
         }
     }
-    ASSERT_GT(packets.size(), 100U);
-    EXPECT_EQ(packets.front().sequence, sequence) << "RFC 2326 12.33: the first packet sent";
-    EXPECT_EQ(packets.front().timestamp, rtpTime);
-    EXPECT_GE(reports, 1);
+
+    for (int viewer = 0; viewer < 3; ++viewer) {
+        for (int track = 0; track < 2; ++track) {
+            SCOPED_TRACE("viewer " + std::to_string(viewer) + ", track " + std::to_string(track));
+            const std::vector<Packet>& got = packets[viewer][track];
+            ASSERT_GT(got.size(), 50U);
+            const auto [sequence, rtpTime] = rtpInfos[viewer].at(track);
+            EXPECT_EQ(got.front().sequence, sequence) << "RFC 2326 12.33: the first packet sent";
+            EXPECT_EQ(got.front().timestamp, rtpTime);
+            EXPECT_NE(rtpTime, sequence) << "the time stamps begin apart from the sequence numbers";
+            ASSERT_TRUE(
+                std::ranges::any_of(reports[viewer][track], [](const Report& report) { return report.packets > 0; }));
+            const uint32_t clockRate = track == 0 ? 90000 : 16000;
+            for (const Report& report : reports[viewer][track]) {
+                // RFC 3550 6.4.1: what was sent to this viewer.
+                ASSERT_LE(report.packets, got.size());
+                size_t octets = 0;
+                for (size_t i = 0; i < report.packets; ++i)
+                    octets += got[i].octets;
+                EXPECT_EQ(report.octets, octets);
+                // The packets of a start that waited for its first key picture go at once, and with them the start's
+                // report, which may be passed on the way; they do not come at their pace either.
+                if (report.packetsBefore == 0 || report.instant < got.front().arrival + 1)
+                    continue;
+                EXPECT_NEAR(static_cast<double>(report.packets), static_cast<double>(report.packetsBefore), 3)
+                    << "a frame may be on its way";
+                const Packet& last = got[report.packetsBefore - 1];
+                const auto expected =
+                    static_cast<uint32_t>(last.timestamp + (report.instant - last.arrival) * clockRate);
+                EXPECT_LT(std::abs(static_cast<int32_t>(report.rtpTime - expected)),
+                          static_cast<int32_t>(clockRate / 100))
+                    << "10 ms";
+            }
+        }
+    }
+}
+
+TEST(Camera, AnswersAViewerThatJoinsWhileItsKeyPictureIsFarOff)
+{
+    // One key picture in ten seconds, which the viewer that joins must wait for.
+    RunningCamera camera("--video " + videoFixture({.frames = 250, .keyInterval = 250}) + " --audio " +
+                         toneFixture("adts", 16000));
+    RawRtspClient first(camera.port);
+    first.play(camera.url(), "RTP/AVP/TCP", {0, 1});
+    ASSERT_TRUE(first.nextPacket());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    RawRtspClient joining(camera.port);
+    joining.ask("DESCRIBE", camera.url());
+    for (const int track : {0, 1}) {
+        const std::string channels = std::to_string(2 * track) + "-" + std::to_string(2 * track + 1);
+        joining.ask("SETUP", camera.url() + "/trackID=" + std::to_string(track),
+                    "Transport: RTP/AVP/TCP;unicast;interleaved=" + channels + "\r\n");
+    }
+    const auto asked = std::chrono::steady_clock::now();
+    const RawMessage play = joining.ask("PLAY", camera.url());
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    ASSERT_EQ(play.status, 200) << play.text;
+    EXPECT_LT(waited, std::chrono::seconds(5)) << "not until the key picture, eight seconds on";
+    // And the viewer begins with that picture, behind the first reports, and the sound with it.
+    auto packet = joining.nextPacket();
+    for (; packet && packet->channel % 2 == 1; packet = joining.nextPacket()) {
+    }
+    ASSERT_TRUE(packet);
+    EXPECT_EQ(packet->channel, 0);
+    EXPECT_THAT(rtpH264NalType(packet->data), testing::AnyOf(5, 7, 8));
 }
 
 TEST(Camera, LetsFfmpegInOnlyWithThePassword)

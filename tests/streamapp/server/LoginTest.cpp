@@ -129,7 +129,8 @@ TEST_F(ServerLogin, ChallengedRequestsDoNotLeadToPlay)
     EXPECT_EQ(client.ask("DESCRIBE", url).status, 401);
     EXPECT_EQ(client.ask("SETUP", url + "/trackID=0", "Transport: RTP/AVP/TCP\r\n").status, 401);
     EXPECT_EQ(client.ask("PLAY", url, basic("ann:pass:word")).status, 455);
-    EXPECT_TRUE(client.endsSilently());
+    // A request out of turn ends nothing.
+    EXPECT_EQ(client.ask("OPTIONS", url, basic("ann:pass:word")).status, 200);
 }
 
 TEST_F(ServerLogin, TheApplicationMayTakeTheDecision)

@@ -36,6 +36,7 @@ TEST_F(ServerSession, AnswersWhatItCannotServeAndGoesOnWhereTheClientMay)
         std::string headers;
         int status;
         std::string then;
+        std::string unsupported = {};
     } cases[] = {
         {false, "DESCRIBE", camera.url("cam/realmonitor?channel=0&subtype=0"), "", 404, "DESCRIBE"},
         {false, "DESCRIBE", camera.url("cam/realmonitor?channel=-2147483648&subtype=0"), "", 404, "DESCRIBE"},
@@ -47,10 +48,12 @@ TEST_F(ServerSession, AnswersWhatItCannotServeAndGoesOnWhereTheClientMay)
         {false, "REDIRECT", url, "", 501, "OPTIONS"},
         {true, "PLAYX", url, "", 501, "SETUP"},
         {true, "REDIRECT", url, "", 501, "SETUP"},
-        {false, "ANNOUNCE", url, "", 551, ""},
-        {true, "RECORD", url, "", 455, ""},
-        {false, "PLAY", url, "", 455, ""},
-        {true, "PLAY", url, "", 455, ""},
+        {false, "ANNOUNCE", url, "", 551, "OPTIONS"},
+        {true, "RECORD", url, "", 455, "SETUP"},
+        {false, "PLAY", url, "", 455, "DESCRIBE"},
+        {false, "SETUP", url + "/trackID=0", kTcp, 455, "DESCRIBE"},
+        {true, "PLAY", url, "", 455, "SETUP"},
+        {true, "PAUSE", url, "", 455, "SETUP"},
         {true, "DESCRIBE", url, "", 400, ""},
         {true, "SETUP", url + "/trackID=8", kTcp, 451, "SETUP"},
         {true, "SETUP", url + "/trackID=-3", kTcp, 451, "SETUP"},
@@ -59,13 +62,19 @@ TEST_F(ServerSession, AnswersWhatItCannotServeAndGoesOnWhereTheClientMay)
         {true, "SETUP", url + "/trackID=0", "Transport: RTP/AVP/ZVTP\r\n", 461, "SETUP"},
         {true, "SETUP", url + "/trackID=0", "Transport: RTP/AVP;multicast\r\n", 461, "SETUP"},
         {true, "SETUP", url + "/trackID=0", "Transport: RTP/AVP;client_port=70000-70001\r\n", 461, "SETUP"},
+        {false, "DESCRIBE", url, "Require: play.basic\r\n", 551, "DESCRIBE", "play.basic"},
+        {true, "SETUP", url + "/trackID=0", kTcp + "Require: onvif-replay, com.example.x,y \r\n", 551, "SETUP",
+         "com.example.x, y"},
+        {false, "OPTIONS", url, "Require: a\r\nrequire:b\r\n", 551, "OPTIONS", "a, b"},
+        {false, "OPTIONS", url, "Require: onvif-replay\r\n", 200, "OPTIONS"},
     };
-    for (const auto& [described, method, target, headers, status, then] : cases) {
+    for (const auto& [described, method, target, headers, status, then, unsupported] : cases) {
         SCOPED_TRACE(method + " " + target + " " + headers);
         auto client = connect();
         ASSERT_TRUE(!described || client.ask("DESCRIBE", url).status == 200);
         const RawMessage reply = client.ask(method, target, headers);
         EXPECT_EQ(reply.status, status);
+        EXPECT_EQ(reply.header("Unsupported"), unsupported) << "RFC 2326 12.32";
         EXPECT_EQ(reply.header("CSeq"), described ? "2" : "1");
         if (then.empty())
             EXPECT_TRUE(client.endsSilently());
@@ -73,6 +82,16 @@ TEST_F(ServerSession, AnswersWhatItCannotServeAndGoesOnWhereTheClientMay)
             EXPECT_EQ(client.ask(then, url + "/trackID=0", kTcp).status, 200);
         else
             EXPECT_EQ(client.ask(then, url).status, 200);
+    }
+    {
+        // A client may try to play or record before the server is ready to, and go on to play.
+        auto client = connect();
+        ASSERT_EQ(client.ask("DESCRIBE", url).status, 200);
+        EXPECT_EQ(client.ask("PLAY", url).status, 455);
+        ASSERT_EQ(client.ask("SETUP", url + "/trackID=0", kTcp).status, 200);
+        EXPECT_EQ(client.ask("RECORD", url).status, 551);
+        EXPECT_EQ(client.ask("PLAY", url).status, 200);
+        EXPECT_EQ(countRtpGaps(client, 5), 0) << "it plays";
     }
     for (const std::string version : {"RTSP/2.0", "RTSP/1.1"}) {
         auto client = connect();
