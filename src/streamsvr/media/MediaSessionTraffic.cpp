@@ -194,7 +194,8 @@ bool CMediaSessionImpl::admitFrame(int index, const CMediaFrame& frame)
     // A start that is held begins the sound with the pictures too: a player that times the tracks by their first
     // packets until the first report would shift the sound by what came before.
     const Track& pictures = m_setup.tracks[kPictureIndex];
-    if (m_soundAwaitsPictures && pictures.configured && sends(pictures.direction) && m_enabled[kPictureIndex])
+    if (m_soundAwaitsPictures && m_describesPictures && pictures.configured && sends(pictures.direction) &&
+        m_enabled[kPictureIndex])
         return false;
     return kind == FrameKind::kAudio && !(m_setup.packetType == SessionPacketType::TsOverRtp && m_describesPictures);
 }
