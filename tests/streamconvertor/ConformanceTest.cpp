@@ -488,7 +488,7 @@ std::vector<Case> moviesAndTheirSources()
     const Source ulaw =
         ffmpeg("H264_25_Ulaw_Avi", "avi", kPictures + "25" + kTone + "8000 -c:v libx264 -bf 0 -c:a pcm_mulaw");
     add(row(ulaw, {"mp4", "mov", "avi", "ts"}));
-    add(row(kGStreamerPcmAvi, {"avi", "asf", "wav", "ts"}));
+    add(row(kGStreamerPcmAvi, {"avi", "asf", "wav", "ts", "ps"}));
     add(row(kGStreamerWav, {"wav"}));
     add(row(kGStreamerAlawWav, {"wav"}));
     add(row(ffmpeg("Alaw_Wav", "wav", kTone.substr(1) + "8000 -c:a pcm_alaw"), {"wav"}));

@@ -4,6 +4,7 @@
 
 namespace Zarvo::StreamConvertor {
 
+using MediaBase::kMpegTicksPerSecond;
 using StreamPackage::mpeg4OrH264;
 using StreamPackage::MpegStreamType;
 using StreamPackage::PsVideoFormat;
@@ -48,27 +49,49 @@ MpegStreamType speechType(EncodeType codec)
 
 } // namespace
 
+template <class Write>
+void CStdPSPackaging::toPictures(ByteWriter& out, const Write& write)
+{
+    if (!m_waiting)
+        return write(out);
+    ByteWriter waiting(*m_waiting);
+    write(waiting);
+}
+
 void CStdPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
     m_writer.setFormat(formatOf(frame));
     beginPicture(frame, out);
     writeSystemHeader(out);
     writeStreamMap(out);
-    // Readers look for the first times in the packets right behind a pack's header.
-    m_writer.writePackHeader(out);
-    writePicture(frame.payloadBytes(), out);
+    // Readers take the first time behind a pack's header for the start, and cut the sound before it: sound that
+    // starts before the first picture goes first.
+    if (!m_audioStart && m_heldBack.value_or(0) > 0 && m_audio.seen())
+        m_waiting.emplace();
+    toPictures(out, [&](ByteWriter& pictures) {
+        m_writer.writePackHeader(pictures);
+        writePicture(frame.payloadBytes(), pictures);
+    });
 }
 
 void CStdPSPackaging::packVideoFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
-    beginPicture(frame, out);
-    writePicture(frame.payloadBytes(), out);
+    toPictures(out, [&](ByteWriter& pictures) {
+        beginPicture(frame, pictures);
+        writePicture(frame.payloadBytes(), pictures);
+    });
 }
 
 void CStdPSPackaging::beginPicture(const ParserFrameInfo& frame, ByteWriter& out)
 {
     if (frame.presentationTime < 0) {
-        m_writer.beginPicture(out, 0, frame.frameDuration > 0 ? static_cast<uint32_t>(frame.frameDuration) : 0);
+        const uint32_t duration = frame.frameDuration > 0 ? static_cast<uint32_t>(frame.frameDuration) : 0;
+        if (!m_heldBack) {
+            const uint32_t frameLength = duration > 0 ? duration : kMpegTicksPerSecond / formatOf(frame).frameRate;
+            const auto reorder = static_cast<uint32_t>(std::max(frame.reorderFrames, 0));
+            m_heldBack = std::min(reorder * frameLength, kPtsLead);
+        }
+        m_writer.beginPicture(out, 0, duration);
         return;
     }
     const int64_t decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : frame.presentationTime;
@@ -88,23 +111,38 @@ void CStdPSPackaging::packAudioEnd(ByteWriter& out)
 {
     if (const auto sound = m_audio.close())
         packSound(*sound, -1, out, false);
+    releaseWaiting(out);
+}
+
+void CStdPSPackaging::releaseWaiting(ByteWriter& out)
+{
+    if (m_waiting)
+        out.bytes(*m_waiting);
+    m_waiting.reset();
 }
 
 void CStdPSPackaging::packSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out,
                                 bool withMap)
 {
     // The sound keeps its distance to the pictures where both have the source's times, and else starts with the first
-    // picture. Players cut what would sound before it.
+    // picture's decode time, as far as the lead allows: players that hold pictures back to reorder them show the
+    // first one later, players that take the times as they are show it at once. Players cut what would sound before
+    // the first picture.
     if (!m_audioStart) {
         const int64_t offset = m_firstDecodeTime && presentationTime >= 0
                                    ? std::max<int64_t>(presentationTime - *m_firstDecodeTime, 0)
-                                   : 0;
+                                   : -int64_t{m_heldBack.value_or(0)};
         m_audioStart = static_cast<uint32_t>(m_writer.originPts() + offset - m_audio.encoderDelay());
     }
-    m_writer.writePackHeader(out);
+    // Ahead of the pictures that wait, the clock stands where they begin.
+    if (m_waiting)
+        MediaBase::writePackHeader(out, m_writer.originPts() - kPtsLead, StreamPackage::kPsMuxRate);
+    else
+        m_writer.writePackHeader(out);
     if (withMap && m_mapRequests++ % kRequestsPerMap == 0)
         writeStreamMap(out);
     writeAudioPackets(out, sound.data, static_cast<uint32_t>(*m_audioStart + sound.ticks));
+    releaseWaiting(out);
 }
 
 void CStdPSPackaging::writeStreamMap(ByteWriter& out) const
