@@ -125,6 +125,11 @@ struct PackageFrameInfo {
     /// Whether the source states that this picture is shown after it is decoded: then its stream reorders pictures.
     bool statesReordering() const { return decodeTime >= 0 && presentationTime > decodeTime; }
 
+    /// Whether the stream reorders pictures, as its parameters say, while this timed picture's decode time does not
+    /// show it: muxers that start decoding at the first picture's presentation. Such pictures are shown by their
+    /// presentation times alone.
+    bool hidesReordering() const { return !statesReordering() && presentationTime >= 0 && reorderFrames > 0; }
+
     /// Of a picture in a stream that reorders pictures, in ticks of 90 kHz: how much later than its decoding it is
     /// shown, by its times where it has both.
     int64_t shownAfterDecoding() const

@@ -632,17 +632,34 @@ std::pair<double, double> flashAndBeepInGStreamer(const TempDir& dir, const std:
 }
 
 // A white picture and a tone set in together. Players that take a container's times for those of decoding and players
-// that take them for those of showing must both see and hear them together, whatever B frames are held back.
+// that take them for those of showing must both see and hear them together, whatever B frames are held back, also
+// where a muxer starts the decode times of a stream with B frames at its first picture's presentation, as GStreamer's
+// FLV and PS do.
 TEST(SoundAndPictures, MeetInBothPlayers)
 {
-    const std::string flashAndTone =
-        "-f lavfi -i testsrc2=size=320x240:duration=2:rate=25,drawbox=enable='between(t\\,1"
-        "\\,1.039)':color=white:t=fill -f lavfi -i sine=frequency=440:duration=2:sample_rate="
-        "48000,volume=enable='lt(t\\,1)':volume=0 -c:v libx264 -c:a aac ";
-    for (const std::string frames : {"-bf 0", "-bf 2"}) {
-        const std::string input = fixture(flashAndTone + frames, "ts");
+    const std::string flash =
+        "-f lavfi -i testsrc2=size=320x240:duration=2:rate=25,drawbox=enable='between(t\\,1\\,1.039)':color=white:"
+        "t=fill";
+    const std::string tone = "-f lavfi -i sine=frequency=440:duration=2:sample_rate=48000,volume=enable='lt(t\\,1)':"
+                             "volume=0";
+    std::vector<std::pair<std::string, std::string>> sources; // What it is, and its path.
+    for (const std::string frames : {"-bf 0", "-bf 2"})
+        sources.emplace_back(frames, fixture(flash + " " + tone + " -c:v libx264 -c:a aac " + frames, "ts"));
+    const std::string gstreamerInputs =
+        "filesrc location=" + fixture(flash + " -c:v rawvideo -pix_fmt yuv420p", "mkv") +
+        " ! matroskademux ! videoconvert ! x264enc bframes=2 ! h264parse ! queue ! mux. filesrc location=" +
+        fixture(tone, "wav") + " ! wavparse ! audioconvert ! voaacenc ! aacparse ! queue ! mux. ";
+    for (const auto& [muxer, extension] : {std::pair("flvmux", "flv"), std::pair("mpegpsmux", "ps")}) {
+        const Source source = {std::string("GStreamerFlashAndTone_") + extension, extension,
+                               gstreamerInputs + muxer + " name=mux ! filesink location=", true};
+        sources.emplace_back(source.name, made(source));
+    }
+    for (const auto& [name, input] : sources) {
+        const TempDir played;
         const auto [sourceFlash, sourceBeep] = flashAndBeep(input);
-        ASSERT_NEAR(sourceFlash - sourceBeep, 0, 0.01);
+        const auto [sourceShown, sourceHeard] = flashAndBeepInGStreamer(played, input);
+        // GStreamer's own encoders put the tone a little late.
+        ASSERT_NEAR(sourceFlash - sourceBeep, 0, kSoundTolerance) << name;
         for (const std::string target : {"asf", "avi", "flv", "mp4", "ts"}) {
             const TempDir dir;
             const std::string output = dir.file("out." + target);
@@ -650,9 +667,11 @@ TEST(SoundAndPictures, MeetInBothPlayers)
                 run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
             ASSERT_EQ(converted.exitCode, 0) << converted.err;
             const auto [flash, beep] = flashAndBeep(output);
-            EXPECT_NEAR(flash - beep, 0, kSoundTolerance) << frames << " to " << target << " in ffmpeg";
+            EXPECT_NEAR(flash - beep, sourceFlash - sourceBeep, kSoundTolerance)
+                << name << " to " << target << " in ffmpeg";
             const auto [shownFlash, heardBeep] = flashAndBeepInGStreamer(dir, output);
-            EXPECT_NEAR(shownFlash - heardBeep, 0, kSoundTolerance) << frames << " to " << target << " in GStreamer";
+            EXPECT_NEAR(shownFlash - heardBeep, sourceShown - sourceHeard, kSoundTolerance)
+                << name << " to " << target << " in GStreamer";
         }
     }
 }

@@ -3,6 +3,8 @@
 #include "mediabase/H264Headers.h"
 #include "mediabase/Ts.h"
 
+#include <algorithm>
+
 namespace Zarvo::StreamConvertor {
 
 using namespace MediaBase;
@@ -64,11 +66,25 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
     auto decodeTicks = static_cast<uint32_t>(m_videoClock.now());
     uint32_t presentationTicks = decodeTicks;
     if (frame.presentationTime >= 0) {
-        const int64_t decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : frame.presentationTime;
-        const int64_t first = m_firstDecodeTime.value_or(decodeTime);
-        m_firstDecodeTime = first;
-        decodeTicks = static_cast<uint32_t>(decodeTime - first);
-        presentationTicks = static_cast<uint32_t>(frame.presentationTime - first);
+        const bool statesReordering = frame.decodeTime >= 0 && frame.presentationTime > frame.decodeTime;
+        if (!m_firstDecodeTime && !statesReordering && frame.reorderFrames > 0) {
+            // A stream that reorders pictures whose first decode time does not show it: muxers that start decoding
+            // at the first picture's presentation leave the next ones with decode times out of order. The pictures
+            // are decoded one frame apart from as long before the first is shown as a decoder holds them back.
+            m_decodesByCount = true;
+            m_firstDecodeTime = frame.presentationTime - int64_t{frame.reorderFrames} * m_frameDuration;
+        }
+        if (m_decodesByCount) {
+            decodeTicks = static_cast<uint32_t>(m_videoClock.now() - m_frameDuration);
+            presentationTicks =
+                static_cast<uint32_t>(std::max<int64_t>(frame.presentationTime - *m_firstDecodeTime, decodeTicks));
+        } else {
+            const int64_t decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : frame.presentationTime;
+            const int64_t first = m_firstDecodeTime.value_or(decodeTime);
+            m_firstDecodeTime = first;
+            decodeTicks = static_cast<uint32_t>(decodeTime - first);
+            presentationTicks = static_cast<uint32_t>(frame.presentationTime - first);
+        }
     }
     assemblePes({.streamId = StreamId::kVideo, .pts = presentationTicks, .dts = decodeTicks},
                 m_videoType == MpegStreamType::H264 ? ByteView(kH264DelimiterUnit) : ByteView(), frame.payloadBytes());

@@ -3,6 +3,8 @@
 #include "mediabase/Mpeg4Headers.h"
 #include "streampackage/AnnexB.h"
 
+#include <algorithm>
+
 namespace Zarvo::StreamPackage {
 
 namespace {
@@ -84,7 +86,8 @@ ByteView CAsfPacket::takeKeyFrame(const PackageFrameInfo& frame, ByteWriter& out
         m_headers.creationTime = currentTime();
         m_headers.video = {BitmapFormat::compressionOf(frame.encodeType, "M4S2"), frame.width, frame.height};
         m_headers.frameRate = frame.frameRateOrDefault();
-        m_headers.presentationTimes = frame.statesReordering();
+        m_showsByPresentationTimes = frame.hidesReordering();
+        m_headers.presentationTimes = frame.statesReordering() || m_showsByPresentationTimes;
         writeAsfHeaders(out, m_headers);
     }
     m_frameDuration = frame.frameDurationOrDefault();
@@ -108,7 +111,10 @@ void CAsfPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
     // Reordered pictures are sent in the order decoded and shown as much later as their times say.
     std::optional<uint32_t> presentationMs;
     constexpr int64_t kTicksPerMs = 90;
-    if (m_headers.presentationTimes)
+    if (m_showsByPresentationTimes && frame.presentationTime >= 0 && m_firstDecodeTime)
+        presentationMs = static_cast<uint32_t>(
+            std::max<int64_t>((frame.presentationTime - *m_firstDecodeTime) / kTicksPerMs, timeMs));
+    else if (m_headers.presentationTimes)
         presentationMs = timeMs + static_cast<uint32_t>(frame.shownAfterDecoding() / kTicksPerMs);
     writeObject(out, {AsfStreamNumber::Video, isKeyFrame, ++m_videoObjects, timeMs, picture, presentationMs});
     if (!m_headers.broadcast && m_index.size() * 1000 < timeMs)

@@ -33,6 +33,9 @@ private:
 
     uint32_t m_frameDuration = 0; ///< Of the last key picture, in ticks of 90 kHz.
     bool m_keepsConfigurationInFrames = false;
+    /// The stream reorders pictures but their decode times do not show it: they are shown by their presentation
+    /// times, from the first picture's decoding on.
+    bool m_showsByPresentationTimes = false;
     CMediaClock m_videoClock{CMediaClock::kMilliseconds};
     std::optional<int64_t> m_firstDecodeTime; ///< Of the first picture written, on the source's clock.
     uint8_t m_videoObjects = 0;

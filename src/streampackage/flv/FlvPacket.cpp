@@ -2,6 +2,8 @@
 
 #include "streampackage/AnnexB.h"
 
+#include <algorithm>
+
 namespace Zarvo::StreamPackage {
 
 namespace {
@@ -87,12 +89,16 @@ void CFlvPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
     constexpr int64_t kTicksPerMs = 90;
     if (m_pictures == 0) {
         m_firstPictureTime = frame.presentationTime;
-        if (frame.statesReordering())
+        m_showsByPresentationTimes = frame.hidesReordering();
+        if (frame.statesReordering() || m_showsByPresentationTimes)
             m_firstDecodeTime = frame.decodingBegins();
     }
-    const int64_t heldBack = m_firstDecodeTime ? frame.shownAfterDecoding() : 0;
-    const CFlvTag tag(out, FlvTagType::Video, timeOf(m_pictures++));
-    writeAvcTagHeader(out, isKeyFrame, FlvPacketType::Media, static_cast<int32_t>(heldBack / kTicksPerMs));
+    const uint32_t time = timeOf(m_pictures++);
+    int64_t compositionMs = m_firstDecodeTime ? frame.shownAfterDecoding() / kTicksPerMs : 0;
+    if (m_showsByPresentationTimes && frame.presentationTime >= 0)
+        compositionMs = std::max<int64_t>((frame.presentationTime - *m_firstDecodeTime) / kTicksPerMs - time, 0);
+    const CFlvTag tag(out, FlvTagType::Video, time);
+    writeAvcTagHeader(out, isKeyFrame, FlvPacketType::Media, static_cast<int32_t>(compositionMs));
     annexBToLengthPrefixed(frame.payload(), out);
     m_audioBytesSincePicture = 0;
 }

@@ -44,6 +44,9 @@ private:
     /// Where the source times its reordered pictures: when the first was decoded, on the source's clock. Pictures are
     /// then shown as much later than their tags' times as they are held back.
     std::optional<int64_t> m_firstDecodeTime;
+    /// The stream reorders pictures but their decode times do not show it: they are shown by their presentation
+    /// times, from the first picture's decoding on.
+    bool m_showsByPresentationTimes = false;
 };
 
 } // namespace Zarvo::StreamPackage
