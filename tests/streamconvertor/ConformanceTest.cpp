@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 namespace Zarvo::Test {
@@ -549,6 +550,43 @@ std::vector<Case> allCases()
     add(row(ffmpeg("Aac_Ts", "ts", kTone.substr(1) + "48000 -c:a aac"), {"zvps"}));
     // Its sound is cut into packets wherever they are full.
     add(row(kPsMpeg4, with(mp4s, {"wav", "avi", "flv", "ps"}), {"flv"}));
+    // The other targets that the sources above convert into.
+    const std::map<std::string, std::vector<std::string>> moreTargets = {
+        {"Aac_Ts", {"wav"}},
+        {"Alaw_Wav", {"zvps"}},
+        {"BareH264WithB_30000_1001", {"zvps"}},
+        {"BareH265_25_640x360", {"ps"}},
+        {"BareMpeg4WithB_25", {"zvps"}},
+        {"BareMpeg4_30000_1001", {"asf", "gaysps", "gdps"}},
+        {"GStreamerAlaw_Wav", {"zvps"}},
+        {"GStreamerBareH264WithB_25", {"mov64", "mp464", "mp4noseek", "ps", "zvps"}},
+        {"GStreamerBareH265_25_640x360", {"ps"}},
+        {"GStreamerH264WithB_25_Aac_Flv", {"flv", "ps", "wav", "zvps"}},
+        {"GStreamerH264WithB_25_Aac_Ps", {"zvps"}},
+        {"GStreamerH264_25_Aac_Avi", {"mov64", "mp464", "mp4noseek", "ps", "ts", "zvps"}},
+        {"GStreamerH264_25_Ts", {"zvps"}},
+        {"GStreamerMpeg2_25_Ps", {"zvps"}},
+        {"GStreamerPcm_Wav", {"zvps"}},
+        {"H264WithB_25_Aac_Flv", {"flv", "zvps"}},
+        {"H264WithB_Variable_Aac_Ts", {"wav"}},
+        {"H264_25_Aac_Avi", {"mov64", "mp464", "mp4noseek", "ps", "ts", "zvps"}},
+        {"H264_25_Ulaw_Avi", {"asf", "flv", "mov64", "mp464", "mp4noseek", "ps", "wav", "zvps"}},
+        {"H264_60_Aac_Ts", {"zvps"}},
+        {"Jpeg_25_Avi", {"mov64", "mp464", "mp4noseek"}},
+        {"Mpeg2_25_Mp2_Ts", {"zvps"}},
+        {"Mpeg4WithB_25_Mp2_Avi", {"mov64", "mp464", "mp4noseek", "ps"}},
+        {"Mpeg4_25_ImaAdpcm_Avi", {"zvps"}},
+        {"Pcm_Wav", {"zvps"}},
+    };
+    std::vector<Source> sources;
+    for (const Case& each : cases) {
+        if (std::ranges::none_of(sources, [&](const Source& source) { return source.name == each.source.name; }))
+            sources.push_back(each.source);
+    }
+    for (const Source& source : sources) {
+        if (const auto targets = moreTargets.find(source.name); targets != moreTargets.end())
+            add(row(source, targets->second));
+    }
     return cases;
 }
 
