@@ -114,13 +114,11 @@ void CMediaSessionImpl::releaseFrames()
 StartNotice CMediaSessionImpl::holdFrame(int index, const CMediaFrame& frame)
 {
     if (m_heldFrames.size() < kMaxHeldFrames) {
-        // A view of someone else's bytes lasts only for the call.
-        CMediaFrame kept = frame;
-        if (frame.getMemoryType() != MemoryType::Packet) {
-            kept = CMediaFrame::copyOf(frame.bytes());
-            kept.copyAttributes(frame);
-            kept.setExtraData(frame.getExtraData());
-        }
+        // A view of someone else's bytes lasts only for the call, and a shared packet is sent to the other viewers
+        // meanwhile, on another thread, which sets its channel for each.
+        CMediaFrame kept = CMediaFrame::copyOf(frame.bytes());
+        kept.copyAttributes(frame);
+        kept.setExtraData(frame.getExtraData());
         m_heldFrames.emplace_back(index, std::move(kept));
     }
     if (auto& first = m_firstPackets[index]; !first && frame.valid()) {
