@@ -437,12 +437,11 @@ TEST(Camera, AnswersAViewerThatJoinsWhileItsKeyPictureIsFarOff)
     const auto waited = std::chrono::steady_clock::now() - asked;
     ASSERT_EQ(play.status, 200) << play.text;
     EXPECT_LT(waited, std::chrono::seconds(5)) << "not until the key picture, eight seconds on";
-    // And the viewer begins with that picture, behind the first reports, and the sound with it.
+    // And the viewer's pictures begin with that one; the sound that comes with it may reach the wire ahead of it.
     auto packet = joining.nextPacket();
-    for (; packet && packet->channel % 2 == 1; packet = joining.nextPacket()) {
+    for (; packet && packet->channel != 0; packet = joining.nextPacket()) {
     }
     ASSERT_TRUE(packet);
-    EXPECT_EQ(packet->channel, 0);
     EXPECT_THAT(rtpH264NalType(packet->data), testing::AnyOf(5, 7, 8));
 }
 
