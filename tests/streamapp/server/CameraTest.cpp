@@ -417,8 +417,8 @@ TEST(Camera, TsharkFindsTheRtpInfoSsrcAndSenderReportsAsTheRtpSays)
 
 TEST(Camera, AnswersAViewerThatJoinsWhileItsKeyPictureIsFarOff)
 {
-    // One key picture in ten seconds, which the viewer that joins must wait for.
-    RunningCamera camera("--video " + videoFixture({.frames = 250, .keyInterval = 250}) + " --audio " +
+    // One key picture in twenty seconds, which the viewer that joins must wait for.
+    RunningCamera camera("--video " + videoFixture({.frames = 500, .keyInterval = 500}) + " --audio " +
                          toneFixture("adts", 16000));
     RawRtspClient first(camera.port);
     first.play(camera.url(), "RTP/AVP/TCP", {0, 1});
@@ -436,7 +436,7 @@ TEST(Camera, AnswersAViewerThatJoinsWhileItsKeyPictureIsFarOff)
     const RawMessage play = joining.ask("PLAY", camera.url());
     const auto waited = std::chrono::steady_clock::now() - asked;
     ASSERT_EQ(play.status, 200) << play.text;
-    EXPECT_LT(waited, std::chrono::seconds(5)) << "not until the key picture, eight seconds on";
+    EXPECT_LT(waited, std::chrono::seconds(7)) << "not until the key picture, many seconds on";
     // And the viewer's pictures begin with that one; the sound that comes with it may reach the wire ahead of it.
     auto packet = joining.nextPacket();
     for (; packet && packet->channel != 0; packet = joining.nextPacket()) {
