@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -142,7 +143,9 @@ TEST(Camera, FfprobeFindsThePicturesAndTheSoundOfEveryTransportStreamThatItJoins
             const std::string transport = round % 2 == 0 ? "tcp" : "udp";
             const ProcessResult probed = probe(transport);
             EXPECT_EQ(probed.exitCode, 0) << probed.err;
-            EXPECT_EQ(probed.err, "") << transport << " round " << round;
+            // ffmpeg tries the next pair of ports where the one that it picked is taken, as other tests take them.
+            const std::regex portTaken(R"(\[udp @ 0x[0-9a-f]+\] bind failed: Address already in use\n)");
+            EXPECT_EQ(std::regex_replace(probed.err, portTaken, ""), "") << transport << " round " << round;
             EXPECT_THAT(probed.out, testing::AllOf(HasSubstr("video"), HasSubstr("audio")))
                 << transport << " round " << round;
         }
