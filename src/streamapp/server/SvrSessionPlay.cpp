@@ -15,9 +15,10 @@ using namespace StreamSvr;
 
 namespace {
 
-/// How long a PLAY of a live stream waits for the viewer's first packets: a stream whose key picture is late is still
+/// How long a PLAY of a live stream waits for the viewer's first packets: longer than cameras space their key
+/// pictures, and within what clients wait for an answer, so that a stream whose key picture is later still is
 /// answered.
-constexpr int64_t kLongestStartWaitUs = 2'000'000;
+constexpr int64_t kLongestStartWaitUs = 5'000'000;
 
 /// A time that is absent stays so.
 ClockTime toLocal(const RtspClock& utc, int zone)

@@ -90,21 +90,20 @@ void CMediaSessionImpl::releaseFrames()
     // As a start that is not held does: players time the packets that come before the first report by their own.
     sendReports(false);
     lock.lock();
-    // Frames that come meanwhile join the held ones, so that all go in the order in which they came.
-    while (m_hold != Hold::None) {
-        auto held = std::exchange(m_heldFrames, {});
+    // Frames that come meanwhile join the held ones, so that all go in the order in which they came. A pause that
+    // comes meanwhile ends the release: nothing more goes out once it is answered.
+    while (m_hold == Hold::Begun) {
+        const auto held = std::exchange(m_heldFrames, {});
         if (held.empty()) {
             m_hold = Hold::None;
             break;
         }
-        std::vector<Outgoing> outs;
-        outs.reserve(held.size());
-        for (const auto& [index, frame] : held)
-            outs.push_back(outgoing(index, frame));
-        lock.unlock();
-        for (size_t i = 0; i < held.size(); ++i)
-            send(outs[i], held[i].first, held[i].second);
-        lock.lock();
+        for (auto each = held.begin(); each != held.end() && m_hold == Hold::Begun; ++each) {
+            const Outgoing out = outgoing(each->first, each->second);
+            lock.unlock();
+            send(out, each->first, each->second);
+            lock.lock();
+        }
     }
     m_begun = {};
 }
@@ -114,13 +113,11 @@ void CMediaSessionImpl::releaseFrames()
 StartNotice CMediaSessionImpl::holdFrame(int index, const CMediaFrame& frame)
 {
     if (m_heldFrames.size() < kMaxHeldFrames) {
-        // A view of someone else's bytes lasts only for the call.
-        CMediaFrame kept = frame;
-        if (frame.getMemoryType() != MemoryType::Packet) {
-            kept = CMediaFrame::copyOf(frame.bytes());
-            kept.copyAttributes(frame);
-            kept.setExtraData(frame.getExtraData());
-        }
+        // A view of someone else's bytes lasts only for the call, and a shared packet is sent to the other viewers
+        // meanwhile, on another thread, which sets its channel for each.
+        CMediaFrame kept = CMediaFrame::copyOf(frame.bytes());
+        kept.copyAttributes(frame);
+        kept.setExtraData(frame.getExtraData());
         m_heldFrames.emplace_back(index, std::move(kept));
     }
     if (auto& first = m_firstPackets[index]; !first && frame.valid()) {

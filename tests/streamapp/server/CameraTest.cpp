@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -142,7 +143,9 @@ TEST(Camera, FfprobeFindsThePicturesAndTheSoundOfEveryTransportStreamThatItJoins
             const std::string transport = round % 2 == 0 ? "tcp" : "udp";
             const ProcessResult probed = probe(transport);
             EXPECT_EQ(probed.exitCode, 0) << probed.err;
-            EXPECT_EQ(probed.err, "") << transport << " round " << round;
+            // ffmpeg tries the next pair of ports where the one that it picked is taken, as other tests take them.
+            const std::regex portTaken(R"(\[udp @ 0x[0-9a-f]+\] bind failed: Address already in use\n)");
+            EXPECT_EQ(std::regex_replace(probed.err, portTaken, ""), "") << transport << " round " << round;
             EXPECT_THAT(probed.out, testing::AllOf(HasSubstr("video"), HasSubstr("audio")))
                 << transport << " round " << round;
         }
@@ -417,8 +420,8 @@ TEST(Camera, TsharkFindsTheRtpInfoSsrcAndSenderReportsAsTheRtpSays)
 
 TEST(Camera, AnswersAViewerThatJoinsWhileItsKeyPictureIsFarOff)
 {
-    // One key picture in ten seconds, which the viewer that joins must wait for.
-    RunningCamera camera("--video " + videoFixture({.frames = 250, .keyInterval = 250}) + " --audio " +
+    // One key picture in twenty seconds, which the viewer that joins must wait for.
+    RunningCamera camera("--video " + videoFixture({.frames = 500, .keyInterval = 500}) + " --audio " +
                          toneFixture("adts", 16000));
     RawRtspClient first(camera.port);
     first.play(camera.url(), "RTP/AVP/TCP", {0, 1});
@@ -436,13 +439,12 @@ TEST(Camera, AnswersAViewerThatJoinsWhileItsKeyPictureIsFarOff)
     const RawMessage play = joining.ask("PLAY", camera.url());
     const auto waited = std::chrono::steady_clock::now() - asked;
     ASSERT_EQ(play.status, 200) << play.text;
-    EXPECT_LT(waited, std::chrono::seconds(5)) << "not until the key picture, eight seconds on";
-    // And the viewer begins with that picture, behind the first reports, and the sound with it.
+    EXPECT_LT(waited, std::chrono::seconds(7)) << "not until the key picture, many seconds on";
+    // And the viewer's pictures begin with that one; the sound that comes with it may reach the wire ahead of it.
     auto packet = joining.nextPacket();
-    for (; packet && packet->channel % 2 == 1; packet = joining.nextPacket()) {
+    for (; packet && packet->channel != 0; packet = joining.nextPacket()) {
     }
     ASSERT_TRUE(packet);
-    EXPECT_EQ(packet->channel, 0);
     EXPECT_THAT(rtpH264NalType(packet->data), testing::AnyOf(5, 7, 8));
 }
 

@@ -214,8 +214,9 @@ TEST_F(ServerSession, HoldsAPausedLiveViewerUntilItsNextPlayAndGoesOnFromAKeyFra
         client.dropPackets();
         std::this_thread::sleep_for(std::chrono::seconds(1));
         ASSERT_EQ(client.ask("GET_PARAMETER", url).status, 200);
-        // Only what was written in part when the pause came: a second of pictures and sound is many times that.
-        EXPECT_LT(client.packetsWaiting(), 10U);
+        // Only what was under way when the pause came, such as a start's first reports and key picture that the
+        // answer overtook: a second of pictures and sound is many times that.
+        EXPECT_LT(client.packetsWaiting(), 20U);
         EXPECT_EQ(countRtpGaps(other, 25), 0) << "the others play on";
 
         const RawMessage resumed = client.ask("PLAY", url);
