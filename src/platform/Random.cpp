@@ -1,5 +1,6 @@
 #include "platform/Random.h"
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <array>
@@ -8,6 +9,17 @@
 #include <cstdlib>
 
 namespace Zarvo::Platform {
+
+namespace {
+
+/// Threads use OpenSSL up to their very end, which may come after the process's exit handlers have run: OpenSSL must
+/// not tear itself down in one of them. Every program that draws numbers from here has this run before its main.
+[[gnu::constructor]] void keepCryptoToTheEnd()
+{
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+}
+
+} // namespace
 
 void fillRandom(std::span<uint8_t> bytes)
 {
