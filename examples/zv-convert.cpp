@@ -77,6 +77,15 @@ int runToEnd(const Converter& converter)
     return converter->stop() ? error.load() : Infra::getLastErrorCode();
 }
 
+/// A conversion that had to leave the sound out says so; it succeeds all the same.
+template <class AnyConverter>
+void tellOfSoundLeftOut(const AnyConverter& converter, const Options& options)
+{
+    if (int64_t leftOut = 0; converter->getOption("soundleftout", leftOut) && leftOut != 0)
+        std::fprintf(stderr, "zv-convert: %s has no sound: %s cannot carry the sound of %s\n", options.output.c_str(),
+                     options.destination.c_str(), options.input.c_str());
+}
+
 void convertToFile(const Options& options)
 {
     const Converter converter =
@@ -91,9 +100,7 @@ void convertToFile(const Options& options)
         throw std::runtime_error(whyNotConverted(code, options));
     if (int64_t files = 0; converter->getOption("filecount", files) && files > 1)
         std::printf("The video format changes, so the recording is in %jd files.\n", files);
-    if (int64_t leftOut = 0; converter->getOption("soundleftout", leftOut) && leftOut != 0)
-        std::fprintf(stderr, "zv-convert: %s has no sound: %s cannot carry the sound of %s\n", options.output.c_str(),
-                     options.destination.c_str(), options.input.c_str());
+    tellOfSoundLeftOut(converter, options);
 }
 
 using StreamConverter = Component::TComPtr<IStreamToStream>;
@@ -157,6 +164,7 @@ void convertToStream(const Options& options)
         Infra::removeWrittenFile(options.output);
         throw;
     }
+    tellOfSoundLeftOut(converter, options);
 }
 
 void convert(const Options& options)

@@ -132,6 +132,10 @@ public:
     /// `length` becomes that of the value, or 0 when the buffer is too small for it.
     virtual bool getRtpData(std::string_view key, MutableByteView buffer, size_t& length) = 0;
 
+    /// "soundleftout": 1 when the source had sound of which the output holds nothing, because the destination cannot
+    /// carry it or it could not be decoded; it is known for all that has been converted so far. Other keys read 0.
+    virtual bool getOption(std::string_view key, int64_t& value) = 0;
+
     /// "ts_new" and "ps_new" use these two in place of `inputData` and `getOutput`; what `inputEnd` gives them comes
     /// with the next `convertBuffered`.
     virtual bool appendData(ByteView data) = 0;

@@ -223,6 +223,8 @@ const Source kAlaw =
 const Source kJpeg = ffmpeg("Jpeg_25_Avi", "avi", kPictures + "25 -c:v mjpeg");
 const Source kPsMpeg4 =
     ffmpeg("Mpeg4_25_Mp2_PsWithoutMap", "ps", kPictures + "25" + kTone + "48000 -c:v mpeg4 -c:a mp2 -f vob");
+const Source kMsAdpcm =
+    ffmpeg("Mpeg4_25_MsAdpcm_Avi", "avi", kPictures + "25" + kTone + "22050 -c:v mpeg4 -c:a adpcm_ms");
 const Source kAc3 = ffmpeg("H264_25_Ac3_Ts", "ts", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a ac3");
 const Source kFlv =
     ffmpeg("H264WithB_25_Aac_Flv", "flv", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -c:a aac");
@@ -494,14 +496,23 @@ std::vector<Case> moviesAndTheirSources()
     add(row(kGStreamerAlawWav, {"wav"}));
     add(row(ffmpeg("Alaw_Wav", "wav", kTone.substr(1) + "8000 -c:a pcm_alaw"), {"wav"}));
     add(row(kMpeg4, {"mp4", "mov", "avi", "ts"}));
-    const Source msAdpcm =
-        ffmpeg("Mpeg4_25_MsAdpcm_Avi", "avi", kPictures + "25" + kTone + "22050 -c:v mpeg4 -c:a adpcm_ms");
-    add(row(msAdpcm, {"mp4", "avi", "asf", "wav"}, {"wav"}, {"mp4", "avi", "asf"}));
+    add(row(kMsAdpcm, {"mp4", "avi", "asf", "wav"}, {"wav"}, {"mp4", "avi", "asf"}));
     const Source aac = ffmpeg("H264_25_Aac_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a aac");
     for (const Source& source : {aac, kGStreamerAacAvi})
         add(row(source, {"mp4", "mov", "avi", "asf", "flv", "wav"}));
     add(row(kGStreamerBareH264, {"mp4", "mov", "avi", "asf", "flv", "ts"}));
     add(row(kGStreamerBareH265, {"ts", "mp4", "avi", "asf"}, {"mp4", "avi", "asf"}));
+    return cases;
+}
+
+/// Sound that a stream's writer cannot use is left out aloud, as it is by the writers of files.
+std::vector<Case> soundThatIsToldOf()
+{
+    std::vector<Case> cases;
+    for (const Source& source : {kAc3, kMsAdpcm}) {
+        const auto more = row(source, {"ts", "ps"}, {}, {"ts", "ps"});
+        cases.insert(cases.end(), more.begin(), more.end());
+    }
     return cases;
 }
 
@@ -535,6 +546,7 @@ std::vector<Case> allCases()
     // Sound that nothing here decodes is left out, and said to be.
     add(row(kAc3, with(mp4s, {"avi", "flv"}), {}, with(mp4s, {"avi", "flv"})));
     add(moviesAndTheirSources());
+    add(soundThatIsToldOf());
     // Program streams, written and read, and MPEG-4 timed by its VOPs.
     for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
                                  kBareH264, kGStreamerVideo})

@@ -70,6 +70,12 @@ bool CStreamToStream::getRtpData(std::string_view key, MutableByteView buffer, s
     return m_context ? succeeded(m_context->getRtpData(key, buffer, length)) : isOpen();
 }
 
+bool CStreamToStream::getOption(std::string_view key, int64_t& value)
+{
+    value = key == "soundleftout" && m_context && m_context->soundLeftOut() ? 1 : 0;
+    return isOpen();
+}
+
 bool CStreamToStream::appendData(ByteView data)
 {
     return succeeded(m_componentContext ? m_componentContext->appendBuffered(data) : kNotOpen);
