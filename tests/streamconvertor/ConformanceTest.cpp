@@ -496,7 +496,7 @@ std::vector<Case> moviesAndTheirSources()
     add(row(kGStreamerAlawWav, {"wav"}));
     add(row(ffmpeg("Alaw_Wav", "wav", kTone.substr(1) + "8000 -c:a pcm_alaw"), {"wav"}));
     add(row(kMpeg4, {"mp4", "mov", "avi", "ts"}));
-    add(row(kMsAdpcm, {"mp4", "avi", "asf", "wav"}, {"wav"}, {"mp4", "avi", "asf"}));
+    add(row(kMsAdpcm, {"mp4", "avi", "asf", "wav"}));
     const Source aac = ffmpeg("H264_25_Aac_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a aac");
     for (const Source& source : {aac, kGStreamerAacAvi})
         add(row(source, {"mp4", "mov", "avi", "asf", "flv", "wav"}));
@@ -505,14 +505,19 @@ std::vector<Case> moviesAndTheirSources()
     return cases;
 }
 
-/// Sound that a stream's writer cannot use is left out aloud, as it is by the writers of files.
-std::vector<Case> soundThatIsToldOf()
+/// Sound that is decoded where its container cannot go, and sound that nothing here decodes, which is left out aloud
+/// by the writers of streams as by those of files.
+std::vector<Case> soundDecodedOrToldOf()
 {
     std::vector<Case> cases;
-    for (const Source& source : {kAc3, kMsAdpcm}) {
-        const auto more = row(source, {"ts", "ps"}, {}, {"ts", "ps"});
-        cases.insert(cases.end(), more.begin(), more.end());
-    }
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    add(row(kAc3, {"asf", "wav", "ts", "ps", "zvps"}));
+    add(row(kMsAdpcm, {"mp464", "mp4noseek", "mov", "mov64", "ts", "ps", "zvps", "flv"}, {"flv"}));
+    const Source dts =
+        ffmpeg("H264_25_Dts_Ts", "ts", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a dca -strict -2 -ac 2");
+    const std::vector<std::string> targets = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi",
+                                              "asf", "flv",   "ts",        "ps",  "zvps"};
+    add(row(dts, targets, {}, targets));
     return cases;
 }
 
@@ -543,10 +548,9 @@ std::vector<Case> allCases()
     add(row(kPsMpeg4, {"ts"}));
     add(row(kGStreamerVideo, with(mp4s, {"avi", "flv", "ts"})));
     add(row(kWav, {"wav"}));
-    // Sound that nothing here decodes is left out, and said to be.
-    add(row(kAc3, with(mp4s, {"avi", "flv"}), {}, with(mp4s, {"avi", "flv"})));
+    add(row(kAc3, with(mp4s, {"avi", "flv"})));
     add(moviesAndTheirSources());
-    add(soundThatIsToldOf());
+    add(soundDecodedOrToldOf());
     // Program streams, written and read, and MPEG-4 timed by its VOPs.
     for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
                                  kBareH264, kGStreamerVideo})

@@ -22,6 +22,10 @@ AVCodecID codecIdOf(EncodeType codec)
         return AV_CODEC_ID_MP3;
     case EncodeType::Adpcm:
         return AV_CODEC_ID_ADPCM_IMA_WAV;
+    case EncodeType::MsAdpcm:
+        return AV_CODEC_ID_ADPCM_MS;
+    case EncodeType::Ac3:
+        return AV_CODEC_ID_AC3;
     default:
         return AV_CODEC_ID_NONE;
     }
@@ -93,7 +97,8 @@ bool CCodecDecoder::open(const ParserFrameInfo& frame)
 
     // The global log level is the application's; this silences our decoder alone.
     context->log_level_offset = AV_LOG_MAX_OFFSET;
-    if (id == AV_CODEC_ID_ADPCM_IMA_WAV) {
+    const bool inBlocks = id == AV_CODEC_ID_ADPCM_IMA_WAV || id == AV_CODEC_ID_ADPCM_MS;
+    if (inBlocks) {
         // A frame of these is one block.
         constexpr int kBitsPerCodedSample = 4;
         context->sample_rate = frame.sampleRate;
@@ -103,7 +108,7 @@ bool CCodecDecoder::open(const ParserFrameInfo& frame)
     }
     if (avcodec_open2(context.get(), decoder, nullptr) < 0)
         return false;
-    m_parser.reset(id == AV_CODEC_ID_ADPCM_IMA_WAV ? nullptr : av_parser_init(id));
+    m_parser.reset(inBlocks ? nullptr : av_parser_init(id));
     m_context = std::move(context);
     m_codec = frame.encodeType;
     return true;

@@ -40,8 +40,11 @@ public:
 private:
     static constexpr uint32_t kPtsLead = 3600;
 
-    /// `presentationTime` is the source's time of the sound that the frames begin with, or -1.
-    void packSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out, bool withMap);
+    /// `presentationTime` is the source's time of the sound that the frames begin with, or -1. At the end of the
+    /// sound `last` writes what was held.
+    void packSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out, bool withMap,
+                   bool last = false);
+    void writeSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out, bool withMap);
 
     /// Has `write` write a picture to `out`, or to the pictures that wait.
     template <class Write>
@@ -59,6 +62,10 @@ private:
     std::optional<uint32_t> m_audioStart;     ///< The PTS of the first sound.
     std::optional<uint32_t> m_heldBack;       ///< Ticks of pictures that a decoder holds back, for untimed pictures.
     std::optional<Bytes> m_waiting;           ///< Pictures written while the first sound, due before them, is encoded.
+    bool m_soundBegun = false;
+    Bytes m_firstSound; ///< The first frames of MPEG audio, until there are enough of them to begin with.
+    uint64_t m_firstSoundTicks = 0;
+    int64_t m_firstSoundTime = -1;
 };
 
 /// "gdps": no system header, and video packets padded to whole words. Sound passes as it is, announced as G.711, and
