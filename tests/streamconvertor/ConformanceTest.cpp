@@ -521,6 +521,12 @@ std::vector<Case> soundDecodedOrToldOf()
     return cases;
 }
 
+/// Pictures that the maker's program stream names by their codec, so that players decode them.
+std::vector<Case> picturesNamedByTheirCodec()
+{
+    return row(kH265, {"zvps"});
+}
+
 std::vector<Case> allCases()
 {
     const std::vector<std::string> mp4s = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
@@ -551,6 +557,7 @@ std::vector<Case> allCases()
     add(row(kAc3, with(mp4s, {"avi", "flv"})));
     add(moviesAndTheirSources());
     add(soundDecodedOrToldOf());
+    add(picturesNamedByTheirCodec());
     // Program streams, written and read, and MPEG-4 timed by its VOPs.
     for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
                                  kBareH264, kGStreamerVideo})
