@@ -521,10 +521,17 @@ std::vector<Case> soundDecodedOrToldOf()
     return cases;
 }
 
-/// Pictures that the maker's program stream names by their codec, so that players decode them.
+/// Pictures that transport and program streams name by their codec, so that players decode them, or refuse aloud.
 std::vector<Case> picturesNamedByTheirCodec()
 {
-    return row(kH265, {"zvps"});
+    std::vector<Case> cases = row(kH265, {"zvps"});
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    const std::vector<std::string> mpegStreams = {"ts", "ps", "zvps"};
+    add(row(kJpeg, mpegStreams, mpegStreams));
+    const Source sorenson = ffmpeg("SorensonH263_25_Flv", "flv", kPictures + "25 -c:v flv1");
+    const std::vector<std::string> targets = {"mp4", "avi", "asf", "flv", "ts", "ps", "zvps"};
+    add(row(sorenson, targets, targets));
+    return cases;
 }
 
 std::vector<Case> allCases()

@@ -22,6 +22,10 @@ private:
         uint64_t frames = 0;
     };
 
+    bool carriesVideo(StreamParser::EncodeType codec) const override
+    {
+        return StreamPackage::isMpegSystemsVideo(codec);
+    }
     void observeAudio(const StreamParser::ParserFrameInfo& frame) override { m_audio.observe(frame); }
     void writeVideo(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) override;
     void writeAudio(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) override;

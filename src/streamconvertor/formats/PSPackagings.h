@@ -20,6 +20,9 @@ public:
     /// `withMap` repeats the stream map, except in "gaysps".
     virtual void packAudioFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out, bool withMap) = 0;
 
+    /// Those that its map names by a stream type that it means.
+    virtual bool carriesVideo(StreamParser::EncodeType /*codec*/) const { return true; }
+
     /// Sound that comes before the first picture tells what the map names.
     virtual void observeAudio(const StreamParser::ParserFrameInfo& /*frame*/) {}
 
@@ -36,6 +39,10 @@ public:
     void packAudioFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out, bool withMap) override;
     void observeAudio(const StreamParser::ParserFrameInfo& frame) override { m_audio.observe(frame); }
     void packAudioEnd(ByteWriter& out) override;
+    bool carriesVideo(StreamParser::EncodeType codec) const override
+    {
+        return StreamPackage::isMpegSystemsVideo(codec);
+    }
 
 private:
     static constexpr uint32_t kPtsLead = 3600;
