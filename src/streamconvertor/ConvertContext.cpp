@@ -105,11 +105,15 @@ ConvertResult ConvertContext::convertParsedFrames()
         }
         const bool converted = m_converter->inputFrame(frame);
         m_hasConverted |= converted;
-        if (frame.frameType == StreamParser::FrameType::Video)
+        if (frame.frameType == StreamParser::FrameType::Video) {
             m_pictureConverted |= converted;
+            m_source.pictures = true;
+            m_source.videoCodec = frame.encodeType;
+        }
         if (frame.frameType == StreamParser::FrameType::Audio) {
-            m_soundSeen = true;
             m_soundConverted |= converted;
+            m_source.sound = true;
+            m_source.soundCodec = frame.encodeType;
         }
     }
     return m_output.failed() ? kWriteFailed : kOk;

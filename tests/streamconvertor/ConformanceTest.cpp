@@ -157,6 +157,8 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     if (test.outcome == Outcome::Refuses) {
         EXPECT_EQ(converted.exitCode, 1);
         EXPECT_THAT(converted.err, testing::MatchesRegex("zv-convert: [^\n]+\n"));
+        // It says what the destination cannot do.
+        EXPECT_THAT(converted.err, testing::HasSubstr(test.target));
         EXPECT_FALSE(std::filesystem::exists(output));
         return;
     }
@@ -534,6 +536,26 @@ std::vector<Case> picturesNamedByTheirCodec()
     return cases;
 }
 
+/// What zv-convert refuses, and says why: codecs that a container cannot carry, sound for a container that begins with
+/// a picture, pictures for one that holds sound alone, and conversions that need an application's components.
+std::vector<Case> printedRefusals()
+{
+    std::vector<Case> cases;
+    const auto refused = [&](const Source& source, const std::vector<std::string>& targets) {
+        const auto more = row(source, targets, targets);
+        cases.insert(cases.end(), more.begin(), more.end());
+    };
+    refused(kGStreamerMpeg2Ps, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv"});
+    refused(kBareH265, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi", "asf", "flv"});
+    refused(kGStreamerBareH265, {"mp464", "mp4noseek", "mov", "mov64", "flv"});
+    refused(kWav, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi", "asf", "flv", "ts", "ps"});
+    refused(kJpeg, {"wav"});
+    refused(kGStreamerVideo, {"wav"});
+    refused(ffmpeg("Dts_Ts", "ts", kTone.substr(1) + "48000 -c:a dca -strict -2 -ac 2"), {"wav", "zvps", "mp4"});
+    refused(kH264WithB, {"ts_new", "ps_new"});
+    return cases;
+}
+
 std::vector<Case> allCases()
 {
     const std::vector<std::string> mp4s = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
@@ -565,6 +587,7 @@ std::vector<Case> allCases()
     add(moviesAndTheirSources());
     add(soundDecodedOrToldOf());
     add(picturesNamedByTheirCodec());
+    add(printedRefusals());
     // Program streams, written and read, and MPEG-4 timed by its VOPs.
     for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
                                  kBareH264, kGStreamerVideo})

@@ -72,7 +72,12 @@ bool CStreamToStream::getRtpData(std::string_view key, MutableByteView buffer, s
 
 bool CStreamToStream::getOption(std::string_view key, int64_t& value)
 {
-    value = key == "soundleftout" && m_context && m_context->soundLeftOut() ? 1 : 0;
+    if (!m_context)
+        value = 0;
+    else if (key == "soundleftout")
+        value = m_context->soundLeftOut();
+    else
+        value = sourceOption(m_context->sourceMedia(), key);
     return isOpen();
 }
 
