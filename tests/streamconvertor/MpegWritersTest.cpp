@@ -92,6 +92,29 @@ TEST(ConvToPS, MakesAlawOfPcmForGaysps)
     EXPECT_EQ(writer.sound(Bytes(640), EncodeType::Aac), Bytes());
 }
 
+// GStreamer's parser of MPEG audio needs three frames in a row before a gap in the sound comes. Readers that cut the
+// sound into packs hand over pieces that begin anywhere in a frame: those must not wait for the end.
+TEST(ConvToPS, BeginsTheSoundWithThreeFramesOrThreePieces)
+{
+    const Bytes mp2 = readFile(toneFixture("mp2", 48000, 1.0));
+    const auto hasSound = [](ByteView bytes) {
+        constexpr uint8_t kAudioPes[] = {0, 0, 1, 0xC0};
+        return std::ranges::search(bytes, kAudioPes).begin() != bytes.end();
+    };
+    for (const size_t skipped : {size_t{0}, size_t{100}}) {
+        Writer writer(ConvertType::Ps);
+        Bytes written = writer.picture(kPicture);
+        const ByteView pieces = ByteView(mp2).subspan(skipped);
+        // ffmpeg's frames here are 1,152 bytes long, so three pieces hold less than three frames.
+        constexpr size_t kPiece = 400;
+        for (size_t piece = 0; piece < 3; ++piece) {
+            EXPECT_FALSE(hasSound(written)) << skipped << " " << piece;
+            append(written, writer.sound(pieces.subspan(piece * kPiece, kPiece), EncodeType::MpegAudio, 48000));
+        }
+        EXPECT_TRUE(hasSound(written)) << skipped;
+    }
+}
+
 TEST(ConvToTS, WritesTablesAtKeyPicturesAndEveryTenth)
 {
     Writer writer(ConvertType::Ts);

@@ -136,7 +136,8 @@ void CStdPSPackaging::packSound(const CMpegAudioTrack::Frames& sound, int64_t pr
 {
     // GStreamer's parser of MPEG audio takes three frames in a row to know their format. Told before that of a gap in
     // the sound, as its reader of program streams tells it where pictures run ahead of the sound, it settles on a
-    // format that no decoder of Layer II takes, and plays nothing. The sound begins with three frames in one packet.
+    // format that no decoder of Layer II takes, and plays nothing. The sound begins with three frames in one packet,
+    // or with three pieces of it where these do not begin at a frame.
     constexpr size_t kFramesToBegin = 3;
     if (!m_soundBegun && m_audio.streamType() == MpegStreamType::MpegAudio) {
         if (m_firstSound.empty()) {
@@ -144,7 +145,9 @@ void CStdPSPackaging::packSound(const CMpegAudioTrack::Frames& sound, int64_t pr
             m_firstSoundTime = presentationTime;
         }
         append(m_firstSound, sound.data);
-        if (m_firstSound.empty() || (mpegAudioFrameCount(m_firstSound) < kFramesToBegin && !last))
+        m_firstSoundPieces += sound.data.empty() ? 0 : 1;
+        const bool enough = mpegAudioFrameCount(m_firstSound) >= kFramesToBegin || m_firstSoundPieces >= kFramesToBegin;
+        if (m_firstSound.empty() || (!enough && !last))
             return;
         m_soundBegun = true;
         writeSound({m_firstSound, m_firstSoundTicks}, m_firstSoundTime, out, withMap);

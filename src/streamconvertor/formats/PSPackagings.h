@@ -71,6 +71,7 @@ private:
     std::optional<Bytes> m_waiting;           ///< Pictures written while the first sound, due before them, is encoded.
     bool m_soundBegun = false;
     Bytes m_firstSound; ///< The first frames of MPEG audio, until there are enough of them to begin with.
+    size_t m_firstSoundPieces = 0;
     uint64_t m_firstSoundTicks = 0;
     int64_t m_firstSoundTime = -1;
 };
