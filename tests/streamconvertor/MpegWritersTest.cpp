@@ -163,6 +163,21 @@ TEST(ConvToTS, WaitsForTheSoundToNameItAndCarriesAacAsItIs)
     EXPECT_EQ(copyOf(ByteView(pictures).subspan(188 + 5, 17)), fromHex("02b012 0001 c1 0000 e012f000 1be012f000"));
 }
 
+TEST(ConvToTS, CarriesAc3AsItIsUnderItsRegistration)
+{
+    const std::string source = fixture("-f lavfi -i sine=f=440:r=48000:d=0.5 -c:a ac3", "ac3");
+    Writer writer(ConvertType::Ts);
+    writer.picture(kPicture);
+    const Bytes released = writer.sound(readFile(source), EncodeType::Ac3, 48000);
+    ASSERT_GT(released.size(), 3u * 188);
+    EXPECT_EQ(copyOf(ByteView(released).subspan(188 + 5, 28)),
+              fromHex("02b01d 0001 c1 0000 e012f000 1be012f000 81e013f006 050441432d33"));
+    const TempDir dir;
+    const std::string path = dir.write("ts", released);
+    EXPECT_EQ(probe(path, "a", "codec_name,sample_rate,nb_read_packets -count_packets"),
+              "ac3,48000," + std::to_string(packetsOf(source).size()));
+}
+
 TEST(ConvToTS, TimesMpegAudioByItsOwnFrames)
 {
     const std::vector<MediaPacket> frames = packetsOf(toneFixture("mp2", 44100));

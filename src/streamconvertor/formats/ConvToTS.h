@@ -44,7 +44,7 @@ private:
     bool m_decodesByCount = false;            ///< Pictures are decoded one frame apart, as their times do not tell.
     std::optional<int64_t> m_audioOffset;     ///< Of the sound's clock from the pictures', in ticks of 90 kHz.
     StreamPackage::CMediaClock m_videoClock{MediaBase::kMpegTicksPerSecond};
-    CMpegAudioTrack m_audio;
+    CMpegAudioTrack m_audio{CMpegAudioTrack::Ac3::Carried};
     Bytes m_pes;
 };
 
