@@ -515,6 +515,8 @@ std::vector<Case> soundDecodedOrToldOf()
     const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
     add(row(kAc3, {"asf", "wav", "ts", "ps", "zvps"}));
     add(row(kMsAdpcm, {"mp464", "mp4noseek", "mov", "mov64", "ts", "ps", "zvps", "flv"}, {"flv"}));
+    const Source ac3Avi = ffmpeg("Mpeg4_25_Ac3_Avi", "avi", kPictures + "25" + kTone + "32000 -c:v mpeg4 -c:a ac3");
+    add(row(ac3Avi, {"mp4", "mov", "avi", "asf", "wav", "ts", "ps", "zvps"}));
     const Source dts =
         ffmpeg("H264_25_Dts_Ts", "ts", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a dca -strict -2 -ac 2");
     const std::vector<std::string> targets = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi",
