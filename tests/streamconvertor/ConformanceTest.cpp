@@ -631,15 +631,14 @@ std::vector<Case> allCases()
 /// what holds no picture that they carry.
 std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
 {
-    const std::vector<std::string> toG711 = {"GStreamerH264_25_Alaw_Avi", "H264_25_Alaw_Avi", "H264_25_Ulaw_Avi",
-                                             "Mpeg4_25_ImaAdpcm_Avi"};
+    const std::vector<std::string> toG711 = {"GStreamerH264WithB_25_Pcm_Avi", "GStreamerH264_25_Alaw_Avi",
+                                             "H264_25_Alaw_Avi", "H264_25_Ulaw_Avi", "Mpeg4_25_ImaAdpcm_Avi"};
     const std::vector<std::string> refused = {"Aac_Ts",  "Alaw_Wav",         "GStreamerAlaw_Wav",
                                               "Pcm_Wav", "GStreamerPcm_Wav", "Jpeg_25_Avi"};
     // ffprobe takes these for MP4: the bytes where its probe looks for a box are the "skip" of x264's options.
     const std::vector<std::string> gdpsOnly = {"BareH264WithB_30000_1001", "H264_25_Aac_Avi", "H264_25_Alaw_Avi",
                                                "H264_25_Ulaw_Avi"};
-    const std::vector<std::string> elsewhere = {"BareMpeg4_30000_1001", "H264_25_Ac3_Ts", "Mpeg4_25_MsAdpcm_Avi",
-                                                "GStreamerH264WithB_25_Pcm_Avi"};
+    const std::vector<std::string> elsewhere = {"BareMpeg4_30000_1001", "H264_25_Ac3_Ts", "Mpeg4_25_MsAdpcm_Avi"};
     const auto among = [](const std::vector<std::string>& names, const std::string& name) {
         return std::ranges::find(names, name) != names.end();
     };

@@ -50,6 +50,30 @@ MpegStreamType speechType(EncodeType codec)
     }
 }
 
+/// The decode and presentation times of a picture that has them, in ticks after the first picture's decode time,
+/// which `first` keeps.
+std::pair<uint64_t, uint64_t> sourceTimes(const ParserFrameInfo& frame, std::optional<int64_t>& first)
+{
+    const int64_t decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : frame.presentationTime;
+    first = first.value_or(decodeTime);
+    return {static_cast<uint64_t>(std::max<int64_t>(decodeTime - *first, 0)),
+            static_cast<uint64_t>(std::max<int64_t>(frame.presentationTime - *first, 0))};
+}
+
+/// In ticks of 90 kHz, where the stream says.
+uint32_t durationOf(const ParserFrameInfo& frame)
+{
+    return frame.frameDuration > 0 ? static_cast<uint32_t>(frame.frameDuration) : 0;
+}
+
+/// How long a decoder holds back the pictures of a stream without times to put them in order, up to `bound` ticks.
+uint32_t heldBackOf(const ParserFrameInfo& picture, uint32_t bound)
+{
+    const uint32_t duration = durationOf(picture);
+    const uint32_t frameLength = duration > 0 ? duration : kMpegTicksPerSecond / formatOf(picture).frameRate;
+    return std::min(static_cast<uint32_t>(std::max(picture.reorderFrames, 0)) * frameLength, bound);
+}
+
 } // namespace
 
 template <class Write>
@@ -88,13 +112,8 @@ void CStdPSPackaging::packVideoFrame(const ParserFrameInfo& frame, ByteWriter& o
 void CStdPSPackaging::beginPicture(const ParserFrameInfo& frame, ByteWriter& out)
 {
     if (frame.presentationTime < 0) {
-        const uint32_t duration = frame.frameDuration > 0 ? static_cast<uint32_t>(frame.frameDuration) : 0;
-        if (!m_heldBack) {
-            const uint32_t frameLength = duration > 0 ? duration : kMpegTicksPerSecond / formatOf(frame).frameRate;
-            const auto reorder = static_cast<uint32_t>(std::max(frame.reorderFrames, 0));
-            m_heldBack = std::min(reorder * frameLength, kPtsLead);
-        }
-        m_writer.beginPicture(out, 0, duration);
+        m_heldBack = m_heldBack.value_or(heldBackOf(frame, kPtsLead));
+        m_writer.beginPicture(out, 0, durationOf(frame));
         return;
     }
     const int64_t decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : frame.presentationTime;
@@ -231,25 +250,6 @@ uint64_t CPeerSoundClock::next(const ParserFrameInfo& frame, const CPeerSoundTra
     return time;
 }
 
-namespace {
-
-/// The decode and presentation times of a picture that has them, in ticks after the first picture's decode time,
-/// which `first` keeps.
-std::pair<uint64_t, uint64_t> sourceTimes(const ParserFrameInfo& frame, std::optional<int64_t>& first)
-{
-    const int64_t decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : frame.presentationTime;
-    first = first.value_or(decodeTime);
-    return {static_cast<uint64_t>(std::max<int64_t>(decodeTime - *first, 0)),
-            static_cast<uint64_t>(std::max<int64_t>(frame.presentationTime - *first, 0))};
-}
-
-uint32_t durationOf(const ParserFrameInfo& frame)
-{
-    return frame.frameDuration > 0 ? static_cast<uint32_t>(frame.frameDuration) : 0;
-}
-
-} // namespace
-
 void CGDPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
     m_writer.setFormat(formatOf(frame));
@@ -268,8 +268,10 @@ void CGDPSPackaging::packVideoFrame(const ParserFrameInfo& frame, ByteWriter& ou
 
 void CGDPSPackaging::beginPicture(const ParserFrameInfo& frame, ByteWriter& out)
 {
-    if (frame.presentationTime < 0)
+    if (frame.presentationTime < 0) {
+        m_heldBack = m_heldBack.value_or(heldBackOf(frame, kPtsLead));
         return m_writer.beginPicture(out, kPackStuffing, durationOf(frame));
+    }
     const auto [decodeOffset, presentationOffset] = sourceTimes(frame, m_firstDecodeTime);
     m_writer.beginTimedPicture(out, static_cast<uint32_t>(decodeOffset), static_cast<uint32_t>(presentationOffset),
                                kPackStuffing);
@@ -280,7 +282,10 @@ void CGDPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& ou
     const auto sound = m_sound.encode(frame);
     if (!sound)
         return;
-    const uint64_t pts = m_soundClock.next(frame, *sound, m_firstDecodeTime, m_writer.originPts(), m_writer.pts());
+    // Without the source's times, the sound starts where the first picture is decoded, as players that hold pictures
+    // back to reorder them play it.
+    const uint64_t origin = m_writer.originPts() - m_heldBack.value_or(0);
+    const uint64_t pts = m_soundClock.next(frame, *sound, m_firstDecodeTime, origin, m_writer.pts());
     m_writer.writePackHeader(out, kPackStuffing);
     if (withMap && m_mapRequests++ % kRequestsPerMap == 0)
         writeStreamMap(out);
@@ -312,8 +317,11 @@ void CGAYSPackaging::nextPicture(const ParserFrameInfo& frame)
         std::tie(m_decodeTime, m_presentationTime) = sourceTimes(frame, m_firstDecodeTime);
         return;
     }
-    // Each picture lasts as long as the stream says, or one frame at its rate; the first is at 0.
-    m_decodeTime = m_presentationTime = m_countedClock.now();
+    // Each picture lasts as long as the stream says, or one frame at its rate; the first is decoded at 0, and shown
+    // after the pictures that a decoder holds back, as the sound from 0 on is heard.
+    m_heldBack = m_heldBack.value_or(heldBackOf(frame, kMpegTicksPerSecond));
+    m_decodeTime = m_countedClock.now();
+    m_presentationTime = m_decodeTime + *m_heldBack;
     if (const uint32_t duration = durationOf(frame); duration > 0)
         m_countedClock.advance(duration, kMpegTicksPerSecond);
     else

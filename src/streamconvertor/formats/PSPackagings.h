@@ -118,6 +118,7 @@ private:
     StreamPackage::CPsWriter m_writer{kPtsLead, 0};
     uint64_t m_mapRequests = 0;
     std::optional<int64_t> m_firstDecodeTime; ///< On the source's clock, where it has one.
+    std::optional<uint32_t> m_heldBack;       ///< Ticks of pictures that a decoder holds back, for untimed pictures.
     CPeerSoundTrack m_sound;
     CPeerSoundClock m_soundClock;
 };
@@ -138,8 +139,9 @@ private:
     PsVideoFormat m_format;
     std::optional<int64_t> m_firstDecodeTime; ///< On the source's clock, where it has one.
     StreamPackage::CMediaClock m_countedClock{MediaBase::kMpegTicksPerSecond}; ///< For pictures without times.
-    uint64_t m_decodeTime = 0;       ///< Of the latest picture, after the first one's.
-    uint64_t m_presentationTime = 0; ///< The same.
+    uint64_t m_decodeTime = 0;          ///< Of the latest picture, after the first one's.
+    uint64_t m_presentationTime = 0;    ///< The same.
+    std::optional<uint32_t> m_heldBack; ///< Ticks of pictures that a decoder holds back, for untimed pictures.
     bool m_soundWritten = false;
     CPeerSoundTrack m_sound;
     CPeerSoundClock m_soundClock;
