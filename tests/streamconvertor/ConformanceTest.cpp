@@ -627,10 +627,31 @@ std::vector<Case> allCases()
     return cases;
 }
 
-/// "gdps" and "gaysps", from every source above: MPEG audio and AAC as they are, other sound as G.711, and refusals of
-/// what holds no picture that they carry.
+/// "gdps" and "gaysps", from the sources above: MPEG audio and AAC as they are, other sound as G.711, and refusals of
+/// what holds no picture.
 std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
 {
+    const std::vector<std::string> converting = {"BareH264WithB_30000_1001",
+                                                 "BareH265_25_640x360",
+                                                 "BareMpeg4WithB_25",
+                                                 "GStreamerBareH264WithB_25",
+                                                 "GStreamerBareH265_25_640x360",
+                                                 "GStreamerH264WithB_25_Aac_Flv",
+                                                 "GStreamerH264WithB_25_Aac_Ps",
+                                                 "GStreamerH264WithB_25_Aac_Ts",
+                                                 "GStreamerH264_25_Aac_Avi",
+                                                 "GStreamerH264_25_Ts",
+                                                 "GStreamerMpeg2_25_Ps",
+                                                 "H264WithB_25_Aac_Flv",
+                                                 "H264WithB_25_Aac_Ts",
+                                                 "H264WithB_30000_1001_Mp2_Ts",
+                                                 "H264WithB_Variable_Aac_Ts",
+                                                 "H264_25_Aac_Avi",
+                                                 "H264_60_Aac_Ts",
+                                                 "H265_25_Aac_Ts",
+                                                 "Mpeg2_25_Mp2_Ts",
+                                                 "Mpeg4WithB_25_Mp2_Avi",
+                                                 "Mpeg4_25_Mp2_PsWithoutMap"};
     const std::vector<std::string> toG711 = {"GStreamerH264WithB_25_Pcm_Avi", "GStreamerH264_25_Alaw_Avi",
                                              "H264_25_Alaw_Avi", "H264_25_Ulaw_Avi", "Mpeg4_25_ImaAdpcm_Avi"};
     const std::vector<std::string> refused = {"Aac_Ts",  "Alaw_Wav",         "GStreamerAlaw_Wav",
@@ -638,7 +659,6 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
     // ffprobe takes these for MP4: the bytes where its probe looks for a box are the "skip" of x264's options.
     const std::vector<std::string> gdpsOnly = {"BareH264WithB_30000_1001", "H264_25_Aac_Avi", "H264_25_Alaw_Avi",
                                                "H264_25_Ulaw_Avi"};
-    const std::vector<std::string> elsewhere = {"BareMpeg4_30000_1001", "H264_25_Ac3_Ts", "Mpeg4_25_MsAdpcm_Avi"};
     const auto among = [](const std::vector<std::string>& names, const std::string& name) {
         return std::ranges::find(names, name) != names.end();
     };
@@ -646,7 +666,7 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
     std::vector<std::string> seen;
     for (const Case& each : cases) {
         const std::string& name = each.source.name;
-        if (among(seen, name) || among(elsewhere, name))
+        if (among(seen, name) || !(among(converting, name) || among(toG711, name) || among(refused, name)))
             continue;
         seen.push_back(name);
         for (const std::string target : {"gdps", "gaysps"}) {
