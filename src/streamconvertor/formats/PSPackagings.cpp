@@ -36,6 +36,12 @@ MpegStreamType standardVideoType(EncodeType codec)
     return codec == EncodeType::Mpeg2 ? MpegStreamType::Mpeg2Video : mpeg4OrH264(codec);
 }
 
+/// The peers' flavours name all other video as H.264, which players would take H.265 and MPEG-2 for.
+MpegStreamType peerVideoType(EncodeType codec)
+{
+    return codec == EncodeType::H265 || codec == EncodeType::Mpeg2 ? standardVideoType(codec) : mpeg4OrH264(codec);
+}
+
 MpegStreamType speechType(EncodeType codec)
 {
     switch (codec) {
@@ -294,7 +300,7 @@ void CGDPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& ou
 
 void CGDPSPackaging::writeStreamMap(ByteWriter& out) const
 {
-    writeFixedStreamMap(out, m_writer.format(), standardVideoType(m_writer.format().codec), m_sound.streamType());
+    writeFixedStreamMap(out, m_writer.format(), peerVideoType(m_writer.format().codec), m_sound.streamType());
 }
 
 void CGDPSPackaging::writePicture(ByteView picture, ByteWriter& out) const
@@ -361,7 +367,7 @@ void CGAYSPackaging::writeHeaders(ByteWriter& out) const
     std::swap(format.width, format.height);
     StreamPackage::CGaysPsWriter::writePackHeader(out, m_decodeTime);
     writeSystemHeader(out);
-    writeFixedStreamMap(out, format, standardVideoType(format.codec), m_sound.streamType());
+    writeFixedStreamMap(out, format, peerVideoType(format.codec), m_sound.streamType());
 }
 
 } // namespace Zarvo::StreamConvertor
