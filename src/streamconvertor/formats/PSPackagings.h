@@ -90,7 +90,8 @@ private:
 class CPeerSoundClock {
 public:
     /// `firstDecodeTime` is the source's time at which the first picture is decoded, where it has one, and `origin`
-    /// is that picture's decode time on the flavour's clock; `latest` where sound of unknown length goes.
+    /// the time stamp of that moment on the flavour's clock; sound of a length that its codec does not tell goes to
+    /// `latest`.
     uint64_t next(const StreamParser::ParserFrameInfo& frame, const CPeerSoundTrack::Frames& sound,
                   std::optional<int64_t> firstDecodeTime, uint64_t origin, uint64_t latest);
 
