@@ -19,6 +19,9 @@ struct Source {
     std::string maker; ///< An ffmpeg command's arguments, or a GStreamer pipeline that ends in "filesink location=".
     bool byGStreamer = false;
     int heldBack = 0; ///< So many last pictures may stay in the parser: those of bare streams without a next start.
+    /// ffmpeg's arguments for raw pictures in Matroska that a GStreamer pipeline reads first, for timing that
+    /// GStreamer's own sources cannot give.
+    std::string rawPictures;
 };
 
 enum class Outcome { Converts, Refuses, LeavesSoundOut };
@@ -136,8 +139,11 @@ std::string made(const Source& source)
     // Made anew for each test: GStreamer's sources are quick to make.
     static const TempDir dir;
     const std::string path = dir.file(source.name + "." + source.extension);
+    const std::string input =
+        source.rawPictures.empty() ? ""
+                                   : "filesrc location=" + fixture(source.rawPictures, "mkv") + " ! matroskademux ! ";
     if (!std::filesystem::exists(path))
-        outputOf("gst-launch-1.0 -q " + source.maker + path);
+        outputOf("gst-launch-1.0 -q " + input + source.maker + path);
     return path;
 }
 
@@ -505,6 +511,75 @@ std::vector<Case> moviesAndTheirSources()
     return cases;
 }
 
+/// Sources of the codecs, rates and muxers that the lists above lack, each into every target that ffmpeg and
+/// GStreamer read.
+std::vector<Case> everyMuxersCodecsAndRates()
+{
+    const std::vector<std::string> everyTarget = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "wav",
+                                                  "asf", "avi",   "flv",       "zvps", "ts",   "ps"};
+    const auto allBut = [&](const std::vector<std::string>& left) {
+        std::vector<std::string> targets;
+        std::ranges::copy_if(everyTarget, std::back_inserter(targets),
+                             [&](const std::string& target) { return std::ranges::find(left, target) == left.end(); });
+        return targets;
+    };
+    const std::string pictures = "video/x-raw,width=320,height=240,framerate=";
+    const std::string mp3 = "audiotestsrc num-buffers=200 samplesperbuffer=441 ! audio/x-raw,rate=44100 ! lamemp3enc ! "
+                            "mpegaudioparse ! mux. ";
+    const std::string aac = "audiotestsrc num-buffers=94 samplesperbuffer=1024 ! audio/x-raw,rate=48000 ! voaacenc ! "
+                            "aacparse ! mux. ";
+    const Source jpeg = {"GStreamerJpeg_25_Pcm_Avi", "avi",
+                         "videotestsrc num-buffers=50 ! " + pictures + "25/1 ! jpegenc ! mux. " + kGStreamerSound +
+                             "rate=16000 ! mux. avimux name=mux ! filesink location=",
+                         true};
+    const Source ntsc = {"GStreamerH264WithB_30000_1001_Mp3_Ts", "ts",
+                         "videotestsrc num-buffers=60 ! " + pictures + "30000/1001 ! x264enc bframes=2 ! h264parse ! mux. " +
+                             mp3 + "mpegtsmux name=mux ! filesink location=",
+                         true};
+    const Source sixty = {"GStreamerH264_60_Mp2_Ps", "ps",
+                          "videotestsrc num-buffers=120 ! " + pictures +
+                              "60/1 ! x264enc bframes=0 ! h264parse ! mux. audiotestsrc num-buffers=100 "
+                              "samplesperbuffer=960 ! audio/x-raw,rate=48000 ! twolamemp2enc ! mpegaudioparse ! mux. "
+                              "mpegpsmux name=mux ! filesink location=",
+                          true};
+    // GStreamer's MPEG-4 encoder gives its pictures no times, so its muxers cannot place them beside sound.
+    const Source mpeg4 = {"GStreamerMpeg4_25_Avi", "avi",
+                          "videotestsrc num-buffers=50 ! " + pictures +
+                              "25/1 ! avenc_mpeg4 ! mpeg4videoparse ! avimux ! filesink location=",
+                          true};
+    const Source h265 = {"GStreamerH265_25_Aac_Ts", "ts",
+                         "videotestsrc num-buffers=50 ! " + pictures + "25/1 ! x265enc ! h265parse ! mux. " + aac +
+                             "mpegtsmux name=mux ! filesink location=",
+                         true};
+    const Source variable = {
+        "GStreamerH264WithB_Variable_Aac_Ts", "ts",
+        "videoconvert ! x264enc bframes=2 ! h264parse ! mux. " + aac + "mpegtsmux name=mux ! filesink location=", true, 0,
+        kPictures + "50 -vf 'select=lt(t\\,1)*not(mod(n\\,2))+gte(t\\,1)' -fps_mode vfr -c:v rawvideo -pix_fmt yuv420p"};
+    const std::vector<Source> everywhere = {
+        {"GStreamerH264_25_Mp3_Avi", "avi",
+         kGStreamerPictures + "bframes=0 ! h264parse ! mux. " + mp3 + "avimux name=mux ! filesink location=", true},
+        {"GStreamerH264_25_Mp3_Flv", "flv",
+         kGStreamerPictures + "bframes=0 ! h264parse ! mux. " + mp3 + "flvmux name=mux ! filesink location=", true},
+        {"GStreamerH264_25_Alaw_Flv", "flv",
+         kGStreamerPictures + "bframes=0 ! h264parse ! mux. " + kGStreamerSound +
+             "rate=8000 ! alawenc ! mux. flvmux name=mux ! filesink location=",
+         true},
+        ffmpeg("H264_25_Mp3_Flv", "flv", kPictures + "25" + kTone + "44100 -c:v libx264 -bf 0 -c:a libmp3lame"),
+        ffmpeg("H264_25_Alaw_Flv", "flv", kPictures + "25" + kTone + "8000 -c:v libx264 -bf 0 -c:a pcm_alaw"),
+        sixty,
+    };
+    std::vector<Case> cases;
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    for (const Source& source : everywhere)
+        add(row(source, everyTarget));
+    add(row(jpeg, allBut({"zvps"}), {"flv", "ts", "ps"}));
+    add(row(mpeg4, allBut({"wav", "zvps"}), {"flv"}));
+    add(row(ntsc, allBut({"zvps"})));
+    add(row(h265, allBut({"zvps"}), allBut({"wav", "ts", "ps", "zvps"})));
+    add(row(variable, allBut({"asf", "avi", "flv", "zvps"})));
+    return cases;
+}
+
 std::vector<Case> allCases()
 {
     const std::vector<std::string> mp4s = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
@@ -535,6 +610,7 @@ std::vector<Case> allCases()
     // Sound that nothing here decodes is left out, and said to be.
     add(row(kAc3, with(mp4s, {"avi", "flv"}), {}, with(mp4s, {"avi", "flv"})));
     add(moviesAndTheirSources());
+    add(everyMuxersCodecsAndRates());
     // Program streams, written and read, and MPEG-4 timed by its VOPs.
     for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
                                  kBareH264, kGStreamerVideo})
