@@ -577,6 +577,11 @@ std::vector<Case> everyMuxersCodecsAndRates()
     add(row(ntsc, allBut({"zvps"})));
     add(row(h265, allBut({"zvps"}), allBut({"wav", "ts", "ps", "zvps"})));
     add(row(variable, allBut({"asf", "avi", "flv", "zvps"})));
+    // ffmpeg's program stream of MPEG-2, in packs of a DVD's sectors.
+    const Source mpeg2 =
+        ffmpeg("Mpeg2_25_Mp2_PsWithoutMap", "ps", kPictures + "25" + kTone + "48000 -c:v mpeg2video -c:a mp2 -f vob");
+    add(row(mpeg2, everyTarget, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv"}));
+    add(row(ffmpeg("ImaAdpcm_Wav", "wav", kTone.substr(1) + "22050 -c:a adpcm_ima_wav"), {"wav", "zvps"}));
     return cases;
 }
 

@@ -12,17 +12,21 @@ namespace Zarvo::StreamParser {
 
 /// Parses an MPEG-2 program stream: each audio packet is a frame, and video packets are joined and cut into pictures.
 /// One thread at a time.
-class CPSStream final : public CPackStream {
+class CPSStream : public CPackStream {
 public:
     CPSStream();
 
     StreamType getStreamType() const override { return StreamType::Ps; }
     Result flush(CLogicData& window, IFrameCallBack& sink) override;
 
-private:
-    enum class Content { Nothing, Skipped, Map, Audio, Video };
+protected:
+    /// For program streams whose packs are found by a scan of their own.
+    explicit CPSStream(const PackScan& scan) : CPackStream(scan) {}
 
     void parsePack(ByteView pack) override;
+
+private:
+    enum class Content { Nothing, Skipped, Map, Audio, Video };
 
     /// Also takes note of the stream's codec.
     Content classify(uint8_t streamId);
