@@ -139,9 +139,9 @@ std::string made(const Source& source)
     // Made anew for each test: GStreamer's sources are quick to make.
     static const TempDir dir;
     const std::string path = dir.file(source.name + "." + source.extension);
-    const std::string input =
-        source.rawPictures.empty() ? ""
-                                   : "filesrc location=" + fixture(source.rawPictures, "mkv") + " ! matroskademux ! ";
+    const std::string input = source.rawPictures.empty()
+                                  ? ""
+                                  : "filesrc location=" + fixture(source.rawPictures, "mkv") + " ! matroskademux ! ";
     if (!std::filesystem::exists(path))
         outputOf("gst-launch-1.0 -q " + input + source.maker + path);
     return path;
@@ -515,8 +515,8 @@ std::vector<Case> moviesAndTheirSources()
 /// GStreamer read.
 std::vector<Case> everyMuxersCodecsAndRates()
 {
-    const std::vector<std::string> everyTarget = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "wav",
-                                                  "asf", "avi",   "flv",       "zvps", "ts",   "ps"};
+    const std::vector<std::string> everyTarget = {"mp4", "mp464", "mp4noseek", "mov",  "mov64", "wav",
+                                                  "asf", "avi",   "flv",       "zvps", "ts",    "ps"};
     const auto allBut = [&](const std::vector<std::string>& left) {
         std::vector<std::string> targets;
         std::ranges::copy_if(everyTarget, std::back_inserter(targets),
@@ -533,8 +533,9 @@ std::vector<Case> everyMuxersCodecsAndRates()
                              "rate=16000 ! mux. avimux name=mux ! filesink location=",
                          true};
     const Source ntsc = {"GStreamerH264WithB_30000_1001_Mp3_Ts", "ts",
-                         "videotestsrc num-buffers=60 ! " + pictures + "30000/1001 ! x264enc bframes=2 ! h264parse ! mux. " +
-                             mp3 + "mpegtsmux name=mux ! filesink location=",
+                         "videotestsrc num-buffers=60 ! " + pictures +
+                             "30000/1001 ! x264enc bframes=2 ! h264parse ! mux. " + mp3 +
+                             "mpegtsmux name=mux ! filesink location=",
                          true};
     const Source sixty = {"GStreamerH264_60_Mp2_Ps", "ps",
                           "videotestsrc num-buffers=120 ! " + pictures +
@@ -552,9 +553,13 @@ std::vector<Case> everyMuxersCodecsAndRates()
                              "mpegtsmux name=mux ! filesink location=",
                          true};
     const Source variable = {
-        "GStreamerH264WithB_Variable_Aac_Ts", "ts",
-        "videoconvert ! x264enc bframes=2 ! h264parse ! mux. " + aac + "mpegtsmux name=mux ! filesink location=", true, 0,
-        kPictures + "50 -vf 'select=lt(t\\,1)*not(mod(n\\,2))+gte(t\\,1)' -fps_mode vfr -c:v rawvideo -pix_fmt yuv420p"};
+        "GStreamerH264WithB_Variable_Aac_Ts",
+        "ts",
+        "videoconvert ! x264enc bframes=2 ! h264parse ! mux. " + aac + "mpegtsmux name=mux ! filesink location=",
+        true,
+        0,
+        kPictures +
+            "50 -vf 'select=lt(t\\,1)*not(mod(n\\,2))+gte(t\\,1)' -fps_mode vfr -c:v rawvideo -pix_fmt yuv420p"};
     const std::vector<Source> everywhere = {
         {"GStreamerH264_25_Mp3_Avi", "avi",
          kGStreamerPictures + "bframes=0 ! h264parse ! mux. " + mp3 + "avimux name=mux ! filesink location=", true},
@@ -577,11 +582,44 @@ std::vector<Case> everyMuxersCodecsAndRates()
     add(row(ntsc, allBut({"zvps"})));
     add(row(h265, allBut({"zvps"}), allBut({"wav", "ts", "ps", "zvps"})));
     add(row(variable, allBut({"asf", "avi", "flv", "zvps"})));
+    // MP4, MOV and FLV hold no MPEG-2, and WAV holds no pictures.
+    const std::vector<std::string> noMpeg2 = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv"};
+    std::vector<std::string> noBareMpeg2 = noMpeg2;
+    noBareMpeg2.push_back("wav");
     // ffmpeg's program stream of MPEG-2, in packs of a DVD's sectors.
     const Source mpeg2 =
         ffmpeg("Mpeg2_25_Mp2_PsWithoutMap", "ps", kPictures + "25" + kTone + "48000 -c:v mpeg2video -c:a mp2 -f vob");
-    add(row(mpeg2, everyTarget, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv"}));
+    add(row(mpeg2, everyTarget, noMpeg2));
     add(row(ffmpeg("ImaAdpcm_Wav", "wav", kTone.substr(1) + "22050 -c:a adpcm_ima_wav"), {"wav", "zvps"}));
+    const Source gstreamerMpeg2 = {
+        "GStreamerMpeg2_25_Mp2_Ts", "ts",
+        "videotestsrc num-buffers=50 ! " + pictures +
+            "25/1 ! mpeg2enc format=3 ! mpegvideoparse ! mux. audiotestsrc num-buffers=100 samplesperbuffer=960 ! "
+            "audio/x-raw,rate=48000 ! twolamemp2enc ! mpegaudioparse ! mux. mpegtsmux name=mux ! filesink location=",
+        true};
+    add(row(gstreamerMpeg2, everyTarget, noMpeg2));
+    add(row(ffmpeg("Mpeg4_25_Aac_Ts", "ts", kPictures + "25" + kTone + "48000 -c:v mpeg4 -c:a aac"), everyTarget,
+            {"flv"}));
+    const Source bareMpeg4 = {
+        "GStreamerBareMpeg4_25", "m4v",
+        "videotestsrc num-buffers=50 ! " + pictures + "25/1 ! avenc_mpeg4 ! mpeg4videoparse ! filesink location=", true,
+        1};
+    add(row(bareMpeg4, everyTarget, {"flv", "wav"}));
+    const Source bareMpeg2 = {"GStreamerBareMpeg2_25", "m2v",
+                              "videotestsrc num-buffers=50 ! " + pictures +
+                                  "25/1 ! mpeg2enc format=3 ! mpegvideoparse ! filesink location=",
+                              true, 1};
+    for (const Source& source :
+         {bareMpeg2, ffmpeg("BareMpeg2_25", "m2v", kPictures + "25 -c:v mpeg2video -f mpeg2video", 1)})
+        add(row(source, everyTarget, noBareMpeg2));
+    add(row(ffmpeg("H264WithB_25_Pcm_Avi", "avi", kPictures + "25" + kTone + "16000 -c:v libx264 -bf 2 -c:a pcm_s16le"),
+            {"asf", "avi", "ps", "ts", "wav"}));
+    const Source pcmFlv = {"GStreamerH264_25_Pcm_Flv", "flv",
+                           kGStreamerPictures + "bframes=0 ! h264parse ! mux. audiotestsrc num-buffers=100 "
+                                                "samplesperbuffer=882 ! audio/x-raw,rate=44100,channels=1 ! mux. "
+                                                "flvmux name=mux ! filesink location=",
+                           true};
+    add(row(pcmFlv, allBut({"ts"})));
     return cases;
 }
 
