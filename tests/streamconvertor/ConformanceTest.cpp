@@ -620,6 +620,27 @@ std::vector<Case> everyMuxersCodecsAndRates()
                                                 "flvmux name=mux ! filesink location=",
                            true};
     add(row(pcmFlv, allBut({"ts"})));
+    // 30000/1001 and 60 fps in AVI and FLV.
+    add(row(ffmpeg("H264_30000_1001_Aac_Avi", "avi",
+                   kPictures + "30000/1001" + kTone + "48000 -c:v libx264 -bf 0 -c:a aac"),
+            everyTarget));
+    const Source gstreamerSixty = {"GStreamerH264_60_Aac_Flv", "flv",
+                                   "videotestsrc num-buffers=120 ! " + pictures +
+                                       "60/1 ! x264enc bframes=0 ! h264parse ! mux. " + aac +
+                                       "flvmux name=mux ! filesink location=",
+                                   true};
+    add(row(gstreamerSixty, everyTarget));
+    const Source gstreamerNtsc = {"GStreamerH264_30000_1001_Alaw_Avi", "avi",
+                                  "videotestsrc num-buffers=60 ! " + pictures +
+                                      "30000/1001 ! x264enc bframes=0 ! h264parse ! mux. " + kGStreamerSound +
+                                      "rate=8000 ! alawenc ! mux. avimux name=mux ! filesink location=",
+                                  true};
+    add(row(gstreamerNtsc, allBut({"zvps"})));
+    add(row(ffmpeg("H264WithB_30000_1001_Aac_Flv", "flv",
+                   kPictures + "30000/1001" + kTone + "48000 -c:v libx264 -bf 2 -c:a aac"),
+            allBut({"zvps"})));
+    add(row(ffmpeg("Mpeg4_60_Pcm_Avi", "avi", kPictures + "60" + kTone + "16000 -c:v mpeg4 -c:a pcm_s16le"),
+            allBut({"zvps"}), {"flv"}));
     return cases;
 }
 
