@@ -619,7 +619,7 @@ std::vector<Case> everyMuxersCodecsAndRates()
                                                 "samplesperbuffer=882 ! audio/x-raw,rate=44100,channels=1 ! mux. "
                                                 "flvmux name=mux ! filesink location=",
                            true};
-    add(row(pcmFlv, allBut({"ts"})));
+    add(row(pcmFlv, everyTarget));
     // 30000/1001 and 60 fps in AVI and FLV.
     add(row(ffmpeg("H264_30000_1001_Aac_Avi", "avi",
                    kPictures + "30000/1001" + kTone + "48000 -c:v libx264 -bf 0 -c:a aac"),

@@ -19,6 +19,8 @@ void CMpegAudioTrack::observe(const StreamParser::ParserFrameInfo& frame)
 std::optional<CMpegAudioTrack::Frames> CMpegAudioTrack::encode(const StreamParser::ParserFrameInfo& frame)
 {
     observe(frame);
+    if (!m_firstPresentationTime)
+        m_firstPresentationTime = frame.presentationTime;
     if (m_streamType == MediaBase::MpegStreamType::Aac) {
         const Frames frames{frame.payloadBytes(), m_clock.now()};
         advanceAacClock(frames.data);

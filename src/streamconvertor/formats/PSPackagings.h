@@ -40,7 +40,7 @@ public:
 private:
     static constexpr uint32_t kPtsLead = 3600;
 
-    /// `presentationTime` is the source's time of the sound that the frames begin with, or -1.
+    /// `presentationTime` is the source's time of the first sound, or -1.
     void packSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out, bool withMap);
 
     /// Has `write` write a picture to `out`, or to the pictures that wait.
