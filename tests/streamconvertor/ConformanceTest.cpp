@@ -582,6 +582,21 @@ std::vector<Case> everyMuxersCodecsAndRates()
     add(row(ntsc, allBut({"zvps"})));
     add(row(h265, allBut({"zvps"}), allBut({"wav", "ts", "ps", "zvps"})));
     add(row(variable, allBut({"asf", "avi", "flv", "zvps"})));
+    // The variable rate in FLV and PS too.
+    add(row(
+        ffmpeg("H264WithB_Variable_Aac_Flv", "flv",
+               kPictures + "50" + kTone +
+                   "48000 -vf 'select=lt(t\\,1)*not(mod(n\\,2))+gte(t\\,1)' -fps_mode vfr -c:v libx264 -bf 2 -c:a aac"),
+        allBut({"asf", "avi", "flv", "zvps"})));
+    for (const auto& [muxer, extension, container] :
+         {std::tuple("flvmux", "flv", "Flv"), std::tuple("mpegpsmux", "ps", "Ps")}) {
+        Source source = variable;
+        source.name = std::string("GStreamerH264WithB_Variable_Aac_") + container;
+        source.extension = extension;
+        source.maker =
+            "videoconvert ! x264enc bframes=2 ! h264parse ! mux. " + aac + muxer + " name=mux ! filesink location=";
+        add(row(source, allBut({"avi", "zvps"})));
+    }
     // MP4, MOV and FLV hold no MPEG-2, and WAV holds no pictures.
     const std::vector<std::string> noMpeg2 = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv"};
     std::vector<std::string> noBareMpeg2 = noMpeg2;
