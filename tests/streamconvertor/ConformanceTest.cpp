@@ -605,6 +605,20 @@ std::vector<Case> everyMuxersCodecsAndRates()
     const Source mpeg2 =
         ffmpeg("Mpeg2_25_Mp2_PsWithoutMap", "ps", kPictures + "25" + kTone + "48000 -c:v mpeg2video -c:a mp2 -f vob");
     add(row(mpeg2, everyTarget, noMpeg2));
+    // MPEG-2 with B pictures.
+    add(row(ffmpeg("Mpeg2WithB_25_Mp2_Ts", "ts", kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2"),
+            everyTarget, noMpeg2));
+    add(row(ffmpeg("Mpeg2WithB_25_Mp2_PsWithoutMap", "ps",
+                   kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2 -f vob"),
+            allBut({"asf", "ts", "ps"}), noMpeg2));
+    const Source gstreamerMpeg2WithB = {
+        "GStreamerMpeg2WithB_25_Ps", "ps",
+        "videotestsrc num-buffers=50 ! " + pictures +
+            "25/1 ! mpeg2enc format=3 b-per-refframe=2 ! mpegpsmux ! filesink location=",
+        true};
+    for (const Source& source : {gstreamerMpeg2WithB, ffmpeg("BareMpeg2WithB_25", "m2v",
+                                                             kPictures + "25 -c:v mpeg2video -bf 2 -f mpeg2video", 1)})
+        add(row(source, everyTarget, noBareMpeg2));
     add(row(ffmpeg("ImaAdpcm_Wav", "wav", kTone.substr(1) + "22050 -c:a adpcm_ima_wav"), {"wav", "zvps"}));
     const Source gstreamerMpeg2 = {
         "GStreamerMpeg2_25_Mp2_Ts", "ts",
