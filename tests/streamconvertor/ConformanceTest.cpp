@@ -610,7 +610,7 @@ std::vector<Case> everyMuxersCodecsAndRates()
             everyTarget, noMpeg2));
     add(row(ffmpeg("Mpeg2WithB_25_Mp2_PsWithoutMap", "ps",
                    kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2 -f vob"),
-            allBut({"asf", "ts", "ps"}), noMpeg2));
+            everyTarget, noMpeg2));
     const Source gstreamerMpeg2WithB = {
         "GStreamerMpeg2WithB_25_Ps", "ps",
         "videotestsrc num-buffers=50 ! " + pictures +

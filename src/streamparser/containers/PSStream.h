@@ -39,6 +39,9 @@ private:
     bool readVideo(ByteView packet);
     void deliverPicture(ParserFrameInfo& picture);
     void estimateTimes(ParserFrameInfo& picture);
+    /// The time at which an MPEG-2 picture is shown, by its place in its group. Takes note of the places of those
+    /// that have times.
+    std::optional<int64_t> mpeg2PresentationTime(const ParserFrameInfo& picture);
 
     std::map<uint8_t, uint8_t> m_streamTypes; ///< By stream id.
     bool m_mapSeen = false;
@@ -59,6 +62,11 @@ private:
     std::optional<int64_t> m_lastDecodeTime; ///< Of the latest picture.
     int64_t m_shortestDelay = INT64_MAX;     ///< From decoding a picture to showing it.
     int64_t m_referenceDelay = 0;            ///< The same, of the latest picture other than B.
+    struct TimedPlace {
+        uint32_t temporalReference = 0;
+        int64_t presentationTime = 0;
+    };
+    std::optional<TimedPlace> m_timedPlace; ///< Of the latest timed MPEG-2 picture of the current group.
     CPSVideoAssembler m_assembler{copies()};
 };
 
