@@ -683,6 +683,13 @@ std::vector<Case> everyMuxersCodecsAndRates()
                                                 "flvmux name=mux ! filesink location=",
                            true};
     add(row(pcmFlv, everyTarget));
+    // Sound of a format that AVI's reader does not know is left out, and said to be.
+    const std::vector<std::string> told = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi", "asf", "flv", "zvps"};
+    std::vector<std::string> toldOrRefused = told;
+    toldOrRefused.push_back("wav");
+    for (const auto& [name, codec] : {std::pair("H264_25_Ac3_Avi", "ac3"), std::pair("H264_25_Pcm24_Avi", "pcm_s24le")})
+        add(row(ffmpeg(name, "avi", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a " + codec), toldOrRefused,
+                {"wav"}, told));
     // 30000/1001 and 60 fps in AVI and FLV.
     add(row(ffmpeg("H264_30000_1001_Aac_Avi", "avi",
                    kPictures + "30000/1001" + kTone + "48000 -c:v libx264 -bf 0 -c:a aac"),
