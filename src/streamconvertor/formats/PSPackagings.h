@@ -22,7 +22,7 @@ public:
     virtual void packAudioFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out, bool withMap) = 0;
 
     /// Those that its map names by a stream type that it means.
-    virtual bool carriesVideo(StreamParser::EncodeType /*codec*/) const { return true; }
+    virtual bool carriesVideo(StreamParser::EncodeType codec) const { return StreamPackage::isMpegSystemsVideo(codec); }
 
     /// Sound that comes before the first picture tells what the map names.
     virtual void observeAudio(const StreamParser::ParserFrameInfo& /*frame*/) {}
@@ -40,10 +40,6 @@ public:
     void packAudioFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out, bool withMap) override;
     void observeAudio(const StreamParser::ParserFrameInfo& frame) override { m_audio.observe(frame); }
     void packAudioEnd(ByteWriter& out) override;
-    bool carriesVideo(StreamParser::EncodeType codec) const override
-    {
-        return StreamPackage::isMpegSystemsVideo(codec);
-    }
 
 private:
     static constexpr uint32_t kPtsLead = 3600;
