@@ -40,7 +40,8 @@ inline std::string codecName(FrameType type, EncodeType codec)
                                                              {Mp3, "mp3"},
                                                              {G7221, "g722_1"},
                                                              {Audio8Bit, "audio_8bit"},
-                                                             {Ac3, "ac3"}};
+                                                             {Ac3, "ac3"},
+                                                             {SwfAdpcm, "adpcm_swf"}};
     const auto& names = type == FrameType::Audio ? kAudio : kVideo;
     const auto name = names.find(codec);
     if (codec == Unknown)

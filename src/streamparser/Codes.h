@@ -109,6 +109,7 @@ enum class EncodeType : int32_t {
     G7221 = 34,
     Audio8Bit = 48,
     Ac3 = 49,
+    SwfAdpcm = 50, ///< The ADPCM of FLV's sound format 1, in blocks of its own.
 };
 
 constexpr bool isH264(EncodeType type)

@@ -105,6 +105,10 @@ double displayAspect(const std::string& path)
 /// From the first picture shown to the end of the last.
 double videoLength(const Probed& file)
 {
+    if (file.pictureTimes.empty()) {
+        ADD_FAILURE() << "ffprobe finds no picture";
+        return 0;
+    }
     const auto [first, last] = std::ranges::minmax(file.pictureTimes);
     return last - first + file.frameLength;
 }
@@ -204,6 +208,7 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     const Probed source = probed(input);
     const Probed file = probed(output);
     if (!source.pictureTimes.empty() && test.target != "wav") {
+        ASSERT_FALSE(file.pictureTimes.empty()) << "ffprobe finds no picture in " << output;
         const auto pictures = int(source.pictureTimes.size());
         EXPECT_LE(int(file.pictureTimes.size()), pictures);
         EXPECT_GE(int(file.pictureTimes.size()), pictures - test.source.heldBack);
@@ -267,6 +272,8 @@ const Source kPsMpeg4 =
     ffmpeg("Mpeg4_25_Mp2_PsWithoutMap", "ps", kPictures + "25" + kTone + "48000 -c:v mpeg4 -c:a mp2 -f vob");
 const Source kMsAdpcm =
     ffmpeg("Mpeg4_25_MsAdpcm_Avi", "avi", kPictures + "25" + kTone + "22050 -c:v mpeg4 -c:a adpcm_ms");
+const Source kPcm24 =
+    ffmpeg("H264_25_Pcm24_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a pcm_s24le");
 const Source kAc3 = ffmpeg("H264_25_Ac3_Ts", "ts", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a ac3");
 const Source kFlv =
     ffmpeg("H264WithB_25_Aac_Flv", "flv", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -c:a aac");
@@ -689,8 +696,7 @@ std::vector<Case> everyMuxersCodecsAndRates()
     const std::vector<std::string> told = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi", "asf", "flv", "zvps"};
     std::vector<std::string> toldOrRefused = told;
     toldOrRefused.push_back("wav");
-    add(row(ffmpeg("H264_25_Pcm24_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a pcm_s24le"),
-            toldOrRefused, {"wav"}, told));
+    add(row(kPcm24, toldOrRefused, {"wav"}, told));
     // 30000/1001 and 60 fps in AVI and FLV.
     add(row(ffmpeg("H264_30000_1001_Aac_Avi", "avi",
                    kPictures + "30000/1001" + kTone + "48000 -c:v libx264 -bf 0 -c:a aac"),
@@ -730,6 +736,20 @@ std::vector<Case> soundDecodedOrToldOf()
     const std::vector<std::string> targets = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi",
                                               "asf", "flv",   "ts",        "ps",  "zvps"};
     add(row(dts, targets, {}, targets));
+    return cases;
+}
+
+/// Sound of the other formats that ffmpeg writes into AVI, WAV and FLV, into the streams that transcode it: carried,
+/// decoded, or left out aloud, never dropped without a word.
+std::vector<Case> soundOfEveryFormat()
+{
+    std::vector<Case> cases;
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    // Its files and "zvps" say so already.
+    add(row(kPcm24, {"ts", "ps"}, {}, {"ts", "ps"}));
+    const Source swf =
+        ffmpeg("H264_25_SwfAdpcm_Flv", "flv", kPictures + "25" + kTone + "44100 -c:v libx264 -bf 0 -c:a adpcm_swf");
+    add(row(swf, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "wav", "asf", "avi", "flv", "zvps", "ts", "ps"}));
     return cases;
 }
 
@@ -799,6 +819,7 @@ std::vector<Case> allCases()
     add(moviesAndTheirSources());
     add(everyMuxersCodecsAndRates());
     add(soundDecodedOrToldOf());
+    add(soundOfEveryFormat());
     add(picturesNamedByTheirCodec());
     add(printedRefusals());
     // Program streams, written and read, and MPEG-4 timed by its VOPs.

@@ -26,6 +26,8 @@ AVCodecID codecIdOf(EncodeType codec)
         return AV_CODEC_ID_ADPCM_IMA_WAV;
     case EncodeType::MsAdpcm:
         return AV_CODEC_ID_ADPCM_MS;
+    case EncodeType::SwfAdpcm:
+        return AV_CODEC_ID_ADPCM_SWF;
     case EncodeType::Ac3:
         return AV_CODEC_ID_AC3;
     default:
@@ -99,9 +101,9 @@ bool CCodecDecoder::open(const ParserFrameInfo& frame)
 
     // The global log level is the application's; this silences our decoder alone.
     context->log_level_offset = AV_LOG_MAX_OFFSET;
-    const bool inBlocks = id == AV_CODEC_ID_ADPCM_IMA_WAV || id == AV_CODEC_ID_ADPCM_MS;
+    const bool inBlocks = id == AV_CODEC_ID_ADPCM_IMA_WAV || id == AV_CODEC_ID_ADPCM_MS || id == AV_CODEC_ID_ADPCM_SWF;
     if (inBlocks) {
-        // A frame of these is one block.
+        // A frame of these is one block, which names neither its rate nor its channels.
         constexpr int kBitsPerCodedSample = 4;
         context->sample_rate = frame.sampleRate;
         context->block_align = frame.payloadLength;

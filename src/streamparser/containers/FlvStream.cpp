@@ -34,7 +34,7 @@ EncodeType audioCodecOf(uint8_t soundFormat, int32_t bitsPerSample)
     case FlvSoundFormat::PcmInHostOrder:
         return EncodeType::Pcm16;
     case FlvSoundFormat::Adpcm:
-        return EncodeType::MsAdpcm;
+        return EncodeType::SwfAdpcm;
     case FlvSoundFormat::PcmLittleEndian:
         return bitsPerSample == 8 ? EncodeType::Pcm8 : EncodeType::Pcm16;
     case FlvSoundFormat::G711A:
