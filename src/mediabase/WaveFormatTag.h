@@ -10,5 +10,7 @@ constexpr uint16_t kPcm = 0x0001;
 constexpr uint16_t kAlaw = 0x0006;
 constexpr uint16_t kMulaw = 0x0007;
 constexpr uint16_t kImaAdpcm = 0x0011;
+/// The codec's own tag follows, as the first two bytes of the sub-format's GUID.
+constexpr uint16_t kExtensible = 0xFFFE;
 
 } // namespace Zarvo::MediaBase::WaveFormatTag

@@ -115,6 +115,8 @@ ConvertResult ConvertContext::convertParsedFrames()
             m_source.sound = true;
             m_source.soundCodec = frame.encodeType;
         }
+        // Sound sent ahead of the pictures is written with the first of them.
+        m_soundConverted |= m_converter->wroteEarlySound();
     }
     return m_output.failed() ? kWriteFailed : kOk;
 }

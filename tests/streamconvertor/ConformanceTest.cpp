@@ -184,6 +184,11 @@ void expectG711Like(const TempDir& dir, const std::string& output, const Probed&
                 kSoundTolerance);
 }
 
+ProcessResult zvConvert(const std::string& target, const std::string& input, const std::string& output)
+{
+    return run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
+}
+
 class Conformance : public testing::TestWithParam<Case> {};
 
 TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
@@ -192,8 +197,7 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     const TempDir dir;
     const std::string input = made(test.source);
     const std::string output = dir.file("out." + test.target);
-    const ProcessResult converted =
-        run(buildPath("bin/zv-convert") + " --to " + test.target + " " + input + " " + output);
+    const ProcessResult converted = zvConvert(test.target, input, output);
 
     if (test.outcome == Outcome::Refuses) {
         EXPECT_EQ(converted.exitCode, 1);
@@ -692,11 +696,8 @@ std::vector<Case> everyMuxersCodecsAndRates()
                                                 "flvmux name=mux ! filesink location=",
                            true};
     add(row(pcmFlv, everyTarget));
-    // Sound of a format that AVI's reader does not know is left out, and said to be.
-    const std::vector<std::string> told = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi", "asf", "flv", "zvps"};
-    std::vector<std::string> toldOrRefused = told;
-    toldOrRefused.push_back("wav");
-    add(row(kPcm24, toldOrRefused, {"wav"}, told));
+    // 24-bit PCM under the extensible wave format.
+    add(row(kPcm24, everyTarget));
     // 30000/1001 and 60 fps in AVI and FLV.
     add(row(ffmpeg("H264_30000_1001_Aac_Avi", "avi",
                    kPictures + "30000/1001" + kTone + "48000 -c:v libx264 -bf 0 -c:a aac"),
@@ -745,11 +746,39 @@ std::vector<Case> soundOfEveryFormat()
 {
     std::vector<Case> cases;
     const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
-    // Its files and "zvps" say so already.
-    add(row(kPcm24, {"ts", "ps"}, {}, {"ts", "ps"}));
+    const auto avi = [](const std::string& name, const std::string& sound) {
+        return ffmpeg(name, "avi", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a " + sound);
+    };
+    // Sound of a format that AVI's reader does not know is left out, and said to be.
+    const std::vector<std::string> told = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi",
+                                           "asf", "flv",   "zvps",      "ts",  "ps"};
+    std::vector<std::string> toldOrRefused = told;
+    toldOrRefused.push_back("wav");
+    add(row(avi("H264_25_Float_Avi", "pcm_f32le"), toldOrRefused, {"wav"}, told));
+    add(row(avi("H264_25_Pcm32_Avi", "pcm_s32le"), {"mp4", "avi", "asf", "flv", "wav", "ts", "ps", "zvps"}));
+    // GStreamer names 24-bit PCM by the plain wave format, whose samples are three bytes wide.
+    const std::string pcm24 = "audiotestsrc num-buffers=100 samplesperbuffer=320 ! "
+                              "audio/x-raw,format=S24LE,channels=1,rate=16000 ! ";
+    const Source gstreamerPcm24 = {"GStreamerH264_25_Pcm24_Avi", "avi",
+                                   kGStreamerPictures + "bframes=0 ! h264parse ! mux. " + pcm24 +
+                                       "mux. avimux name=mux ! filesink location=",
+                                   true};
+    add(row(gstreamerPcm24, {"mp4", "avi", "asf", "flv", "wav", "ts", "ps", "zvps"}));
+    add(row({"GStreamerPcm24_Wav", "wav", pcm24 + "wavenc ! filesink location=", true}, {"wav", "zvps"}));
+    add(row(ffmpeg("Pcm24_Wav", "wav", kTone.substr(1) + "48000 -c:a pcm_s24le"), {"wav", "zvps"}));
     const Source swf =
         ffmpeg("H264_25_SwfAdpcm_Flv", "flv", kPictures + "25" + kTone + "44100 -c:v libx264 -bf 0 -c:a adpcm_swf");
-    add(row(swf, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "wav", "asf", "avi", "flv", "zvps", "ts", "ps"}));
+    const std::vector<std::string> everyTarget = {"mp4", "mp464", "mp4noseek", "mov",  "mov64", "wav",
+                                                  "asf", "avi",   "flv",       "zvps", "ts",    "ps"};
+    add(row(swf, everyTarget));
+    // GStreamer's MPEG-4 encoder gives its pictures no times, so its AVI muxer writes all the sound before them.
+    const Source soundFirst = {"GStreamerMpeg4_25_Mp3_AviSoundFirst", "avi",
+                               "videotestsrc num-buffers=50 ! video/x-raw,width=320,height=240,framerate=25/1 ! "
+                               "avenc_mpeg4 ! mpeg4videoparse ! mux. audiotestsrc num-buffers=200 samplesperbuffer=441 "
+                               "! audio/x-raw,rate=44100 ! lamemp3enc ! mpegaudioparse ! mux. avimux name=mux ! "
+                               "filesink location=",
+                               true};
+    add(row(soundFirst, everyTarget, {"flv"}));
     return cases;
 }
 
@@ -944,8 +973,7 @@ TEST(ProgramStreamConformance, PicturesAreCutWhereverThePacketsEnd)
         for (const std::string target : {"mp4", "ts", "ps"}) {
             const TempDir dir;
             const std::string output = dir.file("out." + target);
-            const ProcessResult converted =
-                run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
+            const ProcessResult converted = zvConvert(target, input, output);
             ASSERT_EQ(converted.exitCode, 0) << converted.err;
             EXPECT_EQ(pictureMd5s(output), sourcePictures) << frames << " to " << target;
             const Probed file = probed(output);
@@ -966,8 +994,7 @@ TEST(ProgramStreamConformance, Mpeg2PicturesKeepTheirLastByte)
     for (const std::string target : {"avi", "asf"}) {
         const TempDir dir;
         const std::string output = dir.file("out." + target);
-        const ProcessResult converted =
-            run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
+        const ProcessResult converted = zvConvert(target, input, output);
         ASSERT_EQ(converted.exitCode, 0) << converted.err;
         EXPECT_EQ(pictureMd5s(output), sourcePictures) << target;
     }
@@ -1043,8 +1070,7 @@ TEST(SoundAndPictures, MeetInBothPlayers)
         for (const std::string target : {"asf", "avi", "flv", "mp4", "ts"}) {
             const TempDir dir;
             const std::string output = dir.file("out." + target);
-            const ProcessResult converted =
-                run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
+            const ProcessResult converted = zvConvert(target, input, output);
             ASSERT_EQ(converted.exitCode, 0) << converted.err;
             const auto [flash, beep] = flashAndBeep(output);
             EXPECT_NEAR(flash - beep, sourceFlash - sourceBeep, kSoundTolerance)
@@ -1052,6 +1078,30 @@ TEST(SoundAndPictures, MeetInBothPlayers)
             const auto [shownFlash, heardBeep] = flashAndBeepInGStreamer(dir, output);
             EXPECT_NEAR(shownFlash - heardBeep, sourceShown - sourceHeard, kSoundTolerance)
                 << name << " to " << target << " in GStreamer";
+        }
+    }
+}
+
+// Samples wider than 16 bits keep their most significant bits: the sound is as loud as the source's, not noise.
+TEST(SoundConformance, WidePcmIsAsLoudAsTheSource)
+{
+    const Source gstreamerPcm24 = {"GStreamerPcm24_Wav", "wav",
+                                   "audiotestsrc num-buffers=100 samplesperbuffer=320 ! "
+                                   "audio/x-raw,format=S24LE,channels=1,rate=16000 ! wavenc ! filesink location=",
+                                   true};
+    const Source pcm32 =
+        ffmpeg("H264_25_Pcm32_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a pcm_s32le");
+    for (const Source& source : {kPcm24, pcm32, gstreamerPcm24}) {
+        const std::string input = made(source);
+        const double sourceLoudness = loudness("-i " + input);
+        ASSERT_GT(sourceLoudness, 1000) << source.name;
+        for (const std::string target : {"wav", "zvps"}) {
+            const TempDir dir;
+            const std::string output = dir.file("out." + target);
+            const ProcessResult converted = zvConvert(target, input, output);
+            ASSERT_EQ(converted.exitCode, 0) << converted.err;
+            EXPECT_NEAR(loudness("-i " + output), sourceLoudness, 0.1 * sourceLoudness)
+                << source.name << " to " << target;
         }
     }
 }

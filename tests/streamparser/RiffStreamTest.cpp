@@ -67,8 +67,10 @@ TEST_P(AviCodec, GivesAllThePicturesAndAudioThatFfmpegMuxed)
 TEST(AviStream, CountsBitsForOneChannelAndNamesNoCodecForUnknownAudio)
 {
     EXPECT_EQ(audioFormatOf(Parser().parse(readFile(tone("-ac 2 -c pcm_s16le", "avi")))), std::tuple(16, 16000, 16, 2));
-    for (const std::string codec : {"wmav2", "pcm_s24le"})
+    for (const std::string codec : {"wmav2", "pcm_f32le"})
         EXPECT_EQ(std::get<0>(audioFormatOf(Parser().parse(readFile(tone("-c " + codec, "avi"))))), 0) << codec;
+    // The extensible format names PCM by its sub-format.
+    EXPECT_EQ(audioFormatOf(Parser().parse(readFile(tone("-c pcm_s24le", "avi")))), std::tuple(16, 16000, 24, 1));
     // MPEG audio, AC-3 and IMA ADPCM are known, and keep the rate that they state.
     EXPECT_EQ(std::get<0>(audioFormatOf(Parser().parse(readFile(tone("-c mp2", "avi"))))), 31);
     const auto ac3 = audioFormatOf(Parser().parse(readFile(tone("-c ac3", "avi"))));

@@ -32,9 +32,17 @@ bool CPCMDecode::decode(const ParserFrameInfo& frame, Pcm& samples) const
         expandBytes(frame.payloadBytes(), unsignedToLinear, samples);
         return true;
     }
+    // Wider samples keep their 16 most significant bits.
+    constexpr int kWidest = 32;
+    const int bytes = frame.bitsPerSample > 16 && frame.bitsPerSample <= kWidest && frame.bitsPerSample % 8 == 0
+                          ? frame.bitsPerSample / 8
+                          : 2;
     MediaBase::ByteReader in(frame.payloadBytes());
-    samples.resize(in.remaining() / sizeof(int16_t));
-    std::ranges::generate(samples, [&] { return static_cast<int16_t>(in.le16()); });
+    samples.resize(in.remaining() / size_t(bytes));
+    std::ranges::generate(samples, [&] {
+        in.skip(size_t(bytes) - 2);
+        return static_cast<int16_t>(in.le16());
+    });
     return true;
 }
 

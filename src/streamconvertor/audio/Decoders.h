@@ -14,7 +14,7 @@ public:
     virtual bool decode(const StreamParser::ParserFrameInfo& frame, Pcm& samples) const = 0;
 };
 
-/// Signed little-endian 16-bit samples, or unsigned 8-bit ones.
+/// Signed little-endian samples of 16, 24 or 32 bits, or unsigned 8-bit ones.
 class CPCMDecode : public IDecode {
 public:
     bool decode(const StreamParser::ParserFrameInfo& frame, Pcm& samples) const override;

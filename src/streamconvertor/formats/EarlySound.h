@@ -34,7 +34,8 @@ public:
     /// A picture before the first one written.
     void passOver() { m_passedOver = true; }
 
-    /// Hands `write` what belongs with the picture or after it, oldest first, and forgets the rest.
+    /// Hands `write`, which tells whether it wrote the sound, what belongs with the picture or after it, oldest first,
+    /// and forgets the rest.
     template <class Write>
     void release(const StreamParser::ParserFrameInfo& firstPicture, const Write& write)
     {
@@ -49,9 +50,12 @@ public:
                                       each.frame.streamType == StreamParser::StreamType::Avi;
             if (fromTheStart ||
                 (time >= 0 && firstPicture.presentationTime >= 0 && time + kLeeway >= firstPicture.presentationTime))
-                write(each.frame);
+                m_written |= write(each.frame);
         }
     }
+
+    /// Whether `release` wrote any of the sound: a source may send all of it ahead of the pictures.
+    bool written() const { return m_written; }
 
 private:
     struct Held {
@@ -61,6 +65,7 @@ private:
 
     std::vector<Held> m_held;
     bool m_passedOver = false;
+    bool m_written = false;
 };
 
 } // namespace Zarvo::StreamConvertor

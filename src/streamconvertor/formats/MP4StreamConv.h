@@ -15,6 +15,7 @@ public:
     ConvertType getType() const override { return ConvertType::Mp4; }
     ConvertResult openOutput(int preheaderlen) override;
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) override;
+    bool wroteEarlySound() const override { return m_earlySound.written(); }
 
     /// kUnsupported when a file got no track because its video's codec was refused.
     ConvertResult finish() override;

@@ -38,7 +38,7 @@ bool CMovieStreamConv::inputFrame(const ParserFrameInfo& frame)
     m_started = m_started || starts;
     const bool packed = m_started && pack(videoRecord(frame));
     if (starts)
-        m_earlySound.release(frame, [this](const ParserFrameInfo& sound) { inputAudio(sound); });
+        m_earlySound.release(frame, [this](const ParserFrameInfo& sound) { return inputAudio(sound); });
     return packed;
 }
 

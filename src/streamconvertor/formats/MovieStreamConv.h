@@ -15,6 +15,7 @@ public:
 
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) final;
     ConvertResult finish() final;
+    bool wroteEarlySound() const final { return m_earlySound.written(); }
 
 private:
     virtual bool carriesVideo(StreamParser::EncodeType codec) const = 0;

@@ -90,8 +90,10 @@ bool CMpegStreamConv::write(const ParserFrameInfo& frame)
         writeAudio(frame, out);
     m_output.append(m_block);
     bool written = !m_block.empty();
-    if (starts)
-        m_earlySound.release(frame, [&](const ParserFrameInfo& sound) { written |= write(sound); });
+    if (starts) {
+        m_earlySound.release(frame, [&](const ParserFrameInfo& sound) { return write(sound); });
+        written |= m_earlySound.written();
+    }
     return written;
 }
 

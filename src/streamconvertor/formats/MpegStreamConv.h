@@ -19,6 +19,7 @@ public:
 
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) final;
     bool flush() final;
+    bool wroteEarlySound() const final { return m_earlySound.written(); }
     ConvertResult finish() final;
     bool refusedEveryPicture() const final { return m_refused && !m_started; }
 

@@ -30,6 +30,9 @@ public:
 
     virtual void setConvertMode(int /*mode*/, int /*extra*/) {}
 
+    /// Whether it wrote sound that waited for the first picture, when that picture came.
+    virtual bool wroteEarlySound() const { return false; }
+
     /// Whether the source's pictures were all refused, since the destination cannot carry their codec.
     virtual bool refusedEveryPicture() const { return false; }
 

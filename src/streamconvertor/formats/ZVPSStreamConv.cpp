@@ -21,7 +21,8 @@ bool CZVPSStreamConv::inputFrame(const StreamParser::ParserFrameInfo& frame)
         const bool packed = pack(videoRecord(frame));
         if (starts) {
             m_pictures = Pictures::Started;
-            m_earlySound.release(frame, [this](const StreamParser::ParserFrameInfo& sound) { inputSound(sound); });
+            m_earlySound.release(frame,
+                                 [this](const StreamParser::ParserFrameInfo& sound) { return inputSound(sound); });
         }
         return packed;
     }

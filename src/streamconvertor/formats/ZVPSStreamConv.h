@@ -14,6 +14,7 @@ public:
 
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) override;
     bool flush() override;
+    bool wroteEarlySound() const override { return m_earlySound.written(); }
     bool refusedEveryPicture() const override { return m_refused && m_pictures != Pictures::Started; }
 
 private:

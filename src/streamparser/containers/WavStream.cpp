@@ -47,7 +47,10 @@ size_t CWavStream::deliverFrames(CLogicData& window, size_t pos, IFrameCallBack&
     constexpr size_t kFrameSize = 4096;
 
     const bool inBlocks = m_format->formatTag == WaveFormatTag::kImaAdpcm && m_format->blockAlign != 0;
-    while (const size_t size = std::min<uint64_t>(inBlocks ? m_format->blockAlign : kFrameSize, *m_bytesLeft)) {
+    // Frames end between samples: those of 24 bits do not divide a power of two.
+    const size_t align = std::max<size_t>(m_format->blockAlign, 1);
+    const size_t frameSize = inBlocks ? align : std::max(kFrameSize / align, size_t{1}) * align;
+    while (const size_t size = std::min<uint64_t>(frameSize, *m_bytesLeft)) {
         if (!window.has(pos, size))
             return pos;
         window.setFramePositions(pos, pos);
@@ -71,7 +74,9 @@ ParserFrameInfo CWavStream::describeFrame(ByteView samples)
         frame.encodeType = EncodeType::G711U;
     frame.channels = m_format->channels;
     frame.sampleRate = int32_t(m_format->samplesPerSec);
-    frame.bitsPerSample = m_format->bitsPerSample == 8 ? 8 : 16;
+    frame.bitsPerSample = m_format->bitsPerSample == 8 || m_format->bitsPerSample == 24 || m_format->bitsPerSample == 32
+                              ? m_format->bitsPerSample
+                              : 16;
     frame.sequence = nextAudioSequence();
     frame.setFrameAndPayload(samples);
     return frame;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mediabase/ByteReader.h"
+#include "mediabase/WaveFormatTag.h"
 
 namespace Zarvo::StreamParser {
 
@@ -14,14 +15,23 @@ struct WaveFormat {
     uint16_t bitsPerSample = 0;
 };
 
+/// The extensible form gives the tag of its sub-format, and its container's bits per sample.
 inline WaveFormat readWaveFormat(MediaBase::ByteReader& in)
 {
-    return {.formatTag = in.le16(),
-            .channels = in.le16(),
-            .samplesPerSec = in.le32(),
-            .avgBytesPerSec = in.le32(),
-            .blockAlign = in.le16(),
-            .bitsPerSample = in.le16()};
+    WaveFormat format{.formatTag = in.le16(),
+                      .channels = in.le16(),
+                      .samplesPerSec = in.le32(),
+                      .avgBytesPerSec = in.le32(),
+                      .blockAlign = in.le16(),
+                      .bitsPerSample = in.le16()};
+    // The size of what follows, the valid bits, the speakers' mask, and the sub-format.
+    constexpr size_t kExtensionSize = 22;
+    if (format.formatTag == MediaBase::WaveFormatTag::kExtensible && in.remaining() >= 2 + kExtensionSize &&
+        in.le16() >= kExtensionSize) {
+        in.skip(2 + 4);
+        format.formatTag = in.le16();
+    }
+    return format;
 }
 
 } // namespace Zarvo::StreamParser
