@@ -4,6 +4,8 @@
 #include "mediabase/Adts.h"
 #include "mediabase/ByteReader.h"
 #include "mediabase/Pes.h"
+#include "streamconvertor/formats/PackerStreamConv.h"
+#include "streampackage/Packer.h"
 #include "streamparser/StreamParser.h"
 #include "support/PesPackets.h"
 
@@ -174,6 +176,38 @@ void expectG711Like(const TempDir& dir, const std::string& output, const Probed&
                 kSoundTolerance);
 }
 
+/// Every picture of the source, but for `heldBack` last ones, as long and as large.
+void expectPicturesOf(const Probed& file, const Probed& source, int heldBack)
+{
+    const auto pictures = int(source.pictureTimes.size());
+    EXPECT_LE(int(file.pictureTimes.size()), pictures);
+    EXPECT_GE(int(file.pictureTimes.size()), pictures - heldBack);
+    const double heldBackLength = (pictures - int(file.pictureTimes.size())) * source.frameLength;
+    EXPECT_NEAR(videoLength(file), videoLength(source) - heldBackLength, source.frameLength + 0.001);
+    EXPECT_EQ(std::pair(file.width, file.height), std::pair(source.width, source.height));
+}
+
+/// The sound of the source, as long and as far from the first picture.
+void expectSoundOf(const Probed& file, const Probed& source)
+{
+    ASSERT_FALSE(file.soundTimes.empty());
+    EXPECT_NEAR(file.soundLength, source.soundLength, kSoundTolerance);
+    if (!file.pictureTimes.empty()) {
+        EXPECT_NEAR(soundStart(file), soundStart(source), kSoundTolerance);
+    }
+}
+
+/// GStreamer decodes all that ffmpeg does.
+void expectDecodedByGStreamer(const std::string& output, const Probed& file)
+{
+    const TempDir decoded;
+    const auto [pictures, seconds] = decodedByGStreamer(decoded, output, file);
+    EXPECT_EQ(pictures, int(file.pictureTimes.size()));
+    if (!file.soundTimes.empty()) {
+        EXPECT_NEAR(seconds, file.soundLength, kSoundTolerance);
+    }
+}
+
 class Conformance : public testing::TestWithParam<Case> {};
 
 TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
@@ -196,12 +230,7 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     const Probed source = probed(input);
     const Probed file = probed(output);
     if (!source.pictureTimes.empty() && test.target != "wav") {
-        const auto pictures = int(source.pictureTimes.size());
-        EXPECT_LE(int(file.pictureTimes.size()), pictures);
-        EXPECT_GE(int(file.pictureTimes.size()), pictures - test.source.heldBack);
-        const double heldBack = (pictures - int(file.pictureTimes.size())) * source.frameLength;
-        EXPECT_NEAR(videoLength(file), videoLength(source) - heldBack, source.frameLength + 0.001);
-        EXPECT_EQ(std::pair(file.width, file.height), std::pair(source.width, source.height));
+        expectPicturesOf(file, source, test.source.heldBack);
         EXPECT_NEAR(displayAspect(output), displayAspect(input), 0.001);
     }
 
@@ -213,19 +242,9 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         EXPECT_TRUE(file.soundTimes.empty());
     } else if (!source.soundTimes.empty()) {
         EXPECT_EQ(converted.err, "");
-        ASSERT_FALSE(file.soundTimes.empty());
-        EXPECT_NEAR(file.soundLength, source.soundLength, kSoundTolerance);
-        if (!file.pictureTimes.empty()) {
-            EXPECT_NEAR(soundStart(file), soundStart(source), kSoundTolerance);
-        }
+        expectSoundOf(file, source);
     }
-
-    const TempDir decoded;
-    const auto [pictures, seconds] = decodedByGStreamer(decoded, output, file);
-    EXPECT_EQ(pictures, int(file.pictureTimes.size()));
-    if (!file.soundTimes.empty()) {
-        EXPECT_NEAR(seconds, file.soundLength, kSoundTolerance);
-    }
+    expectDecodedByGStreamer(output, file);
 }
 
 const std::string kPictures = "-f lavfi -i testsrc2=size=320x240:duration=2:rate=";
@@ -804,6 +823,126 @@ TEST(SoundAndPictures, MeetInBothPlayers)
         }
     }
 }
+
+/// A source whose frames an application gives to a packer of a container type that zv-convert does not write.
+struct PackerCase {
+    Source source;
+    StreamPackage::ContainerType type{};
+    Outcome outcome = Outcome::Converts; ///< `LeavesSoundOut`: the packer refuses every sound frame.
+};
+
+std::string nameOf(StreamPackage::ContainerType type)
+{
+    using enum StreamPackage::ContainerType;
+    switch (type) {
+    case Matroska:
+        return "Matroska";
+    case PsStandard:
+        return "PsStandard";
+    case PsGays:
+        return "PsGays";
+    case AsfStream:
+        return "AsfStream";
+    case FlvStream:
+        return "FlvStream";
+    default:
+        return std::to_string(int(type));
+    }
+}
+
+void PrintTo(const PackerCase& test, std::ostream* out)
+{
+    *out << test.source.name << " to " << nameOf(test.type);
+}
+
+/// What the packer answered for the frames of each medium.
+struct Packed {
+    Bytes file;
+    int pictures = 0;
+    int refusedPictures = 0;
+    int sounds = 0;
+    int refusedSounds = 0;
+};
+
+/// Every frame that the stream parser reads of the file, given to a packer of that type as the converter gives it.
+Packed packedFrames(const std::string& input, StreamPackage::ContainerType type)
+{
+    Packed result;
+    {
+        Packer packer(type, std::nullopt);
+        const auto give = [&](const StreamParser::ParserFrameInfo& frame) {
+            const bool isVideo = frame.frameType == StreamParser::FrameType::Video;
+            if (!frame.usable() || (!isVideo && frame.frameType != StreamParser::FrameType::Audio))
+                return;
+            const StreamPackage::PackageFrameInfo record = isVideo ? CPackerStreamConv::videoRecord(frame)
+                                                                   : CPackerStreamConv::audioRecord(frame);
+            const bool refused = StreamPackage_InputFrame(packer.handle(), &record) != StreamPackage::kOk;
+            ++(isVideo ? result.pictures : result.sounds);
+            result.refusedPictures += isVideo && refused;
+            result.refusedSounds += !isVideo && refused;
+        };
+        const Bytes stream = readFile(input);
+        const int parser = StreamParser_Create(0);
+        for (size_t at = 0; at < stream.size(); at += 4096) {
+            StreamParser_InputData(parser, stream.data() + at, int(std::min<size_t>(4096, stream.size() - at)));
+            for (StreamParser::ParserFrameInfo frame; StreamParser_GetFrame(parser, &frame) == StreamParser::kOk;)
+                give(frame);
+        }
+        StreamParser_InputEnd(parser);
+        for (StreamParser::ParserFrameInfo frame; StreamParser_GetFrame(parser, &frame) == StreamParser::kOk;)
+            give(frame);
+        StreamParser_Destroy(parser);
+        result.file = packer.stop();
+    }
+    return result;
+}
+
+class PackerConformance : public testing::TestWithParam<PackerCase> {};
+
+// The packers that only an application reaches, through the packager's interface: what ffmpeg and GStreamer read of
+// their output is what the source had, or the packer refuses each frame that its container cannot carry.
+TEST_P(PackerConformance, FfmpegAndGStreamerGetWhatTheSourceHad)
+{
+    const PackerCase& test = GetParam();
+    const TempDir dir;
+    const std::string input = made(test.source);
+    const Packed packed = packedFrames(input, test.type);
+    const Probed source = probed(input);
+    ASSERT_GT(packed.pictures, 0);
+
+    if (test.outcome == Outcome::Refuses) {
+        EXPECT_EQ(packed.refusedPictures, packed.pictures);
+        return;
+    }
+    EXPECT_EQ(packed.refusedPictures, 0);
+    const std::string output = dir.write("out", packed.file);
+    const Probed file = probed(output);
+    ASSERT_FALSE(file.pictureTimes.empty());
+    expectPicturesOf(file, source, test.source.heldBack);
+    if (test.outcome == Outcome::LeavesSoundOut) {
+        EXPECT_EQ(packed.refusedSounds, packed.sounds);
+        EXPECT_TRUE(file.soundTimes.empty());
+    } else if (!source.soundTimes.empty()) {
+        EXPECT_EQ(packed.refusedSounds, 0);
+        expectSoundOf(file, source);
+    }
+    expectDecodedByGStreamer(output, file);
+}
+
+std::vector<PackerCase> packersOnlyAnApplicationReaches()
+{
+    using enum StreamPackage::ContainerType;
+    std::vector<PackerCase> cases;
+    for (const StreamPackage::ContainerType type : {Matroska, PsStandard, AsfStream, FlvStream})
+        cases.push_back({kGStreamerVideo, type});
+    // Matroska carries pictures alone.
+    for (const Source& source : {kH264WithB, kSixty, kAlaw})
+        cases.push_back({source, Matroska, Outcome::LeavesSoundOut});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(, PackerConformance, testing::ValuesIn(packersOnlyAnApplicationReaches()),
+                         [](const auto& info) { return info.param.source.name + "_to_" + nameOf(info.param.type); });
 
 INSTANTIATE_TEST_SUITE_P(, Conformance, testing::ValuesIn(allCases()),
                          [](const auto& info) { return info.param.source.name + "_to_" + info.param.target; });
