@@ -922,6 +922,9 @@ TEST_P(PackerConformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     if (test.outcome == Outcome::LeavesSoundOut) {
         EXPECT_EQ(packed.refusedSounds, packed.sounds);
         EXPECT_TRUE(file.soundTimes.empty());
+    } else if (test.outcome == Outcome::CarriesG711) {
+        EXPECT_EQ(packed.refusedSounds, 0);
+        expectG711Like(dir, output, file, input, source);
     } else if (!source.soundTimes.empty()) {
         EXPECT_EQ(packed.refusedSounds, 0);
         expectSoundOf(file, source);
@@ -933,11 +936,24 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
 {
     using enum StreamPackage::ContainerType;
     std::vector<PackerCase> cases;
-    for (const StreamPackage::ContainerType type : {Matroska, PsStandard, AsfStream, FlvStream})
+    for (const StreamPackage::ContainerType type : {Matroska, PsStandard, PsGays, AsfStream, FlvStream})
         cases.push_back({kGStreamerVideo, type});
-    // Matroska carries pictures alone.
-    for (const Source& source : {kH264WithB, kSixty, kAlaw})
-        cases.push_back({source, Matroska, Outcome::LeavesSoundOut});
+    // Program streams carry MPEG audio and AAC as they are.
+    for (const Source& source : {kH264WithB, kSixty, kNtsc, kH265, kMpeg2}) {
+        for (const StreamPackage::ContainerType type : {PsStandard, PsGays})
+            cases.push_back({source, type});
+    }
+    cases.push_back({kAlaw, PsStandard, Outcome::LeavesSoundOut});
+    // Matroska carries pictures alone, of H.264 and MPEG-4; the stream forms of ASF and FLV carry the sound that their
+    // headers state, as the converter makes it.
+    for (const StreamPackage::ContainerType type : {Matroska, AsfStream, FlvStream}) {
+        for (const Source& source : {kH264WithB, kSixty, kNtsc, kAlaw})
+            cases.push_back({source, type, Outcome::LeavesSoundOut});
+        cases.push_back({kH265, type, Outcome::Refuses});
+    }
+    cases.push_back({kMpeg2, Matroska, Outcome::Refuses});
+    cases.push_back({kMpeg2, AsfStream, Outcome::LeavesSoundOut});
+    cases.push_back({kMpeg2, FlvStream, Outcome::Refuses});
     return cases;
 }
 

@@ -8,7 +8,8 @@
 namespace Zarvo::StreamConvertor {
 
 using MediaBase::kMpegTicksPerSecond;
-using StreamPackage::mpeg4OrH264;
+using StreamPackage::peerVideoType;
+using StreamPackage::standardVideoType;
 using StreamPackage::MpegStreamType;
 using StreamPackage::PsVideoFormat;
 using StreamPackage::writeAudioPackets;
@@ -25,35 +26,6 @@ PsVideoFormat formatOf(const ParserFrameInfo& keyFrame)
     const int frameRate = keyFrame.frameRate > 0 ? keyFrame.frameRate : StreamParser::kDefaultFrameRate;
     return {keyFrame.encodeType, static_cast<uint32_t>(keyFrame.width), static_cast<uint32_t>(keyFrame.height),
             static_cast<uint32_t>(frameRate)};
-}
-
-MpegStreamType standardVideoType(EncodeType codec)
-{
-    if (codec == EncodeType::Svac)
-        return MpegStreamType::Svac;
-    if (codec == EncodeType::H265)
-        return MpegStreamType::H265;
-    return codec == EncodeType::Mpeg2 ? MpegStreamType::Mpeg2Video : mpeg4OrH264(codec);
-}
-
-/// The peers' flavours name all other video as H.264, which players would take H.265 and MPEG-2 for.
-MpegStreamType peerVideoType(EncodeType codec)
-{
-    return codec == EncodeType::H265 || codec == EncodeType::Mpeg2 ? standardVideoType(codec) : mpeg4OrH264(codec);
-}
-
-MpegStreamType speechType(EncodeType codec)
-{
-    switch (codec) {
-    case EncodeType::G729:
-        return MpegStreamType::G729;
-    case EncodeType::G723:
-        return MpegStreamType::G723;
-    case EncodeType::G7221:
-        return MpegStreamType::G7221;
-    default:
-        return MpegStreamType::G711;
-    }
 }
 
 /// The decode and presentation times of a picture that has them, in ticks after the first picture's decode time,
@@ -226,18 +198,8 @@ std::optional<CPeerSoundTrack::Frames> CPeerSoundTrack::encode(const ParserFrame
 
 void CPeerSoundTrack::observe(const ParserFrameInfo& frame)
 {
-    switch (frame.encodeType) {
-    case EncodeType::Aac:
-        m_streamType = MpegStreamType::Aac;
-        break;
-    case EncodeType::MpegAudio:
-    case EncodeType::Mp3:
-        m_streamType = MpegStreamType::MpegAudio;
-        break;
-    default:
-        // G.711 of every rate, and all that becomes it.
-        m_streamType = speechType(frame.encodeType);
-    }
+    // G.711 of every rate, and all that becomes it, is named G.711.
+    m_streamType = StreamPackage::soundStreamType(frame.encodeType);
 }
 
 uint64_t CPeerSoundClock::next(const ParserFrameInfo& frame, const CPeerSoundTrack::Frames& sound,

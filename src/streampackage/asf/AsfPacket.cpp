@@ -38,11 +38,8 @@ int CAsfPacket::InputFrame(const PackageFrameInfo& frame)
         return kFailed;
 
     ByteWriter out(room);
-    if (frame.frameType == FrameType::Video)
-        packVideo(frame, out);
-    else if (frame.frameType == FrameType::Audio)
-        packAudio(frame, out);
-    else
+    const bool isVideo = frame.frameType == FrameType::Video;
+    if ((!isVideo && frame.frameType != FrameType::Audio) || !(isVideo ? packVideo(frame, out) : packAudio(frame, out)))
         return kFailed;
     if (out.position() > 0)
         m_position += outputAt(m_position, room.first(out.position()));
@@ -98,12 +95,15 @@ ByteView CAsfPacket::takeKeyFrame(const PackageFrameInfo& frame, ByteWriter& out
     return picture;
 }
 
-void CAsfPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
+bool CAsfPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
 {
+    // Players read no H.265 from ASF.
+    if (frame.encodeType == EncodeType::H265 || BitmapFormat::compressionOf(frame.encodeType, "M4S2")[0] == '\0')
+        return false;
     const bool isKeyFrame = isSyncPicture(frame.frameSubtype);
     const ByteView picture = isKeyFrame ? takeKeyFrame(frame, out) : frame.payload();
     if (!started())
-        return;
+        return true;
 
     if (!m_firstDecodeTime)
         m_firstDecodeTime = frame.decodingBegins();
@@ -122,17 +122,26 @@ void CAsfPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
     constexpr uint64_t kTicksPerSecond = 90000;
     m_videoClock.advance(m_frameDuration, kTicksPerSecond);
     lastsUntil(m_videoClock.now() + (presentationMs.value_or(timeMs) - timeMs));
+    return true;
 }
 
-void CAsfPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
+bool CAsfPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
 {
     const WaveFormat format = WaveFormat::of(frame);
     if (format.tag == 0)
-        return;
+        return false;
+    // The broadcast form states its sound once, in headers that are never written again: other sound would be
+    // played as if it were that.
+    if (m_headers.broadcast && started()) {
+        const WaveFormat& stated = *m_headers.audio;
+        if (stated.tag != format.tag || stated.sampleRate != format.sampleRate ||
+            stated.channelCount() != format.channelCount() || stated.bitsPerSample != format.bitsPerSample)
+            return false;
+    }
     if (!m_headers.audio || m_headers.broadcast)
         m_headers.audio = format;
     if (!started())
-        return;
+        return true;
 
     // Pictures go in the order decoded, from 0 on, and are shown as long after as a decoder holds them back: the sound
     // begins as far after the first picture's decoding as the source has it.
@@ -145,6 +154,7 @@ void CAsfPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
     else
         m_audioClock = m_videoClock;
     lastsUntil(m_audioClock.now());
+    return true;
 }
 
 /// Players end the file at its play duration, so that runs to the end of the last picture or sound, not its start.

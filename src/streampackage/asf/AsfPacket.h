@@ -22,8 +22,9 @@ private:
     bool started() const { return m_frameDuration != 0; }
 
     ByteView takeKeyFrame(const PackageFrameInfo& frame, ByteWriter& out);
-    void packVideo(const PackageFrameInfo& frame, ByteWriter& out);
-    void packAudio(const PackageFrameInfo& frame, ByteWriter& out);
+    /// Each answers false for what the file cannot carry.
+    bool packVideo(const PackageFrameInfo& frame, ByteWriter& out);
+    bool packAudio(const PackageFrameInfo& frame, ByteWriter& out);
     void writeObject(ByteWriter& out, const AsfMediaObject& object);
     void lastsUntil(uint64_t timeMs);
 

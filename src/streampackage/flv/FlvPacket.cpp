@@ -33,10 +33,8 @@ int CFlvPacket::InputFrame(const PackageFrameInfo& frame)
         return kFailed;
 
     ByteWriter out(room);
-    if (isVideo)
-        packVideo(frame, out);
-    else
-        packAudio(frame, out);
+    if (!(isVideo ? packVideo(frame, out) : packAudio(frame, out)))
+        return kFailed;
     if (out.position() > 0)
         append(room.first(out.position()));
     return kOk;
@@ -78,11 +76,13 @@ void CFlvPacket::start(const PackageFrameInfo& keyFrame, ByteWriter& out)
     writeAvcDecoderConfiguration(out, extractSps(keyFrame.payload()), extractPps(keyFrame.payload()));
 }
 
-void CFlvPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
+bool CFlvPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
 {
     const bool isKeyFrame = StreamParser::isKeyFrame(frame.frameSubtype);
-    if (!StreamParser::isH264(frame.encodeType) || (!started() && !isKeyFrame))
-        return;
+    if (!StreamParser::isH264(frame.encodeType))
+        return false;
+    if (!started() && !isKeyFrame)
+        return true;
     if (!started())
         start(frame, out);
 
@@ -101,12 +101,15 @@ void CFlvPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
     writeAvcTagHeader(out, isKeyFrame, FlvPacketType::Media, static_cast<int32_t>(compositionMs));
     annexBToLengthPrefixed(frame.payload(), out);
     m_audioBytesSincePicture = 0;
+    return true;
 }
 
-void CFlvPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
+bool CFlvPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
 {
-    if (!started() || (frame.encodeType != EncodeType::Pcm8 && frame.encodeType != EncodeType::Pcm16))
-        return;
+    if (frame.encodeType != EncodeType::Pcm8 && frame.encodeType != EncodeType::Pcm16)
+        return false;
+    if (!started())
+        return true;
     m_metadata.hasAudio = true;
     m_metadata.audioSampleRate = frame.sampleRate;
     m_metadata.audioSampleSize = frame.bitsPerSample;
@@ -126,6 +129,7 @@ void CFlvPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
     writePcmTagHeader(out, frame.sampleRate, frame.bitsPerSample, m_metadata.stereo);
     out.bytes(frame.payload());
     m_audioBytesSincePicture += frame.dataLength;
+    return true;
 }
 
 void CFlvPacket::append(ByteView tags)

@@ -30,8 +30,9 @@ private:
     }
 
     void start(const PackageFrameInfo& keyFrame, ByteWriter& out);
-    void packVideo(const PackageFrameInfo& frame, ByteWriter& out);
-    void packAudio(const PackageFrameInfo& frame, ByteWriter& out);
+    /// Each answers false for a codec that FLV, as written here, does not carry.
+    bool packVideo(const PackageFrameInfo& frame, ByteWriter& out);
+    bool packAudio(const PackageFrameInfo& frame, ByteWriter& out);
     void append(ByteView tags);
 
     CCallerBlock m_buffer;

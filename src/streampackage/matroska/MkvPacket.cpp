@@ -40,7 +40,9 @@ int CMkvPacket::InputFrame(const PackageFrameInfo& frame)
     const std::lock_guard lock(m_mutex);
     ByteView picture = frame.payload();
     const MutableByteView room = m_buffer.reserve(kMkvMaxBlockHeaderSize + maxLengthPrefixedSize(picture.size()));
-    if (frame.frameType != FrameType::Video || picture.empty() || room.empty())
+    // Only these have a codec of the track here.
+    const bool carried = StreamParser::isH264(frame.encodeType) || frame.encodeType == EncodeType::Mpeg4;
+    if (frame.frameType != FrameType::Video || picture.empty() || room.empty() || !carried)
         return kFailed;
 
     const bool isKeyFrame = StreamParser::isKeyFrame(frame.frameSubtype);
@@ -48,7 +50,9 @@ int CMkvPacket::InputFrame(const PackageFrameInfo& frame)
         noteParameterSets(picture);
     if (!m_track && m_open && isKeyFrame)
         picture = beginTrack(frame);
-    if (!m_track || frame.encodeType != m_track->codec)
+    if (m_track && frame.encodeType != m_track->codec)
+        return kFailed;
+    if (!m_track)
         return kOk;
 
     enterClusterFor(m_clock.now());
@@ -60,7 +64,12 @@ int CMkvPacket::InputFrame(const PackageFrameInfo& frame)
 
     if (frame.frameRate != 0)
         m_frameRate = frame.frameRate;
-    m_clock.advance(1, m_frameRate);
+    // A length that the stream states is exact where the rate, in whole frames a second, is not.
+    constexpr uint64_t kTicksPerSecond = 90000;
+    if (frame.frameDuration != 0)
+        m_clock.advance(frame.frameDuration, kTicksPerSecond);
+    else
+        m_clock.advance(1, m_frameRate);
     return kOk;
 }
 

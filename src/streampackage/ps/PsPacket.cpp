@@ -56,14 +56,16 @@ int CPsPacket::pack(const PackageFrameInfo& frame, MutableByteView room)
         return kFailed;
 
     const bool isKeyFrame = StreamParser::isKeyFrame(frame.frameSubtype);
-    m_started = m_started || isAudio || isKeyFrame;
     ByteWriter out(room);
-    if (isAudio)
-        m_packaging->PackAudio(frame, out);
-    else if (isKeyFrame)
+    if (isAudio) {
+        if (!m_packaging->PackAudio(frame, out))
+            return kFailed;
+    } else if (isKeyFrame) {
         m_packaging->PackKeyFrame(frame, out);
-    else if (m_started)
+    } else if (m_started) {
         m_packaging->PackFrame(frame, out);
+    }
+    m_started = m_started || isAudio || isKeyFrame;
 
     if (!out.ok())
         return kFailed;

@@ -1,5 +1,7 @@
 #include "streampackage/ps/StdsPsPacket.h"
 
+#include <utility>
+
 namespace Zarvo::StreamPackage {
 
 void CStdsPsPacket::PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out)
@@ -13,22 +15,36 @@ void CStdsPsPacket::PackFrame(const PackageFrameInfo& frame, ByteWriter& out)
     packPicture(frame, false, out);
 }
 
-void CStdsPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
+bool CStdsPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
 {
-    if (frame.encodeType != EncodeType::MpegAudio)
-        return;
+    const MpegStreamType type = soundStreamType(frame.encodeType);
+    if (type != MpegStreamType::MpegAudio && type != MpegStreamType::Aac)
+        return false;
     m_writer.writePackHeader(out);
-    writeAudioPackets(out, frame.payload(), m_writer.pts());
+    // Readers take the sound for what the map names when its first packet comes.
+    if (std::exchange(m_soundType, type) != type)
+        writeStreamMap(frame, out);
+    writeAudioPackets(out, frame.payload(), soundPts(frame));
+    return true;
 }
 
-void CStdsPsPacket::writeStreamMap(const PackageFrameInfo& frame, ByteWriter& out) const
+uint32_t CStdsPsPacket::soundPts(const PackageFrameInfo& sound) const
 {
-    writeFixedStreamMap(out, m_writer.format(), mpeg4OrH264(frame.encodeType), MpegStreamType::G711);
+    if (m_firstPictureTime && *m_firstPictureTime >= 0 && sound.presentationTime >= 0)
+        return static_cast<uint32_t>(m_writer.originPts() + (sound.presentationTime - *m_firstPictureTime));
+    return m_writer.pts();
+}
+
+void CStdsPsPacket::writeStreamMap(const PackageFrameInfo& /*frame*/, ByteWriter& out) const
+{
+    writeFixedStreamMap(out, m_writer.format(), standardVideoType(m_writer.format().codec), m_soundType);
 }
 
 void CStdsPsPacket::packPicture(const PackageFrameInfo& frame, bool withHeaders, ByteWriter& out)
 {
-    m_writer.beginPicture(out);
+    if (!m_firstPictureTime)
+        m_firstPictureTime = frame.presentationTime;
+    m_writer.beginPicture(out, 0, m_stepsByFrameLength ? frame.frameDuration : 0);
     if (withHeaders) {
         writeStreamMap(frame, out);
         writeSystemHeader(out);

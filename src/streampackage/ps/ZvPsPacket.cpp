@@ -47,26 +47,21 @@ void CZvPsPacket::PackFrame(const PackageFrameInfo& frame, ByteWriter& out)
     CStdsPsPacket::PackFrame(frame, out);
 }
 
-void CZvPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
+bool CZvPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
 {
     if (frame.encodeType != EncodeType::Aac && frame.encodeType != EncodeType::MpegAudio)
-        return;
+        return false;
     m_lastAudio = frame;
     writer().writePackHeader(out);
     if (m_audioFrames++ % kAudioFramesPerMap == 0)
         writeStreamMap(frame, out);
-    // Sound with the source's times keeps its distance to the first picture; other sound goes with the latest.
-    uint32_t pts = writer().pts();
-    if (m_firstPictureTime && *m_firstPictureTime >= 0 && frame.presentationTime >= 0)
-        pts = static_cast<uint32_t>(writer().originPts() + (frame.presentationTime - *m_firstPictureTime));
-    writeAudioPackets(out, frame.payload(), pts);
+    writeAudioPackets(out, frame.payload(), soundPts(frame));
+    return true;
 }
 
 void CZvPsPacket::countPicture(const PackageFrameInfo& frame)
 {
     ++m_videoFrames;
-    if (!m_firstPictureTime)
-        m_firstPictureTime = frame.presentationTime;
     const bool hasOwnTime = frame.timestamp != 0 || frame.frameRate == 0;
     const uint64_t seconds = hasOwnTime ? frame.timestamp / 1000 : m_videoFrames / frame.frameRate;
     m_currentTime = m_creationTime + static_cast<int64_t>(seconds);

@@ -3,19 +3,17 @@
 #include "streampackage/HeaderValues.h"
 #include "streampackage/ps/StdsPsPacket.h"
 
-#include <optional>
-
 namespace Zarvo::StreamPackage {
 
 /// Our own flavour: the plain one with AAC too, and with a map whose "ZVSE" descriptors give each stream's format and
 /// the date. One thread at a time.
 class CZvPsPacket : public CStdsPsPacket {
 public:
-    CZvPsPacket() : CStdsPsPacket(kDtsLead) {}
+    CZvPsPacket() : CStdsPsPacket(kDtsLead, false) {}
 
     void PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out) override;
     void PackFrame(const PackageFrameInfo& frame, ByteWriter& out) override;
-    void PackAudio(const PackageFrameInfo& frame, ByteWriter& out) override;
+    bool PackAudio(const PackageFrameInfo& frame, ByteWriter& out) override;
 
 private:
     static constexpr uint32_t kDtsLead = 56'400;
@@ -33,7 +31,6 @@ private:
     VideoEntry m_videoEntry;
     PackageFrameInfo m_lastAudio; ///< For its format; the payload is gone.
     uint64_t m_videoFrames = 0;
-    std::optional<int64_t> m_firstPictureTime; ///< On the source's clock; -1 where it has none.
     uint64_t m_audioFrames = 0;
     const int64_t m_creationTime = currentTime();
     int64_t m_currentTime = m_creationTime;
