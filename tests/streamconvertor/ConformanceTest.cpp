@@ -929,8 +929,8 @@ Packed packedFrames(const std::string& input, StreamPackage::ContainerType type)
             const bool isVideo = frame.frameType == StreamParser::FrameType::Video;
             if (!frame.usable() || (!isVideo && frame.frameType != StreamParser::FrameType::Audio))
                 return;
-            const StreamPackage::PackageFrameInfo record = isVideo ? CPackerStreamConv::videoRecord(frame)
-                                                                   : CPackerStreamConv::audioRecord(frame);
+            const StreamPackage::PackageFrameInfo record =
+                isVideo ? CPackerStreamConv::videoRecord(frame) : CPackerStreamConv::audioRecord(frame);
             const bool refused = StreamPackage_InputFrame(packer.handle(), &record) != StreamPackage::kOk;
             ++(isVideo ? result.pictures : result.sounds);
             result.refusedPictures += isVideo && refused;
@@ -974,6 +974,8 @@ TEST_P(PackerConformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     const Probed file = probed(output);
     ASSERT_FALSE(file.pictureTimes.empty());
     expectPicturesOf(file, source, test.source.heldBack);
+    // Each picture is shown after the one decoded before it, also where the pictures are decoded in another order.
+    EXPECT_TRUE(std::ranges::is_sorted(file.pictureTimes));
     if (test.outcome == Outcome::LeavesSoundOut) {
         EXPECT_EQ(packed.refusedSounds, packed.sounds);
         EXPECT_TRUE(file.soundTimes.empty());

@@ -8,10 +8,10 @@
 namespace Zarvo::StreamConvertor {
 
 using MediaBase::kMpegTicksPerSecond;
-using StreamPackage::peerVideoType;
-using StreamPackage::standardVideoType;
 using StreamPackage::MpegStreamType;
+using StreamPackage::peerVideoType;
 using StreamPackage::PsVideoFormat;
+using StreamPackage::standardVideoType;
 using StreamPackage::writeAudioPackets;
 using StreamPackage::writeSystemHeader;
 using StreamParser::EncodeType;

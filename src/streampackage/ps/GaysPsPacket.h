@@ -3,6 +3,7 @@
 #include "streampackage/ps/PSPackaging.h"
 
 #include <optional>
+#include <utility>
 
 namespace Zarvo::StreamPackage {
 
@@ -16,11 +17,16 @@ public:
     bool PackAudio(const PackageFrameInfo& frame, ByteWriter& out) override;
 
 private:
+    void nextTimes(const PackageFrameInfo& frame);
+    /// Of the latest picture, in ticks of 90 kHz.
+    uint64_t packTicks() const;
+    void writePicture(const PackageFrameInfo& frame, ByteWriter& out) const;
     void writeHeaders(ByteWriter& out) const;
 
     CGaysPsWriter m_writer;
-    std::optional<int64_t> m_firstPictureTime; ///< On the source's clock; -1 where it has none.
-    MpegStreamType m_soundType = MpegStreamType::G711; ///< What the map names for the sound.
+    std::optional<int64_t> m_firstDecodeTime; ///< On the source's clock; -1 where the pictures have no times.
+    std::optional<std::pair<uint64_t, uint64_t>> m_times; ///< The latest picture's decode and presentation ticks.
+    MpegStreamType m_soundType = MpegStreamType::G711;    ///< What the map names for the sound.
 };
 
 } // namespace Zarvo::StreamPackage

@@ -72,12 +72,10 @@ public:
     void nextKeyPicture(const PsVideoFormat& format, uint32_t duration = 0);
     void nextPicture(uint32_t duration = 0);
 
-    void writePackHeader(ByteWriter& out) const { writePackHeader(out, ticks()); }
-    void writePicture(ByteWriter& out, ByteView picture) const { writePicture(out, picture, ticks()); }
     /// Of the latest picture, in ticks of 90 kHz.
     uint64_t ticks() const { return m_clock.now() * MediaBase::kMpegTicksPerMs; }
 
-    /// The same at times of its caller's, in ticks of 90 kHz.
+    /// A pack header and the PES packets of a picture at the caller's times, in ticks of 90 kHz.
     static void writePackHeader(ByteWriter& out, uint64_t ticks);
     static void writePicture(ByteWriter& out, ByteView picture, uint64_t pts);
 

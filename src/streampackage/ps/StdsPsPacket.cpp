@@ -1,5 +1,6 @@
 #include "streampackage/ps/StdsPsPacket.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Zarvo::StreamPackage {
@@ -30,6 +31,8 @@ bool CStdsPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
 
 uint32_t CStdsPsPacket::soundPts(const PackageFrameInfo& sound) const
 {
+    if (m_firstDecodeTime && sound.presentationTime >= 0)
+        return static_cast<uint32_t>(m_writer.originPts() + (sound.presentationTime - *m_firstDecodeTime));
     if (m_firstPictureTime && *m_firstPictureTime >= 0 && sound.presentationTime >= 0)
         return static_cast<uint32_t>(m_writer.originPts() + (sound.presentationTime - *m_firstPictureTime));
     return m_writer.pts();
@@ -40,11 +43,25 @@ void CStdsPsPacket::writeStreamMap(const PackageFrameInfo& /*frame*/, ByteWriter
     writeFixedStreamMap(out, m_writer.format(), standardVideoType(m_writer.format().codec), m_soundType);
 }
 
+void CStdsPsPacket::beginPicture(const PackageFrameInfo& frame, ByteWriter& out)
+{
+    if (!m_keepsSourceTimes)
+        return m_writer.beginPicture(out);
+    if (frame.presentationTime < 0)
+        return m_writer.beginPicture(out, 0, frame.frameDuration);
+    // Pictures decoded in another order than shown get both times.
+    const int64_t decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : frame.presentationTime;
+    const int64_t first = m_firstDecodeTime.value_or(decodeTime);
+    m_firstDecodeTime = first;
+    m_writer.beginTimedPicture(out, static_cast<uint32_t>(std::max<int64_t>(decodeTime - first, 0)),
+                               static_cast<uint32_t>(std::max<int64_t>(frame.presentationTime - first, 0)));
+}
+
 void CStdsPsPacket::packPicture(const PackageFrameInfo& frame, bool withHeaders, ByteWriter& out)
 {
     if (!m_firstPictureTime)
         m_firstPictureTime = frame.presentationTime;
-    m_writer.beginPicture(out, 0, m_stepsByFrameLength ? frame.frameDuration : 0);
+    beginPicture(frame, out);
     if (withHeaders) {
         writeStreamMap(frame, out);
         writeSystemHeader(out);

@@ -9,9 +9,10 @@ namespace Zarvo::StreamPackage {
 /// The plain flavour. Its sound is MPEG audio or AAC, at the time of the last picture. One thread at a time.
 class CStdsPsPacket : public IPSPackaging {
 public:
-    /// `stepsByFrameLength`: pictures whose length the stream states are that far apart, else one frame at the rate.
-    explicit CStdsPsPacket(uint32_t dtsLead = 50'000, bool stepsByFrameLength = true)
-        : m_writer(kPtsLead, dtsLead), m_stepsByFrameLength(stepsByFrameLength)
+    /// `keepsSourceTimes`: pictures keep the source's times where they have them, and else are as far apart as the
+    /// stream says; without it they are one frame apart at the rate.
+    explicit CStdsPsPacket(uint32_t dtsLead = 50'000, bool keepsSourceTimes = true)
+        : m_writer(kPtsLead, dtsLead), m_keepsSourceTimes(keepsSourceTimes)
     {
     }
 
@@ -32,8 +33,11 @@ private:
     void packPicture(const PackageFrameInfo& frame, bool withHeaders, ByteWriter& out);
 
     CPsWriter m_writer;
-    const bool m_stepsByFrameLength;
-    std::optional<int64_t> m_firstPictureTime; ///< On the source's clock; -1 where it has none.
+    void beginPicture(const PackageFrameInfo& frame, ByteWriter& out);
+
+    const bool m_keepsSourceTimes;
+    std::optional<int64_t> m_firstPictureTime;         ///< On the source's clock; -1 where it has none.
+    std::optional<int64_t> m_firstDecodeTime;          ///< Of pictures that keep the source's times.
     MpegStreamType m_soundType = MpegStreamType::G711; ///< What the map names for the sound.
 };
 
