@@ -1011,6 +1011,15 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
     cases.push_back({kMpeg2, Matroska, Outcome::Refuses});
     cases.push_back({kMpeg2, AsfStream, Outcome::LeavesSoundOut});
     cases.push_back({kMpeg2, FlvStream, Outcome::Refuses});
+    // Sources from other muxers: ffmpeg's FLV, and GStreamer's TS, whose decode times do not show the reordering.
+    for (const StreamPackage::ContainerType type : {PsStandard, PsGays})
+        cases.push_back({kFlv, type});
+    for (const Source& source : {kFlv, kGStreamerTs}) {
+        for (const StreamPackage::ContainerType type : {Matroska, AsfStream, FlvStream})
+            cases.push_back({source, type, Outcome::LeavesSoundOut});
+    }
+    cases.push_back({kMpeg4, AsfStream, Outcome::LeavesSoundOut});
+    cases.push_back({kMpeg4, FlvStream, Outcome::Refuses});
     return cases;
 }
 
