@@ -505,6 +505,16 @@ std::vector<Case> moviesAndTheirSources()
     return cases;
 }
 
+/// Where the writers time pictures and sound: sources whose pictures carry no times but are reordered, variable rates,
+/// and the rates that are not whole.
+std::vector<Case> writersTiming()
+{
+    std::vector<Case> cases;
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    add(row(kGStreamerPcmAvi, {"flv", "mp4", "mp464", "mov", "mov64", "zvps"}));
+    return cases;
+}
+
 std::vector<Case> allCases()
 {
     const std::vector<std::string> mp4s = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
@@ -535,6 +545,7 @@ std::vector<Case> allCases()
     // Sound that nothing here decodes is left out, and said to be.
     add(row(kAc3, with(mp4s, {"avi", "flv"}), {}, with(mp4s, {"avi", "flv"})));
     add(moviesAndTheirSources());
+    add(writersTiming());
     // Program streams, written and read, and MPEG-4 timed by its VOPs.
     for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
                                  kBareH264, kGStreamerVideo})

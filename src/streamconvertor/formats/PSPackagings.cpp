@@ -49,15 +49,6 @@ MpegStreamType speechType(EncodeType codec)
 
 } // namespace
 
-template <class Write>
-void CStdPSPackaging::toPictures(ByteWriter& out, const Write& write)
-{
-    if (!m_waiting)
-        return write(out);
-    ByteWriter waiting(*m_waiting);
-    write(waiting);
-}
-
 void CStdPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
     m_writer.setFormat(formatOf(frame));
@@ -67,8 +58,8 @@ void CStdPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter
     // Readers take the first time behind a pack's header for the start, and cut the sound before it: sound that
     // starts before the first picture goes first.
     if (!m_audioStart && m_heldBack.value_or(0) > 0 && m_audio.seen())
-        m_waiting.emplace();
-    toPictures(out, [&](ByteWriter& pictures) {
+        m_waiting.hold();
+    m_waiting.picture(out, [&](ByteWriter& pictures) {
         m_writer.writePackHeader(pictures);
         writePicture(frame.payloadBytes(), pictures);
     });
@@ -76,7 +67,7 @@ void CStdPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter
 
 void CStdPSPackaging::packVideoFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
-    toPictures(out, [&](ByteWriter& pictures) {
+    m_waiting.picture(out, [&](ByteWriter& pictures) {
         beginPicture(frame, pictures);
         writePicture(frame.payloadBytes(), pictures);
     });
@@ -111,14 +102,7 @@ void CStdPSPackaging::packAudioEnd(ByteWriter& out)
 {
     if (const auto sound = m_audio.close())
         packSound(*sound, -1, out, false);
-    releaseWaiting(out);
-}
-
-void CStdPSPackaging::releaseWaiting(ByteWriter& out)
-{
-    if (m_waiting)
-        out.bytes(*m_waiting);
-    m_waiting.reset();
+    m_waiting.release(out);
 }
 
 void CStdPSPackaging::packSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out,
@@ -135,14 +119,14 @@ void CStdPSPackaging::packSound(const CMpegAudioTrack::Frames& sound, int64_t pr
         m_audioStart = static_cast<uint32_t>(m_writer.originPts() + offset - m_audio.encoderDelay());
     }
     // Ahead of the pictures that wait, the clock stands where they begin.
-    if (m_waiting)
+    if (m_waiting.holding())
         MediaBase::writePackHeader(out, m_writer.originPts() - kPtsLead, StreamPackage::kPsMuxRate);
     else
         m_writer.writePackHeader(out);
     if (withMap && m_mapRequests++ % kRequestsPerMap == 0)
         writeStreamMap(out);
     writeAudioPackets(out, sound.data, static_cast<uint32_t>(*m_audioStart + sound.ticks));
-    releaseWaiting(out);
+    m_waiting.release(out);
 }
 
 void CStdPSPackaging::writeStreamMap(ByteWriter& out) const

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "streamconvertor/audio/MpegAudioTrack.h"
+#include "streampackage/WaitingPictures.h"
 #include "streampackage/ps/PsWriters.h"
 
 namespace Zarvo::StreamConvertor {
@@ -43,11 +44,6 @@ private:
     /// `presentationTime` is the source's time of the sound that the frames begin with, or -1.
     void packSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out, bool withMap);
 
-    /// Has `write` write a picture to `out`, or to the pictures that wait.
-    template <class Write>
-    void toPictures(ByteWriter& out, const Write& write);
-    /// Writes the pictures that waited for the first sound.
-    void releaseWaiting(ByteWriter& out);
     void writeStreamMap(ByteWriter& out) const;
     void beginPicture(const StreamParser::ParserFrameInfo& frame, ByteWriter& out);
     void writePicture(ByteView picture, ByteWriter& out);
@@ -55,10 +51,10 @@ private:
     StreamPackage::CPsWriter m_writer{kPtsLead, 0};
     uint64_t m_mapRequests = 0;
     CMpegAudioTrack m_audio;
-    std::optional<int64_t> m_firstDecodeTime; ///< On the source's clock, where it has one.
-    std::optional<uint32_t> m_audioStart;     ///< The PTS of the first sound.
-    std::optional<uint32_t> m_heldBack;       ///< Ticks of pictures that a decoder holds back, for untimed pictures.
-    std::optional<Bytes> m_waiting;           ///< Pictures written while the first sound, due before them, is encoded.
+    std::optional<int64_t> m_firstDecodeTime;  ///< On the source's clock, where it has one.
+    std::optional<uint32_t> m_audioStart;      ///< The PTS of the first sound.
+    std::optional<uint32_t> m_heldBack;        ///< Ticks of pictures that a decoder holds back, for untimed pictures.
+    StreamPackage::CWaitingPictures m_waiting; ///< While the first sound, due before them, is encoded.
 };
 
 /// "gdps": no system header, and video packets padded to whole words. Sound passes as it is, announced as G.711, and

@@ -28,15 +28,17 @@ int CFlvPacket::InputFrame(const PackageFrameInfo& frame)
     if (frame.payload().empty() || (!isVideo && frame.frameType != FrameType::Audio) || tagRoom > CFlvTag::kMaxDataSize)
         return kFailed;
     // The first picture's parameter sets are written twice.
-    const MutableByteView room = m_buffer.reserve(tagRoom + (started() ? 0 : frame.dataLength));
+    const MutableByteView room = m_buffer.reserve(tagRoom + (started() ? 0 : frame.dataLength) + m_waiting.size());
     if (room.empty())
         return kFailed;
 
     ByteWriter out(room);
     if (isVideo)
         packVideo(frame, out);
-    else
+    else if (started()) {
         packAudio(frame, out);
+        m_waiting.release(out);
+    }
     if (out.position() > 0)
         append(room.first(out.position()));
     return kOk;
@@ -46,11 +48,14 @@ int CFlvPacket::WriteTail()
 {
     constexpr double kTicksPerSecond = 90000;
 
-    if (isStream() || !started())
-        return kOk;
-
     Bytes bytes;
     ByteWriter out(bytes);
+    m_waiting.release(out);
+    if (isStream() || !started()) {
+        if (!bytes.empty())
+            append(bytes);
+        return kOk;
+    }
     {
         const CFlvTag tag(out, FlvTagType::Video, timeOf(m_pictures));
         writeAvcTagHeader(out, true, FlvPacketType::EndOfSequence);
@@ -83,9 +88,19 @@ void CFlvPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
     const bool isKeyFrame = StreamParser::isKeyFrame(frame.frameSubtype);
     if (!StreamParser::isH264(frame.encodeType) || (!started() && !isKeyFrame))
         return;
-    if (!started())
+    if (!started()) {
         start(frame, out);
+        // The sound of untimed pictures that a decoder holds back starts at the first one's decoding, before it is
+        // shown: its first tag goes first.
+        if (frame.presentationTime < 0 && frame.heldBack() > 0)
+            m_waiting.hold();
+    }
+    m_waiting.picture(out, [&](ByteWriter& tags) { writePicture(frame, isKeyFrame, tags); });
+    m_audioBytesSincePicture = 0;
+}
 
+void CFlvPacket::writePicture(const PackageFrameInfo& frame, bool isKeyFrame, ByteWriter& out)
+{
     constexpr int64_t kTicksPerMs = 90;
     if (m_pictures == 0) {
         m_firstPictureTime = frame.presentationTime;
@@ -94,13 +109,14 @@ void CFlvPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
             m_firstDecodeTime = frame.decodingBegins();
     }
     const uint32_t time = timeOf(m_pictures++);
-    int64_t compositionMs = m_firstDecodeTime ? frame.shownAfterDecoding() / kTicksPerMs : 0;
+    // Pictures without times are shown as long after their decoding as a decoder holds them back.
+    const bool untimed = frame.presentationTime < 0;
+    int64_t compositionMs = m_firstDecodeTime || untimed ? frame.shownAfterDecoding() / kTicksPerMs : 0;
     if (m_showsByPresentationTimes && frame.presentationTime >= 0)
         compositionMs = std::max<int64_t>((frame.presentationTime - *m_firstDecodeTime) / kTicksPerMs - time, 0);
     const CFlvTag tag(out, FlvTagType::Video, time);
     writeAvcTagHeader(out, isKeyFrame, FlvPacketType::Media, static_cast<int32_t>(compositionMs));
     annexBToLengthPrefixed(frame.payload(), out);
-    m_audioBytesSincePicture = 0;
 }
 
 void CFlvPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)

@@ -2,6 +2,7 @@
 
 #include "streampackage/CallerBlock.h"
 #include "streampackage/Package.h"
+#include "streampackage/WaitingPictures.h"
 #include "streampackage/flv/FlvTags.h"
 
 #include <optional>
@@ -31,6 +32,7 @@ private:
 
     void start(const PackageFrameInfo& keyFrame, ByteWriter& out);
     void packVideo(const PackageFrameInfo& frame, ByteWriter& out);
+    void writePicture(const PackageFrameInfo& frame, bool isKeyFrame, ByteWriter& out);
     void packAudio(const PackageFrameInfo& frame, ByteWriter& out);
     void append(ByteView tags);
 
@@ -47,6 +49,7 @@ private:
     /// The stream reorders pictures but their decode times do not show it: they are shown by their presentation
     /// times, from the first picture's decoding on.
     bool m_showsByPresentationTimes = false;
+    CWaitingPictures m_waiting;
 };
 
 } // namespace Zarvo::StreamPackage

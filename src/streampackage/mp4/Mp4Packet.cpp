@@ -2,7 +2,9 @@
 
 #include "mediabase/Adts.h"
 #include "mediabase/MpegAudio.h"
+#include "mediabase/Pes.h"
 #include "streampackage/AnnexB.h"
+#include "streampackage/mp4/TimedBox.h"
 
 namespace Zarvo::StreamPackage {
 
@@ -158,6 +160,10 @@ void CMp4Packet::inputVideo(const PackageFrameInfo& frame)
     if (!track)
         return;
 
+    // Players show the first of untimed pictures that they reorder as late as they hold it back, and the sound from
+    // the start.
+    if (frame.presentationTime < 0 && track->sampleTable().empty())
+        track->startAfter(static_cast<uint32_t>(frame.heldBack() * kMovieTimeScale / MediaBase::kMpegTicksPerSecond));
     if (frame.encodeType == EncodeType::Mpeg4 && frame.frameSubtype == FrameSubType::I)
         data = track->sampleTable().description().takeConfiguration(data);
     writeSample(track, data, StreamParser::isH264(frame.encodeType) ? SampleForm::LengthPrefixed : SampleForm::AsItIs,

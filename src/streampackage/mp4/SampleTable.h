@@ -29,6 +29,7 @@ public:
 
     CBox_stsd& description() { return m_description; }
     void AddSample(const Mp4SampleInfo& sample) { m_samples.push_back(sample); }
+    bool empty() const { return m_samples.empty(); }
 
     /// In the media's time scale.
     uint64_t duration() const { return timing().duration; }

@@ -38,13 +38,13 @@ void CZvPsPacket::PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out)
             m_videoEntry = entry;
     }
     countPicture(frame);
-    CStdsPsPacket::PackKeyFrame(frame, out);
+    m_waiting.picture(out, [&](ByteWriter& pictures) { CStdsPsPacket::PackKeyFrame(frame, pictures); });
 }
 
 void CZvPsPacket::PackFrame(const PackageFrameInfo& frame, ByteWriter& out)
 {
     countPicture(frame);
-    CStdsPsPacket::PackFrame(frame, out);
+    m_waiting.picture(out, [&](ByteWriter& pictures) { CStdsPsPacket::PackFrame(frame, pictures); });
 }
 
 void CZvPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
@@ -53,20 +53,32 @@ void CZvPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
         return;
     m_lastAudio = frame;
     writer().writePackHeader(out);
-    if (m_audioFrames++ % kAudioFramesPerMap == 0)
+    if (m_audioFrames++ % kAudioFramesPerMap == 0) {
         writeStreamMap(frame, out);
+        // Readers take the first time right behind a pack's header for the start.
+        if (m_waiting.holding())
+            writer().writePackHeader(out);
+    }
     // Sound with the source's times keeps its distance to the first picture; other sound goes with the latest.
-    uint32_t pts = writer().pts();
+    uint32_t pts = writer().pts() - m_untimedHeldBack;
     if (m_firstPictureTime && *m_firstPictureTime >= 0 && frame.presentationTime >= 0)
         pts = static_cast<uint32_t>(writer().originPts() + (frame.presentationTime - *m_firstPictureTime));
     writeAudioPackets(out, frame.payload(), pts);
+    m_waiting.release(out);
 }
 
 void CZvPsPacket::countPicture(const PackageFrameInfo& frame)
 {
     ++m_videoFrames;
-    if (!m_firstPictureTime)
+    if (!m_firstPictureTime) {
         m_firstPictureTime = frame.presentationTime;
+        // Players show untimed pictures that they reorder as late as they hold them back, and sound from the first
+        // picture's decoding: that sound goes first.
+        if (frame.presentationTime < 0)
+            m_untimedHeldBack = static_cast<uint32_t>(std::min<int64_t>(frame.heldBack(), kDtsLead));
+        if (m_untimedHeldBack > 0)
+            m_waiting.hold();
+    }
     const bool hasOwnTime = frame.timestamp != 0 || frame.frameRate == 0;
     const uint64_t seconds = hasOwnTime ? frame.timestamp / 1000 : m_videoFrames / frame.frameRate;
     m_currentTime = m_creationTime + static_cast<int64_t>(seconds);

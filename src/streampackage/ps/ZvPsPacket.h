@@ -1,6 +1,7 @@
 #pragma once
 
 #include "streampackage/HeaderValues.h"
+#include "streampackage/WaitingPictures.h"
 #include "streampackage/ps/StdsPsPacket.h"
 
 #include <optional>
@@ -16,6 +17,8 @@ public:
     void PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out) override;
     void PackFrame(const PackageFrameInfo& frame, ByteWriter& out) override;
     void PackAudio(const PackageFrameInfo& frame, ByteWriter& out) override;
+    void PackEnd(ByteWriter& out) override { m_waiting.release(out); }
+    size_t HeldSize() const override { return m_waiting.size(); }
 
 private:
     static constexpr uint32_t kDtsLead = 56'400;
@@ -34,6 +37,8 @@ private:
     PackageFrameInfo m_lastAudio; ///< For its format; the payload is gone.
     uint64_t m_videoFrames = 0;
     std::optional<int64_t> m_firstPictureTime; ///< On the source's clock; -1 where it has none.
+    uint32_t m_untimedHeldBack = 0; ///< Ticks by which the sound of untimed pictures goes ahead of the latest one.
+    CWaitingPictures m_waiting;
     uint64_t m_audioFrames = 0;
     const int64_t m_creationTime = currentTime();
     int64_t m_currentTime = m_creationTime;
