@@ -231,6 +231,7 @@ const Source kBareH264 =
 const Source kBareH265 =
     ffmpeg("BareH265_25_640x360", "hevc",
            "-f lavfi -i testsrc2=size=640x360:duration=2:rate=25 -c:v libx265 -x265-params log-level=none -f hevc", 2);
+const Source kBareMpeg4WithB = ffmpeg("BareMpeg4WithB_25", "m4v", kPictures + "25 -c:v mpeg4 -bf 2 -f m4v", 1);
 const Source kWav = ffmpeg("Pcm_Wav", "wav", kTone.substr(1) + "16000 -c:a pcm_s16le");
 const std::string kGStreamerPictures =
     "videotestsrc num-buffers=50 ! video/x-raw,width=320,height=240,framerate=25/1 ! x264enc ";
@@ -512,6 +513,9 @@ std::vector<Case> writersTiming()
     std::vector<Case> cases;
     const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
     add(row(kGStreamerPcmAvi, {"flv", "mp4", "mp464", "mov", "mov64", "zvps"}));
+    add(row(kVariable, {"asf", "avi", "flv", "zvps"}));
+    add(row(kNtsc, {"zvps"}));
+    add(row(kPsMpeg4, {"asf", "zvps"}));
     return cases;
 }
 
@@ -551,8 +555,7 @@ std::vector<Case> allCases()
                                  kBareH264, kGStreamerVideo})
         add(row(source, {"ps"}));
     const Source bareMpeg4 = ffmpeg("BareMpeg4_30000_1001", "m4v", kPictures + "30000/1001 -c:v mpeg4 -f m4v", 1);
-    const Source bareMpeg4WithB = ffmpeg("BareMpeg4WithB_25", "m4v", kPictures + "25 -c:v mpeg4 -bf 2 -f m4v", 1);
-    for (const Source& source : {bareMpeg4, bareMpeg4WithB})
+    for (const Source& source : {bareMpeg4, kBareMpeg4WithB})
         add(row(source, with(mp4s, {"avi", "flv", "ts", "ps"}), {"flv"}));
     add(row(kGStreamerMpeg2Ps, {"ts", "ps", "avi", "asf"}));
     add(row(kH264WithB, {"zvps"}));

@@ -107,10 +107,10 @@ void CAsfPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
 
     if (!m_firstDecodeTime)
         m_firstDecodeTime = frame.decodingBegins();
-    const auto timeMs = static_cast<uint32_t>(m_videoClock.now());
+    constexpr int64_t kTicksPerMs = 90;
+    const auto timeMs = static_cast<uint32_t>(m_videoClock.timeOf(frame) / kTicksPerMs);
     // Reordered pictures are sent in the order decoded and shown as much later as their times say.
     std::optional<uint32_t> presentationMs;
-    constexpr int64_t kTicksPerMs = 90;
     if (m_showsByPresentationTimes && frame.presentationTime >= 0 && m_firstDecodeTime)
         presentationMs = static_cast<uint32_t>(
             std::max<int64_t>((frame.presentationTime - *m_firstDecodeTime) / kTicksPerMs, timeMs));
@@ -119,9 +119,7 @@ void CAsfPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
     writeObject(out, {AsfStreamNumber::Video, isKeyFrame, ++m_videoObjects, timeMs, picture, presentationMs});
     if (!m_headers.broadcast && m_index.size() * 1000 < timeMs)
         m_index.push_back(m_lastKeyFrame);
-    constexpr uint64_t kTicksPerSecond = 90000;
-    m_videoClock.advance(m_frameDuration, kTicksPerSecond);
-    lastsUntil(m_videoClock.now() + (presentationMs.value_or(timeMs) - timeMs));
+    lastsUntil(static_cast<uint64_t>(m_videoClock.end() / kTicksPerMs) + (presentationMs.value_or(timeMs) - timeMs));
 }
 
 void CAsfPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
@@ -143,8 +141,16 @@ void CAsfPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
     if (const uint64_t bytesPerSecond = codedBytesPerSecond(format); bytesPerSecond != 0)
         m_audioClock.advance(frame.dataLength, bytesPerSecond);
     else
-        m_audioClock = m_videoClock;
+        m_audioClock = videoClockInMs();
     lastsUntil(m_audioClock.now());
+}
+
+CMediaClock CAsfPacket::videoClockInMs() const
+{
+    constexpr uint64_t kTicksPerSecond = 90000;
+    CMediaClock clock(CMediaClock::kMilliseconds);
+    clock.advance(static_cast<uint64_t>(m_videoClock.end()), kTicksPerSecond);
+    return clock;
 }
 
 /// Players end the file at its play duration, so that runs to the end of the last picture or sound, not its start.

@@ -3,11 +3,13 @@
 #include "streampackage/CallerBlock.h"
 #include "streampackage/MediaClock.h"
 #include "streampackage/Package.h"
+#include "streampackage/PictureClock.h"
 #include "streampackage/asf/AsfObjects.h"
 
 namespace Zarvo::StreamPackage {
 
-/// ASF from the first key picture on. Pictures are timed by their count and sound by its length. A file gets its index
+/// ASF from the first key picture on. Pictures are timed by the source's decode times, or by their count, and sound by
+/// its length. A file gets its index
 /// and counts at the end; a stream is never rewritten, and so always announces sound. One thread at a time.
 class CAsfPacket : public CPackage {
 public:
@@ -26,6 +28,7 @@ private:
     void packAudio(const PackageFrameInfo& frame, ByteWriter& out);
     void writeObject(ByteWriter& out, const AsfMediaObject& object);
     void lastsUntil(uint64_t timeMs);
+    CMediaClock videoClockInMs() const;
 
     CCallerBlock m_buffer;
     AsfHeaders m_headers;
@@ -36,7 +39,7 @@ private:
     /// The stream reorders pictures but their decode times do not show it: they are shown by their presentation
     /// times, from the first picture's decoding on.
     bool m_showsByPresentationTimes = false;
-    CMediaClock m_videoClock{CMediaClock::kMilliseconds};
+    CPictureClock m_videoClock;
     std::optional<int64_t> m_firstDecodeTime; ///< Of the first picture written, on the source's clock.
     uint8_t m_videoObjects = 0;
     AsfIndexEntry m_lastKeyFrame;

@@ -57,13 +57,13 @@ int CFlvPacket::WriteTail()
         return kOk;
     }
     {
-        const CFlvTag tag(out, FlvTagType::Video, timeOf(m_pictures));
+        const CFlvTag tag(out, FlvTagType::Video, inMs(m_clock.end()));
         writeAvcTagHeader(out, true, FlvPacketType::EndOfSequence);
     }
     append(bytes);
 
     bytes.clear();
-    m_metadata.duration = static_cast<double>(m_pictures) * m_frameDuration / kTicksPerSecond;
+    m_metadata.duration = static_cast<double>(m_clock.end()) / kTicksPerSecond;
     writeFlvStart(out, m_metadata, m_metadata.hasAudio);
     outputAt(0, bytes);
     return kOk;
@@ -72,7 +72,6 @@ int CFlvPacket::WriteTail()
 void CFlvPacket::start(const PackageFrameInfo& keyFrame, ByteWriter& out)
 {
     m_frameRate = keyFrame.frameRateOrDefault();
-    m_frameDuration = keyFrame.frameDurationOrDefault();
     m_metadata.frameRate = m_frameRate;
     m_metadata.width = keyFrame.width;
     m_metadata.height = keyFrame.height;
@@ -108,7 +107,8 @@ void CFlvPacket::writePicture(const PackageFrameInfo& frame, bool isKeyFrame, By
         if (frame.statesReordering() || m_showsByPresentationTimes)
             m_firstDecodeTime = frame.decodingBegins();
     }
-    const uint32_t time = timeOf(m_pictures++);
+    ++m_pictures;
+    const uint32_t time = m_lastPictureMs = inMs(m_clock.timeOf(frame));
     // Pictures without times are shown as long after their decoding as a decoder holds them back.
     const bool untimed = frame.presentationTime < 0;
     int64_t compositionMs = m_firstDecodeTime || untimed ? frame.shownAfterDecoding() / kTicksPerMs : 0;
@@ -131,7 +131,7 @@ void CFlvPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
     const uint64_t bytesPerSecond =
         uint64_t{frame.sampleRate} * (frame.bitsPerSample == 16 ? 2 : 1) * (m_metadata.stereo ? 2 : 1);
     const uint64_t delay = bytesPerSecond != 0 ? m_audioBytesSincePicture * 1000 / bytesPerSecond : 0;
-    uint32_t time = timeOf(m_pictures - 1) + static_cast<uint32_t>(delay);
+    uint32_t time = m_lastPictureMs + static_cast<uint32_t>(delay);
     // Where the source times both, the sound keeps its distance to the pictures, which may come well ahead of it.
     if (frame.presentationTime >= 0 && m_firstPictureTime >= 0) {
         constexpr int64_t kTicksPerMs = 90;

@@ -28,7 +28,7 @@ void CStdsPsPacket::writeStreamMap(const PackageFrameInfo& frame, ByteWriter& ou
 
 void CStdsPsPacket::packPicture(const PackageFrameInfo& frame, bool withHeaders, ByteWriter& out)
 {
-    m_writer.beginPicture(out);
+    beginPicture(frame, out);
     if (withHeaders) {
         writeStreamMap(frame, out);
         writeSystemHeader(out);

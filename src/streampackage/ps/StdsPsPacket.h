@@ -15,7 +15,10 @@ public:
 
 protected:
     virtual void writeStreamMap(const PackageFrameInfo& frame, ByteWriter& out) const;
+    /// Moves the clock on to the picture, and opens its pack.
+    virtual void beginPicture(const PackageFrameInfo& /*frame*/, ByteWriter& out) { m_writer.beginPicture(out); }
     const CPsWriter& writer() const { return m_writer; }
+    CPsWriter& writer() { return m_writer; }
 
 private:
     static constexpr uint32_t kPtsLead = 60'000;

@@ -72,6 +72,11 @@ void CZvPsPacket::countPicture(const PackageFrameInfo& frame)
     ++m_videoFrames;
     if (!m_firstPictureTime) {
         m_firstPictureTime = frame.presentationTime;
+        // Pictures keep the distances of the source's times, which may vary.
+        if (frame.presentationTime >= 0 && !frame.hidesReordering()) {
+            m_pictureClock.emplace();
+            m_firstPictureTime = frame.decodingBegins();
+        }
         // Players show untimed pictures that they reorder as late as they hold them back, and sound from the first
         // picture's decoding: that sound goes first.
         if (frame.presentationTime < 0)
@@ -82,6 +87,15 @@ void CZvPsPacket::countPicture(const PackageFrameInfo& frame)
     const bool hasOwnTime = frame.timestamp != 0 || frame.frameRate == 0;
     const uint64_t seconds = hasOwnTime ? frame.timestamp / 1000 : m_videoFrames / frame.frameRate;
     m_currentTime = m_creationTime + static_cast<int64_t>(seconds);
+}
+
+void CZvPsPacket::beginPicture(const PackageFrameInfo& frame, ByteWriter& out)
+{
+    if (!m_pictureClock)
+        return CStdsPsPacket::beginPicture(frame, out);
+    const int64_t decoded = m_pictureClock->timeOf(frame);
+    const int64_t shown = decoded + (frame.statesReordering() ? frame.shownAfterDecoding() : 0);
+    writer().beginTimedPicture(out, static_cast<uint32_t>(decoded), static_cast<uint32_t>(shown));
 }
 
 void CZvPsPacket::writeStreamMap(const PackageFrameInfo& frame, ByteWriter& out) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "streampackage/HeaderValues.h"
+#include "streampackage/PictureClock.h"
 #include "streampackage/WaitingPictures.h"
 #include "streampackage/ps/StdsPsPacket.h"
 
@@ -28,6 +29,7 @@ private:
         uint16_t codecCode = 2;
     };
 
+    void beginPicture(const PackageFrameInfo& frame, ByteWriter& out) override;
     void countPicture(const PackageFrameInfo& frame);
     void writeStreamMap(const PackageFrameInfo& frame, ByteWriter& out) const override;
     void writeVideoEntry(ByteWriter& out, uint32_t dateTime) const;
@@ -36,7 +38,11 @@ private:
     VideoEntry m_videoEntry;
     PackageFrameInfo m_lastAudio; ///< For its format; the payload is gone.
     uint64_t m_videoFrames = 0;
-    std::optional<int64_t> m_firstPictureTime; ///< On the source's clock; -1 where it has none.
+    /// On the source's clock, what the first picture's PTS stands for: its decoding where the pictures keep the
+    /// source's times, else its presentation; -1 where it has none.
+    std::optional<int64_t> m_firstPictureTime;
+    /// Of pictures whose decode times can be trusted.
+    std::optional<CPictureClock> m_pictureClock;
     uint32_t m_untimedHeldBack = 0; ///< Ticks by which the sound of untimed pictures goes ahead of the latest one.
     CWaitingPictures m_waiting;
     uint64_t m_audioFrames = 0;
