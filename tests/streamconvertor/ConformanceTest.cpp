@@ -516,6 +516,7 @@ std::vector<Case> writersTiming()
     add(row(kVariable, {"asf", "avi", "flv", "zvps"}));
     add(row(kNtsc, {"zvps"}));
     add(row(kPsMpeg4, {"asf", "zvps"}));
+    add(row(kMpeg4, {"zvps"}));
     return cases;
 }
 

@@ -59,10 +59,15 @@ void CZvPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
         if (m_waiting.holding())
             writer().writePackHeader(out);
     }
-    // Sound with the source's times keeps its distance to the first picture; other sound goes with the latest.
+    // Sound with the source's times keeps its distance to the first picture. Beside untimed pictures, untimed sound
+    // runs by its length from the first picture's decoding; other sound goes with the latest picture.
+    const bool timedPictures = m_firstPictureTime && *m_firstPictureTime >= 0;
     uint32_t pts = writer().pts() - m_untimedHeldBack;
-    if (m_firstPictureTime && *m_firstPictureTime >= 0 && frame.presentationTime >= 0)
+    if (timedPictures && frame.presentationTime >= 0)
         pts = static_cast<uint32_t>(writer().originPts() + (frame.presentationTime - *m_firstPictureTime));
+    else if (m_firstPictureTime && !timedPictures && frame.presentationTime < 0 && AudioDuration(frame) != 0)
+        pts = static_cast<uint32_t>(writer().originPts() - m_untimedHeldBack + m_untimedSound);
+    m_untimedSound += AudioDuration(frame);
     writeAudioPackets(out, frame.payload(), pts);
     m_waiting.release(out);
 }

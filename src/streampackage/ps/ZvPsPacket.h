@@ -44,6 +44,7 @@ private:
     /// Of pictures whose decode times can be trusted.
     std::optional<CPictureClock> m_pictureClock;
     uint32_t m_untimedHeldBack = 0; ///< Ticks by which the sound of untimed pictures goes ahead of the latest one.
+    uint64_t m_untimedSound = 0;    ///< Ticks of sound written.
     CWaitingPictures m_waiting;
     uint64_t m_audioFrames = 0;
     const int64_t m_creationTime = currentTime();
