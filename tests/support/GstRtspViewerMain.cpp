@@ -68,6 +68,19 @@ gboolean onMessage(GstBus* /*bus*/, GstMessage* message, gpointer data)
     return TRUE;
 }
 
+/// gst_parse_launch links "src ! ..." once rtspsrc adds its pads, and when two of them come at the same moment from
+/// two streaming threads, both let go of the same signal handlers: GLib then warns that they are gone already. That is
+/// the pipeline builder's own race, not anything of the session, so that one line is left out and all others shown.
+GLogWriterOutput onLog(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data)
+{
+    for (gsize field = 0; field < count; ++field) {
+        if (std::strcmp(fields[field].key, "MESSAGE") == 0 && fields[field].length < 0 &&
+            std::strstr(static_cast<const char*>(fields[field].value), "has no handler with id") != nullptr)
+            return G_LOG_WRITER_HANDLED;
+    }
+    return g_log_writer_default(level, fields, count, data);
+}
+
 gboolean onTimeout(gpointer data)
 {
     std::printf("ERROR: no end of the stream, or no answer to its PAUSE, within 20 s\n");
@@ -80,6 +93,7 @@ gboolean onTimeout(gpointer data)
 int main(int argc, char** argv)
 {
     gst_init(&argc, &argv);
+    g_log_set_writer_func(onLog, nullptr, nullptr);
     if (argc != 2) {
         std::fprintf(stderr, "usage: gst-rtsp-viewer PIPELINE\n");
         return 2;
