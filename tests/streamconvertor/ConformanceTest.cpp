@@ -231,6 +231,7 @@ const Source kBareH264 =
 const Source kBareH265 =
     ffmpeg("BareH265_25_640x360", "hevc",
            "-f lavfi -i testsrc2=size=640x360:duration=2:rate=25 -c:v libx265 -x265-params log-level=none -f hevc", 2);
+const Source kBareMpeg4 = ffmpeg("BareMpeg4_30000_1001", "m4v", kPictures + "30000/1001 -c:v mpeg4 -f m4v", 1);
 const Source kBareMpeg4WithB = ffmpeg("BareMpeg4WithB_25", "m4v", kPictures + "25 -c:v mpeg4 -bf 2 -f m4v", 1);
 const Source kWav = ffmpeg("Pcm_Wav", "wav", kTone.substr(1) + "16000 -c:a pcm_s16le");
 const std::string kGStreamerPictures =
@@ -517,6 +518,8 @@ std::vector<Case> writersTiming()
     add(row(kNtsc, {"zvps"}));
     add(row(kPsMpeg4, {"asf", "zvps"}));
     add(row(kMpeg4, {"zvps"}));
+    add(row(kGStreamerPcmAvi, {"mp4noseek"}));
+    add(row(kBareMpeg4, {"zvps"}));
     return cases;
 }
 
@@ -555,8 +558,7 @@ std::vector<Case> allCases()
     for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
                                  kBareH264, kGStreamerVideo})
         add(row(source, {"ps"}));
-    const Source bareMpeg4 = ffmpeg("BareMpeg4_30000_1001", "m4v", kPictures + "30000/1001 -c:v mpeg4 -f m4v", 1);
-    for (const Source& source : {bareMpeg4, kBareMpeg4WithB})
+    for (const Source& source : {kBareMpeg4, kBareMpeg4WithB})
         add(row(source, with(mp4s, {"avi", "flv", "ts", "ps"}), {"flv"}));
     add(row(kGStreamerMpeg2Ps, {"ts", "ps", "avi", "asf"}));
     add(row(kH264WithB, {"zvps"}));

@@ -96,8 +96,9 @@ void CZvPsPacket::countPicture(const PackageFrameInfo& frame)
 
 void CZvPsPacket::beginPicture(const PackageFrameInfo& frame, ByteWriter& out)
 {
+    // A stated frame length steps the clock, where a rate of whole pictures a second would drift.
     if (!m_pictureClock)
-        return CStdsPsPacket::beginPicture(frame, out);
+        return writer().beginPicture(out, 0, static_cast<uint32_t>(frame.frameDuration));
     const int64_t decoded = m_pictureClock->timeOf(frame);
     const int64_t shown = decoded + (frame.statesReordering() ? frame.shownAfterDecoding() : 0);
     writer().beginTimedPicture(out, static_cast<uint32_t>(decoded), static_cast<uint32_t>(shown));
