@@ -517,7 +517,7 @@ std::vector<Case> writersTiming()
     add(row(kVariable, {"asf", "avi", "flv", "zvps"}));
     add(row(kNtsc, {"zvps"}));
     add(row(kPsMpeg4, {"asf", "zvps"}));
-    add(row(kMpeg4, {"zvps"}));
+    add(row(kMpeg4, {"zvps", "asf"}));
     add(row(kGStreamerPcmAvi, {"mp4noseek"}));
     add(row(kBareMpeg4, {"zvps"}));
     return cases;

@@ -46,11 +46,15 @@ int CAsfPacket::InputFrame(const PackageFrameInfo& frame)
         return kFailed;
     if (out.position() > 0)
         m_position += outputAt(m_position, room.first(out.position()));
+    writeReleased();
     return kOk;
 }
 
 int CAsfPacket::WriteTail()
 {
+    // The last reference picture waiting is shown after the B pictures behind it.
+    releaseHeld(static_cast<uint32_t>(m_videoClock.end() / 90));
+    writeReleased();
     if (m_headers.broadcast || !started())
         return kOk;
     Bytes bytes;
@@ -87,7 +91,9 @@ ByteView CAsfPacket::takeKeyFrame(const PackageFrameInfo& frame, ByteWriter& out
         m_headers.video = {BitmapFormat::compressionOf(frame.encodeType, "M4S2"), frame.width, frame.height};
         m_headers.frameRate = frame.frameRateOrDefault();
         m_showsByPresentationTimes = frame.hidesReordering();
-        m_headers.presentationTimes = frame.statesReordering() || m_showsByPresentationTimes;
+        m_holdsReferences =
+            frame.encodeType == EncodeType::Mpeg4 && frame.presentationTime < 0 && frame.reorderFrames > 0;
+        m_headers.presentationTimes = frame.statesReordering() || m_showsByPresentationTimes || m_holdsReferences;
         writeAsfHeaders(out, m_headers);
     }
     m_frameDuration = frame.frameDurationOrDefault();
@@ -109,6 +115,14 @@ void CAsfPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
         m_firstDecodeTime = frame.decodingBegins();
     constexpr int64_t kTicksPerMs = 90;
     const auto timeMs = static_cast<uint32_t>(m_videoClock.timeOf(frame) / kTicksPerMs);
+    // Untimed MPEG-4 with B VOPs: a B VOP is shown as it is decoded, any other VOP once the next of those is decoded.
+    // It waits for that one, with the B VOPs behind it.
+    if (m_holdsReferences) {
+        if (frame.frameSubtype != FrameSubType::B)
+            releaseHeld(timeMs);
+        m_held.push_back({copyOf(picture), isKeyFrame, timeMs});
+        return;
+    }
     // Reordered pictures are sent in the order decoded and shown as much later as their times say.
     std::optional<uint32_t> presentationMs;
     if (m_showsByPresentationTimes && frame.presentationTime >= 0 && m_firstDecodeTime)
@@ -151,6 +165,32 @@ CMediaClock CAsfPacket::videoClockInMs() const
     CMediaClock clock(CMediaClock::kMilliseconds);
     clock.advance(static_cast<uint64_t>(m_videoClock.end()), kTicksPerSecond);
     return clock;
+}
+
+void CAsfPacket::releaseHeld(uint32_t firstShownMs)
+{
+    ByteWriter out(m_released);
+    const uint32_t frameMs = m_frameDuration / 90;
+    for (size_t i = 0; i < m_held.size(); ++i) {
+        const Held& picture = m_held[i];
+        const uint32_t shownMs = i == 0 ? std::max(firstShownMs, picture.timeMs) : picture.timeMs;
+        if (picture.keyFrame)
+            m_lastKeyFrame = {static_cast<uint32_t>(m_headers.packets),
+                              static_cast<uint16_t>(asfPacketsFor(picture.data.size(), true))};
+        writeObject(
+            out, {AsfStreamNumber::Video, picture.keyFrame, ++m_videoObjects, picture.timeMs, picture.data, shownMs});
+        if (!m_headers.broadcast && m_index.size() * 1000 < picture.timeMs)
+            m_index.push_back(m_lastKeyFrame);
+        lastsUntil(uint64_t{shownMs} + frameMs);
+    }
+    m_held.clear();
+}
+
+void CAsfPacket::writeReleased()
+{
+    if (!m_released.empty())
+        m_position += outputAt(m_position, m_released);
+    m_released.clear();
 }
 
 /// Players end the file at its play duration, so that runs to the end of the last picture or sound, not its start.

@@ -29,6 +29,9 @@ private:
     void writeObject(ByteWriter& out, const AsfMediaObject& object);
     void lastsUntil(uint64_t timeMs);
     CMediaClock videoClockInMs() const;
+    /// Writes the pictures that wait, the first of them shown at `firstShownMs`, to what is released.
+    void releaseHeld(uint32_t firstShownMs);
+    void writeReleased();
 
     CCallerBlock m_buffer;
     AsfHeaders m_headers;
@@ -44,6 +47,16 @@ private:
     uint8_t m_videoObjects = 0;
     AsfIndexEntry m_lastKeyFrame;
     std::vector<AsfIndexEntry> m_index;
+
+    /// Untimed pictures that a decoder reorders: a reference picture waits for the next one to know when it is shown.
+    struct Held {
+        Bytes data;
+        bool keyFrame = false;
+        uint32_t timeMs = 0;
+    };
+    bool m_holdsReferences = false;
+    std::vector<Held> m_held;
+    Bytes m_released; ///< Written by the last call, behind what it wrote itself.
 
     CMediaClock m_audioClock{CMediaClock::kMilliseconds};
     uint8_t m_audioObjects = 0;
