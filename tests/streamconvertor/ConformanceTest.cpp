@@ -731,6 +731,31 @@ TEST(SoundAndPictures, MeetInBothPlayers)
     }
 }
 
+// Untimed MPEG-4 with B VOPs, as in AVI and bare streams: where a container gives each picture the time at which it is
+// shown, the pictures must come out of the decoder in the order of those times, in both players.
+TEST(ReorderedPictures, ShowInTheOrderOfTheirTimes)
+{
+    for (const Source& source : {kMpeg4, kBareMpeg4WithB}) {
+        const std::string input = made(source);
+        for (const std::string target : {"mp4", "mov", "asf"}) {
+            const TempDir dir;
+            const std::string output = dir.file("out." + target);
+            const ProcessResult converted =
+                run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
+            ASSERT_EQ(converted.exitCode, 0) << converted.err;
+            const std::string decoded = dir.file("decoded.mkv");
+            outputOf("timeout 120 gst-launch-1.0 -q filesrc location=" + output +
+                     " ! decodebin ! videoconvert ! matroskamux ! filesink location=" + decoded);
+            for (const std::string& file : {output, decoded}) {
+                const auto shown = probedNumbers(file, "-select_streams v:0 -show_entries frame=pts_time");
+                EXPECT_GE(shown.size(), 40U) << source.name << " to " << target << ": " << file;
+                EXPECT_TRUE(std::ranges::adjacent_find(shown, std::greater_equal<>()) == shown.end())
+                    << source.name << " to " << target << ": " << file;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, Conformance, testing::ValuesIn(allCases()),
                          [](const auto& info) { return info.param.source.name + "_to_" + info.param.target; });
 
