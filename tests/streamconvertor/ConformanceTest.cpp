@@ -143,6 +143,11 @@ std::string made(const Source& source)
 
 constexpr double kSoundTolerance = 0.04;
 
+ProcessResult zvConvert(const std::string& target, const std::string& input, const std::string& output)
+{
+    return run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
+}
+
 class Conformance : public testing::TestWithParam<Case> {};
 
 TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
@@ -619,8 +624,7 @@ TEST(ProgramStreamConformance, PicturesAreCutWhereverThePacketsEnd)
         for (const std::string target : {"mp4", "ts", "ps"}) {
             const TempDir dir;
             const std::string output = dir.file("out." + target);
-            const ProcessResult converted =
-                run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
+            const ProcessResult converted = zvConvert(target, input, output);
             ASSERT_EQ(converted.exitCode, 0) << converted.err;
             EXPECT_EQ(pictureMd5s(output), sourcePictures) << frames << " to " << target;
             const Probed file = probed(output);
@@ -740,8 +744,7 @@ TEST(ReorderedPictures, ShowInTheOrderOfTheirTimes)
         for (const std::string target : {"mp4", "mov", "asf"}) {
             const TempDir dir;
             const std::string output = dir.file("out." + target);
-            const ProcessResult converted =
-                run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
+            const ProcessResult converted = zvConvert(target, input, output);
             ASSERT_EQ(converted.exitCode, 0) << converted.err;
             const std::string decoded = dir.file("decoded.mkv");
             outputOf("timeout 120 gst-launch-1.0 -q filesrc location=" + output +
