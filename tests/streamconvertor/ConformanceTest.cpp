@@ -3,8 +3,11 @@
 #include "Conversion.h"
 #include "mediabase/Adts.h"
 #include "mediabase/ByteReader.h"
+#include "mediabase/Pes.h"
 #include "streamparser/StreamParser.h"
+#include "support/PesPackets.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -21,7 +24,8 @@ struct Source {
     int heldBack = 0; ///< So many last pictures may stay in the parser: those of bare streams without a next start.
 };
 
-enum class Outcome { Converts, Refuses, LeavesSoundOut };
+/// `CarriesG711`: the sound is G.711 in the PES packets of the map's type 0x90, which neither player reads.
+enum class Outcome { Converts, Refuses, LeavesSoundOut, CarriesG711 };
 
 struct Case {
     Source source;
@@ -148,6 +152,33 @@ ProcessResult zvConvert(const std::string& target, const std::string& input, con
     return run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
 }
 
+/// The root mean square of the sound that ffmpeg decodes from the input that `input` names.
+double loudness(const std::string& input)
+{
+    const std::string sound = outputOf(kFfmpeg + input + " -vn -ac 1 -ar 8000 -f s16le -");
+    std::vector<int16_t> samples(sound.size() / 2);
+    std::ranges::copy(sound, reinterpret_cast<char*>(samples.data()));
+    double sum = 0;
+    for (const int16_t sample : samples)
+        sum += double(sample) * sample;
+    return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
+}
+
+/// The sound of a program stream whose map calls it G.711: as long and as loud as the source's, and as far from the
+/// first picture, when ffmpeg decodes its payload as A-law.
+void expectG711Like(const TempDir& dir, const std::string& output, const Probed& file, const std::string& input,
+                    const Probed& source)
+{
+    const auto packets = pesPacketsOf(readFile(output), MediaBase::StreamId::kAudio);
+    ASSERT_FALSE(packets.empty());
+    const std::string alaw = dir.write("sound.alaw", payloadsOf(packets));
+    EXPECT_NEAR(double(std::filesystem::file_size(alaw)) / 8000, source.soundLength, kSoundTolerance);
+    const double sourceLoudness = loudness("-i " + input);
+    EXPECT_NEAR(loudness("-f alaw -ar 8000 -ac 1 -i " + alaw), sourceLoudness, 0.1 * sourceLoudness);
+    EXPECT_NEAR(double(packets.front().pts) / 90000 - std::ranges::min(file.pictureTimes), soundStart(source),
+                kSoundTolerance);
+}
+
 class Conformance : public testing::TestWithParam<Case> {};
 
 TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
@@ -179,7 +210,10 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         EXPECT_NEAR(displayAspect(output), displayAspect(input), 0.001);
     }
 
-    if (test.outcome == Outcome::LeavesSoundOut) {
+    if (test.outcome == Outcome::CarriesG711) {
+        EXPECT_EQ(converted.err, "");
+        expectG711Like(dir, output, file, input, source);
+    } else if (test.outcome == Outcome::LeavesSoundOut) {
         EXPECT_THAT(converted.err, testing::MatchesRegex("zv-convert: [^\n]*has no sound[^\n]*\n"));
         EXPECT_TRUE(file.soundTimes.empty());
     } else if (!source.soundTimes.empty()) {
@@ -528,6 +562,8 @@ std::vector<Case> writersTiming()
     return cases;
 }
 
+std::vector<Case> peerProgramStreams(const std::vector<Case>& cases);
+
 std::vector<Case> allCases()
 {
     const std::vector<std::string> mp4s = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
@@ -609,7 +645,62 @@ std::vector<Case> allCases()
         if (const auto targets = moreTargets.find(source.name); targets != moreTargets.end())
             add(row(source, targets->second));
     }
+    add(peerProgramStreams(cases));
     return cases;
+}
+
+/// "gdps" and "gaysps", from the sources above: MPEG audio and AAC as they are, other sound as G.711, and refusals of
+/// what holds no picture.
+std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
+{
+    const std::vector<std::string> converting = {"BareH264WithB_30000_1001",
+                                                 "BareH265_25_640x360",
+                                                 "BareMpeg4WithB_25",
+                                                 "GStreamerBareH264WithB_25",
+                                                 "GStreamerBareH265_25_640x360",
+                                                 "GStreamerH264WithB_25_Aac_Flv",
+                                                 "GStreamerH264WithB_25_Aac_Ps",
+                                                 "GStreamerH264WithB_25_Aac_Ts",
+                                                 "GStreamerH264_25_Aac_Avi",
+                                                 "GStreamerH264_25_Ts",
+                                                 "GStreamerMpeg2_25_Ps",
+                                                 "H264WithB_25_Aac_Flv",
+                                                 "H264WithB_25_Aac_Ts",
+                                                 "H264WithB_30000_1001_Mp2_Ts",
+                                                 "H264WithB_Variable_Aac_Ts",
+                                                 "H264_25_Aac_Avi",
+                                                 "H264_60_Aac_Ts",
+                                                 "H265_25_Aac_Ts",
+                                                 "Mpeg2_25_Mp2_Ts",
+                                                 "Mpeg4WithB_25_Mp2_Avi",
+                                                 "Mpeg4_25_Mp2_PsWithoutMap"};
+    const std::vector<std::string> toG711 = {"GStreamerH264WithB_25_Pcm_Avi", "GStreamerH264_25_Alaw_Avi",
+                                             "H264_25_Alaw_Avi", "H264_25_Ulaw_Avi", "Mpeg4_25_ImaAdpcm_Avi"};
+    const std::vector<std::string> refused = {"Aac_Ts",  "Alaw_Wav",         "GStreamerAlaw_Wav",
+                                              "Pcm_Wav", "GStreamerPcm_Wav", "Jpeg_25_Avi"};
+    // ffprobe takes these for MP4: the bytes where its probe looks for a box are the "skip" of x264's options.
+    const std::vector<std::string> gdpsOnly = {"BareH264WithB_30000_1001", "H264_25_Aac_Avi", "H264_25_Alaw_Avi",
+                                               "H264_25_Ulaw_Avi"};
+    const auto among = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::ranges::find(names, name) != names.end();
+    };
+    std::vector<Case> result;
+    std::vector<std::string> seen;
+    for (const Case& each : cases) {
+        const std::string& name = each.source.name;
+        if (among(seen, name) || !(among(converting, name) || among(toG711, name) || among(refused, name)))
+            continue;
+        seen.push_back(name);
+        for (const std::string target : {"gdps", "gaysps"}) {
+            if (target == "gaysps" && among(gdpsOnly, name))
+                continue;
+            const Outcome outcome = among(refused, name)  ? Outcome::Refuses
+                                    : among(toG711, name) ? Outcome::CarriesG711
+                                                          : Outcome::Converts;
+            result.push_back({each.source, target, outcome});
+        }
+    }
+    return result;
 }
 
 // ffmpeg's program streams begin pictures inside packets and end them in later ones. Its own reader leaves many of

@@ -67,12 +67,15 @@ TEST(ConvToPS, WritesEachFlavoursHeaders)
              "000001ba 440004708401 00601b f8" +
              "000001e0 0012 80c00a 3100013841 1100011c21 0000000167 000001e0 000e 808005 2100013841 0000000165aa",
          ""},
+        // The map names the sound seen before the first picture; sound of a length that its codec does not tell is
+        // at the latest picture's time.
         {ConvertType::GdPs,
-         gdPack + map + "281e 90c00000 00000000" +
+         gdPack + map + "281e 99c00000 00000000" + gdPack +
              "000001e0 000e 808006 210003f0e1 ff 0000000167 000001e0 000a 800001 ff 0000000165aa",
-         gdPack + "000001c0 0009 808005 210003ee11 77"},
+         gdPack + "000001c0 0009 808005 210003f0e1 77"},
         {ConvertType::GaysPs,
-         gaysPack + system + map + "1e28 90c00000 00000000 000001e0 0013 808005 2100010001 0000000167 0000000165aa",
+         gaysPack + system + map + "1e28 99c00000 00000000" + gaysPack +
+             "000001e0 0013 808005 2100010001 0000000167 0000000165aa",
          gaysPack + system + map + "1e28 99c00000 00000000 000001c0 0009 808005 2100010001 77"},
     };
     for (const auto& [type, picture, sound] : cases) {
@@ -84,12 +87,19 @@ TEST(ConvToPS, WritesEachFlavoursHeaders)
     }
 }
 
-TEST(ConvToPS, MakesAlawOfPcmForGaysps)
+TEST(ConvToPS, MakesAlawOfPcmAndCarriesAacAsItIs)
 {
-    Writer writer(ConvertType::GaysPs);
-    writer.picture(kPicture);
-    EXPECT_EQ(payloadsOf(pesPacketsOf(writer.sound(Bytes(640), EncodeType::Pcm16, 16000), 0xC0)), Bytes(160, 0xD5));
-    EXPECT_EQ(writer.sound(Bytes(640), EncodeType::Aac), Bytes());
+    for (const ConvertType type : {ConvertType::GaysPs, ConvertType::GdPs}) {
+        Writer pcm(type);
+        pcm.picture(kPicture);
+        EXPECT_EQ(payloadsOf(pesPacketsOf(pcm.sound(Bytes(640), EncodeType::Pcm16, 16000), 0xC0)), Bytes(160, 0xD5));
+        Writer aac(type);
+        EXPECT_EQ(aac.sound(Bytes(640), EncodeType::Aac), Bytes());
+        const Bytes picture = aac.picture(kPicture);
+        // The map's entry for the sound: AAC.
+        EXPECT_NE(std::ranges::search(picture, fromHex("0fc00000 00000000")).begin(), picture.end());
+        EXPECT_EQ(payloadsOf(pesPacketsOf(aac.sound(Bytes(640), EncodeType::Aac), 0xC0)), Bytes(640));
+    }
 }
 
 TEST(ConvToTS, WritesTablesAtKeyPicturesAndEveryTenth)

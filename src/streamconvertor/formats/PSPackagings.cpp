@@ -1,5 +1,8 @@
 #include "streamconvertor/formats/PSPackagings.h"
 
+#include "mediabase/Adts.h"
+#include "mediabase/MpegAudio.h"
+
 #include <utility>
 
 namespace Zarvo::StreamConvertor {
@@ -33,6 +36,12 @@ MpegStreamType standardVideoType(EncodeType codec)
     return codec == EncodeType::Mpeg2 ? MpegStreamType::Mpeg2Video : mpeg4OrH264(codec);
 }
 
+/// The peers' flavours name all other video as H.264, which players would take H.265 and MPEG-2 for.
+MpegStreamType peerVideoType(EncodeType codec)
+{
+    return codec == EncodeType::H265 || codec == EncodeType::Mpeg2 ? standardVideoType(codec) : mpeg4OrH264(codec);
+}
+
 MpegStreamType speechType(EncodeType codec)
 {
     switch (codec) {
@@ -45,6 +54,30 @@ MpegStreamType speechType(EncodeType codec)
     default:
         return MpegStreamType::G711;
     }
+}
+
+/// The decode and presentation times of a picture that has them, in ticks after the first picture's decode time,
+/// which `first` keeps.
+std::pair<uint64_t, uint64_t> sourceTimes(const ParserFrameInfo& frame, std::optional<int64_t>& first)
+{
+    const int64_t decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : frame.presentationTime;
+    first = first.value_or(decodeTime);
+    return {static_cast<uint64_t>(std::max<int64_t>(decodeTime - *first, 0)),
+            static_cast<uint64_t>(std::max<int64_t>(frame.presentationTime - *first, 0))};
+}
+
+/// In ticks of 90 kHz, where the stream says.
+uint32_t durationOf(const ParserFrameInfo& frame)
+{
+    return frame.frameDuration > 0 ? static_cast<uint32_t>(frame.frameDuration) : 0;
+}
+
+/// How long a decoder holds back the pictures of a stream without times to put them in order, up to `bound` ticks.
+uint32_t heldBackOf(const ParserFrameInfo& picture, uint32_t bound)
+{
+    const uint32_t duration = durationOf(picture);
+    const uint32_t frameLength = duration > 0 ? duration : kMpegTicksPerSecond / formatOf(picture).frameRate;
+    return std::min(static_cast<uint32_t>(std::max(picture.reorderFrames, 0)) * frameLength, bound);
 }
 
 } // namespace
@@ -76,13 +109,8 @@ void CStdPSPackaging::packVideoFrame(const ParserFrameInfo& frame, ByteWriter& o
 void CStdPSPackaging::beginPicture(const ParserFrameInfo& frame, ByteWriter& out)
 {
     if (frame.presentationTime < 0) {
-        const uint32_t duration = frame.frameDuration > 0 ? static_cast<uint32_t>(frame.frameDuration) : 0;
-        if (!m_heldBack) {
-            const uint32_t frameLength = duration > 0 ? duration : kMpegTicksPerSecond / formatOf(frame).frameRate;
-            const auto reorder = static_cast<uint32_t>(std::max(frame.reorderFrames, 0));
-            m_heldBack = std::min(reorder * frameLength, kPtsLead);
-        }
-        m_writer.beginPicture(out, 0, duration);
+        m_heldBack = m_heldBack.value_or(heldBackOf(frame, kPtsLead));
+        m_writer.beginPicture(out, 0, durationOf(frame));
         return;
     }
     const int64_t decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : frame.presentationTime;
@@ -139,33 +167,138 @@ void CStdPSPackaging::writePicture(ByteView picture, ByteWriter& out)
     m_writer.writePicture(out, picture, standardVideoType(m_writer.format().codec) == MpegStreamType::H264);
 }
 
+std::optional<CPeerSoundTrack::Frames> CPeerSoundTrack::encode(const ParserFrameInfo& frame)
+{
+    observe(frame);
+    const ByteView payload = frame.payloadBytes();
+    switch (m_streamType) {
+    case MpegStreamType::Aac: {
+        uint64_t samples = 0;
+        int rate = 0;
+        for (ByteView rest = payload; const auto header = MediaBase::parseAdtsHeader(rest);) {
+            if (header->frameSize == 0 || header->frameSize > rest.size())
+                break;
+            rate = MediaBase::aacSampleRate(header->config.samplingFrequencyIndex);
+            samples += MediaBase::kAacSamplesPerFrame;
+            rest = rest.subspan(header->frameSize);
+        }
+        return Frames{payload, rate > 0 ? std::optional(samples * kMpegTicksPerSecond / rate) : std::nullopt};
+    }
+    case MpegStreamType::MpegAudio: {
+        uint64_t ticks = 0;
+        for (ByteView rest = payload; const auto header = MediaBase::parseMpegAudioHeader(rest);) {
+            if (header->frameSize == 0 || header->frameSize > rest.size() || header->sampleRate == 0)
+                break;
+            ticks += uint64_t{header->samples} * kMpegTicksPerSecond / header->sampleRate;
+            rest = rest.subspan(header->frameSize);
+        }
+        return Frames{payload, ticks > 0 ? std::optional(ticks) : std::nullopt};
+    }
+    case MpegStreamType::G711:
+        break;
+    default:
+        return Frames{payload, std::nullopt};
+    }
+    // The map's G.711 is A-law.
+    const ByteView sound = frame.encodeType == EncodeType::G711A && frame.sampleRate == CAudioToG711A::kSampleRate
+                               ? payload
+                               : m_alaw.encode(frame).value_or(ByteView());
+    if (sound.empty())
+        return std::nullopt;
+    return Frames{sound, sound.size() * kMpegTicksPerSecond / CAudioToG711A::kSampleRate};
+}
+
+void CPeerSoundTrack::observe(const ParserFrameInfo& frame)
+{
+    m_seen = true;
+    switch (frame.encodeType) {
+    case EncodeType::Aac:
+        m_streamType = MpegStreamType::Aac;
+        break;
+    case EncodeType::MpegAudio:
+    case EncodeType::Mp3:
+        m_streamType = MpegStreamType::MpegAudio;
+        break;
+    default:
+        // G.711 of every rate, and all that becomes it.
+        m_streamType = speechType(frame.encodeType);
+    }
+}
+
+uint64_t CPeerSoundClock::next(const ParserFrameInfo& frame, const CPeerSoundTrack::Frames& sound,
+                               std::optional<int64_t> firstDecodeTime, uint64_t origin, uint64_t latest)
+{
+    // Sound that the source puts before the first picture starts with it: players cut what comes before.
+    const bool timed = firstDecodeTime && frame.presentationTime >= 0;
+    const uint64_t offset =
+        timed ? static_cast<uint64_t>(std::max<int64_t>(frame.presentationTime - *firstDecodeTime, 0)) : 0;
+    if (!sound.ticks)
+        return timed ? origin + offset : latest;
+    const uint64_t start = m_start.value_or(origin + offset);
+    m_start = start;
+    const uint64_t time = start + m_length;
+    m_length += *sound.ticks;
+    return time;
+}
+
 void CGDPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
     m_writer.setFormat(formatOf(frame));
-    m_writer.beginPicture(out, kPackStuffing);
+    beginPicture(frame, out);
     writeStreamMap(out);
-    writePicture(frame.payloadBytes(), out);
+    // Readers take the first time behind a pack's header for the start: the picture opens a pack of its own, and
+    // sound that starts before it goes first.
+    if (!m_soundWritten && m_heldBack.value_or(0) > 0 && m_sound.seen())
+        m_waiting.hold();
+    m_waiting.picture(out, [&](ByteWriter& pictures) {
+        m_writer.writePackHeader(pictures, kPackStuffing);
+        writePicture(frame.payloadBytes(), pictures);
+    });
 }
 
 void CGDPSPackaging::packVideoFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
-    m_writer.beginPicture(out, kPackStuffing);
-    writePicture(frame.payloadBytes(), out);
+    m_waiting.picture(out, [&](ByteWriter& pictures) {
+        beginPicture(frame, pictures);
+        writePicture(frame.payloadBytes(), pictures);
+    });
+}
+
+void CGDPSPackaging::beginPicture(const ParserFrameInfo& frame, ByteWriter& out)
+{
+    if (frame.presentationTime < 0) {
+        m_heldBack = m_heldBack.value_or(heldBackOf(frame, kPtsLead));
+        return m_writer.beginPicture(out, kPackStuffing, durationOf(frame));
+    }
+    const auto [decodeOffset, presentationOffset] = sourceTimes(frame, m_firstDecodeTime);
+    m_writer.beginTimedPicture(out, static_cast<uint32_t>(decodeOffset), static_cast<uint32_t>(presentationOffset),
+                               kPackStuffing);
 }
 
 void CGDPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& out, bool withMap)
 {
-    constexpr uint32_t kTicksPerFrame = 3240;
-    m_audioPts += kTicksPerFrame;
-    m_writer.writePackHeader(out, kPackStuffing);
+    const auto sound = m_sound.encode(frame);
+    if (!sound)
+        return;
+    // Without the source's times, the sound starts where the first picture is decoded, as players that hold pictures
+    // back to reorder them play it.
+    const uint64_t origin = m_writer.originPts() - m_heldBack.value_or(0);
+    const uint64_t pts = m_soundClock.next(frame, *sound, m_firstDecodeTime, origin, m_writer.pts());
+    m_soundWritten = true;
+    // Ahead of the pictures that wait, the clock stands where they begin.
+    if (m_waiting.holding())
+        MediaBase::writePackHeader(out, m_writer.originPts() - kPtsLead, StreamPackage::kPsMuxRate, kPackStuffing);
+    else
+        m_writer.writePackHeader(out, kPackStuffing);
     if (withMap && m_mapRequests++ % kRequestsPerMap == 0)
         writeStreamMap(out);
-    writeAudioPackets(out, frame.payloadBytes(), m_audioPts);
+    writeAudioPackets(out, sound->data, static_cast<uint32_t>(pts));
+    m_waiting.release(out);
 }
 
 void CGDPSPackaging::writeStreamMap(ByteWriter& out) const
 {
-    writeFixedStreamMap(out, m_writer.format(), mpeg4OrH264(m_writer.format().codec), MpegStreamType::G711);
+    writeFixedStreamMap(out, m_writer.format(), peerVideoType(m_writer.format().codec), m_sound.streamType());
 }
 
 void CGDPSPackaging::writePicture(ByteView picture, ByteWriter& out) const
@@ -173,53 +306,69 @@ void CGDPSPackaging::writePicture(ByteView picture, ByteWriter& out) const
     constexpr size_t kWordSize = 4;
     StreamPackage::writeVideoPackets(out, picture, true, [&](bool first, size_t payloadSize) {
         MediaBase::PesHeader header{.streamId = MediaBase::StreamId::kVideo};
-        if (first)
+        if (first) {
             header.pts = m_writer.pts();
+            header.dts = m_writer.reorderedDts();
+        }
         header.stuffing = static_cast<uint8_t>((kWordSize - (header.size() + payloadSize) % kWordSize) % kWordSize);
         return header;
     });
 }
 
+void CGAYSPackaging::nextPicture(const ParserFrameInfo& frame)
+{
+    if (frame.presentationTime >= 0) {
+        std::tie(m_decodeTime, m_presentationTime) = sourceTimes(frame, m_firstDecodeTime);
+        return;
+    }
+    // Each picture lasts as long as the stream says, or one frame at its rate; the first is decoded at 0, and shown
+    // after the pictures that a decoder holds back, as the sound from 0 on is heard.
+    // GStreamer starts this flavour at its first picture's time and cuts the sound before it: the one picture that
+    // MPEG-4 holds back is not worth the sound.
+    const bool worthHoldingBack = frame.encodeType != EncodeType::Mpeg4;
+    m_heldBack = m_heldBack.value_or(worthHoldingBack ? heldBackOf(frame, kMpegTicksPerSecond) : 0);
+    m_decodeTime = m_countedClock.now();
+    m_presentationTime = m_decodeTime + *m_heldBack;
+    if (const uint32_t duration = durationOf(frame); duration > 0)
+        m_countedClock.advance(duration, kMpegTicksPerSecond);
+    else
+        m_countedClock.advance(1, m_format.frameRate);
+}
+
 void CGAYSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
-    m_writer.nextKeyPicture(formatOf(frame));
+    m_format = formatOf(frame);
+    nextPicture(frame);
     writeHeaders(out);
-    m_writer.writePicture(out, frame.payloadBytes());
+    StreamPackage::CGaysPsWriter::writePackHeader(out, m_decodeTime);
+    StreamPackage::CGaysPsWriter::writePicture(out, frame.payloadBytes(), m_presentationTime);
 }
 
 void CGAYSPackaging::packVideoFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
-    m_writer.nextPicture();
-    m_writer.writePackHeader(out);
-    m_writer.writePicture(out, frame.payloadBytes());
+    nextPicture(frame);
+    StreamPackage::CGaysPsWriter::writePackHeader(out, m_decodeTime);
+    StreamPackage::CGaysPsWriter::writePicture(out, frame.payloadBytes(), m_presentationTime);
 }
 
 void CGAYSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& out, bool /*withMap*/)
 {
-    const ByteView sound = soundOf(frame);
-    if (sound.empty())
+    const auto sound = m_sound.encode(frame);
+    if (!sound)
         return;
-    if (!std::exchange(m_audioCodec, frame.encodeType))
+    if (!std::exchange(m_soundWritten, true))
         writeHeaders(out);
-    m_writer.writeSound(out, sound);
-}
-
-ByteView CGAYSPackaging::soundOf(const ParserFrameInfo& frame)
-{
-    const bool isG711 = frame.encodeType == EncodeType::G711A || frame.encodeType == EncodeType::G711U;
-    if (isG711 ? frame.sampleRate == CAudioToG711A::kSampleRate : speechType(frame.encodeType) != MpegStreamType::G711)
-        return frame.payloadBytes();
-    return isG711 || frame.encodeType == EncodeType::Pcm16 ? m_alaw.encode(frame).value_or(ByteView()) : ByteView();
+    writeAudioPackets(out, sound->data, m_soundClock.next(frame, *sound, m_firstDecodeTime, 0, m_presentationTime));
 }
 
 void CGAYSPackaging::writeHeaders(ByteWriter& out) const
 {
     // The peers of this flavour expect the height first.
-    PsVideoFormat format = m_writer.format();
+    PsVideoFormat format = m_format;
     std::swap(format.width, format.height);
-    m_writer.writePackHeader(out);
+    StreamPackage::CGaysPsWriter::writePackHeader(out, m_decodeTime);
     writeSystemHeader(out);
-    writeFixedStreamMap(out, format, mpeg4OrH264(format.codec), speechType(m_audioCodec.value_or(EncodeType::G711A)));
+    writeFixedStreamMap(out, format, peerVideoType(format.codec), m_sound.streamType());
 }
 
 } // namespace Zarvo::StreamConvertor

@@ -8,6 +8,7 @@
 namespace Zarvo::StreamConvertor {
 
 using MediaBase::ByteWriter;
+using StreamPackage::PsVideoFormat;
 
 /// Writes the pack for each frame. The first call is for a key frame.
 class IPSPackaging {
@@ -57,40 +58,96 @@ private:
     StreamPackage::CWaitingPictures m_waiting; ///< While the first sound, due before them, is encoded.
 };
 
-/// "gdps": no system header, and video packets padded to whole words. Sound passes as it is, announced as G.711, and
-/// every frame of it counts as 36 ms.
+/// The sound of "gdps" and "gaysps": G.729, G.723, G.722.1 and A-law at 8 kHz pass as they are, as do MPEG audio and
+/// AAC under their own stream types; other sound that can be decoded becomes A-law at 8 kHz. One thread at a time.
+class CPeerSoundTrack {
+public:
+    struct Frames {
+        ByteView data;                 ///< Valid until the next call.
+        std::optional<uint64_t> ticks; ///< How long it sounds at 90 kHz, where the codec tells.
+    };
+
+    /// Nothing for sound that cannot be carried.
+    std::optional<Frames> encode(const StreamParser::ParserFrameInfo& frame);
+
+    /// What the map names for the sound seen so far.
+    MediaBase::MpegStreamType streamType() const { return m_streamType; }
+
+    /// Takes note of the codec before any sound is written.
+    void observe(const StreamParser::ParserFrameInfo& frame);
+    /// Whether any sound has come.
+    bool seen() const { return m_seen; }
+
+private:
+    CAudioToG711A m_alaw;
+    bool m_seen = false;
+    MediaBase::MpegStreamType m_streamType = MediaBase::MpegStreamType::G711;
+};
+
+/// Where the sound of "gdps" and "gaysps" goes on a clock of 90 kHz: its first frame as far from the first picture as
+/// the source has it, the rest one after the other by their lengths. One thread at a time.
+class CPeerSoundClock {
+public:
+    /// `firstDecodeTime` is the source's time at which the first picture is decoded, where it has one, and `origin`
+    /// the time stamp of that moment on the flavour's clock; sound of a length that its codec does not tell goes to
+    /// `latest`.
+    uint64_t next(const StreamParser::ParserFrameInfo& frame, const CPeerSoundTrack::Frames& sound,
+                  std::optional<int64_t> firstDecodeTime, uint64_t origin, uint64_t latest);
+
+private:
+    std::optional<uint64_t> m_start;
+    uint64_t m_length = 0; ///< Of all the sound since the start.
+};
+
+/// "gdps": no system header, and video packets padded to whole words.
 class CGDPSPackaging : public IPSPackaging {
 public:
     void packVideoKeyFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
     void packVideoFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
     void packAudioFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out, bool withMap) override;
+    void observeAudio(const StreamParser::ParserFrameInfo& frame) override { m_sound.observe(frame); }
+    void packAudioEnd(ByteWriter& out) override { m_waiting.release(out); }
 
 private:
     static constexpr uint32_t kPtsLead = 60'000;
     static constexpr uint8_t kPackStuffing = 2;
 
+    void beginPicture(const StreamParser::ParserFrameInfo& frame, ByteWriter& out);
     void writeStreamMap(ByteWriter& out) const;
     void writePicture(ByteView picture, ByteWriter& out) const;
 
     StreamPackage::CPsWriter m_writer{kPtsLead, 0};
     uint64_t m_mapRequests = 0;
-    uint32_t m_audioPts = kPtsLead;
+    std::optional<int64_t> m_firstDecodeTime; ///< On the source's clock, where it has one.
+    std::optional<uint32_t> m_heldBack;       ///< Ticks of pictures that a decoder holds back, for untimed pictures.
+    CPeerSoundTrack m_sound;
+    CPeerSoundClock m_soundClock;
+    bool m_soundWritten = false;
+    StreamPackage::CWaitingPictures m_waiting; ///< While the first sound, due before them, is encoded.
 };
 
-/// "gaysps": G.729, G.723, G.722.1 and G.711 at 8 kHz pass as they are; other G.711 and 16-bit PCM become A-law.
+/// "gaysps": one clock for packs, pictures and sound, which starts at the first picture.
 class CGAYSPackaging : public IPSPackaging {
 public:
     void packVideoKeyFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
     void packVideoFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
     void packAudioFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out, bool withMap) override;
+    void observeAudio(const StreamParser::ParserFrameInfo& frame) override { m_sound.observe(frame); }
 
 private:
-    ByteView soundOf(const StreamParser::ParserFrameInfo& frame);
+    /// Moves the clock to the picture.
+    void nextPicture(const StreamParser::ParserFrameInfo& frame);
     void writeHeaders(ByteWriter& out) const;
 
-    StreamPackage::CGaysPsWriter m_writer;
-    std::optional<StreamParser::EncodeType> m_audioCodec; ///< Of the last sound that was written.
-    CAudioToG711A m_alaw;
+    PsVideoFormat m_format;
+    std::optional<int64_t> m_firstDecodeTime; ///< On the source's clock, where it has one.
+    StreamPackage::CMediaClock m_countedClock{MediaBase::kMpegTicksPerSecond}; ///< For pictures without times.
+    uint64_t m_decodeTime = 0;          ///< Of the latest picture, after the first one's.
+    uint64_t m_presentationTime = 0;    ///< The same.
+    std::optional<uint32_t> m_heldBack; ///< Ticks of pictures that a decoder holds back, for untimed pictures.
+    bool m_soundWritten = false;
+    CPeerSoundTrack m_sound;
+    CPeerSoundClock m_soundClock;
 };
 
 } // namespace Zarvo::StreamConvertor

@@ -21,7 +21,7 @@ void CPsWriter::beginPicture(ByteWriter& out, uint8_t stuffing, uint32_t duratio
     writePackHeader(out, stuffing);
 }
 
-void CPsWriter::beginTimedPicture(ByteWriter& out, uint32_t decodeOffset, uint32_t presentationOffset)
+void CPsWriter::beginTimedPicture(ByteWriter& out, uint32_t decodeOffset, uint32_t presentationOffset, uint8_t stuffing)
 {
     // The first picture is where a counted clock would put it.
     if (!m_origin) {
@@ -30,7 +30,7 @@ void CPsWriter::beginTimedPicture(ByteWriter& out, uint32_t decodeOffset, uint32
     }
     const uint32_t start = *m_origin;
     m_times = Times{start + decodeOffset, start + presentationOffset + m_ptsLead, start + decodeOffset + m_ptsLead};
-    writePackHeader(out);
+    writePackHeader(out, stuffing);
 }
 
 void CPsWriter::writePicture(ByteWriter& out, ByteView picture, bool cutsAtStartCodes)
@@ -58,19 +58,19 @@ void CGaysPsWriter::nextPicture()
         m_clock.advance(1, m_format.frameRate);
 }
 
-void CGaysPsWriter::writePackHeader(ByteWriter& out) const
+void CGaysPsWriter::writePackHeader(ByteWriter& out, uint64_t ticks)
 {
     constexpr uint32_t kMuxRate = 6106;
-    MediaBase::writePackHeader(out, ticks(), kMuxRate);
+    MediaBase::writePackHeader(out, ticks, kMuxRate);
 }
 
-void CGaysPsWriter::writePicture(ByteWriter& out, ByteView picture) const
+void CGaysPsWriter::writePicture(ByteWriter& out, ByteView picture, uint64_t pts)
 {
     constexpr size_t kTimeFlagsOffset = 7;
     for (size_t at = 0; at < picture.size(); at += kPsPayloadSize) {
         const ByteView piece = picture.subspan(at, std::min(kPsPayloadSize, picture.size() - at));
         const size_t start = out.position();
-        writePesHeader(out, {.streamId = StreamId::kVideo, .pts = at == 0 ? ticks() : 0}, piece.size());
+        writePesHeader(out, {.streamId = StreamId::kVideo, .pts = at == 0 ? pts : 0}, piece.size());
         // The later pieces keep the bytes of a zero time stamp, but do not announce it.
         if (at != 0)
             out.at(start + kTimeFlagsOffset).u8(0);

@@ -31,7 +31,13 @@ public:
 
     /// Opens a pack for a picture whose times are ticks after the first picture's decode time. The clock goes to
     /// the decode time, as far behind the first picture's as the source has it.
-    void beginTimedPicture(ByteWriter& out, uint32_t decodeOffset, uint32_t presentationOffset);
+    void beginTimedPicture(ByteWriter& out, uint32_t decodeOffset, uint32_t presentationOffset, uint8_t stuffing = 0);
+
+    /// Of the latest picture, where it is decoded before it is shown.
+    std::optional<uint32_t> reorderedDts() const
+    {
+        return m_times && m_times->decode != m_times->presentation ? std::optional(m_times->decode) : std::nullopt;
+    }
 
     /// Every packet gets the PTS, and the first of the stream a DTS too, as do all of a picture that is decoded
     /// before it is shown.
@@ -65,9 +71,13 @@ public:
     void nextKeyPicture(const PsVideoFormat& format);
     void nextPicture();
 
-    void writePackHeader(ByteWriter& out) const;
-    void writePicture(ByteWriter& out, ByteView picture) const;
+    void writePackHeader(ByteWriter& out) const { writePackHeader(out, ticks()); }
+    void writePicture(ByteWriter& out, ByteView picture) const { writePicture(out, picture, ticks()); }
     void writeSound(ByteWriter& out, ByteView sound) const { writeAudioPackets(out, sound, ticks()); }
+
+    /// The same at times of its caller's, in ticks of 90 kHz.
+    static void writePackHeader(ByteWriter& out, uint64_t ticks);
+    static void writePicture(ByteWriter& out, ByteView picture, uint64_t pts);
 
 private:
     uint64_t ticks() const { return m_clock.now() * MediaBase::kMpegTicksPerMs; }
