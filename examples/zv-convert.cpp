@@ -1,5 +1,6 @@
 // Converts a recording in any format that the stream parser detects into another container.
 
+#include "CodecNames.h"
 #include "CommandLine.h"
 #include "infra/Buffer.h"
 #include "infra/File.h"
@@ -35,18 +36,66 @@ using Converter = Component::TComPtr<IFileToFile>;
 std::string whyNotOpened(int code, const Options& options)
 {
     const std::string systemReason = std::strerror(errno);
+    if (const ConvertType type = streamConvertType(options.destination);
+        code == kUnsupported && (type == ConvertType::TsNew || type == ConvertType::PsNew))
+        return "cannot convert to \"" + options.destination +
+               "\": it runs on an application's own \"StreamParser\" and \"StreamPackage\" components";
     if (code == kUnsupported)
         return "cannot convert to \"" + options.destination + "\"" + (options.stream ? " as a stream" : "");
     return (access(options.input.c_str(), R_OK) != 0 ? options.input : options.output) + ": " + systemReason;
 }
 
-std::string whyNotConverted(int code, const Options& options)
+/// What a converter found in the source, converted or not.
+struct Found {
+    bool pictures = false;
+    bool sound = false;
+    std::string videoCodec; ///< Empty where it has no name.
+    std::string soundCodec;
+};
+
+template <class AnyConverter>
+Found foundBy(const AnyConverter& converter)
+{
+    const auto option = [&](std::string_view key) {
+        int64_t value = 0;
+        return converter->getOption(key, value) ? value : 0;
+    };
+    const auto name = [](StreamParser::FrameType type, int64_t codec) {
+        return codec > 0 ? Programs::codecName(type, static_cast<StreamParser::EncodeType>(codec)) : std::string();
+    };
+    return {option("pictureseen") != 0, option("soundseen") != 0,
+            name(StreamParser::FrameType::Video, option("videocodec")),
+            name(StreamParser::FrameType::Audio, option("soundcodec"))};
+}
+
+std::string inBrackets(const std::string& codec)
+{
+    return codec.empty() ? std::string() : " (" + codec + ")";
+}
+
+/// For a conversion that wrote nothing, from what the source held.
+std::string whyNothingConverted(const Options& options, const Found& found)
+{
+    std::string destination = options.destination;
+    std::ranges::transform(destination, destination.begin(), [](unsigned char c) { return std::tolower(c); });
+    const bool soundAlone = destination == "wav";
+    const bool takesSoundAlone = soundAlone || destination == "zvps" || destination == "zav" || destination == "rtp";
+    if (soundAlone && found.pictures && !found.sound)
+        return options.destination + " holds sound alone, and " + options.input + " has none";
+    if (found.sound && takesSoundAlone)
+        return options.destination + " cannot carry the sound of " + options.input + inBrackets(found.soundCodec);
+    if (found.sound && !found.pictures)
+        return options.destination + " begins with a picture, and " + options.input + " has none";
+    return "nothing to convert in " + options.input;
+}
+
+std::string whyNotConverted(int code, const Options& options, const Found& found = {})
 {
     switch (code) {
     case kUnsupported:
-        return options.destination + " cannot carry the video codec of " + options.input;
+        return options.destination + " cannot carry the video codec of " + options.input + inBrackets(found.videoCodec);
     case kBadInput:
-        return "nothing to convert in " + options.input;
+        return whyNothingConverted(options, found);
     case kCannotOpenFile:
         return "cannot read " + options.input;
     case kWriteFailed:
@@ -77,6 +126,16 @@ int runToEnd(const Converter& converter)
     return converter->stop() ? error.load() : Infra::getLastErrorCode();
 }
 
+/// A conversion that had to leave the sound out says so; it succeeds all the same.
+template <class AnyConverter>
+void tellOfSoundLeftOut(const AnyConverter& converter, const Options& options)
+{
+    if (int64_t leftOut = 0; converter->getOption("soundleftout", leftOut) && leftOut != 0)
+        std::fprintf(stderr, "zv-convert: %s has no sound: %s cannot carry the sound of %s%s\n", options.output.c_str(),
+                     options.destination.c_str(), options.input.c_str(),
+                     inBrackets(foundBy(converter).soundCodec).c_str());
+}
+
 void convertToFile(const Options& options)
 {
     const Converter converter =
@@ -88,12 +147,10 @@ void convertToFile(const Options& options)
         converter->setExtInfo("encryptkey_aes", asBytes(options.key));
 
     if (const int code = runToEnd(converter); code != kOk)
-        throw std::runtime_error(whyNotConverted(code, options));
+        throw std::runtime_error(whyNotConverted(code, options, foundBy(converter)));
     if (int64_t files = 0; converter->getOption("filecount", files) && files > 1)
         std::printf("The video format changes, so the recording is in %jd files.\n", files);
-    if (int64_t leftOut = 0; converter->getOption("soundleftout", leftOut) && leftOut != 0)
-        std::fprintf(stderr, "zv-convert: %s has no sound: %s cannot carry the sound of %s\n", options.output.c_str(),
-                     options.destination.c_str(), options.input.c_str());
+    tellOfSoundLeftOut(converter, options);
 }
 
 using StreamConverter = Component::TComPtr<IStreamToStream>;
@@ -124,12 +181,12 @@ void pump(const StreamConverter& converter, Infra::CFile& input, Infra::CFile& o
     if (input.getPosition() < input.getLength())
         throw std::runtime_error(whyNotConverted(kCannotOpenFile, options));
     if (!converter->inputEnd())
-        throw std::runtime_error(whyNotConverted(Infra::getLastErrorCode(), options));
+        throw std::runtime_error(whyNotConverted(Infra::getLastErrorCode(), options, foundBy(converter)));
     converted |= drain(converter, output, options);
     if (!output.close())
         throw std::runtime_error(whyNotConverted(kWriteFailed, options));
     if (!converted)
-        throw std::runtime_error(whyNotConverted(kBadInput, options));
+        throw std::runtime_error(whyNotConverted(kBadInput, options, foundBy(converter)));
 }
 
 void convertToStream(const Options& options)
@@ -157,6 +214,7 @@ void convertToStream(const Options& options)
         Infra::removeWrittenFile(options.output);
         throw;
     }
+    tellOfSoundLeftOut(converter, options);
 }
 
 void convert(const Options& options)

@@ -1,5 +1,6 @@
 // Lists the frames of a recording in any format that the stream parser detects, and can save its video.
 
+#include "CodecNames.h"
 #include "CommandLine.h"
 #include "streamparser/StreamParser.h"
 #include "streamparser/core/StreamTypeDetector.h"
@@ -14,6 +15,7 @@
 #include <vector>
 
 using namespace Zarvo::StreamParser;
+using Zarvo::Programs::codecName;
 
 namespace {
 
@@ -42,43 +44,6 @@ struct ParserHandle {
     const int value = StreamParser_Create(0);
     ~ParserHandle() { StreamParser_Destroy(value); }
 };
-
-/// The codec as ffprobe names it where it knows it, else by the parser's name or, for one without, its number.
-std::string codecName(const ParserFrameInfo& frame)
-{
-    using enum EncodeType;
-    static const std::map<EncodeType, const char*> kVideo = {
-        {Mpeg4, "mpeg4"},        {H264Device, "h264"},    {Jpeg, "mjpeg"},          {H264, "h264"},
-        {Mpeg2, "mpeg2video"},   {ZVAVVideo10, "zvav10"}, {Svac, "svac"},           {H265, "hevc"},
-        {ZVAVVideo13, "zvav13"}, {Mpeg4V2, "msmpeg4v2"},  {Mpeg4V3, "msmpeg4v3"},   {Wmv1, "wmv1"},
-        {Wmv2, "wmv2"},          {RealVideo1, "rv10"},    {RealVideo2, "rv20"},     {RealVideo3, "rv30"},
-        {RealVideo4, "rv40"},    {SorensonH263, "flv1"},  {PrivateVideo, "private"}};
-    static const std::map<EncodeType, const char*> kAudio = {{Pcm8, "pcm_u8"},
-                                                             {G729, "g729"},
-                                                             {Adpcm, "adpcm"},
-                                                             {G721, "g721"},
-                                                             {Pcm8Vwis, "pcm8_vwis"},
-                                                             {MsAdpcm, "adpcm_ms"},
-                                                             {G711A, "pcm_alaw"},
-                                                             {Pcm16, "pcm_s16le"},
-                                                             {G711U, "pcm_mulaw"},
-                                                             {G723, "g723_1"},
-                                                             {Aac, "aac"},
-                                                             {G726At40, "g726_40k"},
-                                                             {G726At32, "g726_32k"},
-                                                             {G726At24, "g726_24k"},
-                                                             {G726At16, "g726_16k"},
-                                                             {MpegAudio, "mpeg_audio"},
-                                                             {Mp3, "mp3"},
-                                                             {G7221, "g722_1"},
-                                                             {Audio8Bit, "audio_8bit"},
-                                                             {Ac3, "ac3"}};
-    const auto& names = frame.frameType == FrameType::Audio ? kAudio : kVideo;
-    const auto name = names.find(frame.encodeType);
-    if (frame.encodeType == Unknown)
-        return "none";
-    return name != names.end() ? name->second : std::to_string(int(frame.encodeType));
-}
 
 /// One line of output, put together by hand: printf's formatting took a fifth of the time of listing a long recording.
 class Line {
@@ -122,9 +87,10 @@ void print(const ParserFrameInfo& frame)
     constexpr const char* kTypeNames[] = {"other", "video", "audio", "data"};
 
     static Line line;
-    line << kTypeNames[int(frame.frameType)] << " subtype=" << int(frame.frameSubType) << " codec=" << codecName(frame)
-         << " stream=" << int(frame.streamType) << " status=" << int(frame.frameStatus) << " seq=" << frame.sequence
-         << " ts=" << frame.timestamp << " bytes=" << frame.payloadLength;
+    line << kTypeNames[int(frame.frameType)] << " subtype=" << int(frame.frameSubType)
+         << " codec=" << codecName(frame.frameType, frame.encodeType) << " stream=" << int(frame.streamType)
+         << " status=" << int(frame.frameStatus) << " seq=" << frame.sequence << " ts=" << frame.timestamp
+         << " bytes=" << frame.payloadLength;
     if (frame.frameType == FrameType::Video)
         line << " size=" << frame.width << "x" << frame.height << " fps=" << frame.frameRate;
     if (frame.frameType == FrameType::Audio)

@@ -57,16 +57,19 @@ ConvertResult ConvertContext::inputEnd()
     }
     if (m_converter->flush())
         m_hasConverted = m_soundConverted = true;
-    return result;
+    return result == kOk && m_converter->refusedEveryPicture() ? kUnsupported : result;
 }
 
 ConvertResult ConvertContext::finish()
 {
-    if (const ConvertResult ended = inputEnd(); ended != kOk)
+    const ConvertResult ended = inputEnd();
+    if (ended != kOk)
         m_output.notify(ended);
     const ConvertResult result = m_converter->finish();
     m_output.close();
-    return m_output.failed() ? kWriteFailed : result;
+    if (m_output.failed())
+        return kWriteFailed;
+    return result != kOk ? result : ended;
 }
 
 ConvertResult ConvertContext::setKey(StreamParser::KeyType keyType, ByteView key)
@@ -102,11 +105,15 @@ ConvertResult ConvertContext::convertParsedFrames()
         }
         const bool converted = m_converter->inputFrame(frame);
         m_hasConverted |= converted;
-        if (frame.frameType == StreamParser::FrameType::Video)
+        if (frame.frameType == StreamParser::FrameType::Video) {
             m_pictureConverted |= converted;
+            m_source.pictures = true;
+            m_source.videoCodec = frame.encodeType;
+        }
         if (frame.frameType == StreamParser::FrameType::Audio) {
-            m_soundSeen = true;
             m_soundConverted |= converted;
+            m_source.sound = true;
+            m_source.soundCodec = frame.encodeType;
         }
     }
     return m_output.failed() ? kWriteFailed : kOk;

@@ -45,7 +45,16 @@ public:
     bool hasConvertedPicture() const { return m_pictureConverted; }
 
     /// Whether the source had sound of which nothing reached the output.
-    bool soundLeftOut() const { return m_soundSeen && !m_soundConverted; }
+    bool soundLeftOut() const { return m_source.sound && !m_soundConverted; }
+
+    /// What the parser found in the source so far, converted or not.
+    struct SourceMedia {
+        bool pictures = false;
+        bool sound = false;
+        StreamParser::EncodeType videoCodec{}; ///< Of the latest picture.
+        StreamParser::EncodeType soundCodec{}; ///< Of the latest sound.
+    };
+    const SourceMedia& sourceMedia() const { return m_source; }
 
     /// The packer's parameters when the output is RTP, the parser's when it is a ZVAV stream. Other conversions, and
     /// unknown keys, change nothing.
@@ -68,8 +77,8 @@ private:
     std::string m_keyDigest; ///< Empty without a key.
     bool m_hasConverted = false;
     bool m_pictureConverted = false;
-    bool m_soundSeen = false;
     bool m_soundConverted = false;
+    SourceMedia m_source;
 };
 
 } // namespace Zarvo::StreamConvertor

@@ -60,8 +60,9 @@ public:
 
     /// After the end, "filecount": how many files an MP4 conversion wrote; "soundleftout": 1 when the source had sound
     /// of which the output holds nothing, because the destination cannot carry it or it could not be decoded;
-    /// "picturewritten": 1 when the output holds at least one picture (also while the conversion runs). Other keys
-    /// read 0.
+    /// "picturewritten": 1 when the output holds at least one picture (also while the conversion runs);
+    /// "pictureseen" and "soundseen": 1 when the source held pictures or sound, converted or not; "videocodec" and
+    /// "soundcodec": the StreamParser::EncodeType of the latest of them. Other keys read 0.
     virtual bool getOption(std::string_view key, int64_t& value) = 0;
 
     /// The index of an unfinished MP4, with its place as "seekpos" and "seektype".
@@ -131,6 +132,11 @@ public:
 
     /// `length` becomes that of the value, or 0 when the buffer is too small for it.
     virtual bool getRtpData(std::string_view key, MutableByteView buffer, size_t& length) = 0;
+
+    /// "soundleftout": 1 when the source had sound of which the output holds nothing, because the destination cannot
+    /// carry it or it could not be decoded; "pictureseen", "soundseen", "videocodec" and "soundcodec" as for files.
+    /// Each tells of all that has been converted so far. Other keys read 0.
+    virtual bool getOption(std::string_view key, int64_t& value) = 0;
 
     /// "ts_new" and "ps_new" use these two in place of `inputData` and `getOutput`; what `inputEnd` gives them comes
     /// with the next `convertBuffered`.

@@ -193,6 +193,8 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     if (test.outcome == Outcome::Refuses) {
         EXPECT_EQ(converted.exitCode, 1);
         EXPECT_THAT(converted.err, testing::MatchesRegex("zv-convert: [^\n]+\n"));
+        // It says what the destination cannot do.
+        EXPECT_THAT(converted.err, testing::HasSubstr(test.target));
         EXPECT_FALSE(std::filesystem::exists(output));
         return;
     }
@@ -262,6 +264,8 @@ const Source kAlaw =
 const Source kJpeg = ffmpeg("Jpeg_25_Avi", "avi", kPictures + "25 -c:v mjpeg");
 const Source kPsMpeg4 =
     ffmpeg("Mpeg4_25_Mp2_PsWithoutMap", "ps", kPictures + "25" + kTone + "48000 -c:v mpeg4 -c:a mp2 -f vob");
+const Source kMsAdpcm =
+    ffmpeg("Mpeg4_25_MsAdpcm_Avi", "avi", kPictures + "25" + kTone + "22050 -c:v mpeg4 -c:a adpcm_ms");
 const Source kAc3 = ffmpeg("H264_25_Ac3_Ts", "ts", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a ac3");
 const Source kFlv =
     ffmpeg("H264WithB_25_Aac_Flv", "flv", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -c:a aac");
@@ -535,9 +539,7 @@ std::vector<Case> moviesAndTheirSources()
     add(row(kGStreamerAlawWav, {"wav"}));
     add(row(ffmpeg("Alaw_Wav", "wav", kTone.substr(1) + "8000 -c:a pcm_alaw"), {"wav"}));
     add(row(kMpeg4, {"mp4", "mov", "avi", "ts"}));
-    const Source msAdpcm =
-        ffmpeg("Mpeg4_25_MsAdpcm_Avi", "avi", kPictures + "25" + kTone + "22050 -c:v mpeg4 -c:a adpcm_ms");
-    add(row(msAdpcm, {"mp4", "avi", "asf", "wav"}, {"wav"}, {"mp4", "avi", "asf"}));
+    add(row(kMsAdpcm, {"mp4", "avi", "asf", "wav"}));
     const Source aac = ffmpeg("H264_25_Aac_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a aac");
     for (const Source& source : {aac, kGStreamerAacAvi})
         add(row(source, {"mp4", "mov", "avi", "asf", "flv", "wav"}));
@@ -559,6 +561,57 @@ std::vector<Case> writersTiming()
     add(row(kMpeg4, {"zvps", "asf"}));
     add(row(kGStreamerPcmAvi, {"mp4noseek"}));
     add(row(kBareMpeg4, {"zvps"}));
+    return cases;
+}
+
+/// Sound that is decoded where its container cannot go, and sound that nothing here decodes, which is left out aloud
+/// by the writers of streams as by those of files.
+std::vector<Case> soundDecodedOrToldOf()
+{
+    std::vector<Case> cases;
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    add(row(kAc3, {"asf", "wav", "ts", "ps", "zvps"}));
+    add(row(kMsAdpcm, {"mp464", "mp4noseek", "mov", "mov64", "ts", "ps", "zvps", "flv"}, {"flv"}));
+    const Source ac3Avi = ffmpeg("Mpeg4_25_Ac3_Avi", "avi", kPictures + "25" + kTone + "32000 -c:v mpeg4 -c:a ac3");
+    add(row(ac3Avi, {"mp4", "mov", "avi", "asf", "wav", "ts", "ps", "zvps"}));
+    const Source dts =
+        ffmpeg("H264_25_Dts_Ts", "ts", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a dca -strict -2 -ac 2");
+    const std::vector<std::string> targets = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi",
+                                              "asf", "flv",   "ts",        "ps",  "zvps"};
+    add(row(dts, targets, {}, targets));
+    return cases;
+}
+
+/// Pictures that transport and program streams name by their codec, so that players decode them, or refuse aloud.
+std::vector<Case> picturesNamedByTheirCodec()
+{
+    std::vector<Case> cases = row(kH265, {"zvps"});
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    const std::vector<std::string> mpegStreams = {"ts", "ps", "zvps"};
+    add(row(kJpeg, mpegStreams, mpegStreams));
+    const Source sorenson = ffmpeg("SorensonH263_25_Flv", "flv", kPictures + "25 -c:v flv1");
+    const std::vector<std::string> targets = {"mp4", "avi", "asf", "flv", "ts", "ps", "zvps"};
+    add(row(sorenson, targets, targets));
+    return cases;
+}
+
+/// What zv-convert refuses, and says why: codecs that a container cannot carry, sound for a container that begins with
+/// a picture, pictures for one that holds sound alone, and conversions that need an application's components.
+std::vector<Case> printedRefusals()
+{
+    std::vector<Case> cases;
+    const auto refused = [&](const Source& source, const std::vector<std::string>& targets) {
+        const auto more = row(source, targets, targets);
+        cases.insert(cases.end(), more.begin(), more.end());
+    };
+    refused(kGStreamerMpeg2Ps, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv"});
+    refused(kBareH265, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi", "asf", "flv"});
+    refused(kGStreamerBareH265, {"mp464", "mp4noseek", "mov", "mov64", "flv"});
+    refused(kWav, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi", "asf", "flv", "ts", "ps"});
+    refused(kJpeg, {"wav"});
+    refused(kGStreamerVideo, {"wav"});
+    refused(ffmpeg("Dts_Ts", "ts", kTone.substr(1) + "48000 -c:a dca -strict -2 -ac 2"), {"wav", "zvps", "mp4"});
+    refused(kH264WithB, {"ts_new", "ps_new"});
     return cases;
 }
 
@@ -591,10 +644,12 @@ std::vector<Case> allCases()
     add(row(kPsMpeg4, {"ts"}));
     add(row(kGStreamerVideo, with(mp4s, {"avi", "flv", "ts"})));
     add(row(kWav, {"wav"}));
-    // Sound that nothing here decodes is left out, and said to be.
-    add(row(kAc3, with(mp4s, {"avi", "flv"}), {}, with(mp4s, {"avi", "flv"})));
+    add(row(kAc3, with(mp4s, {"avi", "flv"})));
     add(moviesAndTheirSources());
     add(writersTiming());
+    add(soundDecodedOrToldOf());
+    add(picturesNamedByTheirCodec());
+    add(printedRefusals());
     // Program streams, written and read, and MPEG-4 timed by its VOPs.
     for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
                                  kBareH264, kGStreamerVideo})

@@ -84,7 +84,7 @@ TEST(ZvConvert, GivesOneLineForEachFailure)
         {"--to ts " + in + in, "same file"},
         {"--to ts " + in + "/dev/full", "cannot write"},
         {"--to ps --key fedcba9876543210 " + in + out, "key does not match"},
-        {"--to wav " + in + out, "nothing"},
+        {"--to wav " + in + out, "wav holds sound alone"},
         {"--to flv " + in + dir.file("no/out"), "no/out"},
         {"--to mp4 " + dir.file("missing") + out, "missing"},
         {"--to mp4 " + in + dir.file("no/out"), "no/out"},

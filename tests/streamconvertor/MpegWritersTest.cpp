@@ -102,6 +102,29 @@ TEST(ConvToPS, MakesAlawOfPcmAndCarriesAacAsItIs)
     }
 }
 
+// GStreamer's parser of MPEG audio needs three frames in a row before a gap in the sound comes. Readers that cut the
+// sound into packs hand over pieces that begin anywhere in a frame: those must not wait for the end.
+TEST(ConvToPS, BeginsTheSoundWithThreeFramesOrThreePieces)
+{
+    const Bytes mp2 = readFile(toneFixture("mp2", 48000, 1.0));
+    const auto hasSound = [](ByteView bytes) {
+        constexpr uint8_t kAudioPes[] = {0, 0, 1, 0xC0};
+        return std::ranges::search(bytes, kAudioPes).begin() != bytes.end();
+    };
+    for (const size_t skipped : {size_t{0}, size_t{100}}) {
+        Writer writer(ConvertType::Ps);
+        Bytes written = writer.picture(kPicture);
+        const ByteView pieces = ByteView(mp2).subspan(skipped);
+        // ffmpeg's frames here are 1,152 bytes long, so three pieces hold less than three frames.
+        constexpr size_t kPiece = 400;
+        for (size_t piece = 0; piece < 3; ++piece) {
+            EXPECT_FALSE(hasSound(written)) << skipped << " " << piece;
+            append(written, writer.sound(pieces.subspan(piece * kPiece, kPiece), EncodeType::MpegAudio, 48000));
+        }
+        EXPECT_TRUE(hasSound(written)) << skipped;
+    }
+}
+
 TEST(ConvToTS, WritesTablesAtKeyPicturesAndEveryTenth)
 {
     Writer writer(ConvertType::Ts);
@@ -148,6 +171,21 @@ TEST(ConvToTS, WaitsForTheSoundToNameItAndCarriesAacAsItIs)
         append(pictures, silent.picture(kPicture, i ? FrameSubType::P : FrameSubType::I));
     EXPECT_EQ(pictures.size(), 50u * 188 + 2u * 188 * 5);
     EXPECT_EQ(copyOf(ByteView(pictures).subspan(188 + 5, 17)), fromHex("02b012 0001 c1 0000 e012f000 1be012f000"));
+}
+
+TEST(ConvToTS, CarriesAc3AsItIsUnderItsRegistration)
+{
+    const std::string source = fixture("-f lavfi -i sine=f=440:r=48000:d=0.5 -c:a ac3", "ac3");
+    Writer writer(ConvertType::Ts);
+    writer.picture(kPicture);
+    const Bytes released = writer.sound(readFile(source), EncodeType::Ac3, 48000);
+    ASSERT_GT(released.size(), 3u * 188);
+    EXPECT_EQ(copyOf(ByteView(released).subspan(188 + 5, 28)),
+              fromHex("02b01d 0001 c1 0000 e012f000 1be012f000 81e013f006 050441432d33"));
+    const TempDir dir;
+    const std::string path = dir.write("ts", released);
+    EXPECT_EQ(probe(path, "a", "codec_name,sample_rate,nb_read_packets -count_packets"),
+              "ac3,48000," + std::to_string(packetsOf(source).size()));
 }
 
 TEST(ConvToTS, TimesMpegAudioByItsOwnFrames)

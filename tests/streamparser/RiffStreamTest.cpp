@@ -67,9 +67,11 @@ TEST_P(AviCodec, GivesAllThePicturesAndAudioThatFfmpegMuxed)
 TEST(AviStream, CountsBitsForOneChannelAndTakesUnknownAudioForPcm)
 {
     EXPECT_EQ(audioFormatOf(Parser().parse(readFile(tone("-ac 2 -c pcm_s16le", "avi")))), std::tuple(16, 16000, 16, 2));
-    EXPECT_EQ(audioFormatOf(Parser().parse(readFile(tone("-c ac3", "avi")))), std::tuple(16, 8000, 16, 1));
-    // MPEG audio and IMA ADPCM are known, and keep the rate that they state.
+    EXPECT_EQ(audioFormatOf(Parser().parse(readFile(tone("-c wmav2", "avi")))), std::tuple(16, 8000, 16, 1));
+    // MPEG audio, AC-3 and IMA ADPCM are known, and keep the rate that they state.
     EXPECT_EQ(std::get<0>(audioFormatOf(Parser().parse(readFile(tone("-c mp2", "avi"))))), 31);
+    const auto ac3 = audioFormatOf(Parser().parse(readFile(tone("-c ac3", "avi"))));
+    EXPECT_EQ(std::pair(std::get<0>(ac3), std::get<1>(ac3)), std::pair(49, 32000));
     const auto adpcm = audioFormatOf(Parser().parse(readFile(tone("-c adpcm_ima_wav", "avi"))));
     EXPECT_EQ(std::pair(std::get<0>(adpcm), std::get<1>(adpcm)), std::pair(9, 16000));
 }

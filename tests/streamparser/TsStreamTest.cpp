@@ -85,8 +85,8 @@ TEST(TsStream, ParameterSetsLeaveWithTheNextPictureAndNoPesHeaderBetween)
 TEST(TsStream, NamesAudioByItsStreamType)
 {
     const Bytes packet = tsPackets(kAudioPid, pesPacket(0xC0, noise(320)));
-    const std::tuple<const char*, int, int> cases[] = {
-        {"90", 14, 8000}, {"91", 22, 8000}, {"92", 34, 16000}, {"04", 31, 16000}, {"81", -1, 16000}};
+    const std::tuple<const char*, int, int> cases[] = {{"90", 14, 8000},  {"91", 22, 8000},  {"92", 34, 16000},
+                                                       {"04", 31, 16000}, {"81", 49, 16000}, {"87", -1, 16000}};
     for (const auto& [type, codec, rate] : cases) {
         const auto records = parseTs({tables(type), packet, packet});
         ASSERT_EQ(records.size(), 1u) << type;

@@ -1,5 +1,7 @@
 #include "streamconvertor/audio/CodecDecoder.h"
 
+#include "mediabase/Ac3.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -22,6 +24,10 @@ AVCodecID codecIdOf(EncodeType codec)
         return AV_CODEC_ID_MP3;
     case EncodeType::Adpcm:
         return AV_CODEC_ID_ADPCM_IMA_WAV;
+    case EncodeType::MsAdpcm:
+        return AV_CODEC_ID_ADPCM_MS;
+    case EncodeType::Ac3:
+        return AV_CODEC_ID_AC3;
     default:
         return AV_CODEC_ID_NONE;
     }
@@ -93,7 +99,8 @@ bool CCodecDecoder::open(const ParserFrameInfo& frame)
 
     // The global log level is the application's; this silences our decoder alone.
     context->log_level_offset = AV_LOG_MAX_OFFSET;
-    if (id == AV_CODEC_ID_ADPCM_IMA_WAV) {
+    const bool inBlocks = id == AV_CODEC_ID_ADPCM_IMA_WAV || id == AV_CODEC_ID_ADPCM_MS;
+    if (inBlocks) {
         // A frame of these is one block.
         constexpr int kBitsPerCodedSample = 4;
         context->sample_rate = frame.sampleRate;
@@ -103,7 +110,10 @@ bool CCodecDecoder::open(const ParserFrameInfo& frame)
     }
     if (avcodec_open2(context.get(), decoder, nullptr) < 0)
         return false;
-    m_parser.reset(id == AV_CODEC_ID_ADPCM_IMA_WAV ? nullptr : av_parser_init(id));
+    // libavcodec's parser of AC-3 keeps each frame until the next one begins, and so the last one for good: the frames
+    // are cut by their own headers.
+    m_parser.reset(inBlocks || id == AV_CODEC_ID_AC3 ? nullptr : av_parser_init(id));
+    m_unfinished.clear();
     m_context = std::move(context);
     m_codec = frame.encodeType;
     return true;
@@ -116,6 +126,8 @@ bool CCodecDecoder::decode(const ParserFrameInfo& frame, Pcm& samples, int& samp
         return false;
 
     ByteView data = frame.payloadBytes();
+    if (m_codec == EncodeType::Ac3)
+        return sendAc3Frames(data, samples) && describe(sampleRate, channels);
     if (!m_parser && !send(data, samples))
         return false;
     while (m_parser && !data.empty()) {
@@ -131,8 +143,34 @@ bool CCodecDecoder::decode(const ParserFrameInfo& frame, Pcm& samples, int& samp
         if (used == 0 && packetSize == 0)
             break;
     }
+    return describe(sampleRate, channels);
+}
+
+bool CCodecDecoder::describe(int& sampleRate, int& channels) const
+{
     sampleRate = m_context->sample_rate;
     channels = m_context->ch_layout.nb_channels;
+    return true;
+}
+
+/// What does not begin a frame is skipped; a frame that the data leaves unfinished waits for the rest.
+bool CCodecDecoder::sendAc3Frames(ByteView data, Pcm& samples)
+{
+    append(m_unfinished, data);
+    ByteView rest = m_unfinished;
+    while (!rest.empty()) {
+        const auto header = MediaBase::parseAc3Header(rest);
+        if (!header) {
+            rest = rest.subspan(1);
+            continue;
+        }
+        if (header->frameSize > rest.size())
+            break;
+        if (!send(rest.first(header->frameSize), samples))
+            return false;
+        rest = rest.subspan(header->frameSize);
+    }
+    m_unfinished = copyOf(rest);
     return true;
 }
 

@@ -12,8 +12,9 @@ struct AVPacket;
 
 namespace Zarvo::StreamConvertor {
 
-/// One of libavcodec's decoders, for the codecs whose frames depend on those before them: AAC in ADTS, MPEG audio and
-/// IMA ADPCM in blocks. It opens for the first frame and again when the codec changes. One thread at a time.
+/// One of libavcodec's decoders, for the codecs whose frames depend on those before them: AAC in ADTS, MPEG audio,
+/// AC-3, and IMA and MS ADPCM in blocks. It opens for the first frame and again when the codec changes. One thread at a
+/// time.
 class CCodecDecoder {
 public:
     static bool decodes(StreamParser::EncodeType codec);
@@ -37,12 +38,15 @@ private:
 
     bool open(const StreamParser::ParserFrameInfo& frame);
     bool send(ByteView packet, Pcm& samples);
+    bool sendAc3Frames(ByteView data, Pcm& samples);
+    bool describe(int& sampleRate, int& channels) const;
 
     StreamParser::EncodeType m_codec{};
     std::unique_ptr<AVCodecContext, Deleter> m_context;
     std::unique_ptr<AVCodecParserContext, Deleter> m_parser;
     std::unique_ptr<AVFrame, Deleter> m_frame;
     std::unique_ptr<AVPacket, Deleter> m_packet;
+    Bytes m_unfinished; ///< The start of a frame that the next data ends.
 };
 
 } // namespace Zarvo::StreamConvertor

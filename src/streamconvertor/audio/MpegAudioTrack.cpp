@@ -1,5 +1,6 @@
 #include "streamconvertor/audio/MpegAudioTrack.h"
 
+#include "mediabase/Ac3.h"
 #include "mediabase/Adts.h"
 #include "mediabase/MpegAudio.h"
 
@@ -13,15 +14,28 @@ void CMpegAudioTrack::observe(const StreamParser::ParserFrameInfo& frame)
     const auto codec = frame.encodeType;
     m_seen |= codec == Aac || codec == MpegAudio || codec == Mp3 || codec == G711A || codec == G711U || codec == Pcm8 ||
               codec == Pcm16 || CCodecDecoder::decodes(codec);
-    m_streamType = frame.encodeType == StreamParser::EncodeType::Aac ? MpegStreamType::Aac : MpegStreamType::MpegAudio;
+    if (codec == Aac)
+        m_streamType = MpegStreamType::Aac;
+    else if (codec == StreamParser::EncodeType::Ac3 && m_ac3 == Ac3::Carried)
+        m_streamType = MpegStreamType::Ac3;
+    else
+        m_streamType = MpegStreamType::MpegAudio;
+}
+
+bool CMpegAudioTrack::passes() const
+{
+    return m_streamType == MediaBase::MpegStreamType::Aac || m_streamType == MediaBase::MpegStreamType::Ac3;
 }
 
 std::optional<CMpegAudioTrack::Frames> CMpegAudioTrack::encode(const StreamParser::ParserFrameInfo& frame)
 {
     observe(frame);
-    if (m_streamType == MediaBase::MpegStreamType::Aac) {
+    if (passes()) {
         const Frames frames{frame.payloadBytes(), m_clock.now()};
-        advanceAacClock(frames.data);
+        if (m_streamType == MediaBase::MpegStreamType::Aac)
+            advanceAacClock(frames.data);
+        else
+            advanceAc3Clock(frames.data);
         return frames.data.empty() ? std::nullopt : std::optional(frames);
     }
     if (!m_stage.isConfigured())
@@ -36,7 +50,7 @@ std::optional<CMpegAudioTrack::Frames> CMpegAudioTrack::encode(const StreamParse
 
 std::optional<CMpegAudioTrack::Frames> CMpegAudioTrack::close()
 {
-    if (m_streamType == MediaBase::MpegStreamType::Aac)
+    if (passes())
         return std::nullopt;
     const Frames frames{m_stage.close(), m_clock.now()};
     if (frames.data.empty())
@@ -58,6 +72,15 @@ void CMpegAudioTrack::advanceAacClock(ByteView frames)
          header = MediaBase::parseAdtsHeader(frames)) {
         if (const int rate = MediaBase::aacSampleRate(header->config.samplingFrequencyIndex); rate > 0)
             m_clock.advance(MediaBase::kAacSamplesPerFrame, static_cast<uint64_t>(rate));
+        frames = frames.subspan(header->frameSize);
+    }
+}
+
+void CMpegAudioTrack::advanceAc3Clock(ByteView frames)
+{
+    for (auto header = MediaBase::parseAc3Header(frames); header && header->frameSize <= frames.size();
+         header = MediaBase::parseAc3Header(frames)) {
+        m_clock.advance(MediaBase::Ac3Header::kSamples, header->sampleRate);
         frames = frames.subspan(header->frameSize);
     }
 }

@@ -7,11 +7,14 @@
 
 namespace Zarvo::StreamConvertor {
 
-/// The sound of a transport or program stream: MPEG audio and AAC in ADTS as they come, anything else encoded as MPEG
-/// audio at 16 kHz, timed by the frames' own headers. One thread at a time.
+/// The sound of a transport or program stream: MPEG audio and AAC in ADTS as they come, AC-3 too where the stream
+/// carries it, anything else encoded as MPEG audio at 16 kHz, timed by the frames' own headers. One thread at a time.
 class CMpegAudioTrack {
 public:
     static constexpr int kSampleRate = 16000;
+
+    enum class Ac3 { Encoded, Carried };
+    explicit CMpegAudioTrack(Ac3 ac3 = Ac3::Encoded) : m_ac3(ac3) {}
 
     struct Frames {
         ByteView data;      ///< Valid until the next call.
@@ -40,7 +43,11 @@ public:
 private:
     void advanceClock(ByteView frames, int statedRate);
     void advanceAacClock(ByteView frames);
+    void advanceAc3Clock(ByteView frames);
+    /// Whether it comes out as it came in.
+    bool passes() const;
 
+    Ac3 m_ac3;
     CAudioToMpeg2 m_stage;
     StreamPackage::CMediaClock m_clock{MediaBase::kMpegTicksPerSecond};
     size_t m_unfinished = 0; ///< What the last input still owed of its last frame.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "infra/LastError.h"
+#include "streamconvertor/ConvertContext.h"
 #include "streamconvertor/StreamConvertor.h"
 
 namespace Zarvo::StreamConvertor {
@@ -14,6 +15,21 @@ inline bool succeeded(ConvertResult result)
     if (result != kOk)
         Infra::setLastErrorCode(result);
     return result == kOk;
+}
+
+/// "pictureseen" and "soundseen": 1 when the source held pictures or sound; "videocodec" and "soundcodec": the
+/// StreamParser::EncodeType of the latest. Other keys read 0.
+inline int64_t sourceOption(const ConvertContext::SourceMedia& source, std::string_view key)
+{
+    if (key == "pictureseen")
+        return source.pictures;
+    if (key == "soundseen")
+        return source.sound;
+    if (key == "videocodec")
+        return static_cast<int64_t>(source.videoCodec);
+    if (key == "soundcodec")
+        return static_cast<int64_t>(source.soundCodec);
+    return 0;
 }
 
 /// A view of bytes that the converter keeps, handed to the application without a copy.

@@ -41,7 +41,7 @@ public:
         else if (key == "picturewritten")
             value = m_context ? m_context->hasConvertedPicture() : m_pictureWritten;
         else
-            value = 0;
+            value = sourceOption(m_context ? m_context->sourceMedia() : m_source, key);
         return true;
     }
 
@@ -84,6 +84,7 @@ protected:
         m_fileCount = m_context->getFileCount();
         m_soundLeftOut = m_context->soundLeftOut();
         m_pictureWritten = m_context->hasConvertedPicture();
+        m_source = m_context->sourceMedia();
         return result;
     }
 
@@ -96,6 +97,7 @@ private:
     int m_fileCount = 0;
     bool m_soundLeftOut = false;
     bool m_pictureWritten = false;
+    ConvertContext::SourceMedia m_source;
 };
 
 } // namespace Zarvo::StreamConvertor

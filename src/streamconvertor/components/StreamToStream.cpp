@@ -70,6 +70,17 @@ bool CStreamToStream::getRtpData(std::string_view key, MutableByteView buffer, s
     return m_context ? succeeded(m_context->getRtpData(key, buffer, length)) : isOpen();
 }
 
+bool CStreamToStream::getOption(std::string_view key, int64_t& value)
+{
+    if (!m_context)
+        value = 0;
+    else if (key == "soundleftout")
+        value = m_context->soundLeftOut();
+    else
+        value = sourceOption(m_context->sourceMedia(), key);
+    return isOpen();
+}
+
 bool CStreamToStream::appendData(ByteView data)
 {
     return succeeded(m_componentContext ? m_componentContext->appendBuffered(data) : kNotOpen);

@@ -19,6 +19,7 @@ public:
     bool getRtpParam(std::string_view key, int64_t& value) override;
     bool setExtInfo(std::string_view key, ByteView data) override;
     bool getRtpData(std::string_view key, MutableByteView buffer, size_t& length) override;
+    bool getOption(std::string_view key, int64_t& value) override;
     bool appendData(ByteView data) override;
     bool convertBuffered(Memory::CPacket& out) override;
 

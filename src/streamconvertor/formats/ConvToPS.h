@@ -13,6 +13,7 @@ public:
     ConvertType getType() const override { return ConvertType::Ps; }
 
 private:
+    bool carriesVideo(StreamParser::EncodeType codec) const override { return m_packaging->carriesVideo(codec); }
     void observeAudio(const StreamParser::ParserFrameInfo& frame) override { m_packaging->observeAudio(frame); }
     void writeVideo(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
     void writeAudio(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;

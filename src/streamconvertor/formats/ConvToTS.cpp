@@ -129,7 +129,14 @@ void CConvToTS::writeTables(ByteWriter& out) const
     fields.u8(static_cast<uint8_t>(m_videoType));
     writePidWithoutDescriptors(fields, m_videoStream.pid);
     // A stream that never gets a packet keeps players waiting for it.
-    if (m_audio.seen()) {
+    if (m_audio.seen() && m_audio.streamType() == MpegStreamType::Ac3) {
+        // The registration descriptor of AC-3 (ATSC A/52, annex A).
+        constexpr uint8_t kRegistration[] = {0x05, 0x04, 'A', 'C', '-', '3'};
+        fields.u8(static_cast<uint8_t>(m_audio.streamType()));
+        writePid(fields, m_audioStream.pid);
+        fields.be16(0xF000 | sizeof(kRegistration));
+        fields.bytes(kRegistration);
+    } else if (m_audio.seen()) {
         fields.u8(static_cast<uint8_t>(m_audio.streamType()));
         writePidWithoutDescriptors(fields, m_audioStream.pid);
     }

@@ -22,6 +22,10 @@ private:
         uint64_t frames = 0;
     };
 
+    bool carriesVideo(StreamParser::EncodeType codec) const override
+    {
+        return StreamPackage::isMpegSystemsVideo(codec);
+    }
     void observeAudio(const StreamParser::ParserFrameInfo& frame) override { m_audio.observe(frame); }
     void writeVideo(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) override;
     void writeAudio(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) override;
@@ -40,7 +44,7 @@ private:
     bool m_decodesByCount = false;            ///< Pictures are decoded one frame apart, as their times do not tell.
     std::optional<int64_t> m_audioOffset;     ///< Of the sound's clock from the pictures', in ticks of 90 kHz.
     StreamPackage::CMediaClock m_videoClock{MediaBase::kMpegTicksPerSecond};
-    CMpegAudioTrack m_audio;
+    CMpegAudioTrack m_audio{CMpegAudioTrack::Ac3::Carried};
     Bytes m_pes;
 };
 

@@ -67,11 +67,9 @@ bool CAVIStreamConv::inputAudio(const ParserFrameInfo& frame)
 {
     using enum StreamParser::EncodeType;
     const auto codec = frame.encodeType;
-    // Its readers need the block size and coefficients of MS ADPCM in the format, which frames do not bring.
-    if (codec == MsAdpcm)
-        return false;
-    // What AVI names passes as it is; what it cannot name is not written.
-    if (StreamPackage::audioFormatTag(codec) != 0)
+    // What AVI names passes as it is, but for MS ADPCM: its readers need the block size and coefficients in the
+    // format, which frames do not bring.
+    if (StreamPackage::audioFormatTag(codec) != 0 && codec != MsAdpcm)
         return pack(audioRecord(frame));
     if (codec != Pcm8 && !CCodecDecoder::decodes(codec))
         return false;

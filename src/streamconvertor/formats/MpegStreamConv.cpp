@@ -24,6 +24,10 @@ bool CMpegStreamConv::inputFrame(const ParserFrameInfo& frame)
 {
     if (frame.payloadBytes().empty())
         return false;
+    if (frame.frameType == FrameType::Video && !carriesVideo(frame.encodeType)) {
+        m_refused = true;
+        return false;
+    }
     if (!m_held)
         return write(frame);
 

@@ -20,8 +20,11 @@ public:
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) final;
     bool flush() final;
     ConvertResult finish() final;
+    bool refusedEveryPicture() const final { return m_refused && !m_started; }
 
 private:
+    /// Those that its tables name by a stream type that they mean.
+    virtual bool carriesVideo(StreamParser::EncodeType codec) const = 0;
     /// The first sound tells what the tables describe.
     virtual void observeAudio(const StreamParser::ParserFrameInfo& /*frame*/) {}
     bool write(const StreamParser::ParserFrameInfo& frame);
@@ -39,6 +42,7 @@ private:
 
     CConvertOutput& m_output;
     bool m_started = false;
+    bool m_refused = false;
     Bytes m_block;
     /// Until the first sound, or two seconds of pictures without, nothing is written, so that the first tables already
     /// name the sound as the later ones do. Players take a change of them for a new program.

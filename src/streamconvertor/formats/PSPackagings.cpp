@@ -20,6 +20,15 @@ namespace {
 
 constexpr uint64_t kRequestsPerMap = 25;
 
+size_t mpegAudioFrameCount(ByteView frames)
+{
+    size_t count = 0;
+    for (auto header = MediaBase::parseMpegAudioHeader(frames); header && header->frameSize <= frames.size();
+         header = MediaBase::parseMpegAudioHeader(frames), ++count)
+        frames = frames.subspan(header->frameSize);
+    return count;
+}
+
 PsVideoFormat formatOf(const ParserFrameInfo& keyFrame)
 {
     const int frameRate = keyFrame.frameRate > 0 ? keyFrame.frameRate : StreamParser::kDefaultFrameRate;
@@ -128,13 +137,38 @@ void CStdPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& o
 
 void CStdPSPackaging::packAudioEnd(ByteWriter& out)
 {
-    if (const auto sound = m_audio.close())
-        packSound(*sound, -1, out, false);
+    packSound(m_audio.close().value_or(CMpegAudioTrack::Frames{}), -1, out, false, true);
     m_waiting.release(out);
 }
 
 void CStdPSPackaging::packSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out,
-                                bool withMap)
+                                bool withMap, bool last)
+{
+    // GStreamer's parser of MPEG audio takes three frames in a row to know their format. Told before that of a gap in
+    // the sound, as its reader of program streams tells it where pictures run ahead of the sound, it settles on a
+    // format that no decoder of Layer II takes, and plays nothing. The sound begins with three frames in one packet,
+    // or with three pieces of it where these do not begin at a frame.
+    constexpr size_t kFramesToBegin = 3;
+    if (!m_soundBegun && m_audio.streamType() == MpegStreamType::MpegAudio) {
+        if (m_firstSound.empty()) {
+            m_firstSoundTicks = sound.ticks;
+            m_firstSoundTime = presentationTime;
+        }
+        append(m_firstSound, sound.data);
+        m_firstSoundPieces += sound.data.empty() ? 0 : 1;
+        const bool enough = mpegAudioFrameCount(m_firstSound) >= kFramesToBegin || m_firstSoundPieces >= kFramesToBegin;
+        if (m_firstSound.empty() || (!enough && !last))
+            return;
+        m_soundBegun = true;
+        writeSound({m_firstSound, m_firstSoundTicks}, m_firstSoundTime, out, withMap);
+        return;
+    }
+    if (!sound.data.empty())
+        writeSound(sound, presentationTime, out, withMap);
+}
+
+void CStdPSPackaging::writeSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out,
+                                 bool withMap)
 {
     // The sound keeps its distance to the pictures where both have the source's times, and else starts with the first
     // picture's decode time, as far as the lead allows: players that hold pictures back to reorder them show the

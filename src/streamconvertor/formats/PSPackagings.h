@@ -22,6 +22,9 @@ public:
     /// `withMap` repeats the stream map, except in "gaysps".
     virtual void packAudioFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out, bool withMap) = 0;
 
+    /// Those that its map names by a stream type that it means.
+    virtual bool carriesVideo(StreamParser::EncodeType codec) const { return StreamPackage::isMpegSystemsVideo(codec); }
+
     /// Sound that comes before the first picture tells what the map names.
     virtual void observeAudio(const StreamParser::ParserFrameInfo& /*frame*/) {}
 
@@ -42,8 +45,11 @@ public:
 private:
     static constexpr uint32_t kPtsLead = 3600;
 
-    /// `presentationTime` is the source's time of the sound that the frames begin with, or -1.
-    void packSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out, bool withMap);
+    /// `presentationTime` is the source's time of the sound that the frames begin with, or -1. At the end of the
+    /// sound `last` writes what was held.
+    void packSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out, bool withMap,
+                   bool last = false);
+    void writeSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out, bool withMap);
 
     void writeStreamMap(ByteWriter& out) const;
     void beginPicture(const StreamParser::ParserFrameInfo& frame, ByteWriter& out);
@@ -56,6 +62,11 @@ private:
     std::optional<uint32_t> m_audioStart;      ///< The PTS of the first sound.
     std::optional<uint32_t> m_heldBack;        ///< Ticks of pictures that a decoder holds back, for untimed pictures.
     StreamPackage::CWaitingPictures m_waiting; ///< While the first sound, due before them, is encoded.
+    bool m_soundBegun = false;
+    Bytes m_firstSound; ///< The first frames of MPEG audio, until there are enough of them to begin with.
+    size_t m_firstSoundPieces = 0;
+    uint64_t m_firstSoundTicks = 0;
+    int64_t m_firstSoundTime = -1;
 };
 
 /// The sound of "gdps" and "gaysps": G.729, G.723, G.722.1 and A-law at 8 kHz pass as they are, as do MPEG audio and

@@ -30,6 +30,9 @@ public:
 
     virtual void setConvertMode(int /*mode*/, int /*extra*/) {}
 
+    /// Whether the source's pictures were all refused, since the destination cannot carry their codec.
+    virtual bool refusedEveryPicture() const { return false; }
+
     /// Null for a converter that writes its format itself.
     virtual StreamPackage::PackageHandle packer() const { return nullptr; }
 };

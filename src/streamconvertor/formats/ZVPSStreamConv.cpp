@@ -1,5 +1,7 @@
 #include "streamconvertor/formats/ZVPSStreamConv.h"
 
+#include "streampackage/ps/ProgramStream.h"
+
 namespace Zarvo::StreamConvertor {
 
 using StreamParser::EncodeType;
@@ -8,6 +10,10 @@ using StreamParser::FrameType;
 bool CZVPSStreamConv::inputFrame(const StreamParser::ParserFrameInfo& frame)
 {
     // Sound that a muxer sends ahead of the first picture is placed by its time against that picture.
+    if (frame.frameType == FrameType::Video && !StreamPackage::isMpegSystemsVideo(frame.encodeType)) {
+        m_refused = true;
+        return false;
+    }
     if (frame.frameType == FrameType::Video) {
         const bool starts = m_pictures == Pictures::Awaited && StreamParser::isKeyFrame(frame.frameSubType);
         if (m_pictures == Pictures::Awaited && !starts)

@@ -14,6 +14,7 @@ public:
 
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) override;
     bool flush() override;
+    bool refusedEveryPicture() const override { return m_refused && m_pictures != Pictures::Started; }
 
 private:
     bool inputSound(const StreamParser::ParserFrameInfo& frame);
@@ -22,6 +23,7 @@ private:
     /// Sound waits for the first key picture, or until so much of it came without one that the source has none.
     enum class Pictures { Awaited, Started, None };
     Pictures m_pictures = Pictures::Awaited;
+    bool m_refused = false;
     CEarlySound m_earlySound;
 
     CMpegAudioTrack m_audio;

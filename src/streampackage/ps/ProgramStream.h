@@ -19,6 +19,15 @@ constexpr MpegStreamType mpeg4OrH264(EncodeType codec)
     return codec == EncodeType::Mpeg4 ? MpegStreamType::Mpeg4 : MpegStreamType::H264;
 }
 
+/// The codecs that transport and program streams name by stream types that mean them, and the cameras' own, which the
+/// tables have always named as they do. Players read no JPEG in these streams.
+constexpr bool isMpegSystemsVideo(EncodeType codec)
+{
+    using enum EncodeType;
+    return StreamParser::isH264(codec) || codec == H265 || codec == Mpeg4 || codec == Mpeg2 || codec == Svac ||
+           codec == PrivateVideo;
+}
+
 /// What the last key frame said of the video.
 struct PsVideoFormat {
     EncodeType codec = EncodeType::H264Device;

@@ -31,6 +31,7 @@ void CZvPsPacket::PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out)
         {EncodeType::H264, {MpegStreamType::H264, 8}},
         {EncodeType::Mpeg2, {MpegStreamType::Mpeg2Video, 9}},
         {EncodeType::Svac, {MpegStreamType::Svac, 11}},
+        {EncodeType::H265, {MpegStreamType::H265, 12}},
         {EncodeType::PrivateVideo, {MpegStreamType::PrivateVideo, 2}},
     };
     for (const auto& [codec, entry] : kEntries) {

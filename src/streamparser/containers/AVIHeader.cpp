@@ -50,6 +50,7 @@ EncodeType audioCodecOf(uint16_t formatTag)
                                                            {0x44, G729},
                                                            {0x50, MpegAudio},
                                                            {0x55, Mp3},
+                                                           {0x2000, Ac3},
                                                            // AAC, under the tags that muxers give it
                                                            {0xFF, Aac},
                                                            {0x1601, Aac},

@@ -1,5 +1,6 @@
 #include "streamparser/containers/MpegSystems.h"
 
+#include "mediabase/Ac3.h"
 #include "mediabase/Adts.h"
 #include "mediabase/ByteReader.h"
 #include "mediabase/MpegAudio.h"
@@ -25,6 +26,8 @@ std::optional<EncodeType> audioCodecOf(uint8_t streamType)
         return EncodeType::G711U;
     case MpegStreamType::G7221:
         return EncodeType::G7221;
+    case MpegStreamType::Ac3:
+        return EncodeType::Ac3;
     default:
         return std::nullopt;
     }
@@ -45,6 +48,13 @@ void readStatedAudioFormat(ParserFrameInfo& frame)
 {
     constexpr int kLowestSampleRate = 8000;
 
+    if (frame.encodeType == EncodeType::Ac3) {
+        if (const auto header = MediaBase::parseAc3Header(frame.payloadBytes())) {
+            frame.sampleRate = int32_t(header->sampleRate);
+            frame.channels = int32_t(header->channels);
+        }
+        return;
+    }
     if (frame.encodeType == EncodeType::MpegAudio) {
         if (const auto header = MediaBase::parseMpegAudioHeader(frame.payloadBytes())) {
             frame.sampleRate = int32_t(header->sampleRate);

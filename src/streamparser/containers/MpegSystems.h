@@ -20,8 +20,8 @@ std::optional<EncodeType> audioCodecOf(uint8_t streamType);
 /// An audio record with the properties that are assumed for `codec`, since the tables state none.
 ParserFrameInfo assumedAudioFrame(EncodeType codec);
 
-/// Replaces what `assumedAudioFrame` assumed with what the data says of itself: the header of AAC in ADTS or of MPEG
-/// audio. Other codecs keep their assumptions.
+/// Replaces what `assumedAudioFrame` assumed with what the data says of itself: the header of AAC in ADTS, of MPEG
+/// audio or of AC-3. Other codecs keep their assumptions.
 void readStatedAudioFormat(ParserFrameInfo& frame);
 
 /// The low 32 bits of a PTS, taken as a signed number, in milliseconds.
