@@ -22,10 +22,12 @@ constexpr uint8_t kFlvInterPicture = 2;
 enum class FlvSoundFormat : uint8_t {
     PcmInHostOrder = 0,
     Adpcm = 1,
+    Mp3 = 2,
     PcmLittleEndian = 3,
     G711A = 7,
     G711U = 8,
     Aac = 10,
+    Mp3At8kHz = 14,
 };
 
 /// The byte behind the first of an AVC or AAC tag: the decoder's configuration, or media.

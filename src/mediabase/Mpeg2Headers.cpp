@@ -30,4 +30,10 @@ PictureKind parseMpeg2PictureKind(ByteView body)
     return codingType < kKinds.size() ? kKinds[codingType] : PictureKind::Unknown;
 }
 
+uint32_t parseMpeg2TemporalReference(ByteView body)
+{
+    BitReader in(body);
+    return in.bits(10);
+}
+
 } // namespace Zarvo::MediaBase

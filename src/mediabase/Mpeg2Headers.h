@@ -39,4 +39,7 @@ Mpeg2SequenceHeader parseMpeg2SequenceHeader(ByteView body);
 /// The picture_coding_type of a picture header.
 PictureKind parseMpeg2PictureKind(ByteView body);
 
+/// The temporal_reference of a picture header: its place in the order shown, counted from its group's first picture.
+uint32_t parseMpeg2TemporalReference(ByteView body);
+
 } // namespace Zarvo::MediaBase

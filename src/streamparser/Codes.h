@@ -116,6 +116,12 @@ constexpr bool isH264(EncodeType type)
     return type == EncodeType::H264 || type == EncodeType::H264Device;
 }
 
+/// Any layer of MPEG-1 or MPEG-2 audio: each frame's header tells which.
+constexpr bool isMpegAudio(EncodeType type)
+{
+    return type == EncodeType::MpegAudio || type == EncodeType::Mp3;
+}
+
 enum class FrameType : int32_t { Unknown = 0, Video = 1, Audio = 2, Data = 3 };
 
 /// The kind of a video or picture frame. Data frames carry the device's own numbers in this field.

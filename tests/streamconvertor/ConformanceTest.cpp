@@ -22,6 +22,9 @@ struct Source {
     std::string maker; ///< An ffmpeg command's arguments, or a GStreamer pipeline that ends in "filesink location=".
     bool byGStreamer = false;
     int heldBack = 0; ///< So many last pictures may stay in the parser: those of bare streams without a next start.
+    /// ffmpeg's arguments for raw pictures in Matroska that a GStreamer pipeline reads first, for timing that
+    /// GStreamer's own sources cannot give.
+    std::string rawPictures;
 };
 
 /// `CarriesG711`: the sound is G.711 in the PES packets of the map's type 0x90, which neither player reads.
@@ -140,8 +143,11 @@ std::string made(const Source& source)
     // Made anew for each test: GStreamer's sources are quick to make.
     static const TempDir dir;
     const std::string path = dir.file(source.name + "." + source.extension);
+    const std::string input = source.rawPictures.empty()
+                                  ? ""
+                                  : "filesrc location=" + fixture(source.rawPictures, "mkv") + " ! matroskademux ! ";
     if (!std::filesystem::exists(path))
-        outputOf("gst-launch-1.0 -q " + source.maker + path);
+        outputOf("gst-launch-1.0 -q " + input + source.maker + path);
     return path;
 }
 
@@ -564,6 +570,174 @@ std::vector<Case> writersTiming()
     return cases;
 }
 
+/// Sources of the codecs, rates and muxers that the lists above lack, each into every target that ffmpeg and
+/// GStreamer read.
+std::vector<Case> everyMuxersCodecsAndRates()
+{
+    const std::vector<std::string> everyTarget = {"mp4", "mp464", "mp4noseek", "mov",  "mov64", "wav",
+                                                  "asf", "avi",   "flv",       "zvps", "ts",    "ps"};
+    const auto allBut = [&](const std::vector<std::string>& left) {
+        std::vector<std::string> targets;
+        std::ranges::copy_if(everyTarget, std::back_inserter(targets),
+                             [&](const std::string& target) { return std::ranges::find(left, target) == left.end(); });
+        return targets;
+    };
+    const std::string pictures = "video/x-raw,width=320,height=240,framerate=";
+    const std::string mp3 = "audiotestsrc num-buffers=200 samplesperbuffer=441 ! audio/x-raw,rate=44100 ! lamemp3enc ! "
+                            "mpegaudioparse ! mux. ";
+    const std::string aac = "audiotestsrc num-buffers=94 samplesperbuffer=1024 ! audio/x-raw,rate=48000 ! voaacenc ! "
+                            "aacparse ! mux. ";
+    const Source jpeg = {"GStreamerJpeg_25_Pcm_Avi", "avi",
+                         "videotestsrc num-buffers=50 ! " + pictures + "25/1 ! jpegenc ! mux. " + kGStreamerSound +
+                             "rate=16000 ! mux. avimux name=mux ! filesink location=",
+                         true};
+    const Source ntsc = {"GStreamerH264WithB_30000_1001_Mp3_Ts", "ts",
+                         "videotestsrc num-buffers=60 ! " + pictures +
+                             "30000/1001 ! x264enc bframes=2 ! h264parse ! mux. " + mp3 +
+                             "mpegtsmux name=mux ! filesink location=",
+                         true};
+    const Source sixty = {"GStreamerH264_60_Mp2_Ps", "ps",
+                          "videotestsrc num-buffers=120 ! " + pictures +
+                              "60/1 ! x264enc bframes=0 ! h264parse ! mux. audiotestsrc num-buffers=100 "
+                              "samplesperbuffer=960 ! audio/x-raw,rate=48000 ! twolamemp2enc ! mpegaudioparse ! mux. "
+                              "mpegpsmux name=mux ! filesink location=",
+                          true};
+    // GStreamer's MPEG-4 encoder gives its pictures no times, so its muxers cannot place them beside sound.
+    const Source mpeg4 = {"GStreamerMpeg4_25_Avi", "avi",
+                          "videotestsrc num-buffers=50 ! " + pictures +
+                              "25/1 ! avenc_mpeg4 ! mpeg4videoparse ! avimux ! filesink location=",
+                          true};
+    const Source h265 = {"GStreamerH265_25_Aac_Ts", "ts",
+                         "videotestsrc num-buffers=50 ! " + pictures + "25/1 ! x265enc ! h265parse ! mux. " + aac +
+                             "mpegtsmux name=mux ! filesink location=",
+                         true};
+    const Source variable = {
+        "GStreamerH264WithB_Variable_Aac_Ts",
+        "ts",
+        "videoconvert ! x264enc bframes=2 ! h264parse ! mux. " + aac + "mpegtsmux name=mux ! filesink location=",
+        true,
+        0,
+        kPictures +
+            "50 -vf 'select=lt(t\\,1)*not(mod(n\\,2))+gte(t\\,1)' -fps_mode vfr -c:v rawvideo -pix_fmt yuv420p"};
+    const std::vector<Source> everywhere = {
+        {"GStreamerH264_25_Mp3_Avi", "avi",
+         kGStreamerPictures + "bframes=0 ! h264parse ! mux. " + mp3 + "avimux name=mux ! filesink location=", true},
+        {"GStreamerH264_25_Mp3_Flv", "flv",
+         kGStreamerPictures + "bframes=0 ! h264parse ! mux. " + mp3 + "flvmux name=mux ! filesink location=", true},
+        {"GStreamerH264_25_Alaw_Flv", "flv",
+         kGStreamerPictures + "bframes=0 ! h264parse ! mux. " + kGStreamerSound +
+             "rate=8000 ! alawenc ! mux. flvmux name=mux ! filesink location=",
+         true},
+        ffmpeg("H264_25_Mp3_Flv", "flv", kPictures + "25" + kTone + "44100 -c:v libx264 -bf 0 -c:a libmp3lame"),
+        ffmpeg("H264_25_Alaw_Flv", "flv", kPictures + "25" + kTone + "8000 -c:v libx264 -bf 0 -c:a pcm_alaw"),
+        sixty,
+    };
+    std::vector<Case> cases;
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    for (const Source& source : everywhere)
+        add(row(source, everyTarget));
+    add(row(jpeg, everyTarget, {"flv", "ts", "ps", "zvps"}));
+    add(row(mpeg4, allBut({"wav", "zvps"}), {"flv"}));
+    add(row(ntsc, allBut({"zvps"})));
+    add(row(h265, everyTarget, allBut({"wav", "ts", "ps", "zvps"})));
+    add(row(variable, allBut({"asf", "avi", "flv", "zvps"})));
+    // The variable rate in FLV and PS too.
+    add(row(
+        ffmpeg("H264WithB_Variable_Aac_Flv", "flv",
+               kPictures + "50" + kTone +
+                   "48000 -vf 'select=lt(t\\,1)*not(mod(n\\,2))+gte(t\\,1)' -fps_mode vfr -c:v libx264 -bf 2 -c:a aac"),
+        allBut({"asf", "avi", "flv", "zvps"})));
+    for (const auto& [muxer, extension, container] :
+         {std::tuple("flvmux", "flv", "Flv"), std::tuple("mpegpsmux", "ps", "Ps")}) {
+        Source source = variable;
+        source.name = std::string("GStreamerH264WithB_Variable_Aac_") + container;
+        source.extension = extension;
+        source.maker =
+            "videoconvert ! x264enc bframes=2 ! h264parse ! mux. " + aac + muxer + " name=mux ! filesink location=";
+        add(row(source, allBut({"avi", "zvps"})));
+    }
+    // MP4, MOV and FLV hold no MPEG-2, and WAV holds no pictures.
+    const std::vector<std::string> noMpeg2 = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv"};
+    std::vector<std::string> noBareMpeg2 = noMpeg2;
+    noBareMpeg2.push_back("wav");
+    // ffmpeg's program stream of MPEG-2, in packs of a DVD's sectors.
+    const Source mpeg2 =
+        ffmpeg("Mpeg2_25_Mp2_PsWithoutMap", "ps", kPictures + "25" + kTone + "48000 -c:v mpeg2video -c:a mp2 -f vob");
+    add(row(mpeg2, everyTarget, noMpeg2));
+    // MPEG-2 with B pictures.
+    add(row(ffmpeg("Mpeg2WithB_25_Mp2_Ts", "ts", kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2"),
+            everyTarget, noMpeg2));
+    add(row(ffmpeg("Mpeg2WithB_25_Mp2_PsWithoutMap", "ps",
+                   kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2 -f vob"),
+            everyTarget, noMpeg2));
+    const Source gstreamerMpeg2WithB = {
+        "GStreamerMpeg2WithB_25_Ps", "ps",
+        "videotestsrc num-buffers=50 ! " + pictures +
+            "25/1 ! mpeg2enc format=3 b-per-refframe=2 ! mpegpsmux ! filesink location=",
+        true};
+    for (const Source& source : {gstreamerMpeg2WithB, ffmpeg("BareMpeg2WithB_25", "m2v",
+                                                             kPictures + "25 -c:v mpeg2video -bf 2 -f mpeg2video", 1)})
+        add(row(source, everyTarget, noBareMpeg2));
+    add(row(ffmpeg("ImaAdpcm_Wav", "wav", kTone.substr(1) + "22050 -c:a adpcm_ima_wav"), {"wav", "zvps"}));
+    const Source gstreamerMpeg2 = {
+        "GStreamerMpeg2_25_Mp2_Ts", "ts",
+        "videotestsrc num-buffers=50 ! " + pictures +
+            "25/1 ! mpeg2enc format=3 ! mpegvideoparse ! mux. audiotestsrc num-buffers=100 samplesperbuffer=960 ! "
+            "audio/x-raw,rate=48000 ! twolamemp2enc ! mpegaudioparse ! mux. mpegtsmux name=mux ! filesink location=",
+        true};
+    add(row(gstreamerMpeg2, everyTarget, noMpeg2));
+    add(row(ffmpeg("Mpeg4_25_Aac_Ts", "ts", kPictures + "25" + kTone + "48000 -c:v mpeg4 -c:a aac"), everyTarget,
+            {"flv"}));
+    const Source bareMpeg4 = {
+        "GStreamerBareMpeg4_25", "m4v",
+        "videotestsrc num-buffers=50 ! " + pictures + "25/1 ! avenc_mpeg4 ! mpeg4videoparse ! filesink location=", true,
+        1};
+    add(row(bareMpeg4, everyTarget, {"flv", "wav"}));
+    const Source bareMpeg2 = {"GStreamerBareMpeg2_25", "m2v",
+                              "videotestsrc num-buffers=50 ! " + pictures +
+                                  "25/1 ! mpeg2enc format=3 ! mpegvideoparse ! filesink location=",
+                              true, 1};
+    for (const Source& source :
+         {bareMpeg2, ffmpeg("BareMpeg2_25", "m2v", kPictures + "25 -c:v mpeg2video -f mpeg2video", 1)})
+        add(row(source, everyTarget, noBareMpeg2));
+    add(row(ffmpeg("H264WithB_25_Pcm_Avi", "avi", kPictures + "25" + kTone + "16000 -c:v libx264 -bf 2 -c:a pcm_s16le"),
+            {"asf", "avi", "ps", "ts", "wav"}));
+    const Source pcmFlv = {"GStreamerH264_25_Pcm_Flv", "flv",
+                           kGStreamerPictures + "bframes=0 ! h264parse ! mux. audiotestsrc num-buffers=100 "
+                                                "samplesperbuffer=882 ! audio/x-raw,rate=44100,channels=1 ! mux. "
+                                                "flvmux name=mux ! filesink location=",
+                           true};
+    add(row(pcmFlv, everyTarget));
+    // Sound of a format that AVI's reader does not know is left out, and said to be.
+    const std::vector<std::string> told = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi", "asf", "flv", "zvps"};
+    std::vector<std::string> toldOrRefused = told;
+    toldOrRefused.push_back("wav");
+    add(row(ffmpeg("H264_25_Pcm24_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a pcm_s24le"),
+            toldOrRefused, {"wav"}, told));
+    // 30000/1001 and 60 fps in AVI and FLV.
+    add(row(ffmpeg("H264_30000_1001_Aac_Avi", "avi",
+                   kPictures + "30000/1001" + kTone + "48000 -c:v libx264 -bf 0 -c:a aac"),
+            everyTarget));
+    const Source gstreamerSixty = {"GStreamerH264_60_Aac_Flv", "flv",
+                                   "videotestsrc num-buffers=120 ! " + pictures +
+                                       "60/1 ! x264enc bframes=0 ! h264parse ! mux. " + aac +
+                                       "flvmux name=mux ! filesink location=",
+                                   true};
+    add(row(gstreamerSixty, everyTarget));
+    const Source gstreamerNtsc = {"GStreamerH264_30000_1001_Alaw_Avi", "avi",
+                                  "videotestsrc num-buffers=60 ! " + pictures +
+                                      "30000/1001 ! x264enc bframes=0 ! h264parse ! mux. " + kGStreamerSound +
+                                      "rate=8000 ! alawenc ! mux. avimux name=mux ! filesink location=",
+                                  true};
+    add(row(gstreamerNtsc, allBut({"zvps"})));
+    add(row(ffmpeg("H264WithB_30000_1001_Aac_Flv", "flv",
+                   kPictures + "30000/1001" + kTone + "48000 -c:v libx264 -bf 2 -c:a aac"),
+            allBut({"zvps"})));
+    add(row(ffmpeg("Mpeg4_60_Pcm_Avi", "avi", kPictures + "60" + kTone + "16000 -c:v mpeg4 -c:a pcm_s16le"),
+            allBut({"zvps"}), {"flv"}));
+    return cases;
+}
+
 /// Sound that is decoded where its container cannot go, and sound that nothing here decodes, which is left out aloud
 /// by the writers of streams as by those of files.
 std::vector<Case> soundDecodedOrToldOf()
@@ -647,6 +821,7 @@ std::vector<Case> allCases()
     add(row(kAc3, with(mp4s, {"avi", "flv"})));
     add(moviesAndTheirSources());
     add(writersTiming());
+    add(everyMuxersCodecsAndRates());
     add(soundDecodedOrToldOf());
     add(picturesNamedByTheirCodec());
     add(printedRefusals());

@@ -80,7 +80,7 @@ TEST(FlvStream, AKeyFrameCarriesEveryConfigurationAndNothingOfTheNextTag)
 TEST(FlvStream, DescribesAudioByItsFormatByte)
 {
     const std::tuple<uint8_t, int, int, int, int> cases[] = {
-        {0x3F, 16, 44100, 16, 2}, {0x34, 7, 11025, 8, 1}, {0x72, 14, 8000, 16, 1}, {0x2A, 0, 22050, 16, 1}};
+        {0x3F, 16, 44100, 16, 2}, {0x34, 7, 11025, 8, 1}, {0x72, 14, 8000, 16, 1}, {0x2A, 33, 22050, 16, 1}};
     for (const auto& expected : cases) {
         const uint8_t format = std::get<0>(expected);
         const Record record = Parser(StreamType::Flv).parse(tag(8, concat({Bytes{format}, noise(20)}))).at(0);
@@ -90,6 +90,11 @@ TEST(FlvStream, DescribesAudioByItsFormatByte)
         EXPECT_EQ(record.payload, noise(20));
         EXPECT_EQ(record.frame.size(), 32u);
     }
+
+    // MP3 at 48 kHz, which no rate code can say, in two channels.
+    const Bytes mp3 = concat({fromHex("FF FB 94 44"), noise(380)});
+    const Info info = Parser(StreamType::Flv).parse(tag(8, concat({fromHex("2E"), mp3}))).at(0).info;
+    EXPECT_EQ(std::tuple(int(info.encodeType), info.sampleRate, info.channels), std::tuple(33, 48000, 2));
 
     const Bytes aac = tag(8, concat({fromHex("AF 01"), noise(300)}));
     const auto records = Parser(StreamType::Flv).parse(concat({aac, tag(8, fromHex("AF 00 1210")), aac}));

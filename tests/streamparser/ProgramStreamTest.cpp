@@ -234,3 +234,26 @@ TEST(ZvpsStream, DescribesEachPackByTheMapAndDatesItByItsPts)
     EXPECT_EQ(std::tuple(records[4].info.frameType, records[4].frame.size()), std::tuple(FrameType::Unknown, 0u));
     EXPECT_EQ(records[6].info.frameSubType, FrameSubType::P) << "audio came between it and the map";
 }
+
+// Each unit of a picture in a packet of its own, the first holding an access unit delimiter alone, which does not
+// tell H.264 from H.265.
+TEST(PsStream, ReadsThePicturesOfEveryProgramStreamThatTheKitWrites)
+{
+    const std::string source =
+        fixture("-f lavfi -i testsrc2=size=320x240:duration=2:rate=25 -c:v libx264 -bf 2 -f mpegts", "ts");
+    const auto sourcePictures = pictureMd5s(source);
+    auto sorted = sourcePictures;
+    std::ranges::sort(sorted);
+    for (const std::string flavour : {"ps", "zvps", "gdps", "gaysps"}) {
+        SCOPED_TRACE(flavour);
+        const TempDir folder;
+        const std::string output = folder.file("out");
+        ASSERT_EQ(run(buildPath("bin/zv-convert") + " --to " + flavour + " " + source + " " + output).exitCode, 0);
+        const auto records = Parser().parse(concat({readFile(output), kLastPack}));
+        auto pictures = pictureMd5s(payloadsOf(records, FrameType::Video), VideoCodec::H264);
+        // The last picture in the order decoded waits for the end of the input.
+        ASSERT_EQ(pictures.size(), sourcePictures.size() - 1);
+        std::ranges::sort(pictures);
+        EXPECT_TRUE(std::ranges::includes(sorted, pictures));
+    }
+}

@@ -64,10 +64,11 @@ TEST_P(AviCodec, GivesAllThePicturesAndAudioThatFfmpegMuxed)
     EXPECT_EQ(audioFormatOf(records), test.audioFormat);
 }
 
-TEST(AviStream, CountsBitsForOneChannelAndTakesUnknownAudioForPcm)
+TEST(AviStream, CountsBitsForOneChannelAndNamesNoCodecForUnknownAudio)
 {
     EXPECT_EQ(audioFormatOf(Parser().parse(readFile(tone("-ac 2 -c pcm_s16le", "avi")))), std::tuple(16, 16000, 16, 2));
-    EXPECT_EQ(audioFormatOf(Parser().parse(readFile(tone("-c wmav2", "avi")))), std::tuple(16, 8000, 16, 1));
+    for (const std::string codec : {"wmav2", "pcm_s24le"})
+        EXPECT_EQ(std::get<0>(audioFormatOf(Parser().parse(readFile(tone("-c " + codec, "avi"))))), 0) << codec;
     // MPEG audio, AC-3 and IMA ADPCM are known, and keep the rate that they state.
     EXPECT_EQ(std::get<0>(audioFormatOf(Parser().parse(readFile(tone("-c mp2", "avi"))))), 31);
     const auto ac3 = audioFormatOf(Parser().parse(readFile(tone("-c ac3", "avi"))));

@@ -85,7 +85,7 @@ bool CAudioToMpeg2::configure(int outputRate, int channels)
 
 std::optional<ByteView> CAudioToMpeg2::encode(const ParserFrameInfo& frame)
 {
-    if (frame.encodeType == EncodeType::MpegAudio)
+    if (isMpegAudio(frame.encodeType))
         return frame.payloadBytes();
     const auto samples = isConfigured() ? m_pcm.convertToSamples(frame) : std::nullopt;
     if (!samples)

@@ -12,7 +12,7 @@ void CMpegAudioTrack::observe(const StreamParser::ParserFrameInfo& frame)
     using enum StreamParser::EncodeType;
     // Sound that can be neither carried nor decoded gets no stream.
     const auto codec = frame.encodeType;
-    m_seen |= codec == Aac || codec == MpegAudio || codec == Mp3 || codec == G711A || codec == G711U || codec == Pcm8 ||
+    m_seen |= codec == Aac || StreamParser::isMpegAudio(codec) || codec == G711A || codec == G711U || codec == Pcm8 ||
               codec == Pcm16 || CCodecDecoder::decodes(codec);
     if (codec == Aac)
         m_streamType = MpegStreamType::Aac;
@@ -30,6 +30,8 @@ bool CMpegAudioTrack::passes() const
 std::optional<CMpegAudioTrack::Frames> CMpegAudioTrack::encode(const StreamParser::ParserFrameInfo& frame)
 {
     observe(frame);
+    if (!m_firstPresentationTime)
+        m_firstPresentationTime = frame.presentationTime;
     if (passes()) {
         const Frames frames{frame.payloadBytes(), m_clock.now()};
         if (m_streamType == MediaBase::MpegStreamType::Aac)
@@ -40,7 +42,7 @@ std::optional<CMpegAudioTrack::Frames> CMpegAudioTrack::encode(const StreamParse
     }
     if (!m_stage.isConfigured())
         m_stage.configure(kSampleRate, std::max(frame.channels, 1));
-    m_encodes = frame.encodeType != StreamParser::EncodeType::MpegAudio;
+    m_encodes = !StreamParser::isMpegAudio(frame.encodeType);
     const Frames frames{m_stage.encode(frame).value_or(ByteView()), m_clock.now()};
     if (frames.data.empty())
         return std::nullopt;

@@ -34,6 +34,10 @@ public:
     /// MPEG audio filter bank. 0 for sound that passes as it is.
     uint32_t encoderDelay() const;
 
+    /// The source's time, at 90 kHz, of the first sound given to encode, or -1. Encoded frames hold the sound given
+    /// before the input that completes them, so the first of them begins here.
+    int64_t firstPresentationTime() const { return m_firstPresentationTime.value_or(-1); }
+
     /// Whether any sound has been seen.
     bool seen() const { return m_seen; }
 
@@ -54,6 +58,7 @@ private:
     MediaBase::MpegStreamType m_streamType = MediaBase::MpegStreamType::MpegAudio;
     bool m_seen = false;
     bool m_encodes = false; ///< Whether the latest sound was encoded here.
+    std::optional<int64_t> m_firstPresentationTime;
 };
 
 } // namespace Zarvo::StreamConvertor

@@ -94,7 +94,7 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
 void CConvToTS::writeAudio(const ParserFrameInfo& frame, ByteWriter& out)
 {
     if (const auto sound = m_audio.encode(frame))
-        writeSound(*sound, frame.presentationTime, out);
+        writeSound(*sound, m_audio.firstPresentationTime(), out);
 }
 
 void CConvToTS::writeAudioEnd(ByteWriter& out)

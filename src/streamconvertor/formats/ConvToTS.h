@@ -30,7 +30,7 @@ private:
     void writeVideo(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) override;
     void writeAudio(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) override;
     void writeAudioEnd(MediaBase::ByteWriter& out) override;
-    /// `presentationTime` is the source's time of the sound that the frames begin with, or -1.
+    /// `presentationTime` is the source's time of the first sound, or -1.
     void writeSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, MediaBase::ByteWriter& out);
     void writeTables(MediaBase::ByteWriter& out) const;
     void assemblePes(const MediaBase::PesHeader& header, ByteView prefix, ByteView payload);

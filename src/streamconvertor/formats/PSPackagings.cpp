@@ -132,7 +132,7 @@ void CStdPSPackaging::beginPicture(const ParserFrameInfo& frame, ByteWriter& out
 void CStdPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& out, bool withMap)
 {
     if (const auto sound = m_audio.encode(frame))
-        packSound(*sound, frame.presentationTime, out, withMap);
+        packSound(*sound, m_audio.firstPresentationTime(), out, withMap);
 }
 
 void CStdPSPackaging::packAudioEnd(ByteWriter& out)

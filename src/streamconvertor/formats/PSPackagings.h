@@ -45,8 +45,8 @@ public:
 private:
     static constexpr uint32_t kPtsLead = 3600;
 
-    /// `presentationTime` is the source's time of the sound that the frames begin with, or -1. At the end of the
-    /// sound `last` writes what was held.
+    /// `presentationTime` is the source's time of the first sound, or -1. At the end of the sound `last` writes what
+    /// was held.
     void packSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out, bool withMap,
                    bool last = false);
     void writeSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out, bool withMap);

@@ -51,7 +51,7 @@ bool CZVPSStreamConv::inputSound(const StreamParser::ParserFrameInfo& frame)
     // AAC passes as it is; anything else is MPEG audio by now.
     const bool isAac = m_audio.streamType() == MediaBase::MpegStreamType::Aac;
     record.encodeType = isAac ? EncodeType::Aac : EncodeType::MpegAudio;
-    if (!isAac && (frame.encodeType != EncodeType::MpegAudio || frame.sampleRate <= 0))
+    if (!isAac && (!isMpegAudio(frame.encodeType) || frame.sampleRate <= 0))
         record.sampleRate = CMpegAudioTrack::kSampleRate;
     if (!m_firstSoundTime && frame.presentationTime >= 0)
         m_firstSoundTime = frame.presentationTime - static_cast<int64_t>(sound->ticks);

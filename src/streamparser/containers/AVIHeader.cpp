@@ -143,7 +143,9 @@ void AviHeader::describeAudio(ParserFrameInfo& frame) const
     constexpr WaveFormat kAssumed{.formatTag = 1, .channels = 1, .samplesPerSec = 8000, .bitsPerSample = 16};
     constexpr uint64_t kMostPlausibleBits = 63;
 
-    const WaveFormat& format = audioCodecOf(audio.formatTag) == EncodeType::Unknown ? kAssumed : audio;
+    // Sound without a stream header is taken for the 8 kHz PCM of devices. Sound of a format that is not known here
+    // keeps no codec: taken for PCM, it would become noise of the wrong length.
+    const WaveFormat& format = audio.samplesPerSec == 0 ? kAssumed : audio;
     const uint64_t bitRate = uint64_t{format.avgBytesPerSec} * 8;
     const uint64_t samplesPerSec = uint64_t{format.samplesPerSec} * std::max<uint16_t>(format.channels, 1);
     const uint64_t bits = bitRate && samplesPerSec ? bitRate / samplesPerSec : format.bitsPerSample;

@@ -1,6 +1,7 @@
 #include "streamparser/containers/FlvStream.h"
 
 #include "mediabase/Flv.h"
+#include "mediabase/MpegAudio.h"
 #include "mediabase/NalUnits.h"
 
 namespace Zarvo::StreamParser {
@@ -42,6 +43,9 @@ EncodeType audioCodecOf(uint8_t soundFormat, int32_t bitsPerSample)
         return EncodeType::G711U;
     case FlvSoundFormat::Aac:
         return EncodeType::Aac;
+    case FlvSoundFormat::Mp3:
+    case FlvSoundFormat::Mp3At8kHz:
+        return EncodeType::Mp3;
     default:
         return EncodeType::Unknown;
     }
@@ -184,6 +188,11 @@ bool CFlvStream::readAudio(ByteReader in, ParserFrameInfo& frame)
     if (frame.encodeType == EncodeType::G711A || frame.encodeType == EncodeType::G711U)
         frame.sampleRate = kG711Rate;
     frame.setPayload(in.rest());
+    // The rate codes cannot say 48 kHz, nor any rate of MPEG-2's half rates: the frame header can.
+    if (const auto header = frame.encodeType == EncodeType::Mp3 ? parseMpegAudioHeader(in.rest()) : std::nullopt) {
+        frame.sampleRate = int32_t(header->sampleRate);
+        frame.channels = int32_t(header->channels);
+    }
     if (frame.encodeType == EncodeType::Aac && !readAac(in, frame))
         return false;
     frame.sequence = m_helper.nextAudioSequence();

@@ -1,9 +1,11 @@
 #include "streamparser/containers/PSStream.h"
 
 #include "mediabase/Adts.h"
+#include "mediabase/Mpeg2Headers.h"
 #include "mediabase/MpegAudio.h"
 #include "mediabase/MpegStreamType.h"
 #include "streamparser/elementary/PesPacket.h"
+#include "streamparser/elementary/StartCodes.h"
 
 #include <algorithm>
 #include <utility>
@@ -210,11 +212,12 @@ void CPSStream::deliverPicture(ParserFrameInfo& picture)
 void CPSStream::estimateTimes(ParserFrameInfo& picture)
 {
     const bool isB = picture.frameSubType == FrameSubType::B;
+    const std::optional<int64_t> shown = mpeg2PresentationTime(picture);
     if (picture.presentationTime < 0) {
         if (!m_lastDecodeTime || picture.frameDuration <= 0)
             return;
         picture.decodeTime = *m_lastDecodeTime + picture.frameDuration;
-        picture.presentationTime = picture.decodeTime + (isB ? m_shortestDelay : m_referenceDelay);
+        picture.presentationTime = shown.value_or(picture.decodeTime + (isB ? m_shortestDelay : m_referenceDelay));
     }
     const int64_t decodeTime = picture.decodeTime >= 0 ? picture.decodeTime : picture.presentationTime;
     const int64_t delay = std::max<int64_t>(picture.presentationTime - decodeTime, 0);
@@ -222,6 +225,32 @@ void CPSStream::estimateTimes(ParserFrameInfo& picture)
     m_shortestDelay = std::min(m_shortestDelay, delay);
     if (!isB)
         m_referenceDelay = delay;
+}
+
+// MPEG-2 numbers the pictures of a group in the order shown, so a picture without a time of its own is shown as many
+// frames after a timed one of its group as its number says. The last P picture of a stream, behind B pictures, would
+// otherwise be taken for as far behind as the pictures before it.
+std::optional<int64_t> CPSStream::mpeg2PresentationTime(const ParserFrameInfo& picture)
+{
+    using namespace MediaBase::Mpeg2Code;
+    if (picture.encodeType != EncodeType::Mpeg2)
+        return std::nullopt;
+    const ByteView data = picture.payloadBytes();
+    const auto start = findCode(data, [](uint8_t code) { return code == kGroup || code == kPicture; });
+    if (start && start->code == kGroup)
+        m_timedPlace.reset();
+    const auto header = findCode(data, [](uint8_t code) { return code == kPicture; });
+    if (!header)
+        return std::nullopt;
+    const uint32_t place = MediaBase::parseMpeg2TemporalReference(header->body);
+    if (picture.presentationTime >= 0) {
+        m_timedPlace = TimedPlace{place, picture.presentationTime};
+        return std::nullopt;
+    }
+    if (!m_timedPlace || picture.frameDuration <= 0)
+        return std::nullopt;
+    return m_timedPlace->presentationTime +
+           (int64_t{place} - int64_t{m_timedPlace->temporalReference}) * picture.frameDuration;
 }
 
 } // namespace Zarvo::StreamParser

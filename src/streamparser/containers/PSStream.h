@@ -12,17 +12,21 @@ namespace Zarvo::StreamParser {
 
 /// Parses an MPEG-2 program stream: each audio packet is a frame, and video packets are joined and cut into pictures.
 /// One thread at a time.
-class CPSStream final : public CPackStream {
+class CPSStream : public CPackStream {
 public:
     CPSStream();
 
     StreamType getStreamType() const override { return StreamType::Ps; }
     Result flush(CLogicData& window, IFrameCallBack& sink) override;
 
-private:
-    enum class Content { Nothing, Skipped, Map, Audio, Video };
+protected:
+    /// For program streams whose packs are found by a scan of their own.
+    explicit CPSStream(const PackScan& scan) : CPackStream(scan) {}
 
     void parsePack(ByteView pack) override;
+
+private:
+    enum class Content { Nothing, Skipped, Map, Audio, Video };
 
     /// Also takes note of the stream's codec.
     Content classify(uint8_t streamId);
@@ -35,6 +39,9 @@ private:
     bool readVideo(ByteView packet);
     void deliverPicture(ParserFrameInfo& picture);
     void estimateTimes(ParserFrameInfo& picture);
+    /// The time at which an MPEG-2 picture is shown, by its place in its group. Takes note of the places of those
+    /// that have times.
+    std::optional<int64_t> mpeg2PresentationTime(const ParserFrameInfo& picture);
 
     std::map<uint8_t, uint8_t> m_streamTypes; ///< By stream id.
     bool m_mapSeen = false;
@@ -55,6 +62,11 @@ private:
     std::optional<int64_t> m_lastDecodeTime; ///< Of the latest picture.
     int64_t m_shortestDelay = INT64_MAX;     ///< From decoding a picture to showing it.
     int64_t m_referenceDelay = 0;            ///< The same, of the latest picture other than B.
+    struct TimedPlace {
+        uint32_t temporalReference = 0;
+        int64_t presentationTime = 0;
+    };
+    std::optional<TimedPlace> m_timedPlace; ///< Of the latest timed MPEG-2 picture of the current group.
     CPSVideoAssembler m_assembler{copies()};
 };
 

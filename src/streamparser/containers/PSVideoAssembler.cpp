@@ -62,10 +62,15 @@ size_t unitBegin(const CESParser& codec, ByteView bytes, const StartCode& start)
 std::vector<ParserFrameInfo> CPSVideoAssembler::input(ByteView payload, EncodeType codec, const Times& times)
 {
     std::vector<ParserFrameInfo> pictures;
-    if (!m_codec && m_picture.empty())
-        m_codec = createPictureCutter(codec == EncodeType::Unknown ? guessCodec(payload) : codec);
     const size_t before = m_picture.bytes().size();
     m_picture.append(payload);
+    // A stream that names no codec is told by its data, which may take more than one packet: writers that give each
+    // unit a packet of its own begin with an access unit delimiter, which H.264 and H.265 share.
+    if (!m_codec && (before == 0 || m_guessing)) {
+        const EncodeType found = codec == EncodeType::Unknown ? guessCodec(m_picture.bytes()) : codec;
+        m_guessing = found == EncodeType::Unknown;
+        m_codec = createPictureCutter(found);
+    }
     if (m_picture.bytes().size() < before + payload.size()) {
         // The buffer started afresh when it outgrew its limit.
         m_packets.clear();

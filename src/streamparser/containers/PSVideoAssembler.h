@@ -46,6 +46,7 @@ private:
 
     ParserFrameCopyList& m_copies;
     std::unique_ptr<CESParser> m_codec;
+    bool m_guessing = false; ///< Nothing so far has told the codec.
     AssemblyBuffer m_picture;
     std::vector<Packet> m_packets;
     size_t m_searchFrom = 0;   ///< Where the unit that has not been read begins.
