@@ -155,6 +155,11 @@ std::string made(const Source& source)
 
 constexpr double kSoundTolerance = 0.04;
 
+ProcessResult zvConvert(const std::string& target, const std::string& input, const std::string& output)
+{
+    return run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
+}
+
 /// The root mean square of the sound that ffmpeg decodes from the input that `input` names.
 double loudness(const std::string& input)
 {
@@ -294,6 +299,8 @@ const Source kBareH264 =
 const Source kBareH265 =
     ffmpeg("BareH265_25_640x360", "hevc",
            "-f lavfi -i testsrc2=size=640x360:duration=2:rate=25 -c:v libx265 -x265-params log-level=none -f hevc", 2);
+const Source kBareMpeg4 = ffmpeg("BareMpeg4_30000_1001", "m4v", kPictures + "30000/1001 -c:v mpeg4 -f m4v", 1);
+const Source kBareMpeg4WithB = ffmpeg("BareMpeg4WithB_25", "m4v", kPictures + "25 -c:v mpeg4 -bf 2 -f m4v", 1);
 const Source kWav = ffmpeg("Pcm_Wav", "wav", kTone.substr(1) + "16000 -c:a pcm_s16le");
 const std::string kGStreamerPictures =
     "videotestsrc num-buffers=50 ! video/x-raw,width=320,height=240,framerate=25/1 ! x264enc ";
@@ -566,6 +573,22 @@ std::vector<Case> moviesAndTheirSources()
     return cases;
 }
 
+/// Where the writers time pictures and sound: sources whose pictures carry no times but are reordered, variable rates,
+/// and the rates that are not whole.
+std::vector<Case> writersTiming()
+{
+    std::vector<Case> cases;
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    add(row(kGStreamerPcmAvi, {"flv", "mp4", "mp464", "mov", "mov64", "zvps"}));
+    add(row(kVariable, {"asf", "avi", "flv", "zvps"}));
+    add(row(kNtsc, {"zvps"}));
+    add(row(kPsMpeg4, {"asf", "zvps"}));
+    add(row(kMpeg4, {"zvps", "asf"}));
+    add(row(kGStreamerPcmAvi, {"mp4noseek"}));
+    add(row(kBareMpeg4, {"zvps"}));
+    return cases;
+}
+
 /// Sources of the codecs, rates and muxers that the lists above lack, each into every target that ffmpeg and
 /// GStreamer read.
 std::vector<Case> everyMuxersCodecsAndRates()
@@ -816,6 +839,7 @@ std::vector<Case> allCases()
     add(row(kWav, {"wav"}));
     add(row(kAc3, with(mp4s, {"avi", "flv"})));
     add(moviesAndTheirSources());
+    add(writersTiming());
     add(everyMuxersCodecsAndRates());
     add(soundDecodedOrToldOf());
     add(picturesNamedByTheirCodec());
@@ -824,9 +848,7 @@ std::vector<Case> allCases()
     for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
                                  kBareH264, kGStreamerVideo})
         add(row(source, {"ps"}));
-    const Source bareMpeg4 = ffmpeg("BareMpeg4_30000_1001", "m4v", kPictures + "30000/1001 -c:v mpeg4 -f m4v", 1);
-    const Source bareMpeg4WithB = ffmpeg("BareMpeg4WithB_25", "m4v", kPictures + "25 -c:v mpeg4 -bf 2 -f m4v", 1);
-    for (const Source& source : {bareMpeg4, bareMpeg4WithB})
+    for (const Source& source : {kBareMpeg4, kBareMpeg4WithB})
         add(row(source, with(mp4s, {"avi", "flv", "ts", "ps"}), {"flv"}));
     add(row(kGStreamerMpeg2Ps, {"ts", "ps", "avi", "asf"}));
     add(row(kH264WithB, {"zvps"}));
@@ -942,8 +964,7 @@ TEST(ProgramStreamConformance, PicturesAreCutWhereverThePacketsEnd)
         for (const std::string target : {"mp4", "ts", "ps"}) {
             const TempDir dir;
             const std::string output = dir.file("out." + target);
-            const ProcessResult converted =
-                run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
+            const ProcessResult converted = zvConvert(target, input, output);
             ASSERT_EQ(converted.exitCode, 0) << converted.err;
             EXPECT_EQ(pictureMd5s(output), sourcePictures) << frames << " to " << target;
             const Probed file = probed(output);
@@ -1200,6 +1221,30 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
 
 INSTANTIATE_TEST_SUITE_P(, PackerConformance, testing::ValuesIn(packersOnlyAnApplicationReaches()),
                          [](const auto& info) { return info.param.source.name + "_to_" + nameOf(info.param.type); });
+
+// Untimed MPEG-4 with B VOPs, as in AVI and bare streams: where a container gives each picture the time at which it is
+// shown, the pictures must come out of the decoder in the order of those times, in both players.
+TEST(ReorderedPictures, ShowInTheOrderOfTheirTimes)
+{
+    for (const Source& source : {kMpeg4, kBareMpeg4WithB}) {
+        const std::string input = made(source);
+        for (const std::string target : {"mp4", "mov", "asf"}) {
+            const TempDir dir;
+            const std::string output = dir.file("out." + target);
+            const ProcessResult converted = zvConvert(target, input, output);
+            ASSERT_EQ(converted.exitCode, 0) << converted.err;
+            const std::string decoded = dir.file("decoded.mkv");
+            outputOf("timeout 120 gst-launch-1.0 -q filesrc location=" + output +
+                     " ! decodebin ! videoconvert ! matroskamux ! filesink location=" + decoded);
+            for (const std::string& file : {output, decoded}) {
+                const auto shown = probedNumbers(file, "-select_streams v:0 -show_entries frame=pts_time");
+                EXPECT_GE(shown.size(), 40U) << source.name << " to " << target << ": " << file;
+                EXPECT_TRUE(std::ranges::adjacent_find(shown, std::greater_equal<>()) == shown.end())
+                    << source.name << " to " << target << ": " << file;
+            }
+        }
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(, Conformance, testing::ValuesIn(allCases()),
                          [](const auto& info) { return info.param.source.name + "_to_" + info.param.target; });

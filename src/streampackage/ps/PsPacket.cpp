@@ -39,12 +39,22 @@ CPsPacket::CPsPacket(ContainerType type, const PackageCallbacks& callbacks)
 
 int CPsPacket::InputFrame(const PackageFrameInfo& frame)
 {
-    return pack(frame, m_buffer.reserve(maxProgramStreamSize(frame.payload())));
+    return pack(frame, m_buffer.reserve(maxProgramStreamSize(frame.payload()) + m_packaging->HeldSize()));
+}
+
+int CPsPacket::WriteTail()
+{
+    Bytes rest;
+    ByteWriter out(rest);
+    m_packaging->PackEnd(out);
+    if (!rest.empty())
+        output(rest);
+    return kOk;
 }
 
 int CPsPacket::PackFrameToPacket(const PackageFrameInfo& frame, Memory::CPacket& packet)
 {
-    if (packet.capacity() < maxProgramStreamSize(frame.payload()))
+    if (packet.capacity() < maxProgramStreamSize(frame.payload()) + m_packaging->HeldSize())
         return kFailed;
     return pack(frame, {packet.data(), packet.capacity()});
 }

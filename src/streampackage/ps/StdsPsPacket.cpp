@@ -45,8 +45,6 @@ void CStdsPsPacket::writeStreamMap(const PackageFrameInfo& /*frame*/, ByteWriter
 
 void CStdsPsPacket::beginPicture(const PackageFrameInfo& frame, ByteWriter& out)
 {
-    if (!m_keepsSourceTimes)
-        return m_writer.beginPicture(out);
     if (frame.presentationTime < 0)
         return m_writer.beginPicture(out, 0, frame.frameDuration);
     // Pictures decoded in another order than shown get both times.
