@@ -24,7 +24,8 @@ bool isVideoObject(ByteView body)
     return in.bits(4) == kVideoId;
 }
 
-Shape readLayerShape(BitReader& in)
+/// Also tells whether the layer states that it has no B VOPs.
+Shape readLayerShape(BitReader& in, bool& lowDelay)
 {
     constexpr uint32_t kExtendedPar = 15;
 
@@ -33,8 +34,10 @@ Shape readLayerShape(BitReader& in)
         in.skip(kIdentifierBits);
     if (in.bits(4) == kExtendedPar)
         in.skip(16); // par_width, par_height
+    lowDelay = true;
     if (in.flag()) {
-        in.skip(3); // chroma_format, low_delay
+        in.skip(2); // chroma_format
+        lowDelay = in.flag();
         if (in.flag())
             in.skip(79); // VBV parameters
     }
@@ -75,9 +78,14 @@ std::optional<Mpeg4Vol> findMpeg4Vol(ByteView data)
         if (start->code < Mpeg4Code::kFirstLayer || start->code > Mpeg4Code::kLastLayer)
             continue;
         BitReader in(start->body);
-        const Shape shape = readLayerShape(in);
-        if (shape == Shape::Rectangular)
-            return readRectangularLayer(in);
+        bool lowDelay = true;
+        const Shape shape = readLayerShape(in, lowDelay);
+        if (shape == Shape::Rectangular) {
+            auto layer = readRectangularLayer(in);
+            if (layer && !lowDelay)
+                layer->reorderFrames = 1;
+            return layer;
+        }
         if (shape != Shape::BinaryOnly)
             break;
     }

@@ -26,6 +26,8 @@ struct Mpeg4Vol {
     int height = 0;
     int timeIncrementResolution = 0;
     int frameRate = 0; ///< Rounded down; 0 unless the layer has a fixed VOP rate.
+    /// How many pictures a decoder holds back: one where the layer says it may have B VOPs (low_delay 0).
+    int reorderFrames = 0;
 };
 
 enum class Mpeg4VopType { I = 0, P = 1, B = 2, Sprite = 3 };

@@ -4,6 +4,8 @@
 #include "mediabase/Adts.h"
 #include "mediabase/ByteReader.h"
 #include "mediabase/Pes.h"
+#include "streamconvertor/formats/PackerStreamConv.h"
+#include "streampackage/Packer.h"
 #include "streamparser/StreamParser.h"
 #include "support/PesPackets.h"
 
@@ -157,6 +159,11 @@ std::string made(const Source& source)
 
 constexpr double kSoundTolerance = 0.04;
 
+ProcessResult zvConvert(const std::string& target, const std::string& input, const std::string& output)
+{
+    return run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
+}
+
 /// The root mean square of the sound that ffmpeg decodes from the input that `input` names.
 double loudness(const std::string& input)
 {
@@ -184,9 +191,36 @@ void expectG711Like(const TempDir& dir, const std::string& output, const Probed&
                 kSoundTolerance);
 }
 
-ProcessResult zvConvert(const std::string& target, const std::string& input, const std::string& output)
+/// Every picture of the source, but for `heldBack` last ones, as long and as large.
+void expectPicturesOf(const Probed& file, const Probed& source, int heldBack)
 {
-    return run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
+    const auto pictures = int(source.pictureTimes.size());
+    EXPECT_LE(int(file.pictureTimes.size()), pictures);
+    EXPECT_GE(int(file.pictureTimes.size()), pictures - heldBack);
+    const double heldBackLength = (pictures - int(file.pictureTimes.size())) * source.frameLength;
+    EXPECT_NEAR(videoLength(file), videoLength(source) - heldBackLength, source.frameLength + 0.001);
+    EXPECT_EQ(std::pair(file.width, file.height), std::pair(source.width, source.height));
+}
+
+/// The sound of the source, as long and as far from the first picture.
+void expectSoundOf(const Probed& file, const Probed& source)
+{
+    ASSERT_FALSE(file.soundTimes.empty());
+    EXPECT_NEAR(file.soundLength, source.soundLength, kSoundTolerance);
+    if (!file.pictureTimes.empty()) {
+        EXPECT_NEAR(soundStart(file), soundStart(source), kSoundTolerance);
+    }
+}
+
+/// GStreamer decodes all that ffmpeg does.
+void expectDecodedByGStreamer(const std::string& output, const Probed& file)
+{
+    const TempDir decoded;
+    const auto [pictures, seconds] = decodedByGStreamer(decoded, output, file);
+    EXPECT_EQ(pictures, int(file.pictureTimes.size()));
+    if (!file.soundTimes.empty()) {
+        EXPECT_NEAR(seconds, file.soundLength, kSoundTolerance);
+    }
 }
 
 class Conformance : public testing::TestWithParam<Case> {};
@@ -213,12 +247,7 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     const Probed file = probed(output);
     if (!source.pictureTimes.empty() && test.target != "wav") {
         ASSERT_FALSE(file.pictureTimes.empty()) << "ffprobe finds no picture in " << output;
-        const auto pictures = int(source.pictureTimes.size());
-        EXPECT_LE(int(file.pictureTimes.size()), pictures);
-        EXPECT_GE(int(file.pictureTimes.size()), pictures - test.source.heldBack);
-        const double heldBack = (pictures - int(file.pictureTimes.size())) * source.frameLength;
-        EXPECT_NEAR(videoLength(file), videoLength(source) - heldBack, source.frameLength + 0.001);
-        EXPECT_EQ(std::pair(file.width, file.height), std::pair(source.width, source.height));
+        expectPicturesOf(file, source, test.source.heldBack);
         EXPECT_NEAR(displayAspect(output), displayAspect(input), 0.001);
     }
 
@@ -230,19 +259,9 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         EXPECT_TRUE(file.soundTimes.empty());
     } else if (!source.soundTimes.empty()) {
         EXPECT_EQ(converted.err, "");
-        ASSERT_FALSE(file.soundTimes.empty());
-        EXPECT_NEAR(file.soundLength, source.soundLength, kSoundTolerance);
-        if (!file.pictureTimes.empty()) {
-            EXPECT_NEAR(soundStart(file), soundStart(source), kSoundTolerance);
-        }
+        expectSoundOf(file, source);
     }
-
-    const TempDir decoded;
-    const auto [pictures, seconds] = decodedByGStreamer(decoded, output, file);
-    EXPECT_EQ(pictures, int(file.pictureTimes.size()));
-    if (!file.soundTimes.empty()) {
-        EXPECT_NEAR(seconds, file.soundLength, kSoundTolerance);
-    }
+    expectDecodedByGStreamer(output, file);
 }
 
 const std::string kPictures = "-f lavfi -i testsrc2=size=320x240:duration=2:rate=";
@@ -286,6 +305,8 @@ const Source kBareH264 =
 const Source kBareH265 =
     ffmpeg("BareH265_25_640x360", "hevc",
            "-f lavfi -i testsrc2=size=640x360:duration=2:rate=25 -c:v libx265 -x265-params log-level=none -f hevc", 2);
+const Source kBareMpeg4 = ffmpeg("BareMpeg4_30000_1001", "m4v", kPictures + "30000/1001 -c:v mpeg4 -f m4v", 1);
+const Source kBareMpeg4WithB = ffmpeg("BareMpeg4WithB_25", "m4v", kPictures + "25 -c:v mpeg4 -bf 2 -f m4v", 1);
 const Source kWav = ffmpeg("Pcm_Wav", "wav", kTone.substr(1) + "16000 -c:a pcm_s16le");
 const std::string kGStreamerPictures =
     "videotestsrc num-buffers=50 ! video/x-raw,width=320,height=240,framerate=25/1 ! x264enc ";
@@ -555,6 +576,22 @@ std::vector<Case> moviesAndTheirSources()
         add(row(source, {"mp4", "mov", "avi", "asf", "flv", "wav"}));
     add(row(kGStreamerBareH264, {"mp4", "mov", "avi", "asf", "flv", "ts"}));
     add(row(kGStreamerBareH265, {"ts", "mp4", "avi", "asf"}, {"mp4", "avi", "asf"}));
+    return cases;
+}
+
+/// Where the writers time pictures and sound: sources whose pictures carry no times but are reordered, variable rates,
+/// and the rates that are not whole.
+std::vector<Case> writersTiming()
+{
+    std::vector<Case> cases;
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    add(row(kGStreamerPcmAvi, {"flv", "mp4", "mp464", "mov", "mov64", "zvps"}));
+    add(row(kVariable, {"asf", "avi", "flv", "zvps"}));
+    add(row(kNtsc, {"zvps"}));
+    add(row(kPsMpeg4, {"asf", "zvps"}));
+    add(row(kMpeg4, {"zvps", "asf"}));
+    add(row(kGStreamerPcmAvi, {"mp4noseek"}));
+    add(row(kBareMpeg4, {"zvps"}));
     return cases;
 }
 
@@ -846,6 +883,7 @@ std::vector<Case> allCases()
     add(row(kWav, {"wav"}));
     add(row(kAc3, with(mp4s, {"avi", "flv"})));
     add(moviesAndTheirSources());
+    add(writersTiming());
     add(everyMuxersCodecsAndRates());
     add(soundDecodedOrToldOf());
     add(soundOfEveryFormat());
@@ -855,9 +893,7 @@ std::vector<Case> allCases()
     for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
                                  kBareH264, kGStreamerVideo})
         add(row(source, {"ps"}));
-    const Source bareMpeg4 = ffmpeg("BareMpeg4_30000_1001", "m4v", kPictures + "30000/1001 -c:v mpeg4 -f m4v", 1);
-    const Source bareMpeg4WithB = ffmpeg("BareMpeg4WithB_25", "m4v", kPictures + "25 -c:v mpeg4 -bf 2 -f m4v", 1);
-    for (const Source& source : {bareMpeg4, bareMpeg4WithB})
+    for (const Source& source : {kBareMpeg4, kBareMpeg4WithB})
         add(row(source, with(mp4s, {"avi", "flv", "ts", "ps"}), {"flv"}));
     add(row(kGStreamerMpeg2Ps, {"ts", "ps", "avi", "asf"}));
     add(row(kH264WithB, {"zvps"}));
@@ -1078,6 +1114,177 @@ TEST(SoundAndPictures, MeetInBothPlayers)
             const auto [shownFlash, heardBeep] = flashAndBeepInGStreamer(dir, output);
             EXPECT_NEAR(shownFlash - heardBeep, sourceShown - sourceHeard, kSoundTolerance)
                 << name << " to " << target << " in GStreamer";
+        }
+    }
+}
+
+/// A source whose frames an application gives to a packer of a container type that zv-convert does not write.
+struct PackerCase {
+    Source source;
+    StreamPackage::ContainerType type{};
+    Outcome outcome = Outcome::Converts; ///< `LeavesSoundOut`: the packer refuses every sound frame.
+};
+
+std::string nameOf(StreamPackage::ContainerType type)
+{
+    using enum StreamPackage::ContainerType;
+    switch (type) {
+    case Matroska:
+        return "Matroska";
+    case PsStandard:
+        return "PsStandard";
+    case PsGays:
+        return "PsGays";
+    case AsfStream:
+        return "AsfStream";
+    case FlvStream:
+        return "FlvStream";
+    default:
+        return std::to_string(int(type));
+    }
+}
+
+void PrintTo(const PackerCase& test, std::ostream* out)
+{
+    *out << test.source.name << " to " << nameOf(test.type);
+}
+
+/// What the packer answered for the frames of each medium.
+struct Packed {
+    Bytes file;
+    int pictures = 0;
+    int refusedPictures = 0;
+    int sounds = 0;
+    int refusedSounds = 0;
+};
+
+/// Every frame that the stream parser reads of the file, given to a packer of that type as the converter gives it.
+Packed packedFrames(const std::string& input, StreamPackage::ContainerType type)
+{
+    Packed result;
+    {
+        Packer packer(type, std::nullopt);
+        const auto give = [&](const StreamParser::ParserFrameInfo& frame) {
+            const bool isVideo = frame.frameType == StreamParser::FrameType::Video;
+            if (!frame.usable() || (!isVideo && frame.frameType != StreamParser::FrameType::Audio))
+                return;
+            const StreamPackage::PackageFrameInfo record =
+                isVideo ? CPackerStreamConv::videoRecord(frame) : CPackerStreamConv::audioRecord(frame);
+            const bool refused = StreamPackage_InputFrame(packer.handle(), &record) != StreamPackage::kOk;
+            ++(isVideo ? result.pictures : result.sounds);
+            result.refusedPictures += isVideo && refused;
+            result.refusedSounds += !isVideo && refused;
+        };
+        const Bytes stream = readFile(input);
+        const int parser = StreamParser_Create(0);
+        for (size_t at = 0; at < stream.size(); at += 4096) {
+            StreamParser_InputData(parser, stream.data() + at, int(std::min<size_t>(4096, stream.size() - at)));
+            for (StreamParser::ParserFrameInfo frame; StreamParser_GetFrame(parser, &frame) == StreamParser::kOk;)
+                give(frame);
+        }
+        StreamParser_InputEnd(parser);
+        for (StreamParser::ParserFrameInfo frame; StreamParser_GetFrame(parser, &frame) == StreamParser::kOk;)
+            give(frame);
+        StreamParser_Destroy(parser);
+        result.file = packer.stop();
+    }
+    return result;
+}
+
+class PackerConformance : public testing::TestWithParam<PackerCase> {};
+
+// The packers that only an application reaches, through the packager's interface: what ffmpeg and GStreamer read of
+// their output is what the source had, or the packer refuses each frame that its container cannot carry.
+TEST_P(PackerConformance, FfmpegAndGStreamerGetWhatTheSourceHad)
+{
+    const PackerCase& test = GetParam();
+    const TempDir dir;
+    const std::string input = made(test.source);
+    const Packed packed = packedFrames(input, test.type);
+    const Probed source = probed(input);
+    ASSERT_GT(packed.pictures, 0);
+
+    if (test.outcome == Outcome::Refuses) {
+        EXPECT_EQ(packed.refusedPictures, packed.pictures);
+        return;
+    }
+    EXPECT_EQ(packed.refusedPictures, 0);
+    const std::string output = dir.write("out", packed.file);
+    const Probed file = probed(output);
+    ASSERT_FALSE(file.pictureTimes.empty());
+    expectPicturesOf(file, source, test.source.heldBack);
+    // Each picture is shown after the one decoded before it, also where the pictures are decoded in another order.
+    EXPECT_TRUE(std::ranges::is_sorted(file.pictureTimes));
+    if (test.outcome == Outcome::LeavesSoundOut) {
+        EXPECT_EQ(packed.refusedSounds, packed.sounds);
+        EXPECT_TRUE(file.soundTimes.empty());
+    } else if (test.outcome == Outcome::CarriesG711) {
+        EXPECT_EQ(packed.refusedSounds, 0);
+        expectG711Like(dir, output, file, input, source);
+    } else if (!source.soundTimes.empty()) {
+        EXPECT_EQ(packed.refusedSounds, 0);
+        expectSoundOf(file, source);
+    }
+    expectDecodedByGStreamer(output, file);
+}
+
+std::vector<PackerCase> packersOnlyAnApplicationReaches()
+{
+    using enum StreamPackage::ContainerType;
+    std::vector<PackerCase> cases;
+    for (const StreamPackage::ContainerType type : {Matroska, PsStandard, PsGays, AsfStream, FlvStream})
+        cases.push_back({kGStreamerVideo, type});
+    // Program streams carry MPEG audio and AAC as they are.
+    for (const Source& source : {kH264WithB, kSixty, kNtsc, kH265, kMpeg2}) {
+        for (const StreamPackage::ContainerType type : {PsStandard, PsGays})
+            cases.push_back({source, type});
+    }
+    cases.push_back({kAlaw, PsStandard, Outcome::LeavesSoundOut});
+    // Matroska carries pictures alone, of H.264 and MPEG-4; the stream forms of ASF and FLV carry the sound that their
+    // headers state, as the converter makes it.
+    for (const StreamPackage::ContainerType type : {Matroska, AsfStream, FlvStream}) {
+        for (const Source& source : {kH264WithB, kSixty, kNtsc, kAlaw})
+            cases.push_back({source, type, Outcome::LeavesSoundOut});
+        cases.push_back({kH265, type, Outcome::Refuses});
+    }
+    cases.push_back({kMpeg2, Matroska, Outcome::Refuses});
+    cases.push_back({kMpeg2, AsfStream, Outcome::LeavesSoundOut});
+    cases.push_back({kMpeg2, FlvStream, Outcome::Refuses});
+    // Sources from other muxers: ffmpeg's FLV, and GStreamer's TS, whose decode times do not show the reordering.
+    for (const StreamPackage::ContainerType type : {PsStandard, PsGays})
+        cases.push_back({kFlv, type});
+    for (const Source& source : {kFlv, kGStreamerTs}) {
+        for (const StreamPackage::ContainerType type : {Matroska, AsfStream, FlvStream})
+            cases.push_back({source, type, Outcome::LeavesSoundOut});
+    }
+    cases.push_back({kMpeg4, AsfStream, Outcome::LeavesSoundOut});
+    cases.push_back({kMpeg4, FlvStream, Outcome::Refuses});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(, PackerConformance, testing::ValuesIn(packersOnlyAnApplicationReaches()),
+                         [](const auto& info) { return info.param.source.name + "_to_" + nameOf(info.param.type); });
+
+// Untimed MPEG-4 with B VOPs, as in AVI and bare streams: where a container gives each picture the time at which it is
+// shown, the pictures must come out of the decoder in the order of those times, in both players.
+TEST(ReorderedPictures, ShowInTheOrderOfTheirTimes)
+{
+    for (const Source& source : {kMpeg4, kBareMpeg4WithB}) {
+        const std::string input = made(source);
+        for (const std::string target : {"mp4", "mov", "asf"}) {
+            const TempDir dir;
+            const std::string output = dir.file("out." + target);
+            const ProcessResult converted = zvConvert(target, input, output);
+            ASSERT_EQ(converted.exitCode, 0) << converted.err;
+            const std::string decoded = dir.file("decoded.mkv");
+            outputOf("timeout 120 gst-launch-1.0 -q filesrc location=" + output +
+                     " ! decodebin ! videoconvert ! matroskamux ! filesink location=" + decoded);
+            for (const std::string& file : {output, decoded}) {
+                const auto shown = probedNumbers(file, "-select_streams v:0 -show_entries frame=pts_time");
+                EXPECT_GE(shown.size(), 40U) << source.name << " to " << target << ": " << file;
+                EXPECT_TRUE(std::ranges::adjacent_find(shown, std::greater_equal<>()) == shown.end())
+                    << source.name << " to " << target << ": " << file;
+            }
         }
     }
 }

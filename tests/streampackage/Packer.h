@@ -24,7 +24,7 @@ public:
 
     const Bytes& stop()
     {
-        EXPECT_EQ(StreamPackage_Stop(handle()), kOk);
+        EXPECT_EQ(StreamPackage_Stop(handle()), StreamPackage::kOk);
         return file;
     }
 
@@ -37,7 +37,7 @@ private:
     {
         const PackageCallbacks callbacks{.user = this, .output = write};
         m_handle.reset(StreamPackage_Create(type, &callbacks));
-        EXPECT_EQ(StreamPackage_Start(handle(), start), kOk);
+        EXPECT_EQ(StreamPackage_Start(handle(), start), StreamPackage::kOk);
     }
 
     static void write(PackageOutputInfo* piece, void* user)

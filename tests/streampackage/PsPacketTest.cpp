@@ -21,16 +21,19 @@ TEST(PsPacket, WritesEachFlavoursHeaders)
     setenv("TZ", "UTC", 1);
     tzset();
     const std::string pack = "000001ba 440004708401 00601b f8";
+    const std::string gaysPack = "000001ba 440004000401 005f6b f8";
+    // Named anew when the first sound comes.
+    const std::string kMpegAudioMap = "000001bc 001e e1ff 0000 0018 1be0000c 2a0a7fff 00000708 1ffe 281e 04c00000 00000000";
     const std::string zvVideo = "1be00014 5a565345 0001 0002 1374 1324 00fa 000a 04420000";
     const std::pair<ContainerType, std::string> cases[] = {
         {PsStandard, pack + kFixedMap + kSystemHeader + pack + "000001e0 0012 80c00a 310003f0e1 110003a2c1 0000000165" +
-                         pack + "000001c0 000a 808005 210003f0e1 aabb"},
+                         pack + kMpegAudioMap + "000001c0 000a 808005 210003f0e1 aabb"},
         {PsZv, pack + "000001bc 0022 e1ff 0000 0018" + zvVideo + "00000000" + kSystemHeader + pack +
                    "000001e0 0012 80c00a 310003f0e1 110003d4c1 0000000165" + pack + "000001bc 003a e1ff 0000 0030" +
                    zvVideo + "04c00014 5a565345 0001 001f 00003174 1244 1235 04420000 00000000" +
                    "000001c0 000a 808005 210003f0e1 aabb"},
-        {PsGays, "000001ba 440004000401 005f6b f8" + kSystemHeader + kFixedMap +
-                     "000001e0 000d 808005 2100010001 0000000165 000001c0 000a 808005 2100010001 aabb"},
+        {PsGays, gaysPack + kSystemHeader + kFixedMap + gaysPack + "000001e0 000d 808005 2100010001 0000000165" +
+                     gaysPack + kSystemHeader + kMpegAudioMap + "000001c0 000a 808005 2100010001 aabb"},
     };
     for (const auto& [type, expected] : cases) {
         PackageFrameInfo key = video();
@@ -42,7 +45,8 @@ TEST(PsPacket, WritesEachFlavoursHeaders)
         packer.input(video(FrameSubType::P), fromHex("0000000141"));
         packer.input(key, fromHex("0000000165"));
         packer.input(sound, fromHex("aabb"));
-        EXPECT_EQ(packer.input(audio(EncodeType::G711A, 16000), fromHex("d5d5")), kOk);
+        // The map cannot name it, and it is refused aloud.
+        EXPECT_EQ(packer.input(audio(EncodeType::G711A, 16000), fromHex("d5d5")), kFailed);
         EXPECT_EQ(packer.stop(), fromHex(expected)) << int(type);
     }
 }

@@ -8,9 +8,10 @@
 namespace Zarvo::StreamConvertor {
 
 using MediaBase::kMpegTicksPerSecond;
-using StreamPackage::mpeg4OrH264;
 using StreamPackage::MpegStreamType;
+using StreamPackage::peerVideoType;
 using StreamPackage::PsVideoFormat;
+using StreamPackage::standardVideoType;
 using StreamPackage::writeAudioPackets;
 using StreamPackage::writeSystemHeader;
 using StreamParser::EncodeType;
@@ -34,35 +35,6 @@ PsVideoFormat formatOf(const ParserFrameInfo& keyFrame)
     const int frameRate = keyFrame.frameRate > 0 ? keyFrame.frameRate : StreamParser::kDefaultFrameRate;
     return {keyFrame.encodeType, static_cast<uint32_t>(keyFrame.width), static_cast<uint32_t>(keyFrame.height),
             static_cast<uint32_t>(frameRate)};
-}
-
-MpegStreamType standardVideoType(EncodeType codec)
-{
-    if (codec == EncodeType::Svac)
-        return MpegStreamType::Svac;
-    if (codec == EncodeType::H265)
-        return MpegStreamType::H265;
-    return codec == EncodeType::Mpeg2 ? MpegStreamType::Mpeg2Video : mpeg4OrH264(codec);
-}
-
-/// The peers' flavours name all other video as H.264, which players would take H.265 and MPEG-2 for.
-MpegStreamType peerVideoType(EncodeType codec)
-{
-    return codec == EncodeType::H265 || codec == EncodeType::Mpeg2 ? standardVideoType(codec) : mpeg4OrH264(codec);
-}
-
-MpegStreamType speechType(EncodeType codec)
-{
-    switch (codec) {
-    case EncodeType::G729:
-        return MpegStreamType::G729;
-    case EncodeType::G723:
-        return MpegStreamType::G723;
-    case EncodeType::G7221:
-        return MpegStreamType::G7221;
-    default:
-        return MpegStreamType::G711;
-    }
 }
 
 /// The decode and presentation times of a picture that has them, in ticks after the first picture's decode time,
@@ -91,15 +63,6 @@ uint32_t heldBackOf(const ParserFrameInfo& picture, uint32_t bound)
 
 } // namespace
 
-template <class Write>
-void CStdPSPackaging::toPictures(ByteWriter& out, const Write& write)
-{
-    if (!m_waiting)
-        return write(out);
-    ByteWriter waiting(*m_waiting);
-    write(waiting);
-}
-
 void CStdPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
     m_writer.setFormat(formatOf(frame));
@@ -109,8 +72,8 @@ void CStdPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter
     // Readers take the first time behind a pack's header for the start, and cut the sound before it: sound that
     // starts before the first picture goes first.
     if (!m_audioStart && m_heldBack.value_or(0) > 0 && m_audio.seen())
-        m_waiting.emplace();
-    toPictures(out, [&](ByteWriter& pictures) {
+        m_waiting.hold();
+    m_waiting.picture(out, [&](ByteWriter& pictures) {
         m_writer.writePackHeader(pictures);
         writePicture(frame.payloadBytes(), pictures);
     });
@@ -118,7 +81,7 @@ void CStdPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter
 
 void CStdPSPackaging::packVideoFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
-    toPictures(out, [&](ByteWriter& pictures) {
+    m_waiting.picture(out, [&](ByteWriter& pictures) {
         beginPicture(frame, pictures);
         writePicture(frame.payloadBytes(), pictures);
     });
@@ -147,14 +110,7 @@ void CStdPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& o
 void CStdPSPackaging::packAudioEnd(ByteWriter& out)
 {
     packSound(m_audio.close().value_or(CMpegAudioTrack::Frames{}), -1, out, false, true);
-    releaseWaiting(out);
-}
-
-void CStdPSPackaging::releaseWaiting(ByteWriter& out)
-{
-    if (m_waiting)
-        out.bytes(*m_waiting);
-    m_waiting.reset();
+    m_waiting.release(out);
 }
 
 void CStdPSPackaging::packSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out,
@@ -197,14 +153,14 @@ void CStdPSPackaging::writeSound(const CMpegAudioTrack::Frames& sound, int64_t p
         m_audioStart = static_cast<uint32_t>(m_writer.originPts() + offset - m_audio.encoderDelay());
     }
     // Ahead of the pictures that wait, the clock stands where they begin.
-    if (m_waiting)
+    if (m_waiting.holding())
         MediaBase::writePackHeader(out, m_writer.originPts() - kPtsLead, StreamPackage::kPsMuxRate);
     else
         m_writer.writePackHeader(out);
     if (withMap && m_mapRequests++ % kRequestsPerMap == 0)
         writeStreamMap(out);
     writeAudioPackets(out, sound.data, static_cast<uint32_t>(*m_audioStart + sound.ticks));
-    releaseWaiting(out);
+    m_waiting.release(out);
 }
 
 void CStdPSPackaging::writeStreamMap(ByteWriter& out) const
@@ -260,18 +216,9 @@ std::optional<CPeerSoundTrack::Frames> CPeerSoundTrack::encode(const ParserFrame
 
 void CPeerSoundTrack::observe(const ParserFrameInfo& frame)
 {
-    switch (frame.encodeType) {
-    case EncodeType::Aac:
-        m_streamType = MpegStreamType::Aac;
-        break;
-    case EncodeType::MpegAudio:
-    case EncodeType::Mp3:
-        m_streamType = MpegStreamType::MpegAudio;
-        break;
-    default:
-        // G.711 of every rate, and all that becomes it.
-        m_streamType = speechType(frame.encodeType);
-    }
+    m_seen = true;
+    // G.711 of every rate, and all that becomes it, is named G.711.
+    m_streamType = StreamPackage::soundStreamType(frame.encodeType);
 }
 
 uint64_t CPeerSoundClock::next(const ParserFrameInfo& frame, const CPeerSoundTrack::Frames& sound,
@@ -295,15 +242,22 @@ void CGDPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter&
     m_writer.setFormat(formatOf(frame));
     beginPicture(frame, out);
     writeStreamMap(out);
-    // Readers take the first time behind a pack's header for the start: the picture opens a pack of its own.
-    m_writer.writePackHeader(out, kPackStuffing);
-    writePicture(frame.payloadBytes(), out);
+    // Readers take the first time behind a pack's header for the start: the picture opens a pack of its own, and
+    // sound that starts before it goes first.
+    if (!m_soundWritten && m_heldBack.value_or(0) > 0 && m_sound.seen())
+        m_waiting.hold();
+    m_waiting.picture(out, [&](ByteWriter& pictures) {
+        m_writer.writePackHeader(pictures, kPackStuffing);
+        writePicture(frame.payloadBytes(), pictures);
+    });
 }
 
 void CGDPSPackaging::packVideoFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
-    beginPicture(frame, out);
-    writePicture(frame.payloadBytes(), out);
+    m_waiting.picture(out, [&](ByteWriter& pictures) {
+        beginPicture(frame, pictures);
+        writePicture(frame.payloadBytes(), pictures);
+    });
 }
 
 void CGDPSPackaging::beginPicture(const ParserFrameInfo& frame, ByteWriter& out)
@@ -326,10 +280,16 @@ void CGDPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& ou
     // back to reorder them play it.
     const uint64_t origin = m_writer.originPts() - m_heldBack.value_or(0);
     const uint64_t pts = m_soundClock.next(frame, *sound, m_firstDecodeTime, origin, m_writer.pts());
-    m_writer.writePackHeader(out, kPackStuffing);
+    m_soundWritten = true;
+    // Ahead of the pictures that wait, the clock stands where they begin.
+    if (m_waiting.holding())
+        MediaBase::writePackHeader(out, m_writer.originPts() - kPtsLead, StreamPackage::kPsMuxRate, kPackStuffing);
+    else
+        m_writer.writePackHeader(out, kPackStuffing);
     if (withMap && m_mapRequests++ % kRequestsPerMap == 0)
         writeStreamMap(out);
     writeAudioPackets(out, sound->data, static_cast<uint32_t>(pts));
+    m_waiting.release(out);
 }
 
 void CGDPSPackaging::writeStreamMap(ByteWriter& out) const
@@ -359,7 +319,10 @@ void CGAYSPackaging::nextPicture(const ParserFrameInfo& frame)
     }
     // Each picture lasts as long as the stream says, or one frame at its rate; the first is decoded at 0, and shown
     // after the pictures that a decoder holds back, as the sound from 0 on is heard.
-    m_heldBack = m_heldBack.value_or(heldBackOf(frame, kMpegTicksPerSecond));
+    // GStreamer starts this flavour at its first picture's time and cuts the sound before it: the one picture that
+    // MPEG-4 holds back is not worth the sound.
+    const bool worthHoldingBack = frame.encodeType != EncodeType::Mpeg4;
+    m_heldBack = m_heldBack.value_or(worthHoldingBack ? heldBackOf(frame, kMpegTicksPerSecond) : 0);
     m_decodeTime = m_countedClock.now();
     m_presentationTime = m_decodeTime + *m_heldBack;
     if (const uint32_t duration = durationOf(frame); duration > 0)

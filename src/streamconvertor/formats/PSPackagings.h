@@ -2,6 +2,7 @@
 #pragma once
 
 #include "streamconvertor/audio/MpegAudioTrack.h"
+#include "streampackage/WaitingPictures.h"
 #include "streampackage/ps/PsWriters.h"
 
 namespace Zarvo::StreamConvertor {
@@ -50,11 +51,6 @@ private:
                    bool last = false);
     void writeSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out, bool withMap);
 
-    /// Has `write` write a picture to `out`, or to the pictures that wait.
-    template <class Write>
-    void toPictures(ByteWriter& out, const Write& write);
-    /// Writes the pictures that waited for the first sound.
-    void releaseWaiting(ByteWriter& out);
     void writeStreamMap(ByteWriter& out) const;
     void beginPicture(const StreamParser::ParserFrameInfo& frame, ByteWriter& out);
     void writePicture(ByteView picture, ByteWriter& out);
@@ -62,10 +58,10 @@ private:
     StreamPackage::CPsWriter m_writer{kPtsLead, 0};
     uint64_t m_mapRequests = 0;
     CMpegAudioTrack m_audio;
-    std::optional<int64_t> m_firstDecodeTime; ///< On the source's clock, where it has one.
-    std::optional<uint32_t> m_audioStart;     ///< The PTS of the first sound.
-    std::optional<uint32_t> m_heldBack;       ///< Ticks of pictures that a decoder holds back, for untimed pictures.
-    std::optional<Bytes> m_waiting;           ///< Pictures written while the first sound, due before them, is encoded.
+    std::optional<int64_t> m_firstDecodeTime;  ///< On the source's clock, where it has one.
+    std::optional<uint32_t> m_audioStart;      ///< The PTS of the first sound.
+    std::optional<uint32_t> m_heldBack;        ///< Ticks of pictures that a decoder holds back, for untimed pictures.
+    StreamPackage::CWaitingPictures m_waiting; ///< While the first sound, due before them, is encoded.
     bool m_soundBegun = false;
     Bytes m_firstSound; ///< The first frames of MPEG audio, until there are enough of them to begin with.
     size_t m_firstSoundPieces = 0;
@@ -90,9 +86,12 @@ public:
 
     /// Takes note of the codec before any sound is written.
     void observe(const StreamParser::ParserFrameInfo& frame);
+    /// Whether any sound has come.
+    bool seen() const { return m_seen; }
 
 private:
     CAudioToG711A m_alaw;
+    bool m_seen = false;
     MediaBase::MpegStreamType m_streamType = MediaBase::MpegStreamType::G711;
 };
 
@@ -118,6 +117,7 @@ public:
     void packVideoFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
     void packAudioFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out, bool withMap) override;
     void observeAudio(const StreamParser::ParserFrameInfo& frame) override { m_sound.observe(frame); }
+    void packAudioEnd(ByteWriter& out) override { m_waiting.release(out); }
 
 private:
     static constexpr uint32_t kPtsLead = 60'000;
@@ -133,6 +133,8 @@ private:
     std::optional<uint32_t> m_heldBack;       ///< Ticks of pictures that a decoder holds back, for untimed pictures.
     CPeerSoundTrack m_sound;
     CPeerSoundClock m_soundClock;
+    bool m_soundWritten = false;
+    StreamPackage::CWaitingPictures m_waiting; ///< While the first sound, due before them, is encoded.
 };
 
 /// "gaysps": one clock for packs, pictures and sound, which starts at the first picture.

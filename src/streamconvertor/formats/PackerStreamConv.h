@@ -19,6 +19,10 @@ public:
     ConvertResult finish() override;
     StreamPackage::PackageHandle packer() const override { return m_packer.get(); }
 
+    /// The frame as it is, with its times. The variants of I and P frames become plain ones.
+    static StreamPackage::PackageFrameInfo videoRecord(const StreamParser::ParserFrameInfo& frame);
+    static StreamPackage::PackageFrameInfo audioRecord(const StreamParser::ParserFrameInfo& frame);
+
 protected:
     /// Begins a container with a new packer.
     ConvertResult startPacker(const StreamPackage::PackageStartInfo* startInfo);
@@ -28,9 +32,6 @@ protected:
     /// Packs the sound as one channel of 16-bit PCM.
     bool packAsPcm(const StreamParser::ParserFrameInfo& frame, CAudioToPCM& stage, int sampleRate);
 
-    /// The frame as it is, without its times. The variants of I and P frames become plain ones.
-    static StreamPackage::PackageFrameInfo videoRecord(const StreamParser::ParserFrameInfo& frame);
-    static StreamPackage::PackageFrameInfo audioRecord(const StreamParser::ParserFrameInfo& frame);
 
 private:
     const ConvertType m_type;

@@ -30,6 +30,24 @@ CAsfPacket::CAsfPacket(ContainerType type, const PackageCallbacks& callbacks)
         m_headers.audio = kDefaultAudio;
 }
 
+bool CAsfPacket::carries(const PackageFrameInfo& frame) const
+{
+    if (frame.frameType == FrameType::Video) {
+        // Players read no H.265 from ASF.
+        return frame.encodeType != EncodeType::H265 && BitmapFormat::compressionOf(frame.encodeType, "M4S2")[0] != '\0';
+    }
+    const WaveFormat format = WaveFormat::of(frame);
+    if (format.tag == 0)
+        return false;
+    // The broadcast form states its sound once, in headers that are never written again: other sound would be
+    // played as if it were that.
+    if (!m_headers.broadcast || !started())
+        return true;
+    const WaveFormat& stated = *m_headers.audio;
+    return stated.tag == format.tag && stated.sampleRate == format.sampleRate &&
+           stated.channelCount() == format.channelCount() && stated.bitsPerSample == format.bitsPerSample;
+}
+
 int CAsfPacket::InputFrame(const PackageFrameInfo& frame)
 {
     const MutableByteView room =
@@ -38,19 +56,23 @@ int CAsfPacket::InputFrame(const PackageFrameInfo& frame)
         return kFailed;
 
     ByteWriter out(room);
-    if (frame.frameType == FrameType::Video)
+    if (frame.frameType == FrameType::Video && carries(frame))
         packVideo(frame, out);
-    else if (frame.frameType == FrameType::Audio)
+    else if (frame.frameType == FrameType::Audio && carries(frame))
         packAudio(frame, out);
     else
         return kFailed;
     if (out.position() > 0)
         m_position += outputAt(m_position, room.first(out.position()));
+    writeReleased();
     return kOk;
 }
 
 int CAsfPacket::WriteTail()
 {
+    // The last reference picture waiting is shown after the B pictures behind it.
+    releaseHeld(static_cast<uint32_t>(m_videoClock.end() / 90));
+    writeReleased();
     if (m_headers.broadcast || !started())
         return kOk;
     Bytes bytes;
@@ -87,7 +109,9 @@ ByteView CAsfPacket::takeKeyFrame(const PackageFrameInfo& frame, ByteWriter& out
         m_headers.video = {BitmapFormat::compressionOf(frame.encodeType, "M4S2"), frame.width, frame.height};
         m_headers.frameRate = frame.frameRateOrDefault();
         m_showsByPresentationTimes = frame.hidesReordering();
-        m_headers.presentationTimes = frame.statesReordering() || m_showsByPresentationTimes;
+        m_holdsReferences =
+            frame.encodeType == EncodeType::Mpeg4 && frame.presentationTime < 0 && frame.reorderFrames > 0;
+        m_headers.presentationTimes = frame.statesReordering() || m_showsByPresentationTimes || m_holdsReferences;
         writeAsfHeaders(out, m_headers);
     }
     m_frameDuration = frame.frameDurationOrDefault();
@@ -107,10 +131,18 @@ void CAsfPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
 
     if (!m_firstDecodeTime)
         m_firstDecodeTime = frame.decodingBegins();
-    const auto timeMs = static_cast<uint32_t>(m_videoClock.now());
+    constexpr int64_t kTicksPerMs = 90;
+    const auto timeMs = static_cast<uint32_t>(m_videoClock.timeOf(frame) / kTicksPerMs);
+    // Untimed MPEG-4 with B VOPs: a B VOP is shown as it is decoded, any other VOP once the next of those is decoded.
+    // It waits for that one, with the B VOPs behind it.
+    if (m_holdsReferences) {
+        if (frame.frameSubtype != FrameSubType::B)
+            releaseHeld(timeMs);
+        m_held.push_back({copyOf(picture), isKeyFrame, timeMs});
+        return;
+    }
     // Reordered pictures are sent in the order decoded and shown as much later as their times say.
     std::optional<uint32_t> presentationMs;
-    constexpr int64_t kTicksPerMs = 90;
     if (m_showsByPresentationTimes && frame.presentationTime >= 0 && m_firstDecodeTime)
         presentationMs = static_cast<uint32_t>(
             std::max<int64_t>((frame.presentationTime - *m_firstDecodeTime) / kTicksPerMs, timeMs));
@@ -119,9 +151,7 @@ void CAsfPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
     writeObject(out, {AsfStreamNumber::Video, isKeyFrame, ++m_videoObjects, timeMs, picture, presentationMs});
     if (!m_headers.broadcast && m_index.size() * 1000 < timeMs)
         m_index.push_back(m_lastKeyFrame);
-    constexpr uint64_t kTicksPerSecond = 90000;
-    m_videoClock.advance(m_frameDuration, kTicksPerSecond);
-    lastsUntil(m_videoClock.now() + (presentationMs.value_or(timeMs) - timeMs));
+    lastsUntil(static_cast<uint64_t>(m_videoClock.end() / kTicksPerMs) + (presentationMs.value_or(timeMs) - timeMs));
 }
 
 void CAsfPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
@@ -143,8 +173,42 @@ void CAsfPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
     if (const uint64_t bytesPerSecond = codedBytesPerSecond(format); bytesPerSecond != 0)
         m_audioClock.advance(frame.dataLength, bytesPerSecond);
     else
-        m_audioClock = m_videoClock;
+        m_audioClock = videoClockInMs();
     lastsUntil(m_audioClock.now());
+}
+
+CMediaClock CAsfPacket::videoClockInMs() const
+{
+    constexpr uint64_t kTicksPerSecond = 90000;
+    CMediaClock clock(CMediaClock::kMilliseconds);
+    clock.advance(static_cast<uint64_t>(m_videoClock.end()), kTicksPerSecond);
+    return clock;
+}
+
+void CAsfPacket::releaseHeld(uint32_t firstShownMs)
+{
+    ByteWriter out(m_released);
+    const uint32_t frameMs = m_frameDuration / 90;
+    for (size_t i = 0; i < m_held.size(); ++i) {
+        const Held& picture = m_held[i];
+        const uint32_t shownMs = i == 0 ? std::max(firstShownMs, picture.timeMs) : picture.timeMs;
+        if (picture.keyFrame)
+            m_lastKeyFrame = {static_cast<uint32_t>(m_headers.packets),
+                              static_cast<uint16_t>(asfPacketsFor(picture.data.size(), true))};
+        writeObject(
+            out, {AsfStreamNumber::Video, picture.keyFrame, ++m_videoObjects, picture.timeMs, picture.data, shownMs});
+        if (!m_headers.broadcast && m_index.size() * 1000 < picture.timeMs)
+            m_index.push_back(m_lastKeyFrame);
+        lastsUntil(uint64_t{shownMs} + frameMs);
+    }
+    m_held.clear();
+}
+
+void CAsfPacket::writeReleased()
+{
+    if (!m_released.empty())
+        m_position += outputAt(m_position, m_released);
+    m_released.clear();
 }
 
 /// Players end the file at its play duration, so that runs to the end of the last picture or sound, not its start.

@@ -3,11 +3,13 @@
 #include "streampackage/CallerBlock.h"
 #include "streampackage/MediaClock.h"
 #include "streampackage/Package.h"
+#include "streampackage/PictureClock.h"
 #include "streampackage/asf/AsfObjects.h"
 
 namespace Zarvo::StreamPackage {
 
-/// ASF from the first key picture on. Pictures are timed by their count and sound by its length. A file gets its index
+/// ASF from the first key picture on. Pictures are timed by the source's decode times, or by their count, and sound by
+/// its length. A file gets its index
 /// and counts at the end; a stream is never rewritten, and so always announces sound. One thread at a time.
 class CAsfPacket : public CPackage {
 public:
@@ -22,10 +24,16 @@ private:
     bool started() const { return m_frameDuration != 0; }
 
     ByteView takeKeyFrame(const PackageFrameInfo& frame, ByteWriter& out);
+    /// Whether the file can carry the frame: the broadcast form only the sound that its headers state.
+    bool carries(const PackageFrameInfo& frame) const;
     void packVideo(const PackageFrameInfo& frame, ByteWriter& out);
     void packAudio(const PackageFrameInfo& frame, ByteWriter& out);
     void writeObject(ByteWriter& out, const AsfMediaObject& object);
     void lastsUntil(uint64_t timeMs);
+    CMediaClock videoClockInMs() const;
+    /// Writes the pictures that wait, the first of them shown at `firstShownMs`, to what is released.
+    void releaseHeld(uint32_t firstShownMs);
+    void writeReleased();
 
     CCallerBlock m_buffer;
     AsfHeaders m_headers;
@@ -36,11 +44,21 @@ private:
     /// The stream reorders pictures but their decode times do not show it: they are shown by their presentation
     /// times, from the first picture's decoding on.
     bool m_showsByPresentationTimes = false;
-    CMediaClock m_videoClock{CMediaClock::kMilliseconds};
+    CPictureClock m_videoClock;
     std::optional<int64_t> m_firstDecodeTime; ///< Of the first picture written, on the source's clock.
     uint8_t m_videoObjects = 0;
     AsfIndexEntry m_lastKeyFrame;
     std::vector<AsfIndexEntry> m_index;
+
+    /// Untimed pictures that a decoder reorders: a reference picture waits for the next one to know when it is shown.
+    struct Held {
+        Bytes data;
+        bool keyFrame = false;
+        uint32_t timeMs = 0;
+    };
+    bool m_holdsReferences = false;
+    std::vector<Held> m_held;
+    Bytes m_released; ///< Written by the last call, behind what it wrote itself.
 
     CMediaClock m_audioClock{CMediaClock::kMilliseconds};
     uint8_t m_audioObjects = 0;

@@ -19,6 +19,8 @@ public:
 
     /// The duration is in ticks of 90 kHz.
     void setUpVideo(EncodeType codec, uint32_t width, uint32_t height, uint32_t frameDuration);
+    /// Of one picture, in ticks of 90 kHz; 0 before the video is set up.
+    uint32_t frameDuration() const { return m_frameDuration; }
 
     /// Does nothing for a codec without a format tag.
     void setUpAudio(const WaveFormat& format);

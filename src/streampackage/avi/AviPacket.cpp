@@ -45,6 +45,22 @@ int CAviPacket::InputFrame(const PackageFrameInfo& frame)
             m_headerList.delayAudio(frame.millisecondsAfter(m_firstDecodeTime));
     }
 
+    if (stream == kAviVideo) {
+        PackageFrameInfo missing = frame;
+        missing.frameSubtype = FrameSubType::P;
+        missing.setPayload({});
+        for (uint64_t count = picturesMissingBefore(frame); count > 0 && m_closedRiffs < CAviHeaderList::kMaxRiffs;
+             --count)
+            writeChunk(stream, missing);
+        if (m_closedRiffs >= CAviHeaderList::kMaxRiffs)
+            return kFileFull;
+    }
+    writeChunk(stream, frame);
+    return kOk;
+}
+
+void CAviPacket::writeChunk(AviStream stream, const PackageFrameInfo& frame)
+{
     m_chunk.clear();
     ByteWriter out(m_chunk);
     const uint64_t position = m_riff.end();
@@ -57,7 +73,19 @@ int CAviPacket::InputFrame(const PackageFrameInfo& frame)
         m_riff = CAviRiff(m_riff.end());
         writeRiffHeaders();
     }
-    return kOk;
+}
+
+/// One rate times all pictures. Where the source's times leave a picture out, players count an empty chunk as a
+/// picture that is not there, and so show the rest when the source does.
+uint64_t CAviPacket::picturesMissingBefore(const PackageFrameInfo& picture)
+{
+    const int64_t step = m_headerList.frameDuration();
+    const int64_t time = m_pictureClock.timeOf(picture);
+    if (step <= 0)
+        return 0;
+    const auto slot = static_cast<uint64_t>((time + step / 2) / step);
+    const uint64_t written = m_headerList.chunks(kAviVideo);
+    return slot > written ? slot - written : 0;
 }
 
 int CAviPacket::WriteTail()

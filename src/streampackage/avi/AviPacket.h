@@ -1,6 +1,7 @@
 #pragma once
 
 #include "streampackage/Package.h"
+#include "streampackage/PictureClock.h"
 #include "streampackage/avi/AviHeaderList.h"
 #include "streampackage/avi/AviRiff.h"
 
@@ -21,6 +22,8 @@ public:
 private:
     void setUpStreams(const PackageStartInfo& start);
     void setUpStream(AviStream stream, const PackageFrameInfo& frame);
+    void writeChunk(AviStream stream, const PackageFrameInfo& frame);
+    uint64_t picturesMissingBefore(const PackageFrameInfo& picture);
     void closeRiff(bool openDml);
     void writeRiffHeaders();
 
@@ -29,6 +32,7 @@ private:
     size_t m_closedRiffs = 0;
     Bytes m_chunk;
     std::optional<int64_t> m_firstDecodeTime; ///< Of the first picture, on the source's clock.
+    CPictureClock m_pictureClock;
 };
 
 } // namespace Zarvo::StreamPackage

@@ -27,16 +27,23 @@ int CFlvPacket::InputFrame(const PackageFrameInfo& frame)
     const size_t tagRoom = kHeadersSize + maxLengthPrefixedSize(frame.dataLength);
     if (frame.payload().empty() || (!isVideo && frame.frameType != FrameType::Audio) || tagRoom > CFlvTag::kMaxDataSize)
         return kFailed;
+    // What FLV, as written here, does not carry is refused.
+    const bool carried = isVideo ? StreamParser::isH264(frame.encodeType)
+                                 : frame.encodeType == EncodeType::Pcm8 || frame.encodeType == EncodeType::Pcm16;
+    if (!carried)
+        return kFailed;
     // The first picture's parameter sets are written twice.
-    const MutableByteView room = m_buffer.reserve(tagRoom + (started() ? 0 : frame.dataLength));
+    const MutableByteView room = m_buffer.reserve(tagRoom + (started() ? 0 : frame.dataLength) + m_waiting.size());
     if (room.empty())
         return kFailed;
 
     ByteWriter out(room);
     if (isVideo)
         packVideo(frame, out);
-    else
+    else if (started()) {
         packAudio(frame, out);
+        m_waiting.release(out);
+    }
     if (out.position() > 0)
         append(room.first(out.position()));
     return kOk;
@@ -46,19 +53,22 @@ int CFlvPacket::WriteTail()
 {
     constexpr double kTicksPerSecond = 90000;
 
-    if (isStream() || !started())
-        return kOk;
-
     Bytes bytes;
     ByteWriter out(bytes);
+    m_waiting.release(out);
+    if (isStream() || !started()) {
+        if (!bytes.empty())
+            append(bytes);
+        return kOk;
+    }
     {
-        const CFlvTag tag(out, FlvTagType::Video, timeOf(m_pictures));
+        const CFlvTag tag(out, FlvTagType::Video, inMs(m_clock.end()));
         writeAvcTagHeader(out, true, FlvPacketType::EndOfSequence);
     }
     append(bytes);
 
     bytes.clear();
-    m_metadata.duration = static_cast<double>(m_pictures) * m_frameDuration / kTicksPerSecond;
+    m_metadata.duration = static_cast<double>(m_clock.end()) / kTicksPerSecond;
     writeFlvStart(out, m_metadata, m_metadata.hasAudio);
     outputAt(0, bytes);
     return kOk;
@@ -67,7 +77,6 @@ int CFlvPacket::WriteTail()
 void CFlvPacket::start(const PackageFrameInfo& keyFrame, ByteWriter& out)
 {
     m_frameRate = keyFrame.frameRateOrDefault();
-    m_frameDuration = keyFrame.frameDurationOrDefault();
     m_metadata.frameRate = m_frameRate;
     m_metadata.width = keyFrame.width;
     m_metadata.height = keyFrame.height;
@@ -83,9 +92,19 @@ void CFlvPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
     const bool isKeyFrame = StreamParser::isKeyFrame(frame.frameSubtype);
     if (!StreamParser::isH264(frame.encodeType) || (!started() && !isKeyFrame))
         return;
-    if (!started())
+    if (!started()) {
         start(frame, out);
+        // The sound of untimed pictures that a decoder holds back starts at the first one's decoding, before it is
+        // shown: its first tag goes first.
+        if (frame.presentationTime < 0 && frame.heldBack() > 0)
+            m_waiting.hold();
+    }
+    m_waiting.picture(out, [&](ByteWriter& tags) { writePicture(frame, isKeyFrame, tags); });
+    m_audioBytesSincePicture = 0;
+}
 
+void CFlvPacket::writePicture(const PackageFrameInfo& frame, bool isKeyFrame, ByteWriter& out)
+{
     constexpr int64_t kTicksPerMs = 90;
     if (m_pictures == 0) {
         m_firstPictureTime = frame.presentationTime;
@@ -93,14 +112,16 @@ void CFlvPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
         if (frame.statesReordering() || m_showsByPresentationTimes)
             m_firstDecodeTime = frame.decodingBegins();
     }
-    const uint32_t time = timeOf(m_pictures++);
-    int64_t compositionMs = m_firstDecodeTime ? frame.shownAfterDecoding() / kTicksPerMs : 0;
+    ++m_pictures;
+    const uint32_t time = m_lastPictureMs = inMs(m_clock.timeOf(frame));
+    // Pictures without times are shown as long after their decoding as a decoder holds them back.
+    const bool untimed = frame.presentationTime < 0;
+    int64_t compositionMs = m_firstDecodeTime || untimed ? frame.shownAfterDecoding() / kTicksPerMs : 0;
     if (m_showsByPresentationTimes && frame.presentationTime >= 0)
         compositionMs = std::max<int64_t>((frame.presentationTime - *m_firstDecodeTime) / kTicksPerMs - time, 0);
     const CFlvTag tag(out, FlvTagType::Video, time);
     writeAvcTagHeader(out, isKeyFrame, FlvPacketType::Media, static_cast<int32_t>(compositionMs));
     annexBToLengthPrefixed(frame.payload(), out);
-    m_audioBytesSincePicture = 0;
 }
 
 void CFlvPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
@@ -115,7 +136,7 @@ void CFlvPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
     const uint64_t bytesPerSecond =
         uint64_t{frame.sampleRate} * (frame.bitsPerSample == 16 ? 2 : 1) * (m_metadata.stereo ? 2 : 1);
     const uint64_t delay = bytesPerSecond != 0 ? m_audioBytesSincePicture * 1000 / bytesPerSecond : 0;
-    uint32_t time = timeOf(m_pictures - 1) + static_cast<uint32_t>(delay);
+    uint32_t time = m_lastPictureMs + static_cast<uint32_t>(delay);
     // Where the source times both, the sound keeps its distance to the pictures, which may come well ahead of it.
     if (frame.presentationTime >= 0 && m_firstPictureTime >= 0) {
         constexpr int64_t kTicksPerMs = 90;

@@ -2,15 +2,17 @@
 
 #include "streampackage/CallerBlock.h"
 #include "streampackage/Package.h"
+#include "streampackage/PictureClock.h"
+#include "streampackage/WaitingPictures.h"
 #include "streampackage/flv/FlvTags.h"
 
 #include <optional>
 
 namespace Zarvo::StreamPackage {
 
-/// FLV with H.264 and PCM, from the first key picture on; other codecs are ignored. Pictures are timed by their count
-/// and sound from the last picture. A file gets its duration at the end; a stream is never rewritten.
-/// One thread at a time.
+/// FLV with H.264 and PCM, from the first key picture on; other codecs are ignored. Pictures are timed by the source's
+/// decode times, or by their count, and sound from the last picture. A file gets its duration at the end; a stream is
+/// never rewritten. One thread at a time.
 class CFlvPacket : public CPackage {
 public:
     CFlvPacket(ContainerType type, const PackageCallbacks& callbacks);
@@ -22,23 +24,25 @@ public:
 private:
     bool isStream() const { return containerType() == ContainerType::FlvStream; }
     bool started() const { return m_frameRate != 0; }
-    /// In milliseconds.
-    uint32_t timeOf(uint64_t picture) const
+    /// Ticks of 90 kHz in milliseconds.
+    static uint32_t inMs(int64_t ticks)
     {
-        constexpr uint64_t kTicksPerMs = 90;
-        return static_cast<uint32_t>(picture * m_frameDuration / kTicksPerMs);
+        constexpr int64_t kTicksPerMs = 90;
+        return static_cast<uint32_t>(ticks / kTicksPerMs);
     }
 
     void start(const PackageFrameInfo& keyFrame, ByteWriter& out);
     void packVideo(const PackageFrameInfo& frame, ByteWriter& out);
+    void writePicture(const PackageFrameInfo& frame, bool isKeyFrame, ByteWriter& out);
     void packAudio(const PackageFrameInfo& frame, ByteWriter& out);
     void append(ByteView tags);
 
     CCallerBlock m_buffer;
     FlvMetadata m_metadata;
-    uint32_t m_frameRate = 0;     ///< Of the first key picture.
-    uint32_t m_frameDuration = 0; ///< The same, in ticks of 90 kHz.
+    uint32_t m_frameRate = 0; ///< Of the first key picture.
     uint64_t m_pictures = 0;
+    CPictureClock m_clock;
+    uint32_t m_lastPictureMs = 0;
     uint64_t m_audioBytesSincePicture = 0;
     int64_t m_firstPictureTime = -1; ///< On the source's clock, in ticks of 90 kHz; -1 for none.
     /// Where the source times its reordered pictures: when the first was decoded, on the source's clock. Pictures are
@@ -47,6 +51,7 @@ private:
     /// The stream reorders pictures but their decode times do not show it: they are shown by their presentation
     /// times, from the first picture's decoding on.
     bool m_showsByPresentationTimes = false;
+    CWaitingPictures m_waiting;
 };
 
 } // namespace Zarvo::StreamPackage

@@ -4,6 +4,8 @@
 #include "streampackage/AnnexB.h"
 #include "streampackage/HeaderValues.h"
 
+#include <algorithm>
+
 namespace Zarvo::StreamPackage {
 
 namespace {
@@ -40,7 +42,9 @@ int CMkvPacket::InputFrame(const PackageFrameInfo& frame)
     const std::lock_guard lock(m_mutex);
     ByteView picture = frame.payload();
     const MutableByteView room = m_buffer.reserve(kMkvMaxBlockHeaderSize + maxLengthPrefixedSize(picture.size()));
-    if (frame.frameType != FrameType::Video || picture.empty() || room.empty())
+    // Only these have a codec of the track here.
+    const bool carried = StreamParser::isH264(frame.encodeType) || frame.encodeType == EncodeType::Mpeg4;
+    if (frame.frameType != FrameType::Video || picture.empty() || room.empty() || !carried)
         return kFailed;
 
     const bool isKeyFrame = StreamParser::isKeyFrame(frame.frameSubtype);
@@ -48,19 +52,32 @@ int CMkvPacket::InputFrame(const PackageFrameInfo& frame)
         noteParameterSets(picture);
     if (!m_track && m_open && isKeyFrame)
         picture = beginTrack(frame);
-    if (!m_track || frame.encodeType != m_track->codec)
+    if (m_track && frame.encodeType != m_track->codec)
+        return kFailed;
+    if (!m_track)
         return kOk;
 
+    // Blocks go in the order decoded; each is shown as much later than the first as the source has it.
+    constexpr int64_t kTicksPerMs = 90;
+    const int64_t shownAfter = frame.statesReordering() ? frame.presentationTime - frame.decodeTime : 0;
+    m_firstShownAfter = m_firstShownAfter.value_or(shownAfter);
+    const auto shownMs = static_cast<uint64_t>(
+        std::max<int64_t>(static_cast<int64_t>(m_clock.now()) + (shownAfter - *m_firstShownAfter) / kTicksPerMs, 0));
     enterClusterFor(m_clock.now());
     if (isKeyFrame)
-        m_cues.push_back({m_clock.now(), m_cluster->position, m_cluster->dataSize});
+        m_cues.push_back({shownMs, m_cluster->position, m_cluster->dataSize});
     if (isKeyFrame || isPredictedPicture(frame.frameSubtype))
-        writeBlock(picture, isKeyFrame, room);
+        writeBlock(picture, isKeyFrame, shownMs, room);
     writeInSegment(m_cluster->position, mkvClusterHeader(m_cluster->dataSize));
 
     if (frame.frameRate != 0)
         m_frameRate = frame.frameRate;
-    m_clock.advance(1, m_frameRate);
+    // A length that the stream states is exact where the rate, in whole frames a second, is not.
+    constexpr uint64_t kTicksPerSecond = 90000;
+    if (frame.frameDuration != 0)
+        m_clock.advance(frame.frameDuration, kTicksPerSecond);
+    else
+        m_clock.advance(1, m_frameRate);
     return kOk;
 }
 
@@ -117,7 +134,7 @@ void CMkvPacket::enterClusterFor(uint64_t timeMs)
     appendToCluster(mkvClusterTimecode(startMs));
 }
 
-void CMkvPacket::writeBlock(ByteView picture, bool keyFrame, MutableByteView room)
+void CMkvPacket::writeBlock(ByteView picture, bool keyFrame, uint64_t timeMs, MutableByteView room)
 {
     // The header's length depends on the body's, so the body comes first and the header is put in front of it.
     ByteWriter body(room.subspan(kMkvMaxBlockHeaderSize));
@@ -126,7 +143,9 @@ void CMkvPacket::writeBlock(ByteView picture, bool keyFrame, MutableByteView roo
     else
         body.bytes(picture);
 
-    const auto timeInCluster = static_cast<uint16_t>(m_clock.now() - m_cluster->timeMs);
+    // A signed distance: a picture may be shown before its cluster begins.
+    const auto timeInCluster =
+        static_cast<uint16_t>(static_cast<int64_t>(timeMs) - static_cast<int64_t>(m_cluster->timeMs));
     const Bytes header = mkvSimpleBlockHeader(body.position(), timeInCluster, keyFrame);
     const MutableByteView block = room.subspan(kMkvMaxBlockHeaderSize - header.size(), header.size() + body.position());
     std::ranges::copy(header, block.begin());

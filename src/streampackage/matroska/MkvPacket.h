@@ -6,6 +6,7 @@
 #include "streampackage/matroska/MkvElements.h"
 
 #include <mutex>
+#include <optional>
 
 namespace Zarvo::StreamPackage {
 
@@ -32,7 +33,7 @@ private:
     void noteParameterSets(ByteView picture);
     ByteView beginTrack(const PackageFrameInfo& keyFrame);
     void enterClusterFor(uint64_t timeMs);
-    void writeBlock(ByteView picture, bool keyFrame, MutableByteView room);
+    void writeBlock(ByteView picture, bool keyFrame, uint64_t timeMs, MutableByteView room);
     void appendToCluster(ByteView bytes);
     void writeInSegment(uint64_t position, ByteView bytes);
     uint64_t endOfClusters() const;
@@ -47,6 +48,7 @@ private:
     std::vector<MkvCue> m_cues;
     CMediaClock m_clock{CMediaClock::kMilliseconds};
     uint32_t m_frameRate = StreamParser::kDefaultFrameRate; ///< The last that a picture stated.
+    std::optional<int64_t> m_firstShownAfter; ///< Ticks between the first picture's decoding and its showing.
 };
 
 } // namespace Zarvo::StreamPackage

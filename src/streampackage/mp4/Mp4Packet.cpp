@@ -2,7 +2,9 @@
 
 #include "mediabase/Adts.h"
 #include "mediabase/MpegAudio.h"
+#include "mediabase/Pes.h"
 #include "streampackage/AnnexB.h"
+#include "streampackage/mp4/TimedBox.h"
 
 namespace Zarvo::StreamPackage {
 
@@ -158,10 +160,17 @@ void CMp4Packet::inputVideo(const PackageFrameInfo& frame)
     if (!track)
         return;
 
+    // Players show the first of untimed pictures that they reorder as late as they hold it back, and the sound from
+    // the start.
+    if (frame.presentationTime < 0 && track->sampleTable().empty()) {
+        track->startAfter(static_cast<uint32_t>(frame.heldBack() * kMovieTimeScale / MediaBase::kMpegTicksPerSecond));
+        if (frame.encodeType == EncodeType::Mpeg4 && frame.reorderFrames > 0)
+            track->sampleTable().showInVopOrder();
+    }
     if (frame.encodeType == EncodeType::Mpeg4 && frame.frameSubtype == FrameSubType::I)
         data = track->sampleTable().description().takeConfiguration(data);
     writeSample(track, data, StreamParser::isH264(frame.encodeType) ? SampleForm::LengthPrefixed : SampleForm::AsItIs,
-                sync, frame.presentationTime);
+                sync, frame.presentationTime, frame.frameSubtype == FrameSubType::B);
 }
 
 void CMp4Packet::inputAudio(const PackageFrameInfo& frame)
@@ -201,7 +210,8 @@ MutableByteView CMp4Packet::sampleRoom(ByteView data)
     return m_sampleBuffer.reserve(kBoxHeaderSize + maxLengthPrefixedSize(data.size()));
 }
 
-void CMp4Packet::writeSample(CBox_trak* track, ByteView data, SampleForm form, bool sync, int64_t presentationTime)
+void CMp4Packet::writeSample(CBox_trak* track, ByteView data, SampleForm form, bool sync, int64_t presentationTime,
+                             bool bidirectional)
 {
     const size_t headerSize = m_variant.boxPerSample ? kBoxHeaderSize : 0;
     const MutableByteView room = sampleRoom(data);
@@ -222,7 +232,8 @@ void CMp4Packet::writeSample(CBox_trak* track, ByteView data, SampleForm form, b
         track->sampleTable().AddSample({.position = m_position + headerSize,
                                         .length = static_cast<uint32_t>(out.position() - headerSize),
                                         .sync = sync,
-                                        .presentationTime = presentationTime});
+                                        .presentationTime = presentationTime,
+                                        .bidirectional = bidirectional});
     }
     append(room.first(out.position()));
 }

@@ -37,7 +37,7 @@ private:
     void inputAudio(const PackageFrameInfo& frame);
     MutableByteView sampleRoom(ByteView data);
     void writeSample(CBox_trak* track, ByteView data, SampleForm form = SampleForm::AsItIs, bool sync = false,
-                     int64_t presentationTime = -1);
+                     int64_t presentationTime = -1, bool bidirectional = false);
 
     void writeFreeSpace(uint32_t payloadSize);
     Bytes mediaDataHeader(bool large) const;

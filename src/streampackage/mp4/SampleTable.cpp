@@ -40,26 +40,52 @@ CBox_stbl::Timing CBox_stbl::timing() const
     return {.durations = {{sampleCount(), m_sampleDelta}}, .duration = uint64_t{m_sampleDelta} * m_samples.size()};
 }
 
+void CBox_stbl::AddSample(const Mp4SampleInfo& sample)
+{
+    m_samples.push_back(sample);
+    if (!m_inVopOrder || sample.presentationTime >= 0)
+        return;
+    const int64_t decoded = int64_t{m_sampleDelta} * int64_t(m_samples.size() - 1);
+    if (sample.bidirectional) {
+        m_samples.back().presentationTime = decoded;
+        return;
+    }
+    if (m_waitingReference)
+        m_samples[*m_waitingReference].presentationTime = decoded;
+    m_waitingReference = m_samples.size() - 1;
+}
+
+int64_t CBox_stbl::shownAt(size_t sample) const
+{
+    // The last reference picture is shown once the pictures behind it are.
+    if (m_inVopOrder && m_waitingReference == sample)
+        return int64_t{m_sampleDelta} * int64_t(m_samples.size());
+    return m_samples[sample].presentationTime;
+}
+
 /// The pictures are decoded at their presentation times in the order shown, each as early as the one that it waits
 /// for allows. Nothing where a picture lacks its time, or where the times jump, repeat or wrap.
 std::optional<CBox_stbl::Timing> CBox_stbl::presentedTiming() const
 {
     constexpr int64_t kLongestStep = int64_t{90000} * 10;
 
-    if (!m_isVideo || m_samples.size() < 2 ||
-        std::ranges::any_of(m_samples, [](const Mp4SampleInfo& sample) { return sample.presentationTime < 0; }))
+    if (!m_isVideo || m_samples.size() < 2)
         return std::nullopt;
 
-    std::vector<int64_t> shown;
-    shown.reserve(m_samples.size());
-    for (const Mp4SampleInfo& sample : m_samples)
-        shown.push_back(sample.presentationTime);
+    std::vector<int64_t> presented;
+    presented.reserve(m_samples.size());
+    for (size_t i = 0; i < m_samples.size(); ++i) {
+        presented.push_back(shownAt(i));
+        if (presented.back() < 0)
+            return std::nullopt;
+    }
+    std::vector<int64_t> shown = presented;
     std::ranges::sort(shown);
     int64_t delay = 0;
     for (size_t i = 0; i < m_samples.size(); ++i) {
         if (i > 0 && (shown[i] == shown[i - 1] || shown[i] - shown[i - 1] > kLongestStep))
             return std::nullopt;
-        delay = std::max(delay, shown[i] - m_samples[i].presentationTime);
+        delay = std::max(delay, shown[i] - presented[i]);
     }
 
     Timing timing{.duration = 0, .presentationDelay = static_cast<uint64_t>(delay)};
@@ -67,7 +93,7 @@ std::optional<CBox_stbl::Timing> CBox_stbl::presentedTiming() const
         const int64_t step = i + 1 < shown.size() ? shown[i + 1] - shown[i] : shown[i] - shown[i - 1];
         addToRuns(timing.durations, static_cast<uint32_t>(step));
         timing.duration += static_cast<uint64_t>(step);
-        addToRuns(timing.compositionOffsets, static_cast<uint32_t>(m_samples[i].presentationTime - shown[i] + delay));
+        addToRuns(timing.compositionOffsets, static_cast<uint32_t>(presented[i] - shown[i] + delay));
     }
     if (delay == 0)
         timing.compositionOffsets.clear();

@@ -28,7 +28,11 @@ public:
     CBox_stbl(const Mp4TrackInfo& track, ByteView firstFrame, uint32_t sampleDelta);
 
     CBox_stsd& description() { return m_description; }
-    void AddSample(const Mp4SampleInfo& sample) { m_samples.push_back(sample); }
+    void AddSample(const Mp4SampleInfo& sample);
+    /// Untimed pictures of MPEG-4 with B VOPs: a B VOP is shown as it is decoded, any other VOP when the next of those
+    /// is decoded.
+    void showInVopOrder() { m_inVopOrder = true; }
+    bool empty() const { return m_samples.empty(); }
 
     /// In the media's time scale.
     uint64_t duration() const { return timing().duration; }
@@ -49,7 +53,12 @@ private:
     CBox_stsd m_description;
     bool m_isVideo;
     uint32_t m_sampleDelta;
+    /// Of a sample, when it is shown.
+    int64_t shownAt(size_t sample) const;
+
     std::vector<Mp4SampleInfo> m_samples;
+    bool m_inVopOrder = false;
+    std::optional<size_t> m_waitingReference; ///< Shown when the next reference picture is decoded.
 };
 
 } // namespace Zarvo::StreamPackage

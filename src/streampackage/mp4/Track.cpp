@@ -40,7 +40,7 @@ uint64_t CBox_trak::duration() const
         return 0;
     const uint64_t media = m_sampleTable.duration();
     const uint64_t heard = media - std::min(m_paddingSamples, media);
-    return static_cast<uint64_t>(static_cast<double>(heard) / timeScale() * kMovieTimeScale);
+    return static_cast<uint64_t>(static_cast<double>(heard) / timeScale() * kMovieTimeScale) + m_emptyStart;
 }
 
 void CBox_trak::Write(ByteWriter& out, BoxVariant variant) const
@@ -77,26 +77,31 @@ void CBox_trak::writeTrackHeader(ByteWriter& out) const
     out.be32(m_info.height * kFixedPointOne);
 }
 
-/// Where pictures wait for later ones that they refer to, the first is shown from the start all the same. Sound whose
-/// last frame is filled up ends where it is no longer heard.
+/// Where pictures wait for later ones that they refer to, the first is shown from the start all the same, unless an
+/// empty stretch goes before it. Sound whose last frame is filled up ends where it is no longer heard.
 void CBox_trak::writeEdits(ByteWriter& out) const
 {
     const uint64_t delay = m_sampleTable.timing().presentationDelay;
-    if (delay == 0 && m_paddingSamples == 0)
+    if (delay == 0 && m_paddingSamples == 0 && m_emptyStart == 0)
         return;
-    const uint64_t shown = duration();
+    const uint64_t shown = duration() - m_emptyStart;
     const bool large = shown > UINT32_MAX || delay > INT32_MAX;
     const CBox edts(out, "edts");
     const CBox elst(out, "elst", large ? 1 : 0, 0);
-    out.be32(1); // entry_count
-    if (large) {
-        out.be64(shown);
-        out.be64(delay);
-    } else {
-        out.be32(static_cast<uint32_t>(shown));
-        out.be32(static_cast<uint32_t>(delay));
-    }
-    out.be32(kFixedPointOne); // media_rate 1.0
+    out.be32(m_emptyStart != 0 ? 2 : 1); // entry_count
+    const auto writeEdit = [&](uint64_t length, int64_t mediaTime) {
+        if (large) {
+            out.be64(length);
+            out.be64(static_cast<uint64_t>(mediaTime));
+        } else {
+            out.be32(static_cast<uint32_t>(length));
+            out.be32(static_cast<uint32_t>(mediaTime));
+        }
+        out.be32(kFixedPointOne); // media_rate 1.0
+    };
+    if (m_emptyStart != 0)
+        writeEdit(m_emptyStart, -1);
+    writeEdit(shown, static_cast<int64_t>(delay));
 }
 
 void CBox_trak::writeMediaHeader(ByteWriter& out) const

@@ -18,6 +18,9 @@ public:
     /// Of sound: samples at the end that only fill the last frame.
     void addPadding(uint32_t samples) { m_paddingSamples += samples; }
 
+    /// Of video: shows nothing for so many ticks of the movie's time scale before the first picture.
+    void startAfter(uint32_t ticks) { m_emptyStart = ticks; }
+
     void Write(ByteWriter& out, BoxVariant variant) const;
 
 private:
@@ -32,6 +35,7 @@ private:
     uint32_t m_creationTime;
     CBox_stbl m_sampleTable;
     uint64_t m_paddingSamples = 0;
+    uint32_t m_emptyStart = 0;
 };
 
 } // namespace Zarvo::StreamPackage

@@ -29,6 +29,7 @@ struct Mp4SampleInfo {
     uint32_t length = 0;
     bool sync = false;
     int64_t presentationTime = -1; ///< In ticks of the video's time scale, on the source's clock; -1 for none.
+    bool bidirectional = false;    ///< A B picture.
 };
 
 } // namespace Zarvo::StreamPackage

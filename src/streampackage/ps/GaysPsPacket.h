@@ -2,6 +2,9 @@
 
 #include "streampackage/ps/PSPackaging.h"
 
+#include <optional>
+#include <utility>
+
 namespace Zarvo::StreamPackage {
 
 /// The "gaysps" flavour. Sound goes into the pack of the last picture, at its time. One thread at a time.
@@ -10,11 +13,20 @@ public:
     void PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out) override;
     void PackFrame(const PackageFrameInfo& frame, ByteWriter& out) override;
 
-    /// A-law only at 8 kHz.
-    void PackAudio(const PackageFrameInfo& frame, ByteWriter& out) override;
+    /// G.711 (A-law only at 8 kHz), G.729, G.723, G.722.1, MPEG audio and AAC.
+    bool PackAudio(const PackageFrameInfo& frame, ByteWriter& out) override;
 
 private:
+    void nextTimes(const PackageFrameInfo& frame);
+    /// Of the latest picture, in ticks of 90 kHz.
+    uint64_t packTicks() const;
+    void writePicture(const PackageFrameInfo& frame, ByteWriter& out) const;
+    void writeHeaders(ByteWriter& out) const;
+
     CGaysPsWriter m_writer;
+    std::optional<int64_t> m_firstDecodeTime; ///< On the source's clock; -1 where the pictures have no times.
+    std::optional<std::pair<uint64_t, uint64_t>> m_times; ///< The latest picture's decode and presentation ticks.
+    MpegStreamType m_soundType = MpegStreamType::G711;    ///< What the map names for the sound.
 };
 
 } // namespace Zarvo::StreamPackage

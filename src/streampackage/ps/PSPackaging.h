@@ -12,8 +12,14 @@ public:
     virtual void PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out) = 0;
     virtual void PackFrame(const PackageFrameInfo& frame, ByteWriter& out) = 0;
 
-    /// Writes nothing for a codec that the flavour does not carry.
-    virtual void PackAudio(const PackageFrameInfo& frame, ByteWriter& out) = 0;
+    /// Writes nothing, and answers false, for a codec that the flavour does not carry.
+    virtual bool PackAudio(const PackageFrameInfo& frame, ByteWriter& out) = 0;
+
+    /// What is left at the end of the input.
+    virtual void PackEnd(ByteWriter& /*out*/) {}
+
+    /// Bytes that the flavour holds back, which the next frame may write too.
+    virtual size_t HeldSize() const { return 0; }
 
     /// Of one AAC or MPEG audio frame, in 90 kHz ticks. 0 for other codecs and for a format that is not stated.
     static uint64_t AudioDuration(const PackageFrameInfo& frame);

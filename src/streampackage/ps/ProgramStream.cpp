@@ -35,6 +35,39 @@ void writeWholeIfItFits(ByteWriter& out, ByteView data, bool first, const PesHea
 
 } // namespace
 
+MpegStreamType standardVideoType(EncodeType codec)
+{
+    if (codec == EncodeType::Svac)
+        return MpegStreamType::Svac;
+    if (codec == EncodeType::H265)
+        return MpegStreamType::H265;
+    return codec == EncodeType::Mpeg2 ? MpegStreamType::Mpeg2Video : mpeg4OrH264(codec);
+}
+
+MpegStreamType peerVideoType(EncodeType codec)
+{
+    return codec == EncodeType::H265 || codec == EncodeType::Mpeg2 ? standardVideoType(codec) : mpeg4OrH264(codec);
+}
+
+MpegStreamType soundStreamType(EncodeType codec)
+{
+    switch (codec) {
+    case EncodeType::Aac:
+        return MpegStreamType::Aac;
+    case EncodeType::MpegAudio:
+    case EncodeType::Mp3:
+        return MpegStreamType::MpegAudio;
+    case EncodeType::G729:
+        return MpegStreamType::G729;
+    case EncodeType::G723:
+        return MpegStreamType::G723;
+    case EncodeType::G7221:
+        return MpegStreamType::G7221;
+    default:
+        return MpegStreamType::G711;
+    }
+}
+
 void writeSystemHeader(ByteWriter& out)
 {
     // One audio and one video stream, with their buffer bounds.

@@ -19,6 +19,15 @@ constexpr MpegStreamType mpeg4OrH264(EncodeType codec)
     return codec == EncodeType::Mpeg4 ? MpegStreamType::Mpeg4 : MpegStreamType::H264;
 }
 
+/// The standard's stream type for the video codecs that our flavours carry.
+MpegStreamType standardVideoType(EncodeType codec);
+
+/// The peers' flavours name all other video as H.264, which players would take H.265 and MPEG-2 for.
+MpegStreamType peerVideoType(EncodeType codec);
+
+/// What a map names for sound of this codec: G.711 for all that has no type of its own.
+MpegStreamType soundStreamType(EncodeType codec);
+
 /// The codecs that transport and program streams name by stream types that mean them, and the cameras' own, which the
 /// tables have always named as they do. Players read no JPEG in these streams.
 constexpr bool isMpegSystemsVideo(EncodeType codec)

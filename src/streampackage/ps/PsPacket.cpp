@@ -39,12 +39,22 @@ CPsPacket::CPsPacket(ContainerType type, const PackageCallbacks& callbacks)
 
 int CPsPacket::InputFrame(const PackageFrameInfo& frame)
 {
-    return pack(frame, m_buffer.reserve(maxProgramStreamSize(frame.payload())));
+    return pack(frame, m_buffer.reserve(maxProgramStreamSize(frame.payload()) + m_packaging->HeldSize()));
+}
+
+int CPsPacket::WriteTail()
+{
+    Bytes rest;
+    ByteWriter out(rest);
+    m_packaging->PackEnd(out);
+    if (!rest.empty())
+        output(rest);
+    return kOk;
 }
 
 int CPsPacket::PackFrameToPacket(const PackageFrameInfo& frame, Memory::CPacket& packet)
 {
-    if (packet.capacity() < maxProgramStreamSize(frame.payload()))
+    if (packet.capacity() < maxProgramStreamSize(frame.payload()) + m_packaging->HeldSize())
         return kFailed;
     return pack(frame, {packet.data(), packet.capacity()});
 }
@@ -56,14 +66,16 @@ int CPsPacket::pack(const PackageFrameInfo& frame, MutableByteView room)
         return kFailed;
 
     const bool isKeyFrame = StreamParser::isKeyFrame(frame.frameSubtype);
-    m_started = m_started || isAudio || isKeyFrame;
     ByteWriter out(room);
-    if (isAudio)
-        m_packaging->PackAudio(frame, out);
-    else if (isKeyFrame)
+    if (isAudio) {
+        if (!m_packaging->PackAudio(frame, out))
+            return kFailed;
+    } else if (isKeyFrame) {
         m_packaging->PackKeyFrame(frame, out);
-    else if (m_started)
+    } else if (m_started) {
         m_packaging->PackFrame(frame, out);
+    }
+    m_started = m_started || isAudio || isKeyFrame;
 
     if (!out.ok())
         return kFailed;

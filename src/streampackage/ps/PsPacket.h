@@ -16,7 +16,7 @@ public:
 
     int WriteHeader(const PackageStartInfo* /*startInfo*/) override { return kOk; }
     int InputFrame(const PackageFrameInfo& frame) override;
-    int WriteTail() override { return kOk; }
+    int WriteTail() override;
     int GetIndexInfo(PackageIndexInfo& /*info*/) override { return 0; }
 
     /// Refuses a frame that might not fit the packet.

@@ -45,17 +45,21 @@ void CPsWriter::writePicture(ByteWriter& out, ByteView picture, bool cutsAtStart
     m_wroteDts = true;
 }
 
-void CGaysPsWriter::nextKeyPicture(const PsVideoFormat& format)
+void CGaysPsWriter::nextKeyPicture(const PsVideoFormat& format, uint32_t duration)
 {
     m_format = format;
-    nextPicture();
+    nextPicture(duration);
     m_running = true;
 }
 
-void CGaysPsWriter::nextPicture()
+void CGaysPsWriter::nextPicture(uint32_t duration)
 {
-    if (m_running)
+    // The clock moves on by the picture before this one.
+    if (m_running && m_lastDuration != 0)
+        m_clock.advance(m_lastDuration, MediaBase::kMpegTicksPerSecond);
+    else if (m_running)
         m_clock.advance(1, m_format.frameRate);
+    m_lastDuration = duration;
 }
 
 void CGaysPsWriter::writePackHeader(ByteWriter& out, uint64_t ticks)

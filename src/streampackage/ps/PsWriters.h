@@ -67,24 +67,23 @@ class CGaysPsWriter {
 public:
     const PsVideoFormat& format() const { return m_format; }
 
-    /// The first key picture is at time 0, and so is all that comes before it.
-    void nextKeyPicture(const PsVideoFormat& format);
-    void nextPicture();
+    /// The first key picture is at time 0, and so is all that comes before it. A picture lasts `duration` ticks of
+    /// 90 kHz where the stream states it, else one frame at the rate.
+    void nextKeyPicture(const PsVideoFormat& format, uint32_t duration = 0);
+    void nextPicture(uint32_t duration = 0);
 
-    void writePackHeader(ByteWriter& out) const { writePackHeader(out, ticks()); }
-    void writePicture(ByteWriter& out, ByteView picture) const { writePicture(out, picture, ticks()); }
-    void writeSound(ByteWriter& out, ByteView sound) const { writeAudioPackets(out, sound, ticks()); }
+    /// Of the latest picture, in ticks of 90 kHz.
+    uint64_t ticks() const { return m_clock.now() * MediaBase::kMpegTicksPerMs; }
 
-    /// The same at times of its caller's, in ticks of 90 kHz.
+    /// A pack header and the PES packets of a picture at the caller's times, in ticks of 90 kHz.
     static void writePackHeader(ByteWriter& out, uint64_t ticks);
     static void writePicture(ByteWriter& out, ByteView picture, uint64_t pts);
 
 private:
-    uint64_t ticks() const { return m_clock.now() * MediaBase::kMpegTicksPerMs; }
-
     PsVideoFormat m_format;
     CMediaClock m_clock{CMediaClock::kMilliseconds};
     bool m_running = false;
+    uint32_t m_lastDuration = 0; ///< Of the latest picture, where the stream states it.
 };
 
 } // namespace Zarvo::StreamPackage

@@ -1,5 +1,8 @@
 #include "streampackage/ps/StdsPsPacket.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace Zarvo::StreamPackage {
 
 void CStdsPsPacket::PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out)
@@ -13,22 +16,50 @@ void CStdsPsPacket::PackFrame(const PackageFrameInfo& frame, ByteWriter& out)
     packPicture(frame, false, out);
 }
 
-void CStdsPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
+bool CStdsPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
 {
-    if (frame.encodeType != EncodeType::MpegAudio)
-        return;
+    const MpegStreamType type = soundStreamType(frame.encodeType);
+    if (type != MpegStreamType::MpegAudio && type != MpegStreamType::Aac)
+        return false;
     m_writer.writePackHeader(out);
-    writeAudioPackets(out, frame.payload(), m_writer.pts());
+    // Readers take the sound for what the map names when its first packet comes.
+    if (std::exchange(m_soundType, type) != type)
+        writeStreamMap(frame, out);
+    writeAudioPackets(out, frame.payload(), soundPts(frame));
+    return true;
 }
 
-void CStdsPsPacket::writeStreamMap(const PackageFrameInfo& frame, ByteWriter& out) const
+uint32_t CStdsPsPacket::soundPts(const PackageFrameInfo& sound) const
 {
-    writeFixedStreamMap(out, m_writer.format(), mpeg4OrH264(frame.encodeType), MpegStreamType::G711);
+    if (m_firstDecodeTime && sound.presentationTime >= 0)
+        return static_cast<uint32_t>(m_writer.originPts() + (sound.presentationTime - *m_firstDecodeTime));
+    if (m_firstPictureTime && *m_firstPictureTime >= 0 && sound.presentationTime >= 0)
+        return static_cast<uint32_t>(m_writer.originPts() + (sound.presentationTime - *m_firstPictureTime));
+    return m_writer.pts();
+}
+
+void CStdsPsPacket::writeStreamMap(const PackageFrameInfo& /*frame*/, ByteWriter& out) const
+{
+    writeFixedStreamMap(out, m_writer.format(), standardVideoType(m_writer.format().codec), m_soundType);
+}
+
+void CStdsPsPacket::beginPicture(const PackageFrameInfo& frame, ByteWriter& out)
+{
+    if (frame.presentationTime < 0)
+        return m_writer.beginPicture(out, 0, frame.frameDuration);
+    // Pictures decoded in another order than shown get both times.
+    const int64_t decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : frame.presentationTime;
+    const int64_t first = m_firstDecodeTime.value_or(decodeTime);
+    m_firstDecodeTime = first;
+    m_writer.beginTimedPicture(out, static_cast<uint32_t>(std::max<int64_t>(decodeTime - first, 0)),
+                               static_cast<uint32_t>(std::max<int64_t>(frame.presentationTime - first, 0)));
 }
 
 void CStdsPsPacket::packPicture(const PackageFrameInfo& frame, bool withHeaders, ByteWriter& out)
 {
-    m_writer.beginPicture(out);
+    if (!m_firstPictureTime)
+        m_firstPictureTime = frame.presentationTime;
+    beginPicture(frame, out);
     if (withHeaders) {
         writeStreamMap(frame, out);
         writeSystemHeader(out);

@@ -2,20 +2,29 @@
 
 #include "streampackage/ps/PSPackaging.h"
 
+#include <optional>
+
 namespace Zarvo::StreamPackage {
 
-/// The plain flavour. Its only sound is MPEG audio, at the time of the last picture. One thread at a time.
+/// The plain flavour. Its sound is MPEG audio or AAC, at the time of the last picture. One thread at a time.
 class CStdsPsPacket : public IPSPackaging {
 public:
     explicit CStdsPsPacket(uint32_t dtsLead = 50'000) : m_writer(kPtsLead, dtsLead) {}
 
     void PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out) override;
     void PackFrame(const PackageFrameInfo& frame, ByteWriter& out) override;
-    void PackAudio(const PackageFrameInfo& frame, ByteWriter& out) override;
+    bool PackAudio(const PackageFrameInfo& frame, ByteWriter& out) override;
 
 protected:
     virtual void writeStreamMap(const PackageFrameInfo& frame, ByteWriter& out) const;
+    /// Moves the clock on to the picture, and opens its pack. Pictures keep the source's times where they have them,
+    /// and else are as far apart as the stream says.
+    virtual void beginPicture(const PackageFrameInfo& frame, ByteWriter& out);
     const CPsWriter& writer() const { return m_writer; }
+    CPsWriter& writer() { return m_writer; }
+
+    /// Sound with the source's times keeps its distance to the first picture; other sound goes with the latest.
+    uint32_t soundPts(const PackageFrameInfo& sound) const;
 
 private:
     static constexpr uint32_t kPtsLead = 60'000;
@@ -23,6 +32,9 @@ private:
     void packPicture(const PackageFrameInfo& frame, bool withHeaders, ByteWriter& out);
 
     CPsWriter m_writer;
+    std::optional<int64_t> m_firstPictureTime;         ///< On the source's clock; -1 where it has none.
+    std::optional<int64_t> m_firstDecodeTime;          ///< Of pictures that keep the source's times.
+    MpegStreamType m_soundType = MpegStreamType::G711; ///< What the map names for the sound.
 };
 
 } // namespace Zarvo::StreamPackage

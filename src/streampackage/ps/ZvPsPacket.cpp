@@ -39,38 +39,71 @@ void CZvPsPacket::PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out)
             m_videoEntry = entry;
     }
     countPicture(frame);
-    CStdsPsPacket::PackKeyFrame(frame, out);
+    m_waiting.picture(out, [&](ByteWriter& pictures) { CStdsPsPacket::PackKeyFrame(frame, pictures); });
 }
 
 void CZvPsPacket::PackFrame(const PackageFrameInfo& frame, ByteWriter& out)
 {
     countPicture(frame);
-    CStdsPsPacket::PackFrame(frame, out);
+    m_waiting.picture(out, [&](ByteWriter& pictures) { CStdsPsPacket::PackFrame(frame, pictures); });
 }
 
-void CZvPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
+bool CZvPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
 {
     if (frame.encodeType != EncodeType::Aac && frame.encodeType != EncodeType::MpegAudio)
-        return;
+        return false;
     m_lastAudio = frame;
     writer().writePackHeader(out);
-    if (m_audioFrames++ % kAudioFramesPerMap == 0)
+    if (m_audioFrames++ % kAudioFramesPerMap == 0) {
         writeStreamMap(frame, out);
-    // Sound with the source's times keeps its distance to the first picture; other sound goes with the latest.
-    uint32_t pts = writer().pts();
-    if (m_firstPictureTime && *m_firstPictureTime >= 0 && frame.presentationTime >= 0)
+        // Readers take the first time right behind a pack's header for the start.
+        if (m_waiting.holding())
+            writer().writePackHeader(out);
+    }
+    // Sound with the source's times keeps its distance to the first picture. Beside untimed pictures, untimed sound
+    // runs by its length from the first picture's decoding; other sound goes with the latest picture.
+    const bool timedPictures = m_firstPictureTime && *m_firstPictureTime >= 0;
+    uint32_t pts = writer().pts() - m_untimedHeldBack;
+    if (timedPictures && frame.presentationTime >= 0)
         pts = static_cast<uint32_t>(writer().originPts() + (frame.presentationTime - *m_firstPictureTime));
+    else if (m_firstPictureTime && !timedPictures && frame.presentationTime < 0 && AudioDuration(frame) != 0)
+        pts = static_cast<uint32_t>(writer().originPts() - m_untimedHeldBack + m_untimedSound);
+    m_untimedSound += AudioDuration(frame);
     writeAudioPackets(out, frame.payload(), pts);
+    m_waiting.release(out);
+    return true;
 }
 
 void CZvPsPacket::countPicture(const PackageFrameInfo& frame)
 {
     ++m_videoFrames;
-    if (!m_firstPictureTime)
+    if (!m_firstPictureTime) {
         m_firstPictureTime = frame.presentationTime;
+        // Pictures keep the distances of the source's times, which may vary.
+        if (frame.presentationTime >= 0 && !frame.hidesReordering()) {
+            m_pictureClock.emplace();
+            m_firstPictureTime = frame.decodingBegins();
+        }
+        // Players show untimed pictures that they reorder as late as they hold them back, and sound from the first
+        // picture's decoding: that sound goes first.
+        if (frame.presentationTime < 0)
+            m_untimedHeldBack = static_cast<uint32_t>(std::min<int64_t>(frame.heldBack(), kDtsLead));
+        if (m_untimedHeldBack > 0)
+            m_waiting.hold();
+    }
     const bool hasOwnTime = frame.timestamp != 0 || frame.frameRate == 0;
     const uint64_t seconds = hasOwnTime ? frame.timestamp / 1000 : m_videoFrames / frame.frameRate;
     m_currentTime = m_creationTime + static_cast<int64_t>(seconds);
+}
+
+void CZvPsPacket::beginPicture(const PackageFrameInfo& frame, ByteWriter& out)
+{
+    // A stated frame length steps the clock, where a rate of whole pictures a second would drift.
+    if (!m_pictureClock)
+        return writer().beginPicture(out, 0, static_cast<uint32_t>(frame.frameDuration));
+    const int64_t decoded = m_pictureClock->timeOf(frame);
+    const int64_t shown = decoded + (frame.statesReordering() ? frame.shownAfterDecoding() : 0);
+    writer().beginTimedPicture(out, static_cast<uint32_t>(decoded), static_cast<uint32_t>(shown));
 }
 
 void CZvPsPacket::writeStreamMap(const PackageFrameInfo& frame, ByteWriter& out) const

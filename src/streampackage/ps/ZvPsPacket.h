@@ -1,6 +1,8 @@
 #pragma once
 
 #include "streampackage/HeaderValues.h"
+#include "streampackage/PictureClock.h"
+#include "streampackage/WaitingPictures.h"
 #include "streampackage/ps/StdsPsPacket.h"
 
 #include <optional>
@@ -15,7 +17,9 @@ public:
 
     void PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out) override;
     void PackFrame(const PackageFrameInfo& frame, ByteWriter& out) override;
-    void PackAudio(const PackageFrameInfo& frame, ByteWriter& out) override;
+    bool PackAudio(const PackageFrameInfo& frame, ByteWriter& out) override;
+    void PackEnd(ByteWriter& out) override { m_waiting.release(out); }
+    size_t HeldSize() const override { return m_waiting.size(); }
 
 private:
     static constexpr uint32_t kDtsLead = 56'400;
@@ -25,6 +29,7 @@ private:
         uint16_t codecCode = 2;
     };
 
+    void beginPicture(const PackageFrameInfo& frame, ByteWriter& out) override;
     void countPicture(const PackageFrameInfo& frame);
     void writeStreamMap(const PackageFrameInfo& frame, ByteWriter& out) const override;
     void writeVideoEntry(ByteWriter& out, uint32_t dateTime) const;
@@ -33,7 +38,14 @@ private:
     VideoEntry m_videoEntry;
     PackageFrameInfo m_lastAudio; ///< For its format; the payload is gone.
     uint64_t m_videoFrames = 0;
-    std::optional<int64_t> m_firstPictureTime; ///< On the source's clock; -1 where it has none.
+    /// On the source's clock, what the first picture's PTS stands for: its decoding where the pictures keep the
+    /// source's times, else its presentation; -1 where it has none.
+    std::optional<int64_t> m_firstPictureTime;
+    /// Of pictures whose decode times can be trusted.
+    std::optional<CPictureClock> m_pictureClock;
+    uint32_t m_untimedHeldBack = 0; ///< Ticks by which the sound of untimed pictures goes ahead of the latest one.
+    uint64_t m_untimedSound = 0;    ///< Ticks of sound written.
+    CWaitingPictures m_waiting;
     uint64_t m_audioFrames = 0;
     const int64_t m_creationTime = currentTime();
     int64_t m_currentTime = m_creationTime;

@@ -1,6 +1,7 @@
 #include "streamparser/core/PresentationRate.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace Zarvo::StreamParser {
@@ -19,6 +20,9 @@ constexpr int64_t kLongestDuration = kTicksPerSecond * 10;
 
 void CPresentationRate::add(int64_t presentationTime)
 {
+    m_untimed.push_back(presentationTime < 0);
+    if (m_untimed.size() > kWindow)
+        m_untimed.pop_front();
     if (presentationTime < 0)
         return;
     m_times.push_back(presentationTime);
@@ -37,7 +41,16 @@ void CPresentationRate::add(int64_t presentationTime)
     if (steps.size() + 1 < kFewestTimes)
         return;
     std::ranges::nth_element(steps, steps.begin() + std::ptrdiff_t(steps.size() / 2));
-    m_duration = static_cast<int32_t>(steps[steps.size() / 2]);
+    const int64_t typical = steps[steps.size() / 2];
+    m_duration = static_cast<int32_t>(typical);
+    // Where pictures without times lie between timed ones, the typical step may span several pictures: a picture
+    // lasts the shortest step, where the typical one is a whole number of those.
+    if (std::ranges::find(m_untimed, true) == m_untimed.end())
+        return;
+    const int64_t shortest = std::ranges::min(steps);
+    const int64_t pictures = (typical + shortest / 2) / shortest;
+    if (pictures > 1 && std::abs(typical - pictures * shortest) * 10 <= shortest)
+        m_duration = static_cast<int32_t>(typical / pictures);
 }
 
 int32_t CPresentationRate::frameRate() const

@@ -10,7 +10,7 @@ namespace Zarvo::StreamParser {
 /// of a picture. One thread at a time.
 class CPresentationRate {
 public:
-    /// A time in ticks of 90 kHz.
+    /// A time in ticks of 90 kHz, or -1 for a picture without one.
     void add(int64_t presentationTime);
 
     /// In ticks of 90 kHz; 0 until enough pictures have come.
@@ -21,6 +21,7 @@ public:
 
 private:
     std::deque<int64_t> m_times;
+    std::deque<bool> m_untimed; ///< Of the latest pictures, whether each came without a time.
     int32_t m_duration = 0;
 };
 

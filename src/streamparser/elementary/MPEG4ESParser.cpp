@@ -18,6 +18,7 @@ int CMPEG4ESParser::fill(ByteView data, ParserFrameInfo& frame)
     frame.frameRate = rateOrDefault(layer->frameRate ? layer->frameRate : frame.frameRate);
     frame.width = layer->width;
     frame.height = layer->height;
+    frame.reorderFrames = layer->reorderFrames;
     return 0;
 }
 
