@@ -23,7 +23,8 @@ TEST(PsPacket, WritesEachFlavoursHeaders)
     const std::string pack = "000001ba 440004708401 00601b f8";
     const std::string gaysPack = "000001ba 440004000401 005f6b f8";
     // Named anew when the first sound comes.
-    const std::string kMpegAudioMap = "000001bc 001e e1ff 0000 0018 1be0000c 2a0a7fff 00000708 1ffe 281e 04c00000 00000000";
+    const std::string kMpegAudioMap =
+        "000001bc 001e e1ff 0000 0018 1be0000c 2a0a7fff 00000708 1ffe 281e 04c00000 00000000";
     const std::string zvVideo = "1be00014 5a565345 0001 0002 1374 1324 00fa 000a 04420000";
     const std::pair<ContainerType, std::string> cases[] = {
         {PsStandard, pack + kFixedMap + kSystemHeader + pack + "000001e0 0012 80c00a 310003f0e1 110003a2c1 0000000165" +

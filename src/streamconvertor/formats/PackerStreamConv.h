@@ -32,7 +32,6 @@ protected:
     /// Packs the sound as one channel of 16-bit PCM.
     bool packAsPcm(const StreamParser::ParserFrameInfo& frame, CAudioToPCM& stage, int sampleRate);
 
-
 private:
     const ConvertType m_type;
     const StreamPackage::ContainerType m_container;
