@@ -15,6 +15,8 @@ struct Viewer {
     GstElement* pipeline = nullptr;
     GMainLoop* loop = nullptr;
     int exitCode = 1;
+    bool ended = false;                   ///< The stream's end came.
+    GstMessage* delayedLinking = nullptr; ///< Its warning, shown only if the end never came.
 };
 
 void report(const char* kind, GstMessage* message, void (*parse)(GstMessage*, GError**, gchar**))
@@ -28,6 +30,22 @@ void report(const char* kind, GstMessage* message, void (*parse)(GstMessage*, GE
     g_free(debug);
 }
 
+/// gst_parse_launch warns that it could not link "src ! ..." when rtspsrc says that it has no more pads while the link
+/// that another streaming thread makes at that moment is still under way, the race that onLog tells of. A link that
+/// really failed leaves the stream without its end.
+bool isDelayedLinking(GstMessage* message)
+{
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_WARNING)
+        return false;
+    GError* error = nullptr;
+    gchar* debug = nullptr;
+    gst_message_parse_warning(message, &error, &debug);
+    const bool delayed = error != nullptr && std::strstr(error->message, "Delayed linking failed") != nullptr;
+    g_clear_error(&error);
+    g_free(debug);
+    return delayed;
+}
+
 gboolean onMessage(GstBus* /*bus*/, GstMessage* message, gpointer data)
 {
     auto& viewer = *static_cast<Viewer*>(data);
@@ -38,9 +56,15 @@ gboolean onMessage(GstBus* /*bus*/, GstMessage* message, gpointer data)
         g_main_loop_quit(viewer.loop);
         break;
     case GST_MESSAGE_WARNING:
+        if (isDelayedLinking(message)) {
+            if (viewer.delayedLinking == nullptr)
+                viewer.delayedLinking = gst_message_ref(message);
+            break;
+        }
         report("WARNING", message, gst_message_parse_warning);
         break;
     case GST_MESSAGE_EOS:
+        viewer.ended = true;
         std::printf("Got EOS from element \"%s\".\n", GST_OBJECT_NAME(message->src));
         gst_element_set_state(viewer.pipeline, GST_STATE_PAUSED);
         break;
@@ -115,9 +139,17 @@ int main(int argc, char** argv)
     gst_element_set_state(viewer.pipeline, GST_STATE_NULL);
     // The TEARDOWN's own errors come on the bus after the loop has stopped.
     while (GstMessage* message = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_WARNING))) {
+        if (!isDelayedLinking(message))
+            viewer.exitCode = 1;
         onMessage(bus, message, &viewer);
         gst_message_unref(message);
-        viewer.exitCode = 1;
+    }
+    if (viewer.delayedLinking != nullptr) {
+        if (!viewer.ended) {
+            report("WARNING", viewer.delayedLinking, gst_message_parse_warning);
+            viewer.exitCode = 1;
+        }
+        gst_message_unref(viewer.delayedLinking);
     }
     gst_object_unref(bus);
     gst_object_unref(viewer.pipeline);
