@@ -212,6 +212,21 @@ void expectSoundOf(const Probed& file, const Probed& source)
     }
 }
 
+/// A WAV file keeps the rate and channels of the source's sound, as ffprobe and GStreamer read them.
+void expectRateAndChannelsOf(const std::string& output, const std::string& input)
+{
+    const std::string fields = probe(input, "a:0", "sample_rate,channels");
+    EXPECT_EQ(probe(output, "a:0", "sample_rate,channels"), fields);
+    // GStreamer's decode does not link to a sink that takes only the source's rate and channels where they differ.
+    const std::string caps =
+        "rate=" + fields.substr(0, fields.find(',')) + ",channels=" + fields.substr(fields.find(',') + 1);
+    EXPECT_EQ(run("timeout 60 gst-launch-1.0 -q filesrc location=" + output + " ! decodebin ! audio/x-raw," + caps +
+                  " ! fakesink")
+                  .exitCode,
+              0)
+        << caps;
+}
+
 /// GStreamer decodes all that ffmpeg does.
 void expectDecodedByGStreamer(const std::string& output, const Probed& file)
 {
@@ -260,6 +275,8 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     } else if (!source.soundTimes.empty()) {
         EXPECT_EQ(converted.err, "");
         expectSoundOf(file, source);
+        if (test.target == "wav")
+            expectRateAndChannelsOf(output, input);
     }
     expectDecodedByGStreamer(output, file);
 }
@@ -854,6 +871,26 @@ std::vector<Case> printedRefusals()
 
 std::vector<Case> peerProgramStreams(const std::vector<Case>& cases);
 
+/// Sound of two channels and of rates other than 8 kHz, into the one target that keeps them as they are.
+std::vector<Case> soundOfItsOwnRateAndChannels()
+{
+    const std::string stereo = kTone.substr(1);
+    std::vector<Case> cases;
+    for (const Source& source : {
+             ffmpeg("Pcm_16000_Stereo_Wav", "wav", stereo + "16000 -ac 2 -c:a pcm_s16le"),
+             ffmpeg("Alaw_8000_Stereo_Wav", "wav", stereo + "8000 -ac 2 -c:a pcm_alaw"),
+             ffmpeg("Aac_44100_Stereo_Ts", "ts", stereo + "44100 -ac 2 -c:a aac"),
+             ffmpeg("Mp2_48000_Stereo_Ts", "ts", stereo + "48000 -ac 2 -c:a mp2"),
+             Source{"GStreamerPcm_16000_Stereo_Wav", "wav",
+                    "audiotestsrc num-buffers=100 samplesperbuffer=320 ! audio/x-raw,channels=2,rate=16000 ! wavenc ! "
+                    "filesink location=",
+                    true},
+         })
+        for (Case& each : row(source, {"wav"}))
+            cases.push_back(std::move(each));
+    return cases;
+}
+
 std::vector<Case> allCases()
 {
     const std::vector<std::string> mp4s = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
@@ -889,6 +926,7 @@ std::vector<Case> allCases()
     add(soundOfEveryFormat());
     add(picturesNamedByTheirCodec());
     add(printedRefusals());
+    add(soundOfItsOwnRateAndChannels());
     // Program streams, written and read, and MPEG-4 timed by its VOPs.
     for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
                                  kBareH264, kGStreamerVideo})
