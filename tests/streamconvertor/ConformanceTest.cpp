@@ -891,6 +891,18 @@ std::vector<Case> soundOfItsOwnRateAndChannels()
     return cases;
 }
 
+/// MS ADPCM in WAV files, decoded block by block, of one and two channels.
+std::vector<Case> msAdpcmInWav()
+{
+    std::vector<Case> cases;
+    for (const Source& source :
+         {ffmpeg("MsAdpcm_22050_Wav", "wav", kTone.substr(1) + "22050 -c:a adpcm_ms"),
+          ffmpeg("MsAdpcm_44100_Stereo_Wav", "wav", kTone.substr(1) + "44100 -ac 2 -c:a adpcm_ms")})
+        for (Case& each : row(source, {"wav", "zvps"}))
+            cases.push_back(std::move(each));
+    return cases;
+}
+
 std::vector<Case> allCases()
 {
     const std::vector<std::string> mp4s = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
@@ -927,6 +939,7 @@ std::vector<Case> allCases()
     add(picturesNamedByTheirCodec());
     add(printedRefusals());
     add(soundOfItsOwnRateAndChannels());
+    add(msAdpcmInWav());
     // Program streams, written and read, and MPEG-4 timed by its VOPs.
     for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
                                  kBareH264, kGStreamerVideo})
