@@ -698,8 +698,8 @@ std::vector<Case> everyMuxersCodecsAndRates()
             "videoconvert ! x264enc bframes=2 ! h264parse ! mux. " + aac + muxer + " name=mux ! filesink location=";
         add(row(source, allBut({"avi", "zvps"})));
     }
-    // MP4, MOV and FLV hold no MPEG-2, and WAV holds no pictures.
-    const std::vector<std::string> noMpeg2 = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv"};
+    // FLV holds no MPEG-2, and WAV holds no pictures.
+    const std::vector<std::string> noMpeg2 = {"flv"};
     std::vector<std::string> noBareMpeg2 = noMpeg2;
     noBareMpeg2.push_back("wav");
     // ffmpeg's program stream of MPEG-2, in packs of a DVD's sectors.
@@ -858,7 +858,7 @@ std::vector<Case> printedRefusals()
         const auto more = row(source, targets, targets);
         cases.insert(cases.end(), more.begin(), more.end());
     };
-    refused(kGStreamerMpeg2Ps, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv"});
+    refused(kGStreamerMpeg2Ps, {"flv"});
     refused(kBareH265, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi", "asf", "flv"});
     refused(kGStreamerBareH265, {"mp464", "mp4noseek", "mov", "mov64", "flv"});
     refused(kWav, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi", "asf", "flv", "ts", "ps"});
@@ -921,7 +921,7 @@ std::vector<Case> allCases()
     add(row(kGStreamerPs, with(mp4s, {"wav", "flv", "ts"})));
     add(row(kFlv, with(mp4s, {"wav", "ts"})));
     add(row(kH265, with(mp4s, {"wav", "asf", "avi", "flv", "ts"}), with(mp4s, {"asf", "avi", "flv"})));
-    add(row(kMpeg2, with(mp4s, {"wav", "flv", "ts"}), with(mp4s, {"flv"})));
+    add(row(kMpeg2, with(mp4s, {"wav", "flv", "ts"}), {"flv"}));
     add(row(kMpeg4, {"wav", "flv"}, {"flv"}));
     add(row(kAdpcm, with(mp4s, {"wav", "avi", "flv", "ts", "ps"}), {"flv"}));
     add(row(kJpeg, {"mp4", "mov", "avi"}));
@@ -946,7 +946,7 @@ std::vector<Case> allCases()
         add(row(source, {"ps"}));
     for (const Source& source : {kBareMpeg4, kBareMpeg4WithB})
         add(row(source, with(mp4s, {"avi", "flv", "ts", "ps"}), {"flv"}));
-    add(row(kGStreamerMpeg2Ps, {"ts", "ps", "avi", "asf"}));
+    add(row(kGStreamerMpeg2Ps, with(mp4s, {"ts", "ps", "avi", "asf"})));
     add(row(kH264WithB, {"zvps"}));
     add(row(kGStreamerTs, {"zvps"}));
     // Sound held for a first picture that never comes is written at the end.
