@@ -903,6 +903,24 @@ std::vector<Case> msAdpcmInWav()
     return cases;
 }
 
+/// Bare H.264 whose pictures are so large that its codec shows only a few megabytes into the stream.
+std::vector<Case> largePictures()
+{
+    const std::string lossless =
+        "-f lavfi -i testsrc2=size=1280x800:duration=0.4:rate=25 -c:v libx264 -qp 0 -pix_fmt yuv444p -f h264 -vf "
+        "noise=allf=t:alls=";
+    std::vector<Case> cases;
+    for (const auto& [source, targets] :
+         {std::pair{ffmpeg("BareH264_25_Lossless_300KB", "h264", lossless + "1", 2),
+                    std::vector<std::string>{"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi", "asf", "flv", "ts",
+                                             "ps", "zvps"}},
+          std::pair{ffmpeg("BareH264_25_Lossless_1800KB", "h264", lossless + "10", 2),
+                    std::vector<std::string>{"mp4", "ts"}}})
+        for (Case& each : row(source, targets))
+            cases.push_back(std::move(each));
+    return cases;
+}
+
 std::vector<Case> allCases()
 {
     const std::vector<std::string> mp4s = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
@@ -940,6 +958,7 @@ std::vector<Case> allCases()
     add(printedRefusals());
     add(soundOfItsOwnRateAndChannels());
     add(msAdpcmInWav());
+    add(largePictures());
     // Program streams, written and read, and MPEG-4 timed by its VOPs.
     for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
                                  kBareH264, kGStreamerVideo})
