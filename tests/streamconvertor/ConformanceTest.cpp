@@ -921,6 +921,21 @@ std::vector<Case> largePictures()
     return cases;
 }
 
+/// ffmpeg's DVD program streams in packs of other sizes than a DVD's sectors.
+std::vector<Case> packsOfOtherSizes()
+{
+    const std::vector<std::string> targets = {"mp4", "mov", "avi", "asf", "flv", "wav", "ts", "ps", "zvps"};
+    std::vector<Case> cases;
+    for (const std::string size : {"1024", "4096"}) {
+        const Source source =
+            ffmpeg("Mpeg2_25_Mp2_Dvd_Packs" + size, "vob",
+                   kPictures + "25" + kTone + "48000 -c:v mpeg2video -c:a mp2 -f dvd -packetsize " + size);
+        for (Case& each : row(source, targets, {"flv"}))
+            cases.push_back(std::move(each));
+    }
+    return cases;
+}
+
 std::vector<Case> allCases()
 {
     const std::vector<std::string> mp4s = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
@@ -959,6 +974,7 @@ std::vector<Case> allCases()
     add(soundOfItsOwnRateAndChannels());
     add(msAdpcmInWav());
     add(largePictures());
+    add(packsOfOtherSizes());
     // Program streams, written and read, and MPEG-4 timed by its VOPs.
     for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
                                  kBareH264, kGStreamerVideo})
