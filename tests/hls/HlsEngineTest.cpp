@@ -279,6 +279,29 @@ TEST_F(HlsClient, PutsTheIFrameBeforeAPFrameStart)
     EXPECT_EQ(received.get().data, "IIIPpprest");
 }
 
+TEST_F(HlsClient, BeginsEachDeliveryOfARecordingWithItsInitialisationSectionAndRefusesItLive)
+{
+    serve();
+    publishPlaylist("#EXT-X-MAP:URI=\"init\",BYTERANGE=\"4@2\"\n#EXTINF:2\na\n#EXTINF:2\nb\n");
+    cloud->publish("/init", "..INIT..");
+    cloud->publish("/a", "a");
+    cloud->publish("/b", "b");
+    config.mode = HlsMode::RecordingDirect;
+    prefix = cloud->url("/");
+    start();
+    ASSERT_TRUE(await(HLS_DOWNLOAD_END));
+    EXPECT_EQ(received.get().data, "INITab");
+    ASSERT_EQ(hls_client_seek(client, 3), 0);
+    ASSERT_TRUE(await(HLS_DOWNLOAD_END, 2));
+    EXPECT_EQ(received.get().data, "INITb");
+    stop();
+
+    startLive(10ms);
+    ASSERT_TRUE(await(HLS_DOWNLOAD_FAILD));
+    EXPECT_THAT(hls_client_get_error(client), HasSubstr("fragmented MP4"));
+    EXPECT_TRUE(received.get().data.empty());
+}
+
 TEST_F(HlsClient, HonoursASeekThatComesWithTheFirstOrTheLastBytes)
 {
     const auto frames = clipFrames();
