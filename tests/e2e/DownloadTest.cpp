@@ -36,6 +36,22 @@ TEST(KitDownload, TakesEachSegmentFromItsByteRangeOfOneFile)
     EXPECT_EQ(service.requests("/recording/all.zav").size(), 4U) << "one request for each segment";
 }
 
+TEST(KitDownload, FetchesTheRestOfASegmentThatWasCutShortOnce)
+{
+    const ClipOptions clip = clipOf(5, kDeviceKey);
+    Service service(cloudOf(clip));
+    service.inject("segment-1", {.cutAfter = 1000, .times = 1});
+    Downloads downloads;
+
+    ASSERT_EQ(downloads.start(1), 0);
+    ASSERT_TRUE(downloads.await("end 1"));
+    EXPECT_EQ(service.requests("segment-1").size(), 2U);
+    EXPECT_EQ(pictureMd5s(downloads.file(1)), pictureMd5s(videoFixture(clip.video)));
+    EXPECT_THAT(
+        probedNumbers(downloads.file(1), "-count_frames -select_streams v:0 -show_entries stream=nb_read_frames"),
+        ElementsAre(clip.video.frames));
+}
+
 TEST(KitDownload, TellsAWrongKeyFromTheRightOneBesideIt)
 {
     const Service service(cloudOfZvClip({}));

@@ -447,19 +447,52 @@ TEST_F(HlsClient, RefusesAWrongCertificateAndLogsNoCredentials)
     EXPECT_THAT(logged.get(), testing::AllOf(HasSubstr("wrong.localhost"), Not(HasSubstr("hunter2"))));
 }
 
-TEST_F(HlsClient, FollowsRedirectsAndFailsARecordingWhoseSegmentIsCutShort)
+TEST_F(HlsClient, FollowsRedirectsAndFailsARecordingWhoseSegmentIsCutShortAtEveryTry)
 {
     serve();
     publishPlaylist("#EXTINF:1\nmoved\ncut\nmoved\n");
-    cloud->publish("/cut", "abcdef");
+    cloud->publish("/cut", "abcdefghij");
     cloud->publish("/elsewhere", "XYZ");
     cloud->inject("cut", {.cutAfter = 2});
     cloud->inject("moved", {.status = 302, .location = "/elsewhere"});
     start();
     ASSERT_TRUE(await(HLS_DOWNLOAD_FAILD)) << hls_client_get_error(client);
-    EXPECT_EQ(received.get().data, "XYZab");
-    EXPECT_THAT(hls_client_get_error(client), HasSubstr("partial file"));
+    // Each try takes up where the one before was cut.
+    EXPECT_EQ(received.get().data, "XYZabcdef");
+    EXPECT_THAT(hls_client_get_error(client),
+                testing::AllOf(HasSubstr("segment cut was cut short 3 times"), HasSubstr("partial file")));
     EXPECT_THAT(stop(), ElementsAre(HLS_DOWNLOAD_BEGIN, HLS_DOWNLOAD_FAILD, HLS_DOWNLOAD_ABORT));
+}
+
+TEST_F(HlsClient, FetchesTheRestOfASegmentThatWasCutShortOnce)
+{
+    serve();
+    publishPlaylist("#EXTINF:1\na\n#EXTINF:1\n#EXT-X-BYTERANGE:6@2\nranged\n#EXTINF:1\ncut\n#EXTINF:1\na\n");
+    cloud->publish("/a", "A");
+    cloud->publish("/ranged", "..abcdef..");
+    cloud->publish("/cut", "ghijkl");
+    config.mode = HlsMode::RecordingDirect;
+    prefix = cloud->url("/");
+    // The second server answers a range with the whole file.
+    for (const bool ignoresRange : {false, true}) {
+        cloud->clearFaults();
+        cloud->inject("/", {.ignoresRange = ignoresRange});
+        cloud->inject("/a", {});
+        cloud->inject("/ranged", {});
+        cloud->inject("/ranged", {.cutAfter = 2, .times = 1});
+        cloud->inject("/cut", {.cutAfter = 3, .times = 1});
+        start();
+        ASSERT_TRUE(await(HLS_DOWNLOAD_END)) << hls_client_get_error(client);
+        EXPECT_EQ(received.get().data, "AabcdefghijklA") << ignoresRange;
+        EXPECT_THAT(stop(), ElementsAre(HLS_DOWNLOAD_BEGIN, HLS_DOWNLOAD_END, HLS_DOWNLOAD_ABORT));
+    }
+    std::vector<std::string> ranges;
+    for (const Sim::CloudRequest& request : cloud->requests("/ranged"))
+        ranges.push_back(request.range);
+    for (const Sim::CloudRequest& request : cloud->requests("/cut"))
+        ranges.push_back(request.range);
+    EXPECT_THAT(ranges, ElementsAre("bytes=2-7", "bytes=4-7", "bytes=2-7", "bytes=4-7", "bytes=0-", "bytes=3-",
+                                    "bytes=0-", "bytes=3-"));
 }
 
 TEST_F(HlsClient, DownloadsSynchronouslyAfterTellingTheDuration)
