@@ -122,7 +122,8 @@ private:
     // The transfer thread's own.
     Http::CurlHandle m_curl;
     CHttpStream m_httpStream;
-    size_t m_deliveryLeft = 0; ///< What the present delivery of a recording may still bring.
+    size_t m_deliveryLeft = 0;                   ///< What the present delivery of a recording may still bring.
+    std::optional<HlsSegment> m_liveInitSection; ///< The initialisation section that a live stream was given last.
 
     CTransferState m_state;
     std::atomic<bool> m_started = false;

@@ -97,12 +97,6 @@ CHLSClient::Outcome CHLSClient::fetchPlaylist(CURL* curl, CHttpStream& store)
         HLS_TRACE(ERROR, "%s\r\n", copyOfErrorText().c_str());
         return store.isTooLong() ? Outcome::Failed : Outcome::Refused;
     }
-    if (store.initSection() && isLive()) {
-        // Refused before any segment is fetched: the live player does not read fragmented MP4.
-        setErrorText("the live playlist's segments are fragmented MP4 (#EXT-X-MAP), which the player cannot read");
-        HLS_TRACE(ERROR, "%s\r\n", copyOfErrorText().c_str());
-        return Outcome::Failed;
-    }
     m_duration = store.totalDuration();
     return Outcome::Done;
 }

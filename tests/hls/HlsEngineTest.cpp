@@ -279,13 +279,13 @@ TEST_F(HlsClient, PutsTheIFrameBeforeAPFrameStart)
     EXPECT_EQ(received.get().data, "IIIPpprest");
 }
 
-TEST_F(HlsClient, BeginsEachDeliveryOfARecordingWithItsInitialisationSectionAndRefusesItLive)
+TEST_F(HlsClient, BeginsARecordingsEveryDeliveryAndALiveStreamWithTheInitialisationSection)
 {
     serve();
     publishPlaylist("#EXT-X-MAP:URI=\"init\",BYTERANGE=\"4@2\"\n#EXTINF:2\na\n#EXTINF:2\nb\n");
-    cloud->publish("/init", "..INIT..");
-    cloud->publish("/a", "a");
-    cloud->publish("/b", "b");
+    for (const auto& [name, content] :
+         {std::pair{"init", "..INIT.."}, {"new", "NEW"}, {"a", "a"}, {"b", "b"}, {"c", "c"}})
+        cloud->publish("/" + std::string(name), content);
     config.mode = HlsMode::RecordingDirect;
     prefix = cloud->url("/");
     start();
@@ -296,10 +296,16 @@ TEST_F(HlsClient, BeginsEachDeliveryOfARecordingWithItsInitialisationSectionAndR
     EXPECT_EQ(received.get().data, "INITb");
     stop();
 
+    // A live stream has it again only when it changes.
+    publishPlaylist("#EXT-X-MEDIA-SEQUENCE:1\n#EXT-X-MAP:URI=\"init\"\na\nb\n");
+    prefix = cloud->authority();
     startLive(10ms);
-    ASSERT_TRUE(await(HLS_DOWNLOAD_FAILD));
-    EXPECT_THAT(hls_client_get_error(client), HasSubstr("fragmented MP4"));
-    EXPECT_TRUE(received.get().data.empty());
+    ASSERT_TRUE(awaitData("..INIT..ab"));
+    publishPlaylist("#EXT-X-MEDIA-SEQUENCE:2\n#EXT-X-MAP:URI=\"init\"\nb\nc\n");
+    ASSERT_TRUE(awaitData("..INIT..abc"));
+    publishPlaylist("#EXT-X-MEDIA-SEQUENCE:3\n#EXT-X-MAP:URI=\"new\"\nc\na\n#EXT-X-ENDLIST\n");
+    ASSERT_TRUE(await(HLS_DOWNLOAD_END));
+    EXPECT_EQ(received.get().data, "..INIT..abcNEWa");
 }
 
 TEST_F(HlsClient, HonoursASeekThatComesWithTheFirstOrTheLastBytes)
