@@ -146,14 +146,11 @@ TEST(KitPlay, PlaysAndDownloadsACloudRecordingOfTsSegments)
 {
     Screen screen;
     const VideoOptions video = {.frames = 50};
-    const TempDir folder;
-    outputOf(kFfmpeg + "-i " + fixture("-r 25 -i " + videoFixture(video) + " -c copy", "mp4") + " -i " +
-             toneFixture("adts", 16000) + " -c copy -f hls -hls_time 1 -hls_playlist_type vod -hls_base_url /ts/ " +
-             folder.file("part.m3u8"));
     Service service(cloudOf(clipOf(1)));
-    service.publish("/recording/index.m3u8", std::string(asText(readFile(folder.file("part.m3u8")))));
-    for (const std::string segment : {"part0.ts", "part1.ts"})
-        service.publish("/ts/" + segment, std::string(asText(readFile(folder.file(segment)))));
+    publishHls(service,
+               "-i " + fixture("-r 25 -i " + videoFixture(video) + " -c copy", "mp4") + " -i " +
+                   toneFixture("adts", 16000) + " -c copy",
+               "");
     Player player(screen);
     Downloads downloads;
 
@@ -172,17 +169,11 @@ TEST(KitPlay, PlaysACloudRecordingOfFragmentedMp4Segments)
 {
     Screen screen;
     const VideoOptions video = {.frames = 50};
-    const TempDir folder;
-    outputOf(kFfmpeg + "-i " + fixture("-r 25 -i " + videoFixture(video) + " -c copy", "mp4") + " -i " +
-             toneFixture("adts", 16000) + " -c copy -f hls -hls_time 1 -hls_playlist_type vod -hls_base_url /ts/ " +
-             "-bsf:a aac_adtstoasc -hls_segment_type fmp4 -hls_fmp4_init_filename init.mp4 " +
-             folder.file("part.m3u8"));
     Service service(cloudOf(clipOf(1)));
-    std::string playlist(asText(readFile(folder.file("part.m3u8"))));
-    playlist.insert(playlist.find("init.mp4"), "/ts/");
-    service.publish("/recording/index.m3u8", playlist);
-    for (const std::string segment : {"init.mp4", "part0.m4s", "part1.m4s"})
-        service.publish("/ts/" + segment, std::string(asText(readFile(folder.file(segment)))));
+    publishHls(service,
+               "-i " + fixture("-r 25 -i " + videoFixture(video) + " -c copy", "mp4") + " -i " +
+                   toneFixture("adts", 16000) + " -c copy -bsf:a aac_adtstoasc",
+               "-hls_segment_type fmp4 -hls_fmp4_init_filename init.mp4");
     Player player(screen);
 
     player.kit.playCloud(kToken, kDevice, 1);
