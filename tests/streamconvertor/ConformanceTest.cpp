@@ -212,6 +212,21 @@ void expectSoundOf(const Probed& file, const Probed& source)
     }
 }
 
+/// A WAV file keeps the rate and channels of the source's sound, as ffprobe and GStreamer read them.
+void expectRateAndChannelsOf(const std::string& output, const std::string& input)
+{
+    const std::string fields = probe(input, "a:0", "sample_rate,channels");
+    EXPECT_EQ(probe(output, "a:0", "sample_rate,channels"), fields);
+    // GStreamer's decode does not link to a sink that takes only the source's rate and channels where they differ.
+    const std::string caps =
+        "rate=" + fields.substr(0, fields.find(',')) + ",channels=" + fields.substr(fields.find(',') + 1);
+    EXPECT_EQ(run("timeout 60 gst-launch-1.0 -q filesrc location=" + output + " ! decodebin ! audio/x-raw," + caps +
+                  " ! fakesink")
+                  .exitCode,
+              0)
+        << caps;
+}
+
 /// GStreamer decodes all that ffmpeg does.
 void expectDecodedByGStreamer(const std::string& output, const Probed& file)
 {
@@ -260,6 +275,8 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     } else if (!source.soundTimes.empty()) {
         EXPECT_EQ(converted.err, "");
         expectSoundOf(file, source);
+        if (test.target == "wav")
+            expectRateAndChannelsOf(output, input);
     }
     expectDecodedByGStreamer(output, file);
 }
@@ -681,8 +698,8 @@ std::vector<Case> everyMuxersCodecsAndRates()
             "videoconvert ! x264enc bframes=2 ! h264parse ! mux. " + aac + muxer + " name=mux ! filesink location=";
         add(row(source, allBut({"avi", "zvps"})));
     }
-    // MP4, MOV and FLV hold no MPEG-2, and WAV holds no pictures.
-    const std::vector<std::string> noMpeg2 = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv"};
+    // FLV holds no MPEG-2, and WAV holds no pictures.
+    const std::vector<std::string> noMpeg2 = {"flv"};
     std::vector<std::string> noBareMpeg2 = noMpeg2;
     noBareMpeg2.push_back("wav");
     // ffmpeg's program stream of MPEG-2, in packs of a DVD's sectors.
@@ -841,7 +858,7 @@ std::vector<Case> printedRefusals()
         const auto more = row(source, targets, targets);
         cases.insert(cases.end(), more.begin(), more.end());
     };
-    refused(kGStreamerMpeg2Ps, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv"});
+    refused(kGStreamerMpeg2Ps, {"flv"});
     refused(kBareH265, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi", "asf", "flv"});
     refused(kGStreamerBareH265, {"mp464", "mp4noseek", "mov", "mov64", "flv"});
     refused(kWav, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi", "asf", "flv", "ts", "ps"});
@@ -853,6 +870,71 @@ std::vector<Case> printedRefusals()
 }
 
 std::vector<Case> peerProgramStreams(const std::vector<Case>& cases);
+
+/// Sound of two channels and of rates other than 8 kHz, into the one target that keeps them as they are.
+std::vector<Case> soundOfItsOwnRateAndChannels()
+{
+    const std::string stereo = kTone.substr(1);
+    std::vector<Case> cases;
+    for (const Source& source : {
+             ffmpeg("Pcm_16000_Stereo_Wav", "wav", stereo + "16000 -ac 2 -c:a pcm_s16le"),
+             ffmpeg("Alaw_8000_Stereo_Wav", "wav", stereo + "8000 -ac 2 -c:a pcm_alaw"),
+             ffmpeg("Aac_44100_Stereo_Ts", "ts", stereo + "44100 -ac 2 -c:a aac"),
+             ffmpeg("Mp2_48000_Stereo_Ts", "ts", stereo + "48000 -ac 2 -c:a mp2"),
+             Source{"GStreamerPcm_16000_Stereo_Wav", "wav",
+                    "audiotestsrc num-buffers=100 samplesperbuffer=320 ! audio/x-raw,channels=2,rate=16000 ! wavenc ! "
+                    "filesink location=",
+                    true},
+         })
+        for (Case& each : row(source, {"wav"}))
+            cases.push_back(std::move(each));
+    return cases;
+}
+
+/// MS ADPCM in WAV files, decoded block by block, of one and two channels.
+std::vector<Case> msAdpcmInWav()
+{
+    std::vector<Case> cases;
+    for (const Source& source :
+         {ffmpeg("MsAdpcm_22050_Wav", "wav", kTone.substr(1) + "22050 -c:a adpcm_ms"),
+          ffmpeg("MsAdpcm_44100_Stereo_Wav", "wav", kTone.substr(1) + "44100 -ac 2 -c:a adpcm_ms")})
+        for (Case& each : row(source, {"wav", "zvps"}))
+            cases.push_back(std::move(each));
+    return cases;
+}
+
+/// Bare H.264 whose pictures are so large that its codec shows only a few megabytes into the stream.
+std::vector<Case> largePictures()
+{
+    const std::string lossless =
+        "-f lavfi -i testsrc2=size=1280x800:duration=0.4:rate=25 -c:v libx264 -qp 0 -pix_fmt yuv444p -f h264 -vf "
+        "noise=allf=t:alls=";
+    std::vector<Case> cases;
+    for (const auto& [source, targets] :
+         {std::pair{ffmpeg("BareH264_25_Lossless_300KB", "h264", lossless + "1", 2),
+                    std::vector<std::string>{"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi", "asf", "flv", "ts",
+                                             "ps", "zvps"}},
+          std::pair{ffmpeg("BareH264_25_Lossless_1800KB", "h264", lossless + "10", 2),
+                    std::vector<std::string>{"mp4", "ts"}}})
+        for (Case& each : row(source, targets))
+            cases.push_back(std::move(each));
+    return cases;
+}
+
+/// ffmpeg's DVD program streams in packs of other sizes than a DVD's sectors.
+std::vector<Case> packsOfOtherSizes()
+{
+    const std::vector<std::string> targets = {"mp4", "mov", "avi", "asf", "flv", "wav", "ts", "ps", "zvps"};
+    std::vector<Case> cases;
+    for (const std::string size : {"1024", "4096"}) {
+        const Source source =
+            ffmpeg("Mpeg2_25_Mp2_Dvd_Packs" + size, "vob",
+                   kPictures + "25" + kTone + "48000 -c:v mpeg2video -c:a mp2 -f dvd -packetsize " + size);
+        for (Case& each : row(source, targets, {"flv"}))
+            cases.push_back(std::move(each));
+    }
+    return cases;
+}
 
 /// Fragmented MP4, as HLS and DASH segments carry it, from both muxers.
 std::vector<Case> fragmentedMp4()
@@ -904,7 +986,7 @@ std::vector<Case> allCases()
     add(row(kGStreamerPs, with(mp4s, {"wav", "flv", "ts"})));
     add(row(kFlv, with(mp4s, {"wav", "ts"})));
     add(row(kH265, with(mp4s, {"wav", "asf", "avi", "flv", "ts"}), with(mp4s, {"asf", "avi", "flv"})));
-    add(row(kMpeg2, with(mp4s, {"wav", "flv", "ts"}), with(mp4s, {"flv"})));
+    add(row(kMpeg2, with(mp4s, {"wav", "flv", "ts"}), {"flv"}));
     add(row(kMpeg4, {"wav", "flv"}, {"flv"}));
     add(row(kAdpcm, with(mp4s, {"wav", "avi", "flv", "ts", "ps"}), {"flv"}));
     add(row(kJpeg, {"mp4", "mov", "avi"}));
@@ -922,13 +1004,17 @@ std::vector<Case> allCases()
     add(soundOfEveryFormat());
     add(picturesNamedByTheirCodec());
     add(printedRefusals());
+    add(soundOfItsOwnRateAndChannels());
+    add(msAdpcmInWav());
+    add(largePictures());
+    add(packsOfOtherSizes());
     // Program streams, written and read, and MPEG-4 timed by its VOPs.
     for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
                                  kBareH264, kGStreamerVideo})
         add(row(source, {"ps"}));
     for (const Source& source : {kBareMpeg4, kBareMpeg4WithB})
         add(row(source, with(mp4s, {"avi", "flv", "ts", "ps"}), {"flv"}));
-    add(row(kGStreamerMpeg2Ps, {"ts", "ps", "avi", "asf"}));
+    add(row(kGStreamerMpeg2Ps, with(mp4s, {"ts", "ps", "avi", "asf"})));
     add(row(kH264WithB, {"zvps"}));
     add(row(kGStreamerTs, {"zvps"}));
     // Sound held for a first picture that never comes is written at the end.

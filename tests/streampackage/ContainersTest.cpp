@@ -172,6 +172,15 @@ TEST(WavPacket, KeepsEveryFrameAndExpandsAlaw)
                       "64617461 06000000 0102 0800 f8ff"));
 }
 
+TEST(WavPacket, StatesTheRateAndChannelsOfItsFirstFrame)
+{
+    Packer packer(Wav);
+    packer.input(audio(EncodeType::Pcm16, 16000, 2), fromHex("01020304"));
+    EXPECT_EQ(packer.stop(),
+              fromHex("52494646 28000000 57415645 666d7420 10000000 0100 0200 803e0000 00fa0000 0400 1000"
+                      "64617461 04000000 01020304"));
+}
+
 TEST(WavPacket, RefusesWhatItsSizesCannotState)
 {
     uint64_t fileSize = 0;

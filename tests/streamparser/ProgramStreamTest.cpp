@@ -171,7 +171,7 @@ TEST(PsStream, DropsVideoThatItCannotCutOnceItOutgrowsTheLimit)
     EXPECT_TRUE(sink.payloads.empty());
 }
 
-TEST(VobStream, GivesThePicturesAndAudioThatFfmpegMuxedAndSkipsPacksOfOtherSizes)
+TEST(VobStream, GivesThePicturesAndAudioThatFfmpegMuxedInPacksOfAnySize)
 {
     const std::string audio = toneFixture("mp2", 48000, 1.2);
     const Bytes file = readFile(
@@ -184,9 +184,13 @@ TEST(VobStream, GivesThePicturesAndAudioThatFfmpegMuxedAndSkipsPacksOfOtherSizes
     EXPECT_TRUE(std::ranges::is_sorted(times));
     EXPECT_NEAR(times.back() - times.front(), 1100, 150);
 
+    // Muxers write packs of other sizes than a DVD's sectors too.
     for (const size_t size : {2047, 2049}) {
-        const Bytes stray = concat({kPack, pesPacket(0xC0, Bytes(size - kPack.size() - 9, 0x55))});
-        EXPECT_EQ(Parser(StreamType::Vob).parse(concat({stray, file})), records);
+        const Bytes sound(size - kPack.size() - 9, 0x55);
+        const auto more = Parser(StreamType::Vob).parse(concat({kPack, pesPacket(0xC0, sound), file}));
+        ASSERT_EQ(more.size(), records.size() + 1);
+        EXPECT_EQ(more.front().payload, sound);
+        EXPECT_EQ(payloadsOf(more, FrameType::Video), payloadsOf(records, FrameType::Video));
     }
 }
 

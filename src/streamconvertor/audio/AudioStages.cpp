@@ -29,8 +29,13 @@ std::optional<PcmView> CAudioToPCM::convertToSamples(const ParserFrameInfo& fram
     const bool decoded = CCodecDecoder::decodes(frame.encodeType)
                              ? m_codecDecoder.decode(frame, m_decoded, inputRate, inputChannels)
                              : decodeAudio(frame, m_decoded);
-    if (!decoded || !mixChannels(m_decoded, inputChannels, m_channels) ||
-        !m_resampler.init(inputRate, m_outputRate, m_channels))
+    if (!decoded)
+        return std::nullopt;
+    if (m_outputRate == 0 && !m_decoded.empty()) {
+        m_outputRate = inputRate;
+        m_channels = m_channels == 0 ? inputChannels : m_channels;
+    }
+    if (!mixChannels(m_decoded, inputChannels, m_channels) || !m_resampler.init(inputRate, m_outputRate, m_channels))
         return std::nullopt;
     m_resampled.clear();
     m_resampler.process(m_decoded, m_resampled);

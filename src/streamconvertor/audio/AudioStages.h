@@ -14,7 +14,10 @@ namespace Zarvo::StreamConvertor {
 /// To 16-bit PCM of a given rate and channel count. It follows changes in the rate and channels of its input.
 class CAudioToPCM {
 public:
+    /// A rate or count of 0 takes that of the first input that decodes, and keeps it.
     void configure(int outputRate, int channels);
+    int outputRate() const { return m_outputRate; }
+    int channels() const { return m_channels; }
 
     std::optional<PcmView> convertToSamples(const StreamParser::ParserFrameInfo& frame);
 

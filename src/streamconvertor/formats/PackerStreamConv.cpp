@@ -52,13 +52,19 @@ bool CPackerStreamConv::pack(const PackageFrameInfo& record)
 bool CPackerStreamConv::packAsPcm(const ParserFrameInfo& frame, CAudioToPCM& stage, int sampleRate)
 {
     stage.configure(sampleRate, 1);
+    return packPcm(frame, stage);
+}
+
+bool CPackerStreamConv::packPcm(const ParserFrameInfo& frame, CAudioToPCM& stage)
+{
+    const ByteView samples = stage.convert(frame).value_or(ByteView());
     PackageFrameInfo record{.frameType = StreamParser::FrameType::Audio,
                             .encodeType = StreamParser::EncodeType::Pcm16,
-                            .sampleRate = static_cast<uint32_t>(sampleRate),
+                            .sampleRate = static_cast<uint32_t>(stage.outputRate()),
                             .bitsPerSample = 16,
-                            .channels = 1};
+                            .channels = static_cast<uint32_t>(stage.channels())};
     record.presentationTime = frame.presentationTime;
-    record.setPayload(stage.convert(frame).value_or(ByteView()));
+    record.setPayload(samples);
     return record.dataLength != 0 && pack(record);
 }
 

@@ -31,6 +31,8 @@ protected:
 
     /// Packs the sound as one channel of 16-bit PCM.
     bool packAsPcm(const StreamParser::ParserFrameInfo& frame, CAudioToPCM& stage, int sampleRate);
+    /// Packs the sound as 16-bit PCM of the rate and channels that the stage gives.
+    bool packPcm(const StreamParser::ParserFrameInfo& frame, CAudioToPCM& stage);
 
 private:
     const ConvertType m_type;

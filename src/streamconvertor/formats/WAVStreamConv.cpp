@@ -1,13 +1,10 @@
 #include "streamconvertor/formats/WAVStreamConv.h"
 
-#include "streampackage/wav/WavPacket.h"
-
 namespace Zarvo::StreamConvertor {
 
 bool CWAVStreamConv::inputFrame(const StreamParser::ParserFrameInfo& frame)
 {
-    return frame.frameType == StreamParser::FrameType::Audio &&
-           packAsPcm(frame, m_pcm, StreamPackage::CWavPacket::kSampleRate);
+    return frame.frameType == StreamParser::FrameType::Audio && packPcm(frame, m_pcm);
 }
 
 } // namespace Zarvo::StreamConvertor

@@ -5,7 +5,7 @@
 
 namespace Zarvo::StreamConvertor {
 
-/// To a WAV file: the sound alone, as mono PCM at 8 kHz. One thread at a time.
+/// To a WAV file: the sound alone, as 16-bit PCM of the rate and channels of its first frame. One thread at a time.
 class CWAVStreamConv : public CPackerStreamConv {
 public:
     using CPackerStreamConv::CPackerStreamConv;
@@ -13,7 +13,7 @@ public:
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) override;
 
 private:
-    CAudioToPCM m_pcm;
+    CAudioToPCM m_pcm; ///< Takes the first frame's rate and channels.
 };
 
 } // namespace Zarvo::StreamConvertor

@@ -37,7 +37,8 @@ CMp4Packet::CMp4Packet(ContainerType type, const PackageCallbacks& callbacks)
 
 bool CMp4Packet::carriesVideo(EncodeType codec)
 {
-    return StreamParser::isH264(codec) || codec == EncodeType::Mpeg4 || codec == EncodeType::Jpeg;
+    return StreamParser::isH264(codec) || codec == EncodeType::Mpeg4 || codec == EncodeType::Mpeg2 ||
+           codec == EncodeType::Jpeg;
 }
 
 int CMp4Packet::Open()
@@ -169,6 +170,8 @@ void CMp4Packet::inputVideo(const PackageFrameInfo& frame)
     }
     if (frame.encodeType == EncodeType::Mpeg4 && frame.frameSubtype == FrameSubType::I)
         data = track->sampleTable().description().takeConfiguration(data);
+    if (frame.encodeType == EncodeType::Mpeg2 && sync)
+        track->sampleTable().description().copySequenceHeader(data);
     writeSample(track, data, StreamParser::isH264(frame.encodeType) ? SampleForm::LengthPrefixed : SampleForm::AsItIs,
                 sync, frame.presentationTime, frame.frameSubtype == FrameSubType::B);
 }

@@ -1,6 +1,7 @@
 #include "streampackage/mp4/SampleDescription.h"
 
 #include "mediabase/Adts.h"
+#include "mediabase/Mpeg2Headers.h"
 #include "mediabase/Mpeg4Headers.h"
 #include "mediabase/NalUnits.h"
 #include "streampackage/AnnexB.h"
@@ -15,7 +16,7 @@ constexpr std::array<uint8_t, 7> kConfigurationCodes = {
 
 // ISO/IEC 14496-1.
 enum class DescriptorTag : uint8_t { ElementaryStream = 3, DecoderConfig = 4, DecoderSpecificInfo = 5, SyncLayer = 6 };
-enum class ObjectType : uint8_t { Mpeg4Visual = 0x20, Aac = 0x40, MpegAudio = 0x69 };
+enum class ObjectType : uint8_t { Mpeg4Visual = 0x20, Aac = 0x40, Mpeg2VideoMain = 0x61, MpegAudio = 0x69 };
 constexpr size_t kDescriptorHeaderSize = 5;
 
 /// The size always takes four bytes of seven bits.
@@ -30,7 +31,7 @@ void writeDescriptorHeader(ByteWriter& out, DescriptorTag tag, size_t size)
 ObjectType objectTypeOf(const Mp4TrackInfo& track)
 {
     if (track.isVideo())
-        return ObjectType::Mpeg4Visual;
+        return track.encodeType == EncodeType::Mpeg2 ? ObjectType::Mpeg2VideoMain : ObjectType::Mpeg4Visual;
     return track.encodeType == EncodeType::Aac ? ObjectType::Aac : ObjectType::MpegAudio;
 }
 
@@ -38,7 +39,7 @@ std::string_view visualEntryType(EncodeType codec)
 {
     if (StreamParser::isH264(codec))
         return "avc1";
-    return codec == EncodeType::Mpeg4 ? "mp4v" : "jpeg";
+    return codec == EncodeType::Mpeg4 || codec == EncodeType::Mpeg2 ? "mp4v" : "jpeg";
 }
 
 void writeSampleEntryHead(ByteWriter& out)
@@ -85,6 +86,25 @@ ByteView CBox_stsd::takeConfiguration(ByteView keyFrame)
     return keyFrame;
 }
 
+void CBox_stsd::copySequenceHeader(ByteView keyFrame)
+{
+    constexpr size_t kCodeOffset = MediaBase::kShortStartCode.size();
+    if (!m_decoderSpecificInfo.empty())
+        return;
+    std::optional<size_t> begin;
+    // The header with its extensions, up to the group or the picture.
+    for (size_t at = MediaBase::findStartCode(keyFrame); at + kCodeOffset < keyFrame.size();
+         at = MediaBase::findStartCode(keyFrame, at + kCodeOffset)) {
+        const uint8_t code = keyFrame[at + kCodeOffset];
+        if (code == MediaBase::Mpeg2Code::kSequenceHeader && !begin)
+            begin = at;
+        else if (begin && code != MediaBase::Mpeg2Code::kExtension && code != MediaBase::Mpeg2Code::kUserData) {
+            m_decoderSpecificInfo = copyOf(keyFrame.subspan(*begin, at - *begin));
+            return;
+        }
+    }
+}
+
 void CBox_stsd::Write(ByteWriter& out, BoxVariant variant) const
 {
     const CBox stsd(out, "stsd", 0, 0);
@@ -112,7 +132,7 @@ void CBox_stsd::writeVisualEntry(ByteWriter& out) const
     out.be16(0xFFFF); // no colour table
     if (StreamParser::isH264(m_track.encodeType))
         writeAvcConfiguration(out);
-    else if (m_track.encodeType == EncodeType::Mpeg4)
+    else if (m_track.encodeType == EncodeType::Mpeg4 || m_track.encodeType == EncodeType::Mpeg2)
         writeElementaryStreamDescriptor(out);
 }
 

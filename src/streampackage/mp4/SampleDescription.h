@@ -14,6 +14,9 @@ public:
     /// MPEG-4 Visual keeps its configuration headers here rather than in the samples. Answers the rest of the frame.
     ByteView takeConfiguration(ByteView keyFrame);
 
+    /// MPEG-2 video states its first sequence header here too, and keeps it in the samples.
+    void copySequenceHeader(ByteView keyFrame);
+
     void Write(ByteWriter& out, BoxVariant variant) const;
 
 private:

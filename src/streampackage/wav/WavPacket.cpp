@@ -1,7 +1,6 @@
 #include "streampackage/wav/WavPacket.h"
 
 #include "mediabase/G711.h"
-#include "streampackage/HeaderValues.h"
 
 namespace Zarvo::StreamPackage {
 
@@ -36,6 +35,12 @@ int CWavPacket::InputFrame(const PackageFrameInfo& frame)
     if (!isAlaw && frame.encodeType != EncodeType::Pcm16)
         return kOk;
 
+    if (!m_hasFormat) {
+        m_hasFormat = true;
+        m_format.channels = std::max(frame.channels, 1u);
+        m_format.sampleRate = frame.sampleRate != 0 ? frame.sampleRate : kSampleRate;
+        writeFileHeader();
+    }
     const Bytes expanded = isAlaw ? expandAlaw(frame.payload()) : Bytes();
     const ByteView samples = isAlaw ? ByteView(expanded) : frame.payload();
     if (samples.size() > UINT32_MAX - m_length)
@@ -61,7 +66,7 @@ void CWavPacket::writeFileHeader()
     out.le32(m_length - 8);
     out.text("WAVEfmt ");
     out.le32(kFormatSize);
-    WaveFormat{.sampleRate = kSampleRate}.write(out, sizeof(int16_t));
+    m_format.write(out, sizeof(int16_t) * m_format.channelCount());
     out.text("data");
     out.le32(m_length - kHeaderSize);
     outputAt(0, header);

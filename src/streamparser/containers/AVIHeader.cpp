@@ -37,31 +37,6 @@ EncodeType videoCodecOf(uint32_t handler)
     }
 }
 
-EncodeType audioCodecOf(uint16_t formatTag)
-{
-    using enum EncodeType;
-    constexpr std::pair<uint16_t, EncodeType> kCodecs[] = {{0x01, Pcm16},
-                                                           {0x02, MsAdpcm},
-                                                           {0x06, G711A},
-                                                           {0x07, G711U},
-                                                           {0x11, Adpcm},
-                                                           {0x14, G723},
-                                                           {0x40, G721},
-                                                           {0x44, G729},
-                                                           {0x50, MpegAudio},
-                                                           {0x55, Mp3},
-                                                           {0x2000, Ac3},
-                                                           // AAC, under the tags that muxers give it
-                                                           {0xFF, Aac},
-                                                           {0x1601, Aac},
-                                                           {0x706D, Aac}};
-    for (const auto& [tag, codec] : kCodecs) {
-        if (tag == formatTag)
-            return codec;
-    }
-    return Unknown;
-}
-
 /// `streamHeader` stands behind its type.
 void readVideoStream(ByteReader streamHeader, ByteReader bitmapInfo, AviHeader& header)
 {
@@ -80,7 +55,7 @@ void readVideoStream(ByteReader streamHeader, ByteReader bitmapInfo, AviHeader& 
 void readAudioStream(ByteReader format, AviHeader& header)
 {
     header.audio = readWaveFormat(format);
-    if (audioCodecOf(header.audio.formatTag) != EncodeType::Aac)
+    if (codecOfFormatTag(header.audio.formatTag) != EncodeType::Aac)
         return;
     const size_t extraSize = format.remaining() >= 2 ? format.le16() : 0;
     header.aacConfig = MediaBase::parseAudioSpecificConfig(format.bytes(std::min(extraSize, format.remaining())));
@@ -111,6 +86,31 @@ bool readStreamList(ByteReader list, AviHeader& header)
 }
 
 } // namespace
+
+EncodeType codecOfFormatTag(uint16_t formatTag)
+{
+    using enum EncodeType;
+    constexpr std::pair<uint16_t, EncodeType> kCodecs[] = {{0x01, Pcm16},
+                                                           {0x02, MsAdpcm},
+                                                           {0x06, G711A},
+                                                           {0x07, G711U},
+                                                           {0x11, Adpcm},
+                                                           {0x14, G723},
+                                                           {0x40, G721},
+                                                           {0x44, G729},
+                                                           {0x50, MpegAudio},
+                                                           {0x55, Mp3},
+                                                           {0x2000, Ac3},
+                                                           // AAC, under the tags that muxers give it
+                                                           {0xFF, Aac},
+                                                           {0x1601, Aac},
+                                                           {0x706D, Aac}};
+    for (const auto& [tag, codec] : kCodecs) {
+        if (tag == formatTag)
+            return codec;
+    }
+    return Unknown;
+}
 
 AviHeader parseAviHeader(ByteView list)
 {
@@ -150,7 +150,7 @@ void AviHeader::describeAudio(ParserFrameInfo& frame) const
     const uint64_t samplesPerSec = uint64_t{format.samplesPerSec} * std::max<uint16_t>(format.channels, 1);
     const uint64_t bits = bitRate && samplesPerSec ? bitRate / samplesPerSec : format.bitsPerSample;
 
-    frame.encodeType = audioCodecOf(format.formatTag);
+    frame.encodeType = codecOfFormatTag(format.formatTag);
     frame.sampleRate = int32_t(format.samplesPerSec);
     frame.channels = format.channels;
     frame.audioBitRate = int32_t(bitRate);

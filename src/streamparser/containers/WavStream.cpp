@@ -1,12 +1,9 @@
 #include "streamparser/containers/WavStream.h"
 
-#include "mediabase/WaveFormatTag.h"
 #include "streamparser/core/ScanCursor.h"
 #include "streamparser/core/Words.h"
 
 namespace Zarvo::StreamParser {
-
-namespace WaveFormatTag = MediaBase::WaveFormatTag;
 
 Result CWavStream::parse(CLogicData& window, IFrameCallBack& sink)
 {
@@ -46,7 +43,9 @@ size_t CWavStream::deliverFrames(CLogicData& window, size_t pos, IFrameCallBack&
 {
     constexpr size_t kFrameSize = 4096;
 
-    const bool inBlocks = m_format->formatTag == WaveFormatTag::kImaAdpcm && m_format->blockAlign != 0;
+    const EncodeType codec = codecOfFormatTag(m_format->formatTag);
+    // ADPCM decodes block by block.
+    const bool inBlocks = (codec == EncodeType::Adpcm || codec == EncodeType::MsAdpcm) && m_format->blockAlign != 0;
     // Frames end between samples: those of 24 bits do not divide a power of two.
     const size_t align = std::max<size_t>(m_format->blockAlign, 1);
     const size_t frameSize = inBlocks ? align : std::max(kFrameSize / align, size_t{1}) * align;
@@ -64,14 +63,7 @@ size_t CWavStream::deliverFrames(CLogicData& window, size_t pos, IFrameCallBack&
 ParserFrameInfo CWavStream::describeFrame(ByteView samples)
 {
     ParserFrameInfo frame{.frameType = FrameType::Audio, .streamType = StreamType::Wav};
-    if (m_format->formatTag == WaveFormatTag::kPcm)
-        frame.encodeType = EncodeType::Pcm16;
-    else if (m_format->formatTag == WaveFormatTag::kImaAdpcm)
-        frame.encodeType = EncodeType::Adpcm;
-    else if (m_format->formatTag == WaveFormatTag::kAlaw)
-        frame.encodeType = EncodeType::G711A;
-    else if (m_format->formatTag == WaveFormatTag::kMulaw)
-        frame.encodeType = EncodeType::G711U;
+    frame.encodeType = codecOfFormatTag(m_format->formatTag);
     frame.channels = m_format->channels;
     frame.sampleRate = int32_t(m_format->samplesPerSec);
     frame.bitsPerSample = m_format->bitsPerSample == 8 || m_format->bitsPerSample == 24 || m_format->bitsPerSample == 32

@@ -2,6 +2,7 @@
 
 #include "mediabase/ByteReader.h"
 #include "mediabase/WaveFormatTag.h"
+#include "streamparser/Codes.h"
 
 namespace Zarvo::StreamParser {
 
@@ -14,6 +15,9 @@ struct WaveFormat {
     uint16_t blockAlign = 0;
     uint16_t bitsPerSample = 0;
 };
+
+/// The codec that a format tag names in AVI and WAV files; `Unknown` for one not known here.
+EncodeType codecOfFormatTag(uint16_t formatTag);
 
 /// The extensible form gives the tag of its sub-format, and its container's bits per sample.
 inline WaveFormat readWaveFormat(MediaBase::ByteReader& in)

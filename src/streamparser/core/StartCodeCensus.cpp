@@ -77,6 +77,11 @@ StreamType StartCodeCensus::verdict() const
     return m_svac.suffices() ? StreamType::RawSvac : StreamType::Unknown;
 }
 
+bool StartCodeCensus::seesParameterSets() const
+{
+    return m_h264.parameterSets || m_svac.parameterSets || m_h265AllSets || m_mpeg2SequenceSeen || m_vopCount > 0;
+}
+
 void StartCodeCensus::SliceEvidence::add(int previousType, int type, bool slice)
 {
     static_assert(H264Nal::kSps == SvacNal::kSps && H264Nal::kPps == SvacNal::kPps);

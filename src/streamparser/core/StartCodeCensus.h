@@ -16,6 +16,9 @@ public:
     /// Unknown while no codec has enough evidence.
     StreamType verdict() const;
 
+    /// Whether a codec's parameter sets or sequence header have been seen, so that its pictures may follow.
+    bool seesParameterSets() const;
+
 private:
     /// H.264 and SVAC show by an SPS followed by a PPS, and a few slices.
     struct SliceEvidence {

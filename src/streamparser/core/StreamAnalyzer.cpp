@@ -8,7 +8,9 @@ namespace Zarvo::StreamParser {
 
 namespace {
 
-/// So much of a stream is kept while its type is unknown, to be parsed from its beginning afterwards.
+/// So much of a stream is kept while its type is unknown, to be parsed from its beginning afterwards. A bare video
+/// stream shows its codec only after a few of its pictures, which may be large: once its parameter sets have come, it
+/// may keep as much as an unfinished frame.
 constexpr size_t kMaxUndetectedBytes = size_t{1} << 20;
 
 } // namespace
@@ -52,7 +54,7 @@ void CStreamAnalyzer::detectType(ByteView data)
     m_streamType = m_detector.detect(m_probeWindow);
     if (m_streamType != StreamType::Unknown) {
         m_probeWindow.reset();
-    } else if (m_mainWindow.total() <= kMaxUndetectedBytes) {
+    } else if (m_mainWindow.total() <= (m_detector.seesBareVideo() ? kMaxUnfinishedBytes : kMaxUndetectedBytes)) {
         m_mainWindow.keepFrom(0);
     } else {
         m_mainWindow.keepFrom(m_mainWindow.total() - sizeof(uint32_t));

@@ -20,6 +20,10 @@ public:
     /// Unknown while undecided. Every call must be given the same window, one input further.
     StreamType detect(CLogicData& probe);
 
+    /// While undecided: whether the start codes so far begin a bare video stream, whose codec shows only after a few
+    /// of its pictures.
+    bool seesBareVideo() const { return m_startCodes.seesParameterSets(); }
+
 private:
     /// A rule whose word was met, and whose check may need bytes that are still to come.
     struct Check {
