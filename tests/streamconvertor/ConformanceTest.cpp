@@ -260,16 +260,12 @@ void expectDecodedByGStreamer(const std::string& output, const Probed& file, boo
 }
 
 /// Reordered pictures that these writers still time in the order decoded, so that GStreamer shows some of them at the
-/// time of another: untimed MPEG-2 and MPEG-4 with B pictures, H.264 with B frames in AVI, and GStreamer's FLV and PS
-/// into the program streams.
+/// time of another: MPEG-2 with B pictures into AVI, untimed MPEG-4 with B VOPs, H.264 with B frames in AVI, and
+/// GStreamer's FLV and PS into the program streams.
 bool showsOutOfOrder(const Case& test)
 {
     static const std::set<std::string> pairs = {
-        "BareMpeg2WithB_25_to_asf",
         "BareMpeg2WithB_25_to_avi",
-        "BareMpeg2WithB_25_to_ps",
-        "BareMpeg2WithB_25_to_ts",
-        "BareMpeg2WithB_25_to_zvps",
         "BareMpeg4WithB_25_to_avi",
         "BareMpeg4WithB_25_to_gaysps",
         "BareMpeg4WithB_25_to_gdps",

@@ -20,7 +20,7 @@ constexpr int kH265LastSubLayerType = 14;
 
 bool carriesNoTimes(StreamType type)
 {
-    return type == StreamType::RawH264 || type == StreamType::RawH265;
+    return type == StreamType::RawH264 || type == StreamType::RawH265 || type == StreamType::RawMpeg2;
 }
 
 /// The most significant part of a picture order count whose least significant bits are `lsb`, following the last
@@ -40,8 +40,9 @@ int64_t countMsb(int64_t lsb, int64_t previousLsb, int64_t previousMsb, int log2
 void CPictureOrder::time(ParserFrameInfo& frame)
 {
     const bool h265 = frame.encodeType == EncodeType::H265;
+    const bool mpeg2 = frame.encodeType == EncodeType::Mpeg2;
     if (frame.frameType != FrameType::Video || frame.presentationTime >= 0 || !carriesNoTimes(frame.streamType) ||
-        !(h265 || isH264(frame.encodeType)) || m_timing == Timing::Untimed)
+        !(h265 || mpeg2 || isH264(frame.encodeType)) || m_timing == Timing::Untimed)
         return;
     const std::optional<int64_t> count = pictureOrderCount(frame.payloadBytes(), frame.encodeType);
     if (m_timing == Timing::Unknown) {
@@ -59,9 +60,10 @@ void CPictureOrder::time(ParserFrameInfo& frame)
     if (count) {
         if (m_restarts || m_countStep == 0) {
             m_firstSlot = slot;
-            m_firstCount = *count;
-            // Encoders count frames in twos in H.264 (one for each field) and in ones in H.265.
-            m_countStep = m_countStep != 0 ? m_countStep : h265 ? 1 : 2;
+            // MPEG-2 counts from the group's first picture shown, which may come after the one decoded first.
+            m_firstCount = mpeg2 ? 0 : *count;
+            // Encoders count frames in twos in H.264 (one for each field), in ones in H.265 and MPEG-2.
+            m_countStep = m_countStep != 0 ? m_countStep : isH264(frame.encodeType) ? 2 : 1;
         }
         const int64_t distance = *count - m_firstCount;
         if (distance % m_countStep != 0)
@@ -75,6 +77,8 @@ void CPictureOrder::time(ParserFrameInfo& frame)
 
 std::optional<int64_t> CPictureOrder::pictureOrderCount(ByteView picture, EncodeType codec)
 {
+    if (codec == EncodeType::Mpeg2)
+        return mpeg2Count(picture);
     const bool h265 = codec == EncodeType::H265;
     for (auto start = nextStartCode(picture); start; start = nextStartCode(picture, start->codePosition())) {
         if (h265) {
@@ -140,8 +144,28 @@ std::optional<int64_t> CPictureOrder::h265Count(const HevcPictureOrder& order)
     return msb + lsb;
 }
 
+std::optional<int64_t> CPictureOrder::mpeg2Count(ByteView picture)
+{
+    m_restarts = false;
+    for (auto start = nextStartCode(picture); start; start = nextStartCode(picture, start->codePosition())) {
+        const ByteView body = start->body;
+        if (start->code == Mpeg2Code::kSequenceHeader)
+            m_haveSps = true;
+        else if (start->code == Mpeg2Code::kExtension)
+            m_mpeg2LowDelay = parseMpeg2LowDelay(body).value_or(m_mpeg2LowDelay);
+        else if (start->code == Mpeg2Code::kGroup)
+            m_restarts = true; // the temporal reference counts from the group's first picture shown
+        else if (start->code == Mpeg2Code::kPicture)
+            return parseMpeg2TemporalReference(body);
+    }
+    return std::nullopt;
+}
+
 int CPictureOrder::reorderFrames(EncodeType codec) const
 {
+    // MPEG-2 decoders hold one reference picture back, unless the sequence says that none is reordered.
+    if (codec == EncodeType::Mpeg2)
+        return m_mpeg2LowDelay ? 0 : 1;
     return codec == EncodeType::H265 ? m_h265Sps.reorderPictures : m_h264Sps.reorderFrames;
 }
 

@@ -2,14 +2,16 @@
 
 #include "mediabase/H264Headers.h"
 #include "mediabase/H265Headers.h"
+#include "mediabase/Mpeg2Headers.h"
 #include "streamparser/ParserFrameInfo.h"
 
 #include <optional>
 
 namespace Zarvo::StreamParser {
 
-/// Times the pictures of bare H.264 and H.265 streams, which carry no times, where the stream reorders
-/// them: each picture is decoded one frame after the one before, and shown in the order of its picture order count, as
+/// Times the pictures of bare H.264, H.265 and MPEG-2 streams, which carry no times, where the stream reorders them:
+/// each picture is decoded one frame after the one before, and shown in the order of its picture order count (of
+/// MPEG-2, its temporal reference in its group), as
 /// late as the pictures that the stream says a decoder holds back. Pictures of streams that show them in the order
 /// decoded stay untimed. One thread at a time.
 class CPictureOrder {
@@ -22,6 +24,7 @@ private:
     std::optional<int64_t> pictureOrderCount(ByteView picture, EncodeType codec);
     std::optional<int64_t> h264Count(const MediaBase::H264SliceHeader& slice);
     std::optional<int64_t> h265Count(const MediaBase::HevcPictureOrder& order);
+    std::optional<int64_t> mpeg2Count(ByteView picture);
     int reorderFrames(EncodeType codec) const;
 
     enum class Timing { Unknown, ByOrder, Untimed };
@@ -30,7 +33,8 @@ private:
     MediaBase::H264Sps m_h264Sps;
     MediaBase::HevcSpsInfo m_h265Sps;
     MediaBase::HevcPpsInfo m_h265Pps;
-    bool m_haveSps = false;
+    bool m_haveSps = false; ///< Or MPEG-2's sequence header.
+    bool m_mpeg2LowDelay = false;
 
     // The picture order count of the last picture that later ones count from.
     int64_t m_previousMsb = 0;
