@@ -267,11 +267,6 @@ bool showsOutOfOrder(const Case& test)
     static const std::set<std::string> pairs = {
         "BareMpeg2WithB_25_to_avi",
         "BareMpeg4WithB_25_to_avi",
-        "BareMpeg4WithB_25_to_gaysps",
-        "BareMpeg4WithB_25_to_gdps",
-        "BareMpeg4WithB_25_to_ps",
-        "BareMpeg4WithB_25_to_ts",
-        "BareMpeg4WithB_25_to_zvps",
         "GStreamerH264WithB_25_Aac_Flv_to_gdps",
         "GStreamerH264WithB_25_Aac_Flv_to_ps",
         "GStreamerH264WithB_25_Aac_Flv_to_zvps",

@@ -20,7 +20,8 @@ constexpr int kH265LastSubLayerType = 14;
 
 bool carriesNoTimes(StreamType type)
 {
-    return type == StreamType::RawH264 || type == StreamType::RawH265 || type == StreamType::RawMpeg2;
+    return type == StreamType::RawH264 || type == StreamType::RawH265 || type == StreamType::RawMpeg2 ||
+           type == StreamType::RawMpeg4;
 }
 
 /// The most significant part of a picture order count whose least significant bits are `lsb`, following the last
@@ -41,8 +42,9 @@ void CPictureOrder::time(ParserFrameInfo& frame)
 {
     const bool h265 = frame.encodeType == EncodeType::H265;
     const bool mpeg2 = frame.encodeType == EncodeType::Mpeg2;
+    const bool mpeg4 = frame.encodeType == EncodeType::Mpeg4;
     if (frame.frameType != FrameType::Video || frame.presentationTime >= 0 || !carriesNoTimes(frame.streamType) ||
-        !(h265 || mpeg2 || isH264(frame.encodeType)) || m_timing == Timing::Untimed)
+        !(h265 || mpeg2 || mpeg4 || isH264(frame.encodeType)) || m_timing == Timing::Untimed)
         return;
     const std::optional<int64_t> count = pictureOrderCount(frame.payloadBytes(), frame.encodeType);
     if (m_timing == Timing::Unknown) {
@@ -62,8 +64,10 @@ void CPictureOrder::time(ParserFrameInfo& frame)
             m_firstSlot = slot;
             // MPEG-2 counts from the group's first picture shown, which may come after the one decoded first.
             m_firstCount = mpeg2 ? 0 : *count;
-            // Encoders count frames in twos in H.264 (one for each field), in ones in H.265 and MPEG-2.
-            m_countStep = m_countStep != 0 ? m_countStep : isH264(frame.encodeType) ? 2 : 1;
+            // Encoders count frames in twos in H.264 (one for each field), in ones in H.265 and MPEG-2; MPEG-4 counts
+            // time in units of its layer's resolution.
+            const int64_t vopStep = std::max<int64_t>(frameLength * m_mpeg4Layer.timeIncrementResolution / 90000, 1);
+            m_countStep = m_countStep != 0 ? m_countStep : isH264(frame.encodeType) ? 2 : mpeg4 ? vopStep : 1;
         }
         const int64_t distance = *count - m_firstCount;
         if (distance % m_countStep != 0)
@@ -79,6 +83,8 @@ std::optional<int64_t> CPictureOrder::pictureOrderCount(ByteView picture, Encode
 {
     if (codec == EncodeType::Mpeg2)
         return mpeg2Count(picture);
+    if (codec == EncodeType::Mpeg4)
+        return mpeg4Count(picture);
     const bool h265 = codec == EncodeType::H265;
     for (auto start = nextStartCode(picture); start; start = nextStartCode(picture, start->codePosition())) {
         if (h265) {
@@ -161,8 +167,30 @@ std::optional<int64_t> CPictureOrder::mpeg2Count(ByteView picture)
     return std::nullopt;
 }
 
+std::optional<int64_t> CPictureOrder::mpeg4Count(ByteView picture)
+{
+    m_restarts = false;
+    if (const auto layer = findMpeg4Vol(picture)) {
+        m_mpeg4Layer = *layer;
+        m_haveSps = layer->timeIncrementResolution > 0;
+    }
+    const auto time = m_haveSps ? findMpeg4VopTime(picture, m_mpeg4Layer.timeIncrementResolution) : std::nullopt;
+    if (!time)
+        return std::nullopt;
+    // A B VOP counts its seconds from the reference before the latest one.
+    if (time->type != Mpeg4VopType::B) {
+        m_mpeg4PreviousSeconds = m_mpeg4Seconds;
+        m_mpeg4Seconds = time->groupSeconds.value_or(m_mpeg4Seconds) + time->seconds;
+    }
+    const uint64_t seconds = time->type == Mpeg4VopType::B ? m_mpeg4PreviousSeconds + time->seconds : m_mpeg4Seconds;
+    return static_cast<int64_t>(seconds * static_cast<uint64_t>(m_mpeg4Layer.timeIncrementResolution) +
+                                time->increment);
+}
+
 int CPictureOrder::reorderFrames(EncodeType codec) const
 {
+    if (codec == EncodeType::Mpeg4)
+        return m_mpeg4Layer.reorderFrames;
     // MPEG-2 decoders hold one reference picture back, unless the sequence says that none is reordered.
     if (codec == EncodeType::Mpeg2)
         return m_mpeg2LowDelay ? 0 : 1;

@@ -3,15 +3,16 @@
 #include "mediabase/H264Headers.h"
 #include "mediabase/H265Headers.h"
 #include "mediabase/Mpeg2Headers.h"
+#include "mediabase/Mpeg4Headers.h"
 #include "streamparser/ParserFrameInfo.h"
 
 #include <optional>
 
 namespace Zarvo::StreamParser {
 
-/// Times the pictures of bare H.264, H.265 and MPEG-2 streams, which carry no times, where the stream reorders them:
-/// each picture is decoded one frame after the one before, and shown in the order of its picture order count (of
-/// MPEG-2, its temporal reference in its group), as
+/// Times the pictures of bare H.264, H.265, MPEG-2 and MPEG-4 streams, which carry no times, where the stream reorders
+/// them: each picture is decoded one frame after the one before, and shown in the order of its picture order count (of
+/// MPEG-2, its temporal reference in its group; of MPEG-4, the time of its VOP), as
 /// late as the pictures that the stream says a decoder holds back. Pictures of streams that show them in the order
 /// decoded stay untimed. One thread at a time.
 class CPictureOrder {
@@ -25,6 +26,7 @@ private:
     std::optional<int64_t> h264Count(const MediaBase::H264SliceHeader& slice);
     std::optional<int64_t> h265Count(const MediaBase::HevcPictureOrder& order);
     std::optional<int64_t> mpeg2Count(ByteView picture);
+    std::optional<int64_t> mpeg4Count(ByteView picture);
     int reorderFrames(EncodeType codec) const;
 
     enum class Timing { Unknown, ByOrder, Untimed };
@@ -35,6 +37,9 @@ private:
     MediaBase::HevcPpsInfo m_h265Pps;
     bool m_haveSps = false; ///< Or MPEG-2's sequence header.
     bool m_mpeg2LowDelay = false;
+    MediaBase::Mpeg4Vol m_mpeg4Layer;
+    uint64_t m_mpeg4Seconds = 0;         ///< Of the latest reference VOP.
+    uint64_t m_mpeg4PreviousSeconds = 0; ///< Of the one before it, from which B VOPs count.
 
     // The picture order count of the last picture that later ones count from.
     int64_t m_previousMsb = 0;
