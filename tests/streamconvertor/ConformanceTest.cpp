@@ -661,6 +661,15 @@ std::vector<Case> moviesAndTheirSources()
 
 /// Where the writers time pictures and sound: sources whose pictures carry no times but are reordered, variable rates,
 /// and the rates that are not whole.
+/// Bare H.265 with B frames into the target that the other lists leave out for it.
+std::vector<Case> reorderedBareStreams()
+{
+    std::vector<Case> cases;
+    for (const Source& source : {kBareH265, kGStreamerBareH265})
+        cases.push_back({source, "zvps"});
+    return cases;
+}
+
 std::vector<Case> writersTiming()
 {
     std::vector<Case> cases;
@@ -964,6 +973,7 @@ std::vector<Case> allCases()
     add(row(kAc3, with(mp4s, {"avi", "flv"})));
     add(moviesAndTheirSources());
     add(writersTiming());
+    add(reorderedBareStreams());
     add(everyMuxersCodecsAndRates());
     add(soundDecodedOrToldOf());
     add(soundOfEveryFormat());
