@@ -1348,6 +1348,9 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
             cases.push_back({source, type, Outcome::LeavesSoundOut});
     }
     cases.push_back({kMpeg4, AsfStream, Outcome::LeavesSoundOut});
+    // Bare MPEG-4 with B VOPs: the pictures are shown in order.
+    for (const StreamPackage::ContainerType type : {Matroska, PsStandard, PsGays})
+        cases.push_back({kBareMpeg4WithB, type});
     cases.push_back({kMpeg4, FlvStream, Outcome::Refuses});
     return cases;
 }
