@@ -1,5 +1,6 @@
 #include "mediabase/H264Headers.h"
 
+#include "mediabase/NalUnits.h"
 #include "mediabase/SpsSyntax.h"
 
 namespace Zarvo::MediaBase {
@@ -44,11 +45,12 @@ void readChromaFields(BitReader& in, H264Sps& sps)
     }
 }
 
-void skipPictureOrderCount(BitReader& in)
+void readPictureOrderCount(BitReader& in, H264Sps& sps)
 {
     const int type = readBoundedUe(in, 2);
+    sps.pictureOrderCountType = type;
     if (type == 0) {
-        in.ue(); // log2_max_pic_order_cnt_lsb_minus4
+        sps.log2MaxPictureOrderCountLsb = readBoundedUe(in, 12) + 4;
     } else if (type == 1) {
         in.skip(1);     // delta_pic_order_always_zero_flag
         skipUes(in, 2); // offsets for non-reference pictures and bottom fields
@@ -122,7 +124,7 @@ std::optional<H264Sps> parseH264Sps(ByteView nalUnit)
     if (hasChromaFields(sps.profileIdc))
         readChromaFields(in, sps);
     sps.log2MaxFrameNum = readBoundedUe(in, 12) + 4;
-    skipPictureOrderCount(in);
+    readPictureOrderCount(in, sps);
     in.ue();    // max_num_ref_frames
     in.skip(1); // gaps_in_frame_num_value_allowed_flag
     readPictureSize(in, sps);
@@ -161,6 +163,15 @@ std::optional<H264SliceHeader> parseH264SliceHeader(ByteView nalUnit, const H264
     slice.frameNum = in.bits(sps.log2MaxFrameNum);
     if (!sps.frameMbsOnly && in.flag())
         slice.structure = in.flag() ? PictureStructure::BottomField : PictureStructure::TopField;
+    slice.idr = h264NalType(nalUnit[0]) == H264Nal::kIdrSlice;
+    slice.reference = (nalUnit[0] & 0x60) != 0;
+    if (slice.idr)
+        in.ue(); // idr_pic_id
+    if (sps.pictureOrderCountType == 0) {
+        const uint32_t lsb = in.bits(sps.log2MaxPictureOrderCountLsb);
+        if (in.ok())
+            slice.pictureOrderCountLsb = lsb;
+    }
     return slice;
 }
 

@@ -43,6 +43,8 @@ struct H264Sps {
     int chromaFormatIdc = 1;
     bool separateColourPlanes = false;
     int log2MaxFrameNum = 4;
+    int pictureOrderCountType = 0;
+    int log2MaxPictureOrderCountLsb = 4; ///< Of type 0.
     bool frameMbsOnly = true;
     int codedWidth = 0; ///< Whole macroblocks, both fields: 1920 x 1088.
     int codedHeight = 0;
@@ -59,6 +61,9 @@ struct H264SliceHeader {
     PictureKind kind = PictureKind::Unknown; ///< Unknown for the switching types SP and SI.
     uint32_t frameNum = 0;
     PictureStructure structure = PictureStructure::Frame;
+    bool idr = false;
+    bool reference = false;                       ///< nal_ref_idc is not 0.
+    std::optional<uint32_t> pictureOrderCountLsb; ///< Where the SPS's picture order count is of type 0.
 };
 
 /// Nothing if the unit ends before the picture size or breaks the standard's limits. A cut VUI only costs the rate.

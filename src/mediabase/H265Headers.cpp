@@ -79,8 +79,7 @@ private:
 
         readBoundedUe(m_in, 31); // sps_seq_parameter_set_id
         m_sps.chromaFormatIdc = readBoundedUe(m_in, kChroma444);
-        if (m_sps.chromaFormatIdc == kChroma444)
-            m_in.skip(1); // separate_colour_plane_flag
+        m_sps.separateColourPlanes = m_sps.chromaFormatIdc == kChroma444 && m_in.flag();
         m_sps.width = m_sps.codedWidth = readBoundedUe(m_in, kMaxPictureSide);
         m_sps.height = m_sps.codedHeight = readBoundedUe(m_in, kMaxPictureSide);
         applyCropping(m_in, m_sps.chromaFormatIdc, 1, m_sps.width, m_sps.height);
@@ -224,7 +223,7 @@ std::optional<HevcPpsInfo> parseH265Pps(ByteView nalUnit)
     HevcPpsInfo pps;
     skipUes(in, 2); // its own id and its SPS's
     pps.dependentSliceSegmentsEnabled = in.flag();
-    in.skip(1); // output_flag_present_flag
+    pps.outputFlagPresent = in.flag();
     pps.numExtraSliceHeaderBits = static_cast<int>(in.bits(3));
     return in.ok() ? std::optional(pps) : std::nullopt;
 }
@@ -246,6 +245,32 @@ PictureKind parseH265SliceKind(ByteView nalUnit, const HevcSpsInfo& sps, const H
     in.skip(pps.numExtraSliceHeaderBits);
     const int sliceType = readBoundedUe(in, kKinds.size() - 1);
     return in.ok() ? kKinds[sliceType] : PictureKind::Unknown;
+}
+
+std::optional<HevcPictureOrder> parseH265PictureOrder(ByteView nalUnit, const HevcSpsInfo& sps, const HevcPpsInfo& pps)
+{
+    constexpr int kIdrWithLeading = 19;
+    constexpr int kIdrAlone = 20;
+
+    if (nalUnit.size() < kNalHeaderSize || !H265Nal::isSlice(h265NalType(nalUnit[0])))
+        return std::nullopt;
+    HevcPictureOrder order{.nalType = h265NalType(nalUnit[0]), .temporalId = (nalUnit[1] & 0x07) - 1};
+    const Bytes payload = nalPayload(nalUnit, kNalHeaderSize, kSliceHeaderBytes);
+    BitReader in(payload);
+    if (!in.flag()) // first_slice_segment_in_pic_flag
+        return std::nullopt;
+    if (order.nalType >= H265Nal::kFirstRandomAccessSlice)
+        in.skip(1);        // no_output_of_prior_pics_flag
+    readBoundedUe(in, 63); // slice_pic_parameter_set_id
+    in.skip(pps.numExtraSliceHeaderBits);
+    in.ue(); // slice_type
+    if (pps.outputFlagPresent)
+        in.skip(1); // pic_output_flag
+    if (sps.separateColourPlanes)
+        in.skip(2); // colour_plane_id
+    if (order.nalType != kIdrWithLeading && order.nalType != kIdrAlone)
+        order.pictureOrderCountLsb = in.bits(sps.log2MaxPicOrderCntLsb);
+    return in.ok() ? std::optional(order) : std::nullopt;
 }
 
 } // namespace Zarvo::MediaBase

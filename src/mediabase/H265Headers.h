@@ -33,6 +33,7 @@ constexpr bool isParameterSet(int type)
 
 struct HevcSpsInfo {
     int chromaFormatIdc = 0;
+    bool separateColourPlanes = false;
     int bitDepthLuma = 0;
     int log2MaxPicOrderCntLsb = 0;
     int maxSubLayers = 0;
@@ -52,7 +53,15 @@ struct HevcSpsInfo {
 
 struct HevcPpsInfo {
     bool dependentSliceSegmentsEnabled = false;
+    bool outputFlagPresent = false;
     int numExtraSliceHeaderBits = 0;
+};
+
+/// What a picture's first slice segment tells of the order in which pictures are shown.
+struct HevcPictureOrder {
+    int nalType = 0;
+    int temporalId = 0;
+    uint32_t pictureOrderCountLsb = 0; ///< 0 for an IDR picture, which has none.
 };
 
 /// Nothing if the unit ends before the coding block sizes or breaks the standard's limits; `complaint`, if given, then
@@ -64,5 +73,8 @@ std::optional<HevcPpsInfo> parseH265Pps(ByteView nalUnit);
 /// Unknown for a unit that is no picture data, a dependent segment and a damaged header. A picture's first segment
 /// needs no `sps`.
 PictureKind parseH265SliceKind(ByteView nalUnit, const HevcSpsInfo& sps, const HevcPpsInfo& pps);
+
+/// Nothing for a unit that is not a picture's first slice segment, or is cut before its picture order count.
+std::optional<HevcPictureOrder> parseH265PictureOrder(ByteView nalUnit, const HevcSpsInfo& sps, const HevcPpsInfo& pps);
 
 } // namespace Zarvo::MediaBase

@@ -36,4 +36,19 @@ uint32_t parseMpeg2TemporalReference(ByteView body)
     return in.bits(10);
 }
 
+std::optional<bool> parseMpeg2LowDelay(ByteView body)
+{
+    constexpr uint32_t kSequenceExtension = 1;
+    // Profile and level, progressive_sequence, chroma_format, the size and bit rate extensions, a marker and the
+    // buffer size extension.
+    constexpr int kBitsBeforeLowDelay = 8 + 1 + 2 + 2 + 2 + 12 + 1 + 8;
+
+    BitReader in(body);
+    if (in.bits(4) != kSequenceExtension)
+        return std::nullopt;
+    in.skip(kBitsBeforeLowDelay);
+    const bool lowDelay = in.flag();
+    return in.ok() ? std::optional(lowDelay) : std::nullopt;
+}
+
 } // namespace Zarvo::MediaBase

@@ -6,6 +6,7 @@
 #include "mediabase/PictureKind.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace Zarvo::MediaBase {
 
@@ -41,5 +42,9 @@ PictureKind parseMpeg2PictureKind(ByteView body);
 
 /// The temporal_reference of a picture header: its place in the order shown, counted from its group's first picture.
 uint32_t parseMpeg2TemporalReference(ByteView body);
+
+/// The low_delay flag of a sequence extension, which says that no picture is held back for B pictures; nothing for
+/// another extension.
+std::optional<bool> parseMpeg2LowDelay(ByteView body);
 
 } // namespace Zarvo::MediaBase

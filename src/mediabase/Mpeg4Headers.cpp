@@ -107,11 +107,21 @@ std::optional<Mpeg4VopTime> findMpeg4VopTime(ByteView data, int timeIncrementRes
     constexpr uint32_t kMostSeconds = 60;
     if (timeIncrementResolution <= 0)
         return std::nullopt;
+    std::optional<uint32_t> groupSeconds;
     for (auto start = nextStartCode(data); start; start = nextStartCode(data, start->codePosition())) {
+        if (start->code == Mpeg4Code::kGroupOfVop) {
+            BitReader code(start->body);
+            const uint32_t hours = code.bits(5);
+            const uint32_t minutes = code.bits(6);
+            code.skip(kMarkerBits);
+            const uint32_t seconds = code.bits(6);
+            if (code.ok())
+                groupSeconds = (hours * 60 + minutes) * 60 + seconds;
+        }
         if (start->code != Mpeg4Code::kVop)
             continue;
         BitReader in(start->body);
-        Mpeg4VopTime time{.type = static_cast<Mpeg4VopType>(in.bits(2))};
+        Mpeg4VopTime time{.type = static_cast<Mpeg4VopType>(in.bits(2)), .groupSeconds = groupSeconds};
         while (in.ok() && in.flag()) {
             if (++time.seconds > kMostSeconds)
                 return std::nullopt;

@@ -44,6 +44,8 @@ struct Mpeg4VopTime {
     Mpeg4VopType type{};
     uint32_t seconds = 0;
     uint32_t increment = 0; ///< In units of the layer's vop_time_increment_resolution.
+    /// The time code of a group of VOPs before it, in seconds: the next reference VOP counts its seconds from there.
+    std::optional<uint32_t> groupSeconds;
 };
 
 /// Of the first VOP in `data`, whose layer has `timeIncrementResolution`.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace Zarvo::Test {
@@ -121,25 +122,53 @@ double soundStart(const Probed& file)
     return std::ranges::min(file.soundTimes) - std::ranges::min(file.pictureTimes);
 }
 
-/// What GStreamer decodes of a file: pictures, and seconds of sound.
-std::pair<int, double> decodedByGStreamer(const TempDir& dir, const std::string& path, const Probed& file)
+/// What GStreamer decodes of a file.
+struct Decoded {
+    int pictures = 0;
+    double soundLength = 0;
+    std::vector<double> shown; ///< When each picture is shown, in the order that the decoder gives them out.
+};
+
+/// The presentation times of the buffers that the element `name` prints as they pass, in seconds.
+std::vector<double> timesPrintedBy(const std::string& output, const std::string& name)
+{
+    std::vector<double> times;
+    std::istringstream lines(output);
+    const std::string marker = "(" + name + ":sink)";
+    for (std::string line; std::getline(lines, line);) {
+        const size_t pts = line.find(", pts: ", line.find(marker));
+        if (line.find(marker) == std::string::npos || pts == std::string::npos)
+            continue;
+        int hours = 0;
+        int minutes = 0;
+        double seconds = 0;
+        if (std::sscanf(line.c_str() + pts, ", pts: %d:%d:%lf", &hours, &minutes, &seconds) == 3)
+            times.push_back(hours * 3600.0 + minutes * 60.0 + seconds);
+    }
+    return times;
+}
+
+Decoded decodedByGStreamer(const TempDir& dir, const std::string& path, const Probed& file)
 {
     const bool hasVideo = !file.pictureTimes.empty();
     const bool hasSound = !file.soundTimes.empty();
-    std::string pipeline = "timeout 120 gst-launch-1.0 -q filesrc location=" + path + " ! decodebin name=d";
+    std::string pipeline = "timeout 120 gst-launch-1.0 -v filesrc location=" + path + " ! decodebin name=d";
     if (hasVideo)
-        pipeline += " d. ! queue ! videoconvert ! video/x-raw,format=I420 ! filesink location=" + dir.file("pictures");
+        pipeline += " d. ! queue ! identity name=shown silent=false ! videoconvert ! video/x-raw,format=I420 ! "
+                    "filesink location=" +
+                    dir.file("pictures");
     if (hasSound)
         pipeline += " d. ! queue ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=48000 "
                     "! filesink location=" +
                     dir.file("sound");
-    outputOf(pipeline);
+    const std::string printed = outputOf(pipeline);
     const auto sizeOf = [](const std::string& name) {
         return std::filesystem::exists(name) ? std::filesystem::file_size(name) : 0;
     };
     const uintmax_t pictureSize = uintmax_t(file.width) * uintmax_t(file.height) * 3 / 2;
-    return {hasVideo ? int(sizeOf(dir.file("pictures")) / pictureSize) : 0,
-            hasSound ? double(sizeOf(dir.file("sound"))) / (2 * 48000) : 0};
+    return {.pictures = hasVideo ? int(sizeOf(dir.file("pictures")) / pictureSize) : 0,
+            .soundLength = hasSound ? double(sizeOf(dir.file("sound"))) / (2 * 48000) : 0,
+            .shown = timesPrintedBy(printed, "shown")};
 }
 
 std::string made(const Source& source)
@@ -227,15 +256,66 @@ void expectRateAndChannelsOf(const std::string& output, const std::string& input
         << caps;
 }
 
-/// GStreamer decodes all that ffmpeg does.
-void expectDecodedByGStreamer(const std::string& output, const Probed& file)
+/// GStreamer decodes all that ffmpeg does, and shows the pictures in order unless `inOrder` is false.
+void expectDecodedByGStreamer(const std::string& output, const Probed& file, bool inOrder = true)
 {
     const TempDir decoded;
-    const auto [pictures, seconds] = decodedByGStreamer(decoded, output, file);
-    EXPECT_EQ(pictures, int(file.pictureTimes.size()));
+    const Decoded got = decodedByGStreamer(decoded, output, file);
+    EXPECT_EQ(got.pictures, int(file.pictureTimes.size()));
     if (!file.soundTimes.empty()) {
-        EXPECT_NEAR(seconds, file.soundLength, kSoundTolerance);
+        EXPECT_NEAR(got.soundLength, file.soundLength, kSoundTolerance);
     }
+    // The decoder gives the pictures out in the order shown, each later than the one before: a file that times
+    // reordered pictures in the order decoded shows two at once and skips a slot.
+    EXPECT_EQ(got.shown.size(), size_t(got.pictures));
+    if (inOrder) {
+        EXPECT_TRUE(std::ranges::adjacent_find(got.shown, std::greater_equal<>()) == got.shown.end())
+            << "GStreamer shows the pictures at " << testing::PrintToString(got.shown);
+    }
+}
+
+/// Reordered pictures that these writers still time in the order decoded, so that GStreamer shows some of them at the
+/// time of another: MPEG-2 with B pictures into AVI, untimed MPEG-4 with B VOPs, H.264 with B frames in AVI, and
+/// GStreamer's FLV and PS into the program streams.
+bool showsOutOfOrder(const Case& test)
+{
+    static const std::set<std::string> pairs = {
+        "BareMpeg2WithB_25_to_avi",
+        "BareMpeg4WithB_25_to_avi",
+        "GStreamerH264WithB_25_Aac_Flv_to_gdps",
+        "GStreamerH264WithB_25_Aac_Flv_to_ps",
+        "GStreamerH264WithB_25_Aac_Flv_to_zvps",
+        "GStreamerH264WithB_25_Aac_Ps_to_zvps",
+        "GStreamerH264WithB_25_Pcm_Avi_to_asf",
+        "GStreamerH264WithB_25_Pcm_Avi_to_flv",
+        "GStreamerH264WithB_25_Pcm_Avi_to_gaysps",
+        "GStreamerH264WithB_25_Pcm_Avi_to_gdps",
+        "GStreamerH264WithB_25_Pcm_Avi_to_mov",
+        "GStreamerH264WithB_25_Pcm_Avi_to_mov64",
+        "GStreamerH264WithB_25_Pcm_Avi_to_mp4",
+        "GStreamerH264WithB_25_Pcm_Avi_to_mp464",
+        "GStreamerH264WithB_25_Pcm_Avi_to_mp4noseek",
+        "GStreamerH264WithB_25_Pcm_Avi_to_ps",
+        "GStreamerH264WithB_25_Pcm_Avi_to_ts",
+        "GStreamerH264WithB_25_Pcm_Avi_to_zvps",
+        "GStreamerMpeg2WithB_25_Ps_to_asf",
+        "GStreamerMpeg2WithB_25_Ps_to_avi",
+        "GStreamerMpeg2WithB_25_Ps_to_ps",
+        "GStreamerMpeg2WithB_25_Ps_to_ts",
+        "GStreamerMpeg2WithB_25_Ps_to_zvps",
+        "H264WithB_25_Pcm_Avi_to_asf",
+        "H264WithB_25_Pcm_Avi_to_ps",
+        "H264WithB_25_Pcm_Avi_to_ts",
+        "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
+        "Mpeg2WithB_25_Mp2_Ts_to_avi",
+        "Mpeg4WithB_25_Mp2_Avi_to_avi",
+        "Mpeg4WithB_25_Mp2_Avi_to_gaysps",
+        "Mpeg4WithB_25_Mp2_Avi_to_gdps",
+        "Mpeg4WithB_25_Mp2_Avi_to_ps",
+        "Mpeg4WithB_25_Mp2_Avi_to_ts",
+        "Mpeg4WithB_25_Mp2_Avi_to_zvps",
+    };
+    return pairs.contains(test.source.name + "_to_" + test.target);
 }
 
 class Conformance : public testing::TestWithParam<Case> {};
@@ -278,7 +358,7 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         if (test.target == "wav")
             expectRateAndChannelsOf(output, input);
     }
-    expectDecodedByGStreamer(output, file);
+    expectDecodedByGStreamer(output, file, !showsOutOfOrder(test));
 }
 
 const std::string kPictures = "-f lavfi -i testsrc2=size=320x240:duration=2:rate=";
@@ -598,6 +678,15 @@ std::vector<Case> moviesAndTheirSources()
 
 /// Where the writers time pictures and sound: sources whose pictures carry no times but are reordered, variable rates,
 /// and the rates that are not whole.
+/// Bare H.265 with B frames into the target that the other lists leave out for it.
+std::vector<Case> reorderedBareStreams()
+{
+    std::vector<Case> cases;
+    for (const Source& source : {kBareH265, kGStreamerBareH265})
+        cases.push_back({source, "zvps"});
+    return cases;
+}
+
 std::vector<Case> writersTiming()
 {
     std::vector<Case> cases;
@@ -998,6 +1087,7 @@ std::vector<Case> allCases()
     add(row(kAc3, with(mp4s, {"avi", "flv"})));
     add(moviesAndTheirSources());
     add(writersTiming());
+    add(reorderedBareStreams());
     add(everyMuxersCodecsAndRates());
     add(fragmentedMp4());
     add(soundDecodedOrToldOf());
@@ -1134,7 +1224,7 @@ TEST(ProgramStreamConformance, PicturesAreCutWhereverThePacketsEnd)
             const Probed file = probed(output);
             EXPECT_NEAR(videoLength(file), 2, 0.041) << frames << " to " << target;
             const TempDir decoded;
-            EXPECT_EQ(decodedByGStreamer(decoded, output, file).first, 50) << frames << " to " << target;
+            EXPECT_EQ(decodedByGStreamer(decoded, output, file).pictures, 50) << frames << " to " << target;
         }
     }
 }
@@ -1377,6 +1467,9 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
             cases.push_back({source, type, Outcome::LeavesSoundOut});
     }
     cases.push_back({kMpeg4, AsfStream, Outcome::LeavesSoundOut});
+    // Bare MPEG-4 with B VOPs: the pictures are shown in order.
+    for (const StreamPackage::ContainerType type : {Matroska, PsStandard, PsGays})
+        cases.push_back({kBareMpeg4WithB, type});
     cases.push_back({kMpeg4, FlvStream, Outcome::Refuses});
     return cases;
 }

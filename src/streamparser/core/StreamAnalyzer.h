@@ -1,6 +1,7 @@
 #pragma once
 
 #include "streamparser/core/FormatParser.h"
+#include "streamparser/core/PictureOrder.h"
 #include "streamparser/core/StreamTypeDetector.h"
 
 #include <memory>
@@ -50,6 +51,7 @@ private:
     Bytes m_key;
     bool m_keyChanged = false;
 
+    CPictureOrder m_pictureOrder;
     std::vector<ParserFrameInfo> m_frames;
     size_t m_framesTaken = 0;
     Result m_lastError = kOk;

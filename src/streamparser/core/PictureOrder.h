@@ -1,0 +1,55 @@
+#pragma once
+
+#include "mediabase/H264Headers.h"
+#include "mediabase/H265Headers.h"
+#include "mediabase/Mpeg2Headers.h"
+#include "mediabase/Mpeg4Headers.h"
+#include "streamparser/ParserFrameInfo.h"
+
+#include <optional>
+
+namespace Zarvo::StreamParser {
+
+/// Times the pictures of bare H.264, H.265, MPEG-2 and MPEG-4 streams, which carry no times, where the stream reorders
+/// them: each picture is decoded one frame after the one before, and shown in the order of its picture order count (of
+/// MPEG-2, its temporal reference in its group; of MPEG-4, the time of its VOP), as
+/// late as the pictures that the stream says a decoder holds back. Pictures of streams that show them in the order
+/// decoded stay untimed. One thread at a time.
+class CPictureOrder {
+public:
+    /// Of the next record that the parser gives.
+    void time(ParserFrameInfo& frame);
+
+private:
+    /// Of the first slice of `picture`, with the parameter sets that come before it; nothing where it cannot be told.
+    std::optional<int64_t> pictureOrderCount(ByteView picture, EncodeType codec);
+    std::optional<int64_t> h264Count(const MediaBase::H264SliceHeader& slice);
+    std::optional<int64_t> h265Count(const MediaBase::HevcPictureOrder& order);
+    std::optional<int64_t> mpeg2Count(ByteView picture);
+    std::optional<int64_t> mpeg4Count(ByteView picture);
+    int reorderFrames(EncodeType codec) const;
+
+    enum class Timing { Unknown, ByOrder, Untimed };
+    Timing m_timing = Timing::Unknown;
+
+    MediaBase::H264Sps m_h264Sps;
+    MediaBase::HevcSpsInfo m_h265Sps;
+    MediaBase::HevcPpsInfo m_h265Pps;
+    bool m_haveSps = false; ///< Or MPEG-2's sequence header.
+    bool m_mpeg2LowDelay = false;
+    MediaBase::Mpeg4Vol m_mpeg4Layer;
+    uint64_t m_mpeg4Seconds = 0;         ///< Of the latest reference VOP.
+    uint64_t m_mpeg4PreviousSeconds = 0; ///< Of the one before it, from which B VOPs count.
+
+    // The picture order count of the last picture that later ones count from.
+    int64_t m_previousMsb = 0;
+    int64_t m_previousLsb = 0;
+    bool m_restarts = false; ///< The picture just read starts the count anew.
+
+    int64_t m_decoded = 0;    ///< Pictures decoded so far.
+    int64_t m_firstSlot = 0;  ///< Where the pictures since the count last restarted begin, in frames.
+    int64_t m_firstCount = 0; ///< The count of the picture that restarted it.
+    int64_t m_countStep = 0;  ///< By how much the count steps from one picture shown to the next.
+};
+
+} // namespace Zarvo::StreamParser
