@@ -1228,6 +1228,23 @@ TEST_P(PackerConformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     expectDecodedByGStreamer(output, file);
 }
 
+/// Sources of other muxers and sound of the peers' own codecs, into the packers' program streams.
+std::vector<PackerCase> packersProgramStreams()
+{
+    using enum StreamPackage::ContainerType;
+    const Source ulaw = {"GStreamerH264_25_Ulaw_Avi", "avi",
+                         kGStreamerPictures + "bframes=0 ! h264parse ! mux. " + kGStreamerSound +
+                             "rate=8000 ! mulawenc ! mux. avimux name=mux ! filesink location=",
+                         true};
+    std::vector<PackerCase> cases;
+    for (const StreamPackage::ContainerType type : {PsStandard, PsGays})
+        cases.push_back({kGStreamerTs, type});
+    // The peers' G.711 is A-law at 8 kHz, which comes ahead of the pictures in GStreamer's AVI.
+    for (const Source& source : {kGStreamerAlawAvi, ulaw})
+        cases.push_back({source, PsGays, Outcome::CarriesG711});
+    return cases;
+}
+
 std::vector<PackerCase> packersOnlyAnApplicationReaches()
 {
     using enum StreamPackage::ContainerType;
@@ -1259,6 +1276,7 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
     }
     cases.push_back({kMpeg4, AsfStream, Outcome::LeavesSoundOut});
     cases.push_back({kMpeg4, FlvStream, Outcome::Refuses});
+    std::ranges::copy(packersProgramStreams(), std::back_inserter(cases));
     return cases;
 }
 
