@@ -6,6 +6,9 @@
 /// What the tests of the container parsers share.
 namespace Zarvo::Test {
 
+using Info = StreamParser::ParserFrameInfo;
+using Numbers = std::vector<int32_t>;
+
 /// 30 small pictures at 25 a second, every tenth a key frame.
 std::string shortClip(VideoCodec codec);
 

@@ -6,8 +6,6 @@
 using namespace Zarvo;
 using namespace Zarvo::StreamParser;
 using namespace Zarvo::Test;
-using Info = ParserFrameInfo;
-using Numbers = std::vector<int32_t>;
 
 namespace {
 

@@ -8,8 +8,6 @@
 using namespace Zarvo;
 using namespace Zarvo::StreamParser;
 using namespace Zarvo::Test;
-using Info = ParserFrameInfo;
-using Numbers = std::vector<int32_t>;
 using enum FrameSubType;
 
 namespace {
