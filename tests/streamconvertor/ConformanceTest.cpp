@@ -1314,6 +1314,20 @@ std::vector<PackerCase> packersProgramStreams()
                          true};
     cases.push_back({ulaw, PsStandard, LeavesSoundOut});
     cases.push_back({ulaw, PsGays, CarriesG711});
+    // Matroska keeps a rate that varies, and shows the pictures of decode times that hide their reordering in order.
+    const std::vector<std::string> matroska = {
+        "H264WithB_Variable_Aac_Ts",          "H264WithB_Variable_Aac_Flv",
+        "GStreamerH264WithB_Variable_Aac_Ts", "GStreamerH264WithB_Variable_Aac_Flv",
+        "GStreamerH264WithB_Variable_Aac_Ps", "GStreamerH264WithB_25_Aac_Flv",
+        "GStreamerH264WithB_25_Aac_Ps"};
+    seen.clear();
+    for (const Case& each : allCases()) {
+        if (std::ranges::find(matroska, each.source.name) == matroska.end() ||
+            std::ranges::find(seen, each.source.name) != seen.end())
+            continue;
+        seen.push_back(each.source.name);
+        cases.push_back({each.source, Matroska, LeavesSoundOut});
+    }
     return cases;
 }
 
