@@ -180,7 +180,7 @@ void Cloud::serve(const httplib::Request& request, httplib::Response& response)
     } else if (const Content file = findFile(request)) {
         const char* type =
             request.path.ends_with(".m3u8") ? "application/vnd.apple.mpegurl" : "application/octet-stream";
-        send(request, response, file, type, fault.cutAfter);
+        send(request, response, file, type, fault.cutAfter, !fault.ignoresRange);
     } else {
         response.status = kNotFound;
     }
@@ -195,10 +195,16 @@ CloudFault Cloud::admit(const httplib::Request& request)
     m_requests.push_back(
         {request.target, request.get_header_value("Range"), request.get_header_value("Authorization"), request.body});
 
+    CloudFault* match = nullptr;
+    for (auto& [pattern, candidate] : m_faults) {
+        if (request.target.find(pattern) != std::string::npos && candidate.times.value_or(1) > 0)
+            match = &candidate;
+    }
     CloudFault fault;
-    for (const auto& [pattern, candidate] : m_faults) {
-        if (request.target.find(pattern) != std::string::npos)
-            fault = candidate;
+    if (match) {
+        if (match->times)
+            --*match->times;
+        fault = *match;
     }
     const uint64_t clearCount = m_clearCount;
     m_faultsCleared.wait_for(lock, fault.delay, [&] { return m_stopping || m_clearCount != clearCount; });
@@ -239,14 +245,14 @@ Cloud::Content Cloud::findFile(const httplib::Request& request) const
 }
 
 void Cloud::send(const httplib::Request& request, httplib::Response& response, const Content& content,
-                 const std::string& type, std::optional<size_t> cutAfter) const
+                 const std::string& type, std::optional<size_t> cutAfter, bool takesRanges) const
 {
     response.status = kOk;
     if (content->empty())
         return;
 
     Extent extent{0, content->size()};
-    if (request.ranges.size() == 1) {
+    if (request.ranges.size() == 1 && takesRanges) {
         const std::optional<Extent> selected = resolve(request.ranges.front(), content->size());
         response.status = selected ? kPartialContent : kRangeNotSatisfiable;
         if (!selected)

@@ -39,6 +39,9 @@ struct CloudFault {
     std::optional<std::string> body = {}; ///< Answer with status 200 and this body.
     std::chrono::milliseconds delay{};    ///< Wait this long first, or until clearFaults().
     std::optional<size_t> cutAfter = {};  ///< Close the connection after so many bytes of the body.
+    std::optional<int> times = {}; ///< Met by only so many of the requests that it matches, or by all; then the fault
+                                   ///< injected before it for them is met.
+    bool ignoresRange = false;     ///< Answer a request for a range of a file with all of it, as some servers do.
 };
 
 /// A request as it arrived.
@@ -86,7 +89,7 @@ private:
     void serveOpenApi(const httplib::Request& request, httplib::Response& response, const CloudFault& fault);
     Content findFile(const httplib::Request& request) const;
     void send(const httplib::Request& request, httplib::Response& response, const Content& content,
-              const std::string& type, std::optional<size_t> cutAfter) const;
+              const std::string& type, std::optional<size_t> cutAfter, bool takesRanges = true) const;
     bool waitUntilWritable(int socket) const;
 
     CloudOptions m_options;

@@ -174,7 +174,8 @@ CHLSClient::Outcome CHLSClient::downloadSlice()
 CHLSClient::Outcome CHLSClient::downloadPlan(const SeekPlan& plan)
 {
     m_deliveryLeft = budgetFor(m_httpStream.totalDuration());
-    Outcome outcome = Outcome::Done;
+    // Each delivery begins with the section that tells how to read fragmented MP4 segments.
+    Outcome outcome = m_httpStream.initSection() ? fetchSegment(*m_httpStream.initSection()) : Outcome::Done;
     if (plan.keyFrame)
         outcome = fetchSegment(plan.keyFrame->segment, keyFrameRange(*plan.keyFrame));
     if (outcome == Outcome::Done)

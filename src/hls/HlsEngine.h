@@ -23,6 +23,9 @@ public:
     static constexpr size_t kSlackBytes = size_t{4} << 20;
     /// How often a transfer that is paused looks whether its server is still there, as one that reads would find.
     static constexpr std::chrono::milliseconds kPausedCheckPeriod{500};
+    /// A segment whose connection ends before its body does is fetched again from where it ended, up to so many
+    /// fetches in all.
+    static constexpr int kSegmentTries = 3;
 
     /// `refreshDelay` is the least time between two fetches of a live playlist; `stallTime` is how long a transfer
     /// may go without bringing kStallBytes, pauses not counted.
@@ -45,6 +48,7 @@ private:
         Refused,     ///< The playlist is not new.
         Failed,
         TimedOut,
+        Cut, ///< The connection of a segment ended before its body did.
     };
 
     /// Bytes that a segment, or a whole delivery, may still bring.
@@ -64,6 +68,10 @@ private:
         bool serverGone = false; ///< Found while paused.
         unsigned pausedChecks = 0;
         bool overflowed = false;
+        size_t delivered = 0; ///< To the owner.
+        /// What a server that answers a resumed fetch of a segment with the whole resource sends before the range.
+        size_t resent = 0;
+        bool statusSeen = false;
         CTransferState::Clock::time_point windowStart = CTransferState::Clock::now();
         curl_off_t windowBytes = 0; ///< What had arrived at `windowStart`.
 
@@ -97,8 +105,10 @@ private:
     Http::CurlHandle makeCurl() const;
     Outcome fetchPlaylist(CURL* curl, CHttpStream& store);
     Outcome fetchSegment(const HlsSegment& segment, const ByteRange& range = {});
+    /// `delivered` takes how much of a segment the owner was given. `resumedAt`: where in its resource a fetch that
+    /// resumes a segment begins.
     Outcome do_download(CURL* curl, const std::string& url, const ByteRange& range, std::string* indexText,
-                        Budget* budget = nullptr);
+                        Budget* budget = nullptr, size_t* delivered = nullptr, size_t resumedAt = 0);
     static size_t wirteDate(char* data, size_t size, size_t count, void* transfer);
     static int progressCallback(void* transfer, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
 
@@ -112,7 +122,8 @@ private:
     // The transfer thread's own.
     Http::CurlHandle m_curl;
     CHttpStream m_httpStream;
-    size_t m_deliveryLeft = 0; ///< What the present delivery of a recording may still bring.
+    size_t m_deliveryLeft = 0;                   ///< What the present delivery of a recording may still bring.
+    std::optional<HlsSegment> m_liveInitSection; ///< The initialisation section that a live stream was given last.
 
     CTransferState m_state;
     std::atomic<bool> m_started = false;

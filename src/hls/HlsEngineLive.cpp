@@ -70,7 +70,15 @@ CHLSClient::Outcome CHLSClient::live_downloadSlice()
     while (const std::optional<HlsSegment> segment = m_httpStream.nextLiveSlice()) {
         HLS_TRACE(INFO, "[play slice]:<%f> %s\r\n", segment->startTime,
                   Infra::maskCredentialsAndQuery(segment->uri).c_str());
-        const Outcome outcome = fetchSegment(*segment);
+        // Fragmented MP4 segments follow their initialisation section, which is given again only when it changes.
+        Outcome outcome = Outcome::Done;
+        if (const auto& section = m_httpStream.initSection(); section && section != m_liveInitSection) {
+            outcome = fetchSegment(*section);
+            if (outcome == Outcome::Done)
+                m_liveInitSection = section;
+        }
+        if (outcome == Outcome::Done)
+            outcome = fetchSegment(*segment);
         if (outcome == Outcome::Failed || outcome == Outcome::TimedOut)
             HLS_TRACE(ERROR, "CHLSClient::run downloadSlice error=%s!\r\n", copyOfErrorText().c_str());
         if (outcome != Outcome::Done)

@@ -2,7 +2,9 @@
 #include "hls/Log.h"
 #include "infra/Text.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -95,12 +97,6 @@ CHLSClient::Outcome CHLSClient::fetchPlaylist(CURL* curl, CHttpStream& store)
         HLS_TRACE(ERROR, "%s\r\n", copyOfErrorText().c_str());
         return store.isTooLong() ? Outcome::Failed : Outcome::Refused;
     }
-    if (store.hasInitSection()) {
-        // Refused before any segment is fetched, rather than delivered as bytes that no parser can read.
-        setErrorText("the playlist's segments are fragmented MP4 (#EXT-X-MAP), which cannot be read");
-        HLS_TRACE(ERROR, "%s\r\n", copyOfErrorText().c_str());
-        return Outcome::Failed;
-    }
     m_duration = store.totalDuration();
     return Outcome::Done;
 }
@@ -130,16 +126,38 @@ CHLSClient::Outcome CHLSClient::fetchSegment(const HlsSegment& segment, const By
         segment.rangeLength ? std::optional(start + *segment.rangeLength - 1) : std::nullopt;
     const ByteRange inResource{start + range.first, range.last ? std::optional(start + *range.last) : end};
     Budget budget{budgetFor(segment.duration), m_deliveryLeft};
-    const Outcome outcome =
-        do_download(m_curl.get(), segmentUrl(m_urlPrefix, segment.uri), inResource, nullptr, &budget);
+    const std::string url = segmentUrl(m_urlPrefix, segment.uri);
+    Outcome outcome = Outcome::Cut;
+    size_t had = 0;
+    for (int tries = 1; outcome == Outcome::Cut; ++tries) {
+        size_t delivered = 0;
+        const ByteRange rest{inResource.first + int64_t(had), inResource.last};
+        // A server that ignores the range of a fetch that resumes sends again all that comes before it.
+        outcome = do_download(m_curl.get(), url, rest, nullptr, &budget, &delivered, had == 0 ? 0 : size_t(rest.first));
+        had += delivered;
+        if (outcome != Outcome::Cut)
+            break;
+        if (tries == kSegmentTries) {
+            setErrorText("segment " + Infra::maskCredentialsAndQuery(segment.uri) + " was cut short " +
+                         std::to_string(tries) + " times: " + copyOfErrorText());
+            HLS_TRACE(ERROR, "%s\r\n", copyOfErrorText().c_str());
+            // A live stream goes on with its next segment. A recording that lost the rest of one is not whole, and
+            // is not given as if it were.
+            outcome = isLive() ? Outcome::Done : Outcome::Failed;
+        } else {
+            HLS_TRACE(WARNING, "download[%s] was cut short after %zu bytes; the rest is fetched again\n",
+                      Infra::maskCredentialsAndQuery(url).c_str(), had);
+        }
+    }
     m_deliveryLeft = budget.delivery;
     return outcome;
 }
 
 CHLSClient::Outcome CHLSClient::do_download(CURL* curl, const std::string& url, const ByteRange& range,
-                                            std::string* indexText, Budget* budget)
+                                            std::string* indexText, Budget* budget, size_t* delivered, size_t resumedAt)
 {
     Transfer transfer{*this, indexText, budget, curl};
+    transfer.resent = resumedAt;
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_RANGE, range.text().c_str());
@@ -147,6 +165,8 @@ CHLSClient::Outcome CHLSClient::do_download(CURL* curl, const std::string& url, 
     const CURLcode code = Http::perform(curl, url);
     // libcurl may report progress while it closes a kept connection, when `transfer` is gone.
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+    if (delivered)
+        *delivered = transfer.delivered;
 
     const std::string where = "download[" + Infra::maskCredentialsAndQuery(url) + "]: ";
     if (transfer.serverGone) {
@@ -171,8 +191,9 @@ CHLSClient::Outcome CHLSClient::do_download(CURL* curl, const std::string& url, 
     }
     const std::string error = where + curl_easy_strerror(code);
     setErrorText(error);
-    // A live stream goes on with its next segment. A recording that lost the rest of one is not whole, and is not
-    // given as if it were.
+    if (code == CURLE_PARTIAL_FILE && delivered)
+        return Outcome::Cut;
+    // A live playlist goes on as far as it came.
     if (code == CURLE_PARTIAL_FILE && isLive())
         return Outcome::Done;
     HLS_TRACE(ERROR, "do_download error[%s]!\r\n", error.c_str());
@@ -244,16 +265,31 @@ size_t CHLSClient::wirteDate(char* data, size_t size, size_t count, void* transf
         current.indexText->append(data, length);
         return length;
     }
+    if (current.resent != 0 && !std::exchange(current.statusSeen, true)) {
+        constexpr long kPartialContent = 206;
+        long status = 0;
+        curl_easy_getinfo(current.curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status == kPartialContent)
+            current.resent = 0;
+    }
+    const size_t resent = std::min(current.resent, length);
+    current.resent -= resent;
+    data += resent;
+    const size_t fresh = length - resent;
+    if (fresh == 0)
+        return length;
+
     Budget& budget = *current.budget;
-    if (length > budget.segment || length > budget.delivery) {
+    if (fresh > budget.segment || fresh > budget.delivery) {
         current.overflowed = true;
         return CURL_WRITEFUNC_ERROR;
     }
-    budget.segment -= length;
-    budget.delivery -= length;
+    budget.segment -= fresh;
+    budget.delivery -= fresh;
+    current.delivered += fresh;
     const HlsClientConfig& config = current.client.m_config;
     const auto before = CTransferState::Clock::now();
-    config.dataCallback(reinterpret_cast<const uint8_t*>(data), length, config.userValue, config.owner);
+    config.dataCallback(reinterpret_cast<const uint8_t*>(data), fresh, config.userValue, config.owner);
     // Nor is the time that the owner holds the bytes.
     current.windowStart += CTransferState::Clock::now() - before;
     return length;

@@ -47,7 +47,7 @@ bool CHttpStream::AddIndex(std::string_view text, float startTime)
 {
     m_segments.clear();
     m_pendingRange.reset();
-    m_initSection = false;
+    m_initSection.reset();
     m_tooLong = false;
     float duration = 0;
     while (!text.empty()) {
@@ -64,7 +64,7 @@ bool CHttpStream::AddIndex(std::string_view text, float startTime)
         } else if (takeTag(line, "#EXT-X-TARGETDURATION:")) {
             m_targetDuration = takeNumber<int>(line).value_or(m_targetDuration);
         } else if (takeTag(line, "#EXT-X-MAP:")) {
-            m_initSection = true;
+            readInitSection(line);
         } else if (takeTag(line, "#EXTINF:")) {
             duration = takeNumber<float>(line).value_or(duration);
         } else if (takeTag(line, "#EXT-X-IF:")) {
@@ -113,6 +113,36 @@ void CHttpStream::addSegment(std::string_view uri, float duration, float startTi
         segment.rangeLength = range->first;
     }
     m_segments.push_back(std::move(segment));
+}
+
+// RFC 8216, 4.3.2.5: URI="<uri>"[,BYTERANGE="<n>[@<o>]"], where a range without an offset starts the resource.
+void CHttpStream::readInitSection(std::string_view attributes)
+{
+    const auto quoted = [attributes](std::string_view name) -> std::optional<std::string_view> {
+        for (size_t at = attributes.find(name); at != std::string_view::npos; at = attributes.find(name, at + 1)) {
+            if (at != 0 && attributes[at - 1] != ',')
+                continue;
+            std::string_view value = attributes.substr(at + name.size());
+            if (!takeTag(value, "=\""))
+                return std::nullopt;
+            const size_t end = value.find('"');
+            return end == std::string_view::npos ? std::nullopt : std::optional(value.substr(0, end));
+        }
+        return std::nullopt;
+    };
+    const std::optional<std::string_view> uri = quoted("URI");
+    if (!uri || uri->empty())
+        return;
+    HlsSegment section{std::string(*uri)};
+    if (std::optional<std::string_view> range = quoted("BYTERANGE")) {
+        const std::optional<int64_t> length = takeNumber<int64_t>(*range);
+        const std::optional<int64_t> offset = takeTag(*range, "@") ? takeNumber<int64_t>(*range) : 0;
+        if (!length || *length <= 0 || !offset || *offset < 0)
+            return;
+        section.rangeOffset = *offset;
+        section.rangeLength = *length;
+    }
+    m_initSection = std::move(section);
 }
 
 void CHttpStream::addKeyPosition(std::string_view values, KeyType type)

@@ -71,9 +71,9 @@ public:
     bool isPastTheEnd(float time) const;
     int targetDuration() const { return m_targetDuration; }
     bool hasEnded() const { return m_endList; }
-    /// Whether the segments need an initialisation section (#EXT-X-MAP): fragmented MP4, which nothing downstream
-    /// reads.
-    bool hasInitSection() const { return m_initSection; }
+    /// The initialisation section (#EXT-X-MAP) that fragmented MP4 segments need before them, as a segment of no
+    /// duration.
+    const std::optional<HlsSegment>& initSection() const { return m_initSection; }
     /// Whether the last playlist was refused for holding more segments than any recording has.
     bool isTooLong() const { return m_tooLong; }
 
@@ -86,10 +86,11 @@ private:
     bool acceptSequence(int sequence);
     void addKeyPosition(std::string_view values, KeyType type);
     void addSegment(std::string_view uri, float duration, float startTime);
+    void readInitSection(std::string_view attributes);
     std::optional<SeekPoint> findIFrameBefore(size_t segmentIndex, size_t positionIndex) const;
 
     bool m_endList = false;
-    bool m_initSection = false;
+    std::optional<HlsSegment> m_initSection;
     bool m_tooLong = false;
     int m_lastSequence = kNoSequence;
     int m_currentSequence = kNoSequence;

@@ -30,7 +30,7 @@ enum class StreamType : int32_t {
     Ts = 12,
     ZVAVLayered = 13, ///< In frame records only: a ZVAV frame with extension 0x94.
     Avi = 14,
-    Mp4 = 15, ///< Detected, never parsed.
+    Mp4 = 15, ///< Only fragmented MP4 gives samples.
     Wav = 17,
     Flv = 18,
     Matroska = 19, ///< Detected, never parsed.

@@ -2,6 +2,7 @@
 
 #include "streamparser/containers/AVIStream.h"
 #include "streamparser/containers/FlvStream.h"
+#include "streamparser/containers/FragmentedMp4Stream.h"
 #include "streamparser/containers/PSStream.h"
 #include "streamparser/containers/RMStream.h"
 #include "streamparser/containers/RTPStream.h"
@@ -44,6 +45,7 @@ constexpr Format kFormats[] = {
 
     {StreamType::Avi, make<CAVIStream>},
     {StreamType::Flv, make<CFlvStream>},
+    {StreamType::Mp4, make<CFragmentedMp4Stream>},
     {StreamType::Ps, make<CPSStream>},
     {StreamType::RealMedia, make<CRMStream>},
     {StreamType::Rtp, make<CRTPStream>},

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 
 #include <ctime>
+#include <filesystem>
 
 namespace Zarvo::Test {
 
@@ -171,6 +172,25 @@ inline Sim::CloudOptions cloudOfZvClip(const VideoOptions& video, const std::str
     outputOf(buildPath("bin/zv-clip") + " --device " + kDevice + " --video " + videoFixture(video) + " " +
              folder.file("clip.zav"));
     return {.streamUrl = streamUrl, .recording = readFile(folder.file("clip.zav")), .encrypted = true};
+}
+
+/// Publishes the HLS recording that ffmpeg makes of `input` (its input and codec arguments) with `segments` (its
+/// segment arguments) as the cloud's recording. The playlist names every file by its path on the cloud, as the cloud's
+/// own playlists do, its initialisation section too.
+inline void publishHls(Service& service, const std::string& input, const std::string& segments)
+{
+    const TempDir folder;
+    outputOf(kFfmpeg + input + " -f hls -hls_time 1 -hls_playlist_type vod -hls_base_url /hls/ " + segments + " " +
+             folder.file("part.m3u8"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        const std::string name = entry.path().filename().string();
+        std::string text(asText(readFile(entry.path().string())));
+        if (name == "part.m3u8") {
+            for (size_t at = text.find("URI=\""); at != std::string::npos; at = text.find("URI=\"", at + 1))
+                text.insert(at + 5, "/hls/");
+        }
+        service.publish(name == "part.m3u8" ? "/recording/index.m3u8" : "/hls/" + name, text);
+    }
 }
 
 inline Picture lastPictureOf(const VideoOptions& video)

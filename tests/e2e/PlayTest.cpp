@@ -146,14 +146,11 @@ TEST(KitPlay, PlaysAndDownloadsACloudRecordingOfTsSegments)
 {
     Screen screen;
     const VideoOptions video = {.frames = 50};
-    const TempDir folder;
-    outputOf(kFfmpeg + "-i " + fixture("-r 25 -i " + videoFixture(video) + " -c copy", "mp4") + " -i " +
-             toneFixture("adts", 16000) + " -c copy -f hls -hls_time 1 -hls_playlist_type vod -hls_base_url /ts/ " +
-             folder.file("part.m3u8"));
     Service service(cloudOf(clipOf(1)));
-    service.publish("/recording/index.m3u8", std::string(asText(readFile(folder.file("part.m3u8")))));
-    for (const std::string segment : {"part0.ts", "part1.ts"})
-        service.publish("/ts/" + segment, std::string(asText(readFile(folder.file(segment)))));
+    publishHls(service,
+               "-i " + fixture("-r 25 -i " + videoFixture(video) + " -c copy", "mp4") + " -i " +
+                   toneFixture("adts", 16000) + " -c copy",
+               "");
     Player player(screen);
     Downloads downloads;
 
@@ -166,6 +163,22 @@ TEST(KitPlay, PlaysAndDownloadsACloudRecordingOfTsSegments)
     EXPECT_LT(difference(player.window.pixels(), pictureOf(videoFixture(video), video.frames - 2)), kSamePicture);
     // The download ends with its input, so it keeps that last picture too.
     EXPECT_EQ(pictureMd5s(downloads.file(1)), pictureMd5s(videoFixture(video)));
+}
+
+TEST(KitPlay, PlaysACloudRecordingOfFragmentedMp4Segments)
+{
+    Screen screen;
+    const VideoOptions video = {.frames = 50};
+    Service service(cloudOf(clipOf(1)));
+    publishHls(service,
+               "-i " + fixture("-r 25 -i " + videoFixture(video) + " -c copy", "mp4") + " -i " +
+                   toneFixture("adts", 16000) + " -c copy -bsf:a aac_adtstoasc",
+               "-hls_segment_type fmp4 -hls_fmp4_init_filename init.mp4");
+    Player player(screen);
+
+    player.kit.playCloud(kToken, kDevice, 1);
+    ASSERT_TRUE(player.await("finished"));
+    EXPECT_LT(difference(player.window.pixels(), pictureOf(videoFixture(video), video.frames - 1)), kSamePicture);
 }
 
 TEST(KitPlay, PausesAndSeeksInAnMp4WhoseNameIsNotUtf8)

@@ -279,6 +279,35 @@ TEST_F(HlsClient, PutsTheIFrameBeforeAPFrameStart)
     EXPECT_EQ(received.get().data, "IIIPpprest");
 }
 
+TEST_F(HlsClient, BeginsARecordingsEveryDeliveryAndALiveStreamWithTheInitialisationSection)
+{
+    serve();
+    publishPlaylist("#EXT-X-MAP:URI=\"init\",BYTERANGE=\"4@2\"\n#EXTINF:2\na\n#EXTINF:2\nb\n");
+    for (const auto& [name, content] :
+         {std::pair{"init", "..INIT.."}, {"new", "NEW"}, {"a", "a"}, {"b", "b"}, {"c", "c"}})
+        cloud->publish("/" + std::string(name), content);
+    config.mode = HlsMode::RecordingDirect;
+    prefix = cloud->url("/");
+    start();
+    ASSERT_TRUE(await(HLS_DOWNLOAD_END));
+    EXPECT_EQ(received.get().data, "INITab");
+    ASSERT_EQ(hls_client_seek(client, 3), 0);
+    ASSERT_TRUE(await(HLS_DOWNLOAD_END, 2));
+    EXPECT_EQ(received.get().data, "INITb");
+    stop();
+
+    // A live stream has it again only when it changes.
+    publishPlaylist("#EXT-X-MEDIA-SEQUENCE:1\n#EXT-X-MAP:URI=\"init\"\na\nb\n");
+    prefix = cloud->authority();
+    startLive(10ms);
+    ASSERT_TRUE(awaitData("..INIT..ab"));
+    publishPlaylist("#EXT-X-MEDIA-SEQUENCE:2\n#EXT-X-MAP:URI=\"init\"\nb\nc\n");
+    ASSERT_TRUE(awaitData("..INIT..abc"));
+    publishPlaylist("#EXT-X-MEDIA-SEQUENCE:3\n#EXT-X-MAP:URI=\"new\"\nc\na\n#EXT-X-ENDLIST\n");
+    ASSERT_TRUE(await(HLS_DOWNLOAD_END));
+    EXPECT_EQ(received.get().data, "..INIT..abcNEWa");
+}
+
 TEST_F(HlsClient, HonoursASeekThatComesWithTheFirstOrTheLastBytes)
 {
     const auto frames = clipFrames();
@@ -424,19 +453,52 @@ TEST_F(HlsClient, RefusesAWrongCertificateAndLogsNoCredentials)
     EXPECT_THAT(logged.get(), testing::AllOf(HasSubstr("wrong.localhost"), Not(HasSubstr("hunter2"))));
 }
 
-TEST_F(HlsClient, FollowsRedirectsAndFailsARecordingWhoseSegmentIsCutShort)
+TEST_F(HlsClient, FollowsRedirectsAndFailsARecordingWhoseSegmentIsCutShortAtEveryTry)
 {
     serve();
     publishPlaylist("#EXTINF:1\nmoved\ncut\nmoved\n");
-    cloud->publish("/cut", "abcdef");
+    cloud->publish("/cut", "abcdefghij");
     cloud->publish("/elsewhere", "XYZ");
     cloud->inject("cut", {.cutAfter = 2});
     cloud->inject("moved", {.status = 302, .location = "/elsewhere"});
     start();
     ASSERT_TRUE(await(HLS_DOWNLOAD_FAILD)) << hls_client_get_error(client);
-    EXPECT_EQ(received.get().data, "XYZab");
-    EXPECT_THAT(hls_client_get_error(client), HasSubstr("partial file"));
+    // Each try takes up where the one before was cut.
+    EXPECT_EQ(received.get().data, "XYZabcdef");
+    EXPECT_THAT(hls_client_get_error(client),
+                testing::AllOf(HasSubstr("segment cut was cut short 3 times"), HasSubstr("partial file")));
     EXPECT_THAT(stop(), ElementsAre(HLS_DOWNLOAD_BEGIN, HLS_DOWNLOAD_FAILD, HLS_DOWNLOAD_ABORT));
+}
+
+TEST_F(HlsClient, FetchesTheRestOfASegmentThatWasCutShortOnce)
+{
+    serve();
+    publishPlaylist("#EXTINF:1\na\n#EXTINF:1\n#EXT-X-BYTERANGE:6@2\nranged\n#EXTINF:1\ncut\n#EXTINF:1\na\n");
+    cloud->publish("/a", "A");
+    cloud->publish("/ranged", "..abcdef..");
+    cloud->publish("/cut", "ghijkl");
+    config.mode = HlsMode::RecordingDirect;
+    prefix = cloud->url("/");
+    // The second server answers a range with the whole file.
+    for (const bool ignoresRange : {false, true}) {
+        cloud->clearFaults();
+        cloud->inject("/", {.ignoresRange = ignoresRange});
+        cloud->inject("/a", {});
+        cloud->inject("/ranged", {});
+        cloud->inject("/ranged", {.cutAfter = 2, .times = 1});
+        cloud->inject("/cut", {.cutAfter = 3, .times = 1});
+        start();
+        ASSERT_TRUE(await(HLS_DOWNLOAD_END)) << hls_client_get_error(client);
+        EXPECT_EQ(received.get().data, "AabcdefghijklA") << ignoresRange;
+        EXPECT_THAT(stop(), ElementsAre(HLS_DOWNLOAD_BEGIN, HLS_DOWNLOAD_END, HLS_DOWNLOAD_ABORT));
+    }
+    std::vector<std::string> ranges;
+    for (const Sim::CloudRequest& request : cloud->requests("/ranged"))
+        ranges.push_back(request.range);
+    for (const Sim::CloudRequest& request : cloud->requests("/cut"))
+        ranges.push_back(request.range);
+    EXPECT_THAT(ranges, ElementsAre("bytes=2-7", "bytes=4-7", "bytes=2-7", "bytes=4-7", "bytes=0-", "bytes=3-",
+                                    "bytes=0-", "bytes=3-"));
 }
 
 TEST_F(HlsClient, DownloadsSynchronouslyAfterTellingTheDuration)

@@ -68,6 +68,23 @@ TEST(Playlist, PlacesEachSegmentInTheByteRangeThatPrecedesIt)
     EXPECT_EQ(segmentsOf(store), expected);
 }
 
+TEST(Playlist, ReadsTheInitialisationSectionAndItsByteRange)
+{
+    const std::vector<std::pair<std::string, std::optional<HlsSegment>>> cases = {
+        {"URI=\"init.mp4\"", HlsSegment{"init.mp4"}},
+        {"BYTERANGE=\"10@5\",URI=\"all.mp4\"", HlsSegment{"all.mp4", 0, 0, {}, 5, 10}},
+        {"URI=\"all.mp4\",BYTERANGE=\"10\"", HlsSegment{"all.mp4", 0, 0, {}, 0, 10}},
+        {"URI=init.mp4", std::nullopt},
+        {"URI=\"all.mp4\",BYTERANGE=\"0@5\"", std::nullopt},
+        {"XURI=\"init.mp4\"", std::nullopt},
+    };
+    for (const auto& [attributes, expected] : cases) {
+        CHttpStream store;
+        ASSERT_TRUE(store.AddIndex("#EXT-X-MAP:" + attributes + "\n#EXTINF:1\na\n", 0));
+        EXPECT_EQ(store.initSection(), expected) << attributes;
+    }
+}
+
 TEST(Playlist, RefusesOnlyARepeatedMediaSequence)
 {
     CHttpStream store;

@@ -854,6 +854,38 @@ std::vector<Case> printedRefusals()
 
 std::vector<Case> peerProgramStreams(const std::vector<Case>& cases);
 
+/// Fragmented MP4, as HLS and DASH segments carry it, from both muxers.
+std::vector<Case> fragmentedMp4()
+{
+    const std::vector<std::string> everyTarget = {"mp4", "mp464", "mp4noseek", "mov",  "mov64", "wav",
+                                                  "asf", "avi",   "flv",       "zvps", "ts",    "ps"};
+    const std::string fragmented = " -movflags frag_keyframe+delay_moov+default_base_moof -f mp4";
+    const Source h264 = ffmpeg("H264WithB_25_Aac_FragmentedMp4", "mp4",
+                               kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -c:a aac" + fragmented);
+    const Source ntsc =
+        ffmpeg("H264WithB_30000_1001_Mp3_FragmentedMp4", "mp4",
+               kPictures + "30000/1001" + kTone + "44100 -c:v libx264 -bf 2 -c:a libmp3lame" + fragmented);
+    const Source h265 =
+        ffmpeg("H265_25_Aac_FragmentedMp4", "mp4",
+               kPictures + "25" + kTone + "48000 -c:v libx265 -x265-params log-level=none -c:a aac" + fragmented);
+    const Source gstreamer = {"GStreamerH264WithB_25_Aac_FragmentedMp4", "mp4",
+                              kGStreamerPictures + "bframes=2 ! h264parse ! mux. audiotestsrc num-buffers=94 "
+                                                   "samplesperbuffer=1024 ! audio/x-raw,rate=48000 ! voaacenc ! "
+                                                   "aacparse ! mux. mp4mux name=mux fragment-duration=500 ! "
+                                                   "filesink location=",
+                              true};
+    std::vector<Case> cases;
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    for (const Source& source : {h264, ntsc})
+        add(row(source, everyTarget));
+    // GStreamer's fragments have no edit list, so the sound begins 80 ms before the first picture: GStreamer drops that
+    // much of it from any TS, FLV or program stream of such a source (ffmpeg's own TS of it too), and the MP4 writer
+    // starts it at the first picture.
+    add(row(gstreamer, {"wav", "avi", "asf"}));
+    add(row(h265, everyTarget, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "avi", "flv"}));
+    return cases;
+}
+
 std::vector<Case> allCases()
 {
     const std::vector<std::string> mp4s = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
@@ -885,6 +917,7 @@ std::vector<Case> allCases()
     add(moviesAndTheirSources());
     add(writersTiming());
     add(everyMuxersCodecsAndRates());
+    add(fragmentedMp4());
     add(soundDecodedOrToldOf());
     add(soundOfEveryFormat());
     add(picturesNamedByTheirCodec());

@@ -2,6 +2,8 @@
 #include "streamconvertor/OutsideComponents.h"
 #include "streamconvertor/components/ConvertorComponent.h"
 
+#include <filesystem>
+
 namespace Zarvo::Test {
 namespace {
 
@@ -106,6 +108,55 @@ TEST(StreamToStream, RunsTheApplicationsComponentsAndGivesThemMpegAudio)
     append(sound, out.view().subspan(1));
     const TempDir dir;
     EXPECT_EQ(samplesOf(dir.write("sound.mp2", sound)).size(), 2 * 1152);
+}
+
+/// Keeps the frames alone, so that the output is a bare stream of what the converter packs.
+class BarePacker : public TConvertorComponent<IStreamPackage> {
+    bool packFrame(ByteView frame, const OptionMap&, Memory::CPacket& out) override
+    {
+        out.setUsedSize(0);
+        return out.append(frame) == frame.size();
+    }
+};
+
+// Nothing in these streams says where the sound ends within its last frame of 72 ms: it ends at the frame's border
+// nearest to the source's end. A last frame that is nearly empty, filled out with silence, would make the sound 70 ms
+// too long; one that is left out when nearly full, 70 ms too short.
+TEST(StreamToStream, MpegAudioOfTheApplicationsComponentsLastsAsLongAsTheSoundInBothPlayers)
+{
+    const Provided<IStreamParser, OneFrameParser> parser;
+    const Provided<IStreamPackage, BarePacker> packer;
+    const Bytes alaw = readFile(toneFixture("alaw", 8000, 3));
+    // At 16 kHz their last frames hold 32, 570, 896 and 1140 of 1152 samples.
+    for (const size_t samples : {15568, 15837, 16000, 16122}) {
+        const auto converter = converterTo<IStreamToStream>("PS_NEW");
+        Bytes sound;
+        const auto take = [&] {
+            Memory::CPacket out(10'000);
+            out.setUsedSize(0); // Stays so when nothing is packed.
+            ASSERT_TRUE(converter->convertBuffered(out));
+            append(sound, out.view());
+        };
+        for (size_t at = 0; at < samples; at += 320) {
+            ASSERT_TRUE(converter->appendData(fromHex("41 1c")));
+            ASSERT_TRUE(converter->appendData(ByteView(alaw).subspan(at, std::min<size_t>(320, samples - at))));
+            take();
+        }
+        ASSERT_TRUE(converter->inputEnd());
+        take();
+
+        const TempDir dir;
+        const std::string path = dir.write("sound.mp2", sound);
+        const double source = double(samples) / 8000;
+        double probed = 0;
+        for (const double count : probedNumbers(path, "-show_entries frame=nb_samples"))
+            probed += count / 16000;
+        EXPECT_NEAR(probed, source, 0.04) << samples;
+        outputOf("gst-launch-1.0 -q filesrc location=" + path +
+                 " ! decodebin ! audioconvert ! audio/x-raw,format=S16LE,channels=1,rate=16000 ! filesink location=" +
+                 dir.file("decoded"));
+        EXPECT_NEAR(double(std::filesystem::file_size(dir.file("decoded"))) / (2 * 16000), source, 0.04) << samples;
+    }
 }
 
 } // namespace
