@@ -1437,6 +1437,109 @@ TEST_P(PackerConformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     expectDecodedByGStreamer(output, file);
 }
 
+/// The sources of the conversion table, into the packers' program streams. Sound that neither carries as it is goes
+/// out refused; the peers' G.711 is A-law at 8 kHz.
+std::vector<PackerCase> packersProgramStreams()
+{
+    using enum StreamPackage::ContainerType;
+    using enum Outcome;
+    struct Expected {
+        Outcome standard;
+        /// None where ffprobe misreads the output: it takes it for MP4 (x264's option text), or, for GStreamer's bare
+        /// MPEG-4, whose pictures the parser steps by 3599 ticks, the whole milliseconds of the flavour's clock put the
+        /// pictures a frame short.
+        std::optional<Outcome> gays;
+    };
+    const std::map<std::string, Expected> expected = {
+        {"BareMpeg2_25", {Converts, Converts}},
+        {"BareMpeg4_30000_1001", {Converts, Converts}},
+        {"GStreamerBareMpeg2_25", {Converts, Converts}},
+        {"GStreamerH264WithB_25_Aac_Flv", {Converts, Converts}},
+        {"GStreamerH264WithB_25_Aac_Ps", {Converts, Converts}},
+        {"GStreamerH264WithB_25_Aac_Ts", {Converts, Converts}},
+        {"GStreamerH264WithB_30000_1001_Mp3_Ts", {Converts, Converts}},
+        {"GStreamerH264WithB_Variable_Aac_Flv", {Converts, Converts}},
+        {"GStreamerH264WithB_Variable_Aac_Ps", {Converts, Converts}},
+        {"GStreamerH264WithB_Variable_Aac_Ts", {Converts, Converts}},
+        {"GStreamerH264_25_Aac_Avi", {Converts, Converts}},
+        {"GStreamerH264_25_Mp3_Avi", {Converts, Converts}},
+        {"GStreamerH264_25_Mp3_Flv", {Converts, Converts}},
+        {"GStreamerH264_60_Aac_Flv", {Converts, Converts}},
+        {"GStreamerH264_60_Mp2_Ps", {Converts, Converts}},
+        {"GStreamerH265_25_Aac_Ts", {Converts, Converts}},
+        {"GStreamerMpeg2_25_Mp2_Ts", {Converts, Converts}},
+        {"GStreamerMpeg2_25_Ps", {Converts, Converts}},
+        {"GStreamerMpeg4_25_Avi", {Converts, Converts}},
+        {"GStreamerMpeg4_25_Mp3_AviSoundFirst", {Converts, Converts}},
+        {"H264WithB_30000_1001_Aac_Flv", {Converts, Converts}},
+        {"H264WithB_Variable_Aac_Flv", {Converts, Converts}},
+        {"H264WithB_Variable_Aac_Ts", {Converts, Converts}},
+        {"H264_25_Mp3_Flv", {Converts, Converts}},
+        {"H264_30000_1001_Aac_Avi", {Converts, Converts}},
+        {"Mpeg2WithB_25_Mp2_PsWithoutMap", {Converts, Converts}},
+        {"Mpeg2WithB_25_Mp2_Ts", {Converts, Converts}},
+        {"Mpeg2_25_Mp2_PsWithoutMap", {Converts, Converts}},
+        {"Mpeg4_25_Aac_Ts", {Converts, Converts}},
+        {"Mpeg4_25_Mp2_PsWithoutMap", {Converts, Converts}},
+        {"GStreamerBareMpeg4_25", {Converts, std::nullopt}},
+        {"H264_25_Aac_Avi", {Converts, std::nullopt}},
+        {"GStreamerH264_25_Pcm24_Avi", {LeavesSoundOut, LeavesSoundOut}},
+        {"GStreamerH264_25_Pcm_Flv", {LeavesSoundOut, LeavesSoundOut}},
+        {"H264_25_Ac3_Ts", {LeavesSoundOut, LeavesSoundOut}},
+        {"H264_25_Dts_Ts", {LeavesSoundOut, LeavesSoundOut}},
+        {"H264_25_SwfAdpcm_Flv", {LeavesSoundOut, LeavesSoundOut}},
+        {"Mpeg4_25_Ac3_Avi", {LeavesSoundOut, LeavesSoundOut}},
+        {"Mpeg4_25_ImaAdpcm_Avi", {LeavesSoundOut, LeavesSoundOut}},
+        {"Mpeg4_25_MsAdpcm_Avi", {LeavesSoundOut, LeavesSoundOut}},
+        {"Mpeg4_60_Pcm_Avi", {LeavesSoundOut, LeavesSoundOut}},
+        {"H264_25_Float_Avi", {LeavesSoundOut, std::nullopt}},
+        {"H264_25_Pcm24_Avi", {LeavesSoundOut, std::nullopt}},
+        {"H264_25_Pcm32_Avi", {LeavesSoundOut, std::nullopt}},
+        {"H264_25_Ulaw_Avi", {LeavesSoundOut, std::nullopt}},
+        // GStreamer's AVI puts the A-law ahead of the pictures.
+        {"GStreamerH264_25_Alaw_Avi", {LeavesSoundOut, CarriesG711}},
+        {"GStreamerH264_25_Alaw_Flv", {LeavesSoundOut, CarriesG711}},
+        {"GStreamerH264_30000_1001_Alaw_Avi", {LeavesSoundOut, CarriesG711}},
+        {"H264_25_Alaw_Flv", {LeavesSoundOut, CarriesG711}},
+        {"GStreamerJpeg_25_Pcm_Avi", {Refuses, Refuses}},
+        {"Jpeg_25_Avi", {Refuses, Refuses}},
+        {"SorensonH263_25_Flv", {Refuses, Refuses}},
+    };
+    std::vector<PackerCase> cases;
+    std::vector<std::string> seen;
+    for (const Case& each : allCases()) {
+        const auto found = expected.find(each.source.name);
+        if (found == expected.end() || std::ranges::find(seen, each.source.name) != seen.end())
+            continue;
+        seen.push_back(each.source.name);
+        cases.push_back({each.source, PsStandard, found->second.standard});
+        if (found->second.gays)
+            cases.push_back({each.source, PsGays, *found->second.gays});
+    }
+    // µ-law goes as A-law.
+    const Source ulaw = {"GStreamerH264_25_Ulaw_Avi", "avi",
+                         kGStreamerPictures + "bframes=0 ! h264parse ! mux. " + kGStreamerSound +
+                             "rate=8000 ! mulawenc ! mux. avimux name=mux ! filesink location=",
+                         true};
+    cases.push_back({ulaw, PsStandard, LeavesSoundOut});
+    cases.push_back({ulaw, PsGays, CarriesG711});
+    // Matroska keeps a rate that varies, and shows the pictures of decode times that hide their reordering in order.
+    const std::vector<std::string> matroska = {
+        "H264WithB_Variable_Aac_Ts",          "H264WithB_Variable_Aac_Flv",
+        "GStreamerH264WithB_Variable_Aac_Ts", "GStreamerH264WithB_Variable_Aac_Flv",
+        "GStreamerH264WithB_Variable_Aac_Ps", "GStreamerH264WithB_25_Aac_Flv",
+        "GStreamerH264WithB_25_Aac_Ps"};
+    seen.clear();
+    for (const Case& each : allCases()) {
+        if (std::ranges::find(matroska, each.source.name) == matroska.end() ||
+            std::ranges::find(seen, each.source.name) != seen.end())
+            continue;
+        seen.push_back(each.source.name);
+        cases.push_back({each.source, Matroska, LeavesSoundOut});
+    }
+    return cases;
+}
+
 std::vector<PackerCase> packersOnlyAnApplicationReaches()
 {
     using enum StreamPackage::ContainerType;
@@ -1471,6 +1574,7 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
     for (const StreamPackage::ContainerType type : {Matroska, PsStandard, PsGays})
         cases.push_back({kBareMpeg4WithB, type});
     cases.push_back({kMpeg4, FlvStream, Outcome::Refuses});
+    std::ranges::copy(packersProgramStreams(), std::back_inserter(cases));
     return cases;
 }
 

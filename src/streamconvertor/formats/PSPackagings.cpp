@@ -177,41 +177,15 @@ std::optional<CPeerSoundTrack::Frames> CPeerSoundTrack::encode(const ParserFrame
 {
     observe(frame);
     const ByteView payload = frame.payloadBytes();
-    switch (m_streamType) {
-    case MpegStreamType::Aac: {
-        uint64_t samples = 0;
-        int rate = 0;
-        for (ByteView rest = payload; const auto header = MediaBase::parseAdtsHeader(rest);) {
-            if (header->frameSize == 0 || header->frameSize > rest.size())
-                break;
-            rate = MediaBase::aacSampleRate(header->config.samplingFrequencyIndex);
-            samples += MediaBase::kAacSamplesPerFrame;
-            rest = rest.subspan(header->frameSize);
-        }
-        return Frames{payload, rate > 0 ? std::optional(samples * kMpegTicksPerSecond / rate) : std::nullopt};
-    }
-    case MpegStreamType::MpegAudio: {
-        uint64_t ticks = 0;
-        for (ByteView rest = payload; const auto header = MediaBase::parseMpegAudioHeader(rest);) {
-            if (header->frameSize == 0 || header->frameSize > rest.size() || header->sampleRate == 0)
-                break;
-            ticks += uint64_t{header->samples} * kMpegTicksPerSecond / header->sampleRate;
-            rest = rest.subspan(header->frameSize);
-        }
-        return Frames{payload, ticks > 0 ? std::optional(ticks) : std::nullopt};
-    }
-    case MpegStreamType::G711:
-        break;
-    default:
-        return Frames{payload, std::nullopt};
-    }
+    if (m_streamType != MpegStreamType::G711)
+        return Frames{payload, StreamPackage::soundTicks(m_streamType, payload)};
     // The map's G.711 is A-law.
     const ByteView sound = frame.encodeType == EncodeType::G711A && frame.sampleRate == CAudioToG711A::kSampleRate
                                ? payload
                                : m_alaw.encode(frame).value_or(ByteView());
     if (sound.empty())
         return std::nullopt;
-    return Frames{sound, sound.size() * kMpegTicksPerSecond / CAudioToG711A::kSampleRate};
+    return Frames{sound, StreamPackage::soundTicks(m_streamType, sound)};
 }
 
 void CPeerSoundTrack::observe(const ParserFrameInfo& frame)
@@ -219,22 +193,6 @@ void CPeerSoundTrack::observe(const ParserFrameInfo& frame)
     m_seen = true;
     // G.711 of every rate, and all that becomes it, is named G.711.
     m_streamType = StreamPackage::soundStreamType(frame.encodeType);
-}
-
-uint64_t CPeerSoundClock::next(const ParserFrameInfo& frame, const CPeerSoundTrack::Frames& sound,
-                               std::optional<int64_t> firstDecodeTime, uint64_t origin, uint64_t latest)
-{
-    // Sound that the source puts before the first picture starts with it: players cut what comes before.
-    const bool timed = firstDecodeTime && frame.presentationTime >= 0;
-    const uint64_t offset =
-        timed ? static_cast<uint64_t>(std::max<int64_t>(frame.presentationTime - *firstDecodeTime, 0)) : 0;
-    if (!sound.ticks)
-        return timed ? origin + offset : latest;
-    const uint64_t start = m_start.value_or(origin + offset);
-    m_start = start;
-    const uint64_t time = start + m_length;
-    m_length += *sound.ticks;
-    return time;
 }
 
 void CGDPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter& out)
@@ -279,7 +237,8 @@ void CGDPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& ou
     // Without the source's times, the sound starts where the first picture is decoded, as players that hold pictures
     // back to reorder them play it.
     const uint64_t origin = m_writer.originPts() - m_heldBack.value_or(0);
-    const uint64_t pts = m_soundClock.next(frame, *sound, m_firstDecodeTime, origin, m_writer.pts());
+    const uint64_t pts =
+        m_soundClock.next(frame.presentationTime, sound->ticks, m_firstDecodeTime, origin, m_writer.pts());
     m_soundWritten = true;
     // Ahead of the pictures that wait, the clock stands where they begin.
     if (m_waiting.holding())
@@ -354,7 +313,9 @@ void CGAYSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& ou
         return;
     if (!std::exchange(m_soundWritten, true))
         writeHeaders(out);
-    writeAudioPackets(out, sound->data, m_soundClock.next(frame, *sound, m_firstDecodeTime, 0, m_presentationTime));
+    writeAudioPackets(
+        out, sound->data,
+        m_soundClock.next(frame.presentationTime, sound->ticks, m_firstDecodeTime, 0, m_presentationTime));
 }
 
 void CGAYSPackaging::writeHeaders(ByteWriter& out) const

@@ -95,21 +95,6 @@ private:
     MediaBase::MpegStreamType m_streamType = MediaBase::MpegStreamType::G711;
 };
 
-/// Where the sound of "gdps" and "gaysps" goes on a clock of 90 kHz: its first frame as far from the first picture as
-/// the source has it, the rest one after the other by their lengths. One thread at a time.
-class CPeerSoundClock {
-public:
-    /// `firstDecodeTime` is the source's time at which the first picture is decoded, where it has one, and `origin`
-    /// the time stamp of that moment on the flavour's clock; sound of a length that its codec does not tell goes to
-    /// `latest`.
-    uint64_t next(const StreamParser::ParserFrameInfo& frame, const CPeerSoundTrack::Frames& sound,
-                  std::optional<int64_t> firstDecodeTime, uint64_t origin, uint64_t latest);
-
-private:
-    std::optional<uint64_t> m_start;
-    uint64_t m_length = 0; ///< Of all the sound since the start.
-};
-
 /// "gdps": no system header, and video packets padded to whole words.
 class CGDPSPackaging : public IPSPackaging {
 public:
@@ -132,7 +117,7 @@ private:
     std::optional<int64_t> m_firstDecodeTime; ///< On the source's clock, where it has one.
     std::optional<uint32_t> m_heldBack;       ///< Ticks of pictures that a decoder holds back, for untimed pictures.
     CPeerSoundTrack m_sound;
-    CPeerSoundClock m_soundClock;
+    StreamPackage::CPeerSoundClock m_soundClock;
     bool m_soundWritten = false;
     StreamPackage::CWaitingPictures m_waiting; ///< While the first sound, due before them, is encoded.
 };
@@ -158,7 +143,7 @@ private:
     std::optional<uint32_t> m_heldBack; ///< Ticks of pictures that a decoder holds back, for untimed pictures.
     bool m_soundWritten = false;
     CPeerSoundTrack m_sound;
-    CPeerSoundClock m_soundClock;
+    StreamPackage::CPeerSoundClock m_soundClock;
 };
 
 } // namespace Zarvo::StreamConvertor

@@ -57,27 +57,25 @@ int CMkvPacket::InputFrame(const PackageFrameInfo& frame)
     if (!m_track)
         return kOk;
 
-    // Blocks go in the order decoded; each is shown as much later than the first as the source has it.
+    // Blocks go in the order decoded, by the source's decode times where they can be trusted; each is shown as much
+    // later than the first as the source has it.
     constexpr int64_t kTicksPerMs = 90;
-    const int64_t shownAfter = frame.statesReordering() ? frame.presentationTime - frame.decodeTime : 0;
+    if (!m_firstShownAfter && frame.hidesReordering())
+        m_firstDecodeTime = frame.decodingBegins();
+    const int64_t decoded = m_clock.timeOf(frame);
+    int64_t shownAfter = frame.statesReordering() ? frame.presentationTime - frame.decodeTime : 0;
+    if (m_firstDecodeTime && frame.presentationTime >= 0)
+        shownAfter = std::max<int64_t>(frame.presentationTime - *m_firstDecodeTime - decoded, 0);
     m_firstShownAfter = m_firstShownAfter.value_or(shownAfter);
-    const auto shownMs = static_cast<uint64_t>(
-        std::max<int64_t>(static_cast<int64_t>(m_clock.now()) + (shownAfter - *m_firstShownAfter) / kTicksPerMs, 0));
-    enterClusterFor(m_clock.now());
+    const auto decodedMs = static_cast<uint64_t>(std::max<int64_t>(decoded, 0) / kTicksPerMs);
+    const auto shownMs =
+        static_cast<uint64_t>(std::max<int64_t>(decoded + shownAfter - *m_firstShownAfter, 0) / kTicksPerMs);
+    enterClusterFor(decodedMs);
     if (isKeyFrame)
         m_cues.push_back({shownMs, m_cluster->position, m_cluster->dataSize});
     if (isKeyFrame || isPredictedPicture(frame.frameSubtype))
         writeBlock(picture, isKeyFrame, shownMs, room);
     writeInSegment(m_cluster->position, mkvClusterHeader(m_cluster->dataSize));
-
-    if (frame.frameRate != 0)
-        m_frameRate = frame.frameRate;
-    // A length that the stream states is exact where the rate, in whole frames a second, is not.
-    constexpr uint64_t kTicksPerSecond = 90000;
-    if (frame.frameDuration != 0)
-        m_clock.advance(frame.frameDuration, kTicksPerSecond);
-    else
-        m_clock.advance(1, m_frameRate);
     return kOk;
 }
 

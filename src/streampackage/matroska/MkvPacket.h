@@ -1,8 +1,8 @@
 #pragma once
 
 #include "streampackage/CallerBlock.h"
-#include "streampackage/MediaClock.h"
 #include "streampackage/Package.h"
+#include "streampackage/PictureClock.h"
 #include "streampackage/matroska/MkvElements.h"
 
 #include <mutex>
@@ -46,9 +46,11 @@ private:
     std::optional<MkvTrack> m_track;
     std::optional<Cluster> m_cluster; ///< The last one.
     std::vector<MkvCue> m_cues;
-    CMediaClock m_clock{CMediaClock::kMilliseconds};
-    uint32_t m_frameRate = StreamParser::kDefaultFrameRate; ///< The last that a picture stated.
+    CPictureClock m_clock;
     std::optional<int64_t> m_firstShownAfter; ///< Ticks between the first picture's decoding and its showing.
+    /// On the source's clock, where the decode times hide the reordering and pictures are shown by their presentation
+    /// times alone.
+    std::optional<int64_t> m_firstDecodeTime;
 };
 
 } // namespace Zarvo::StreamPackage

@@ -1,5 +1,7 @@
 #include "streampackage/ps/GaysPsPacket.h"
 
+#include "mediabase/G711.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -12,6 +14,7 @@ void CGaysPsPacket::PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out)
     writeHeaders(out);
     // Readers take the first time behind a pack's header for the start: the picture opens a pack of its own.
     writePicture(frame, out);
+    releaseSound(out);
 }
 
 void CGaysPsPacket::PackFrame(const PackageFrameInfo& frame, ByteWriter& out)
@@ -19,6 +22,7 @@ void CGaysPsPacket::PackFrame(const PackageFrameInfo& frame, ByteWriter& out)
     m_writer.nextPicture(frame.frameDuration);
     nextTimes(frame);
     writePicture(frame, out);
+    releaseSound(out);
 }
 
 void CGaysPsPacket::nextTimes(const PackageFrameInfo& frame)
@@ -49,25 +53,44 @@ void CGaysPsPacket::writePicture(const PackageFrameInfo& frame, ByteWriter& out)
 
 bool CGaysPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
 {
-    const MpegStreamType type = soundStreamType(frame.encodeType);
-    const bool carried = type != MpegStreamType::G711 || frame.encodeType == EncodeType::G711U ||
-                         (frame.encodeType == EncodeType::G711A && frame.sampleRate == 8000);
-    if (!carried)
+    const bool g711 = frame.encodeType == EncodeType::G711A || frame.encodeType == EncodeType::G711U;
+    if (soundStreamType(frame.encodeType) == MpegStreamType::G711 &&
+        !(g711 && frame.sampleRate == kPeerG711Rate && frame.channels <= 1))
         return false;
-    // Readers take the sound for what the map names when its first packet comes.
-    if (std::exchange(m_soundType, type) != type)
-        writeHeaders(out);
-    // Sound with the source's times keeps its distance to the first picture's decoding, up to its start; other sound
-    // goes with the latest picture.
-    uint64_t pts = m_times ? m_times->second : m_writer.ticks();
-    if (m_firstDecodeTime && *m_firstDecodeTime >= 0 && frame.presentationTime >= 0)
-        pts = static_cast<uint64_t>(std::max<int64_t>(frame.presentationTime - *m_firstDecodeTime, 0));
-    writeAudioPackets(out, frame.payload(), pts);
+    m_soundBeforePictures.pass(frame, m_firstDecodeTime.has_value(),
+                               [&](const PackageFrameInfo& sound) { writeSound(sound, out); });
     return true;
 }
 
-void CGaysPsPacket::writeHeaders(ByteWriter& out) const
+void CGaysPsPacket::releaseSound(ByteWriter& out)
 {
+    m_soundBeforePictures.release([&](const PackageFrameInfo& sound) { writeSound(sound, out); });
+}
+
+void CGaysPsPacket::writeSound(const PackageFrameInfo& frame, ByteWriter& out)
+{
+    const MpegStreamType type = soundStreamType(frame.encodeType);
+    // Readers take the sound for what the map names when its first packet comes.
+    if (std::exchange(m_soundType, type) != type || !m_wroteHeaders)
+        writeHeaders(out);
+    // The peers' G.711 is A-law.
+    ByteView sound = frame.payload();
+    if (frame.encodeType == EncodeType::G711U) {
+        m_alaw.resize(sound.size());
+        std::ranges::transform(sound, m_alaw.begin(),
+                               [](uint8_t code) { return MediaBase::linearToAlaw(MediaBase::ulawToLinear(code)); });
+        sound = m_alaw;
+    }
+    const std::optional<int64_t> firstDecodeTime =
+        m_firstDecodeTime && *m_firstDecodeTime >= 0 ? m_firstDecodeTime : std::nullopt;
+    const uint64_t latest = m_times ? m_times->second : m_writer.ticks();
+    writeAudioPackets(out, sound,
+                      m_soundClock.next(frame.presentationTime, soundTicks(type, sound), firstDecodeTime, 0, latest));
+}
+
+void CGaysPsPacket::writeHeaders(ByteWriter& out)
+{
+    m_wroteHeaders = true;
     CGaysPsWriter::writePackHeader(out, packTicks());
     writeSystemHeader(out);
     writeFixedStreamMap(out, m_writer.format(), peerVideoType(m_writer.format().codec), m_soundType);

@@ -1,5 +1,7 @@
 #include "streampackage/ps/ProgramStream.h"
 
+#include "mediabase/Adts.h"
+#include "mediabase/MpegAudio.h"
 #include "mediabase/NalUnits.h"
 
 namespace Zarvo::StreamPackage {
@@ -65,6 +67,39 @@ MpegStreamType soundStreamType(EncodeType codec)
         return MpegStreamType::G7221;
     default:
         return MpegStreamType::G711;
+    }
+}
+
+std::optional<uint64_t> soundTicks(MpegStreamType type, ByteView sound)
+{
+    using MediaBase::kMpegTicksPerSecond;
+    switch (type) {
+    case MpegStreamType::Aac: {
+        uint64_t samples = 0;
+        int rate = 0;
+        for (ByteView rest = sound; const auto header = MediaBase::parseAdtsHeader(rest);) {
+            if (header->frameSize == 0 || header->frameSize > rest.size())
+                break;
+            rate = MediaBase::aacSampleRate(header->config.samplingFrequencyIndex);
+            samples += MediaBase::kAacSamplesPerFrame;
+            rest = rest.subspan(header->frameSize);
+        }
+        return rate > 0 ? std::optional(samples * kMpegTicksPerSecond / rate) : std::nullopt;
+    }
+    case MpegStreamType::MpegAudio: {
+        uint64_t ticks = 0;
+        for (ByteView rest = sound; const auto header = MediaBase::parseMpegAudioHeader(rest);) {
+            if (header->frameSize == 0 || header->frameSize > rest.size() || header->sampleRate == 0)
+                break;
+            ticks += uint64_t{header->samples} * kMpegTicksPerSecond / header->sampleRate;
+            rest = rest.subspan(header->frameSize);
+        }
+        return ticks > 0 ? std::optional(ticks) : std::nullopt;
+    }
+    case MpegStreamType::G711:
+        return sound.size() * kMpegTicksPerSecond / kPeerG711Rate;
+    default:
+        return std::nullopt;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "streampackage/PackageRecords.h"
 
 #include <functional>
+#include <optional>
 
 namespace Zarvo::StreamPackage {
 
@@ -27,6 +28,13 @@ MpegStreamType peerVideoType(EncodeType codec);
 
 /// What a map names for sound of this codec: G.711 for all that has no type of its own.
 MpegStreamType soundStreamType(EncodeType codec);
+
+/// The peers take G.711 for A-law at 8 kHz.
+inline constexpr uint32_t kPeerG711Rate = 8000;
+
+/// How long sound of that type sounds, in ticks of 90 kHz, where its frames tell: AAC in ADTS, MPEG audio, and G.711
+/// as the peers take it. Nothing for other codecs, or frames that do not parse.
+std::optional<uint64_t> soundTicks(MpegStreamType type, ByteView sound);
 
 /// The codecs that transport and program streams name by stream types that mean them, and the cameras' own, which the
 /// tables have always named as they do. Players read no JPEG in these streams.

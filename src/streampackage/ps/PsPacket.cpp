@@ -64,6 +64,9 @@ int CPsPacket::pack(const PackageFrameInfo& frame, MutableByteView room)
     const bool isAudio = frame.frameType == FrameType::Audio;
     if (frame.payload().empty() || room.empty() || (!isAudio && frame.frameType != FrameType::Video))
         return kFailed;
+    // Pictures that the maps cannot name would go under H.264's type, where players find none.
+    if (!isAudio && !isMpegSystemsVideo(frame.encodeType))
+        return kFailed;
 
     const bool isKeyFrame = StreamParser::isKeyFrame(frame.frameSubtype);
     ByteWriter out(room);

@@ -1,5 +1,7 @@
 #include "streampackage/ps/PsWriters.h"
 
+#include <algorithm>
+
 namespace Zarvo::StreamPackage {
 
 namespace StreamId = MediaBase::StreamId;
@@ -80,6 +82,34 @@ void CGaysPsWriter::writePicture(ByteWriter& out, ByteView picture, uint64_t pts
             out.at(start + kTimeFlagsOffset).u8(0);
         out.bytes(piece);
     }
+}
+
+uint64_t CPeerSoundClock::next(int64_t presentationTime, std::optional<uint64_t> ticks,
+                               std::optional<int64_t> firstDecodeTime, uint64_t origin, uint64_t latest)
+{
+    // Sound that the source puts before the first picture starts with it: players cut what comes before.
+    const bool timed = firstDecodeTime && presentationTime >= 0;
+    const uint64_t offset =
+        timed ? static_cast<uint64_t>(std::max<int64_t>(presentationTime - *firstDecodeTime, 0)) : 0;
+    if (!ticks)
+        return timed ? origin + offset : latest;
+    const uint64_t start = m_start.value_or(origin + offset);
+    m_start = start;
+    const uint64_t time = start + m_length;
+    m_length += *ticks;
+    return time;
+}
+
+bool CSoundBeforePictures::hold(const PackageFrameInfo& frame)
+{
+    constexpr size_t kMostBytes = size_t{512} * 1024;
+    const size_t size = maxProgramStreamSize(frame.payload());
+    if (m_size + size > kMostBytes)
+        return false;
+    Held& held = m_held.emplace_back(Held{frame, Bytes(frame.payload().begin(), frame.payload().end())});
+    held.frame.setPayload({});
+    m_size += size;
+    return true;
 }
 
 } // namespace Zarvo::StreamPackage

@@ -5,6 +5,7 @@
 #include "streampackage/ps/ProgramStream.h"
 
 #include <optional>
+#include <vector>
 
 namespace Zarvo::StreamPackage {
 
@@ -84,6 +85,66 @@ private:
     CMediaClock m_clock{CMediaClock::kMilliseconds};
     bool m_running = false;
     uint32_t m_lastDuration = 0; ///< Of the latest picture, where the stream states it.
+};
+
+/// Where the sound of the peers' flavours goes on a clock of 90 kHz: its first frame as far from the first picture as
+/// the source has it, the rest one after the other by their lengths. One thread at a time.
+class CPeerSoundClock {
+public:
+    /// `presentationTime` is the sound's on the source's clock, or -1; `ticks` how long it sounds, where its codec
+    /// tells. `firstDecodeTime` is the source's time at which the first picture is decoded, where it has one, and
+    /// `origin` the time stamp of that moment on the flavour's clock; sound of a length that its codec does not tell
+    /// goes to `latest`.
+    uint64_t next(int64_t presentationTime, std::optional<uint64_t> ticks, std::optional<int64_t> firstDecodeTime,
+                  uint64_t origin, uint64_t latest);
+
+private:
+    std::optional<uint64_t> m_start;
+    uint64_t m_length = 0; ///< Of all the sound since the start.
+};
+
+/// Sound that comes before the first picture waits for it: readers take the streams for what the map that comes with
+/// the first picture names, and the sound's place is told from the first picture's time. A stream of sound alone
+/// waits no longer than a few seconds. One thread at a time.
+class CSoundBeforePictures {
+public:
+    /// Keeps a copy. False where there is too much to keep, and it is all to be written now.
+    bool hold(const PackageFrameInfo& frame);
+
+    /// The most that writing all that waits makes.
+    size_t size() const { return m_size; }
+
+    /// Hands `write` all that waits and then `frame`, unless it too waits for the first picture.
+    template <class Write>
+    void pass(const PackageFrameInfo& frame, bool afterPictures, const Write& write)
+    {
+        if (!afterPictures && hold(frame))
+            return;
+        release(write);
+        write(frame);
+    }
+
+    /// Hands each frame that waits to `write`, oldest first.
+    template <class Write>
+    void release(const Write& write)
+    {
+        std::vector<Held> held = std::move(m_held);
+        m_held.clear();
+        m_size = 0;
+        for (Held& each : held) {
+            each.frame.setPayload(each.data);
+            write(each.frame);
+        }
+    }
+
+private:
+    struct Held {
+        PackageFrameInfo frame;
+        Bytes data;
+    };
+
+    std::vector<Held> m_held;
+    size_t m_size = 0;
 };
 
 } // namespace Zarvo::StreamPackage

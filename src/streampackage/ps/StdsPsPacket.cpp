@@ -9,11 +9,13 @@ void CStdsPsPacket::PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out)
 {
     m_writer.setFormat(PsVideoFormat::of(frame));
     packPicture(frame, true, out);
+    releaseSound(out);
 }
 
 void CStdsPsPacket::PackFrame(const PackageFrameInfo& frame, ByteWriter& out)
 {
     packPicture(frame, false, out);
+    releaseSound(out);
 }
 
 bool CStdsPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
@@ -21,12 +23,24 @@ bool CStdsPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
     const MpegStreamType type = soundStreamType(frame.encodeType);
     if (type != MpegStreamType::MpegAudio && type != MpegStreamType::Aac)
         return false;
+    m_soundBeforePictures.pass(frame, m_firstPictureTime.has_value(),
+                               [&](const PackageFrameInfo& sound) { writeSound(sound, out); });
+    return true;
+}
+
+void CStdsPsPacket::releaseSound(ByteWriter& out)
+{
+    m_soundBeforePictures.release([&](const PackageFrameInfo& sound) { writeSound(sound, out); });
+}
+
+void CStdsPsPacket::writeSound(const PackageFrameInfo& frame, ByteWriter& out)
+{
+    const MpegStreamType type = soundStreamType(frame.encodeType);
     m_writer.writePackHeader(out);
     // Readers take the sound for what the map names when its first packet comes.
     if (std::exchange(m_soundType, type) != type)
         writeStreamMap(frame, out);
     writeAudioPackets(out, frame.payload(), soundPts(frame));
-    return true;
 }
 
 uint32_t CStdsPsPacket::soundPts(const PackageFrameInfo& sound) const

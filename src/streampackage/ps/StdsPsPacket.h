@@ -6,7 +6,7 @@
 
 namespace Zarvo::StreamPackage {
 
-/// The plain flavour. Its sound is MPEG audio or AAC, at the time of the last picture. One thread at a time.
+/// The plain flavour. Its sound is MPEG audio or AAC. One thread at a time.
 class CStdsPsPacket : public IPSPackaging {
 public:
     explicit CStdsPsPacket(uint32_t dtsLead = 50'000) : m_writer(kPtsLead, dtsLead) {}
@@ -14,6 +14,8 @@ public:
     void PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out) override;
     void PackFrame(const PackageFrameInfo& frame, ByteWriter& out) override;
     bool PackAudio(const PackageFrameInfo& frame, ByteWriter& out) override;
+    void PackEnd(ByteWriter& out) override { releaseSound(out); }
+    size_t HeldSize() const override { return m_soundBeforePictures.size(); }
 
 protected:
     virtual void writeStreamMap(const PackageFrameInfo& frame, ByteWriter& out) const;
@@ -30,11 +32,14 @@ private:
     static constexpr uint32_t kPtsLead = 60'000;
 
     void packPicture(const PackageFrameInfo& frame, bool withHeaders, ByteWriter& out);
+    void writeSound(const PackageFrameInfo& frame, ByteWriter& out);
+    void releaseSound(ByteWriter& out);
 
     CPsWriter m_writer;
     std::optional<int64_t> m_firstPictureTime;         ///< On the source's clock; -1 where it has none.
     std::optional<int64_t> m_firstDecodeTime;          ///< Of pictures that keep the source's times.
     MpegStreamType m_soundType = MpegStreamType::G711; ///< What the map names for the sound.
+    CSoundBeforePictures m_soundBeforePictures;
 };
 
 } // namespace Zarvo::StreamPackage
