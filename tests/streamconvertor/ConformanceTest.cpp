@@ -275,15 +275,17 @@ void expectDecodedByGStreamer(const std::string& output, const Probed& file, boo
 }
 
 /// Reordered pictures that these writers still time in the order decoded, so that GStreamer shows some of them at the
-/// time of another: MPEG-2 with B pictures into AVI, untimed MPEG-4 with B VOPs, H.264 with B frames in AVI, and
-/// GStreamer's FLV and PS into the program streams.
-bool showsOutOfOrder(const Case& test)
+/// time of another: MPEG-2 with B pictures into AVI, untimed MPEG-4 with B VOPs, H.264 with B frames in AVI,
+/// GStreamer's FLV and PS into the program streams, and GStreamer's MPEG-2 PS, whose presentation times rise in the
+/// order decoded. The packers' names stand as their targets.
+bool showsOutOfOrder(const std::string& source, const std::string& target)
 {
     static const std::set<std::string> pairs = {
         "BareMpeg2WithB_25_to_avi",
         "BareMpeg4WithB_25_to_avi",
         "GStreamerH264WithB_25_Aac_Flv_to_gdps",
         "GStreamerH264WithB_25_Aac_Flv_to_ps",
+        "GStreamerH264WithB_25_Aac_Flv_to_PsStandard",
         "GStreamerH264WithB_25_Aac_Flv_to_zvps",
         "GStreamerH264WithB_25_Aac_Ps_to_zvps",
         "GStreamerH264WithB_25_Pcm_Avi_to_asf",
@@ -300,6 +302,11 @@ bool showsOutOfOrder(const Case& test)
         "GStreamerH264WithB_25_Pcm_Avi_to_zvps",
         "GStreamerMpeg2WithB_25_Ps_to_asf",
         "GStreamerMpeg2WithB_25_Ps_to_avi",
+        "GStreamerMpeg2WithB_25_Ps_to_mov",
+        "GStreamerMpeg2WithB_25_Ps_to_mov64",
+        "GStreamerMpeg2WithB_25_Ps_to_mp4",
+        "GStreamerMpeg2WithB_25_Ps_to_mp464",
+        "GStreamerMpeg2WithB_25_Ps_to_mp4noseek",
         "GStreamerMpeg2WithB_25_Ps_to_ps",
         "GStreamerMpeg2WithB_25_Ps_to_ts",
         "GStreamerMpeg2WithB_25_Ps_to_zvps",
@@ -315,7 +322,7 @@ bool showsOutOfOrder(const Case& test)
         "Mpeg4WithB_25_Mp2_Avi_to_ts",
         "Mpeg4WithB_25_Mp2_Avi_to_zvps",
     };
-    return pairs.contains(test.source.name + "_to_" + test.target);
+    return pairs.contains(source + "_to_" + target);
 }
 
 class Conformance : public testing::TestWithParam<Case> {};
@@ -358,7 +365,7 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         if (test.target == "wav")
             expectRateAndChannelsOf(output, input);
     }
-    expectDecodedByGStreamer(output, file, !showsOutOfOrder(test));
+    expectDecodedByGStreamer(output, file, !showsOutOfOrder(test.source.name, test.target));
 }
 
 const std::string kPictures = "-f lavfi -i testsrc2=size=320x240:duration=2:rate=";
@@ -1434,7 +1441,7 @@ TEST_P(PackerConformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         EXPECT_EQ(packed.refusedSounds, 0);
         expectSoundOf(file, source);
     }
-    expectDecodedByGStreamer(output, file);
+    expectDecodedByGStreamer(output, file, !showsOutOfOrder(test.source.name, nameOf(test.type)));
 }
 
 /// The sources of the conversion table, into the packers' program streams. Sound that neither carries as it is goes
@@ -1574,6 +1581,8 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
     for (const StreamPackage::ContainerType type : {Matroska, PsStandard, PsGays})
         cases.push_back({kBareMpeg4WithB, type});
     cases.push_back({kMpeg4, FlvStream, Outcome::Refuses});
+    // FLV's PCM has four rates and 8 or 16 bits: other PCM is refused, not stated as what it is not.
+    cases.push_back({kPcm24, FlvStream, Outcome::LeavesSoundOut});
     std::ranges::copy(packersProgramStreams(), std::back_inserter(cases));
     return cases;
 }

@@ -131,14 +131,19 @@ TEST(FlvPacket, TimesSoundFromTheLastPictureAndGoesOnPastFiveHours)
         packer.input(picture, fromHex("000001 65"));
     const size_t end = packer.file.size();
     packer.input(audio(EncodeType::Pcm16, 11025, 2), Bytes(880));
-    packer.input(audio(EncodeType::Pcm16, 16000), Bytes(2));
+    // FLV's PCM has four rates and 8 or 16 bits: what it cannot state is refused, not written under another rate.
+    PackageFrameInfo wide = audio(EncodeType::Pcm16, 22050);
+    wide.bitsPerSample = 24;
+    EXPECT_EQ(packer.input(audio(EncodeType::Pcm16, 16000), Bytes(2)), kFailed);
+    EXPECT_EQ(packer.input(wide, Bytes(3)), kFailed);
+    packer.input(audio(EncodeType::Pcm16, 22050), Bytes(2));
     const Bytes& file = packer.stop();
 
     expectAt(file, 0, "464c56 01 05 00000009 00000000 12 00010c");
     expectAt(file, 296, "09 000010 00000000 000000 17 00");
     expectAt(file, end - 25,
              "09 00000a 12a880 01 000000 17 01 000000 0000000165 00000015 08 000371 12a880 01 000000 37");
-    expectAt(file, file.size() - 38, "08 000003 12a89b 01 000000 32 0000 0000000e 09 000005 12ac68 01 000000 1702");
+    expectAt(file, file.size() - 38, "08 000003 12a893 01 000000 3a 0000 0000000e 09 000005 12ac68 01 000000 1702");
 }
 
 TEST(AsfPacket, CutsFramesIntoPacketsAndIndexesEachSecond)

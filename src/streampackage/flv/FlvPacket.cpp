@@ -27,10 +27,13 @@ int CFlvPacket::InputFrame(const PackageFrameInfo& frame)
     const size_t tagRoom = kHeadersSize + maxLengthPrefixedSize(frame.dataLength);
     if (frame.payload().empty() || (!isVideo && frame.frameType != FrameType::Audio) || tagRoom > CFlvTag::kMaxDataSize)
         return kFailed;
-    // What FLV, as written here, does not carry is refused.
-    const bool carried = isVideo ? StreamParser::isH264(frame.encodeType)
-                                 : frame.encodeType == EncodeType::Pcm8 || frame.encodeType == EncodeType::Pcm16;
-    if (!carried)
+    // What FLV, as written here, does not carry is refused: its PCM has 8 or 16 bits, at one of four rates.
+    const auto pcmCarried = [&] {
+        return (frame.encodeType == EncodeType::Pcm8 || frame.encodeType == EncodeType::Pcm16) &&
+               (frame.bitsPerSample == 8 || frame.bitsPerSample == 16) &&
+               std::ranges::find(kFlvSampleRates, frame.sampleRate) != std::end(kFlvSampleRates);
+    };
+    if (isVideo ? !StreamParser::isH264(frame.encodeType) : !pcmCarried())
         return kFailed;
     // The first picture's parameter sets are written twice.
     const MutableByteView room = m_buffer.reserve(tagRoom + (started() ? 0 : frame.dataLength) + m_waiting.size());
