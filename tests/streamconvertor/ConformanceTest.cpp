@@ -275,19 +275,13 @@ void expectDecodedByGStreamer(const std::string& output, const Probed& file, boo
 }
 
 /// Reordered pictures that these writers still time in the order decoded, so that GStreamer shows some of them at the
-/// time of another: MPEG-2 with B pictures into AVI, untimed MPEG-4 with B VOPs, H.264 with B frames in AVI,
-/// GStreamer's FLV and PS into the program streams, and GStreamer's MPEG-2 PS, whose presentation times rise in the
-/// order decoded. The packers' names stand as their targets.
+/// time of another: MPEG-2 with B pictures into AVI, untimed MPEG-4 with B VOPs, H.264 with B frames in AVI, and
+/// GStreamer's MPEG-2 PS, whose presentation times rise in the order decoded. The packers' names stand as their targets.
 bool showsOutOfOrder(const std::string& source, const std::string& target)
 {
     static const std::set<std::string> pairs = {
         "BareMpeg2WithB_25_to_avi",
         "BareMpeg4WithB_25_to_avi",
-        "GStreamerH264WithB_25_Aac_Flv_to_gdps",
-        "GStreamerH264WithB_25_Aac_Flv_to_ps",
-        "GStreamerH264WithB_25_Aac_Flv_to_PsStandard",
-        "GStreamerH264WithB_25_Aac_Flv_to_zvps",
-        "GStreamerH264WithB_25_Aac_Ps_to_zvps",
         "GStreamerH264WithB_25_Pcm_Avi_to_asf",
         "GStreamerH264WithB_25_Pcm_Avi_to_flv",
         "GStreamerH264WithB_25_Pcm_Avi_to_gaysps",
