@@ -786,7 +786,7 @@ std::vector<Case> everyMuxersCodecsAndRates()
         source.extension = extension;
         source.maker =
             "videoconvert ! x264enc bframes=2 ! h264parse ! mux. " + aac + muxer + " name=mux ! filesink location=";
-        add(row(source, allBut({"avi", "zvps"})));
+        add(row(source, allBut({"avi"})));
     }
     // FLV holds no MPEG-2, and WAV holds no pictures.
     const std::vector<std::string> noMpeg2 = {"flv"};
