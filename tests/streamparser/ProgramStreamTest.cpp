@@ -271,8 +271,8 @@ TEST(PsStream, ShowsMpeg2PicturesStampedInTheOrderDecodedByTheirPlaceInTheGroup)
         outputOf("gst-launch-1.0 -q videotestsrc num-buffers=30 ! video/x-raw,width=64,height=64,framerate=25/1 ! "
                  "mpeg2enc format=3 b-per-refframe=2 ! " +
                  muxer + " ! filesink location=" + folder.file("stream"));
-        const auto pictures = only(Parser().parse(concat({readFile(folder.file("stream")), kLastPack})),
-                                   FrameType::Video);
+        const auto pictures =
+            only(Parser().parse(concat({readFile(folder.file("stream")), kLastPack})), FrameType::Video);
         ASSERT_GT(pictures.size(), 20u);
         std::vector<int64_t> shown;
         int64_t lastReference = -1;

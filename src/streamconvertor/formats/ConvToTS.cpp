@@ -66,8 +66,9 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
     auto decodeTicks = static_cast<uint32_t>(m_videoClock.now());
     uint32_t presentationTicks = decodeTicks;
     if (frame.presentationTime >= 0) {
-        const auto times = m_pictureTimes.next(frame.presentationTime, frame.decodeTime,
-                                               static_cast<uint32_t>(std::max(frame.reorderFrames, 0)), m_frameDuration);
+        const auto times =
+            m_pictureTimes.next(frame.presentationTime, frame.decodeTime,
+                                static_cast<uint32_t>(std::max(frame.reorderFrames, 0)), m_frameDuration);
         decodeTicks = static_cast<uint32_t>(times.decode);
         presentationTicks = static_cast<uint32_t>(times.presentation);
     }

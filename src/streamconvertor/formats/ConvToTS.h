@@ -42,7 +42,7 @@ private:
     StreamPackage::MpegStreamType m_videoType{};
     uint32_t m_frameDuration = MediaBase::kMpegTicksPerSecond / StreamParser::kDefaultFrameRate; ///< The last stated.
     StreamPackage::CSourcePictureTimes m_pictureTimes;
-    std::optional<int64_t> m_audioOffset;     ///< Of the sound's clock from the pictures', in ticks of 90 kHz.
+    std::optional<int64_t> m_audioOffset; ///< Of the sound's clock from the pictures', in ticks of 90 kHz.
     StreamPackage::CMediaClock m_videoClock{MediaBase::kMpegTicksPerSecond};
     CMpegAudioTrack m_audio{CMpegAudioTrack::Ac3::Carried};
     Bytes m_pes;

@@ -73,7 +73,7 @@ uint32_t heldBackOf(const ParserFrameInfo& picture, uint32_t bound)
 
 /// The times of a picture that has them, in ticks after the first picture's decode time.
 StreamPackage::CSourcePictureTimes::Times timesOf(const ParserFrameInfo& picture,
-                                                 StreamPackage::CSourcePictureTimes& times)
+                                                  StreamPackage::CSourcePictureTimes& times)
 {
     return times.next(picture.presentationTime, picture.decodeTime, reorderFramesOf(picture), frameLengthOf(picture));
 }

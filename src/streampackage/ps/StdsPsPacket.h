@@ -38,7 +38,7 @@ private:
     void releaseSound(ByteWriter& out);
 
     CPsWriter m_writer;
-    std::optional<int64_t> m_firstPictureTime;         ///< On the source's clock; -1 where it has none.
+    std::optional<int64_t> m_firstPictureTime; ///< On the source's clock; -1 where it has none.
     CSourcePictureTimes m_pictureTimes;
     MpegStreamType m_soundType = MpegStreamType::G711; ///< What the map names for the sound.
     CSoundBeforePictures m_soundBeforePictures;

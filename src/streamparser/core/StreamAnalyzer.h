@@ -1,7 +1,7 @@
 #pragma once
 
-#include "streamparser/core/FormatParser.h"
 #include "streamparser/core/DecodeOrderStamps.h"
+#include "streamparser/core/FormatParser.h"
 #include "streamparser/core/PictureOrder.h"
 #include "streamparser/core/StreamTypeDetector.h"
 
