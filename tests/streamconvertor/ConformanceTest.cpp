@@ -1351,8 +1351,12 @@ std::string nameOf(StreamPackage::ContainerType type)
         return "PsStandard";
     case PsGays:
         return "PsGays";
+    case AsfFile:
+        return "AsfFile";
     case AsfStream:
         return "AsfStream";
+    case FlvFile:
+        return "FlvFile";
     case FlvStream:
         return "FlvStream";
     default:
@@ -1583,6 +1587,21 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
     cases.push_back({kMpeg4, FlvStream, Outcome::Refuses});
     // FLV's PCM has four rates and 8 or 16 bits: other PCM is refused, not stated as what it is not.
     cases.push_back({kPcm24, FlvStream, Outcome::LeavesSoundOut});
+    // Sound that comes before the first picture: in GStreamer's AVI, which writes sound first, and three frames ahead
+    // of it in time. It waits for the picture and keeps its place beside it, in both forms of ASF and of FLV.
+    const Source soundAhead =
+        ffmpeg("H264_25_Pcm22050_FlvSoundAhead", "flv",
+               "-itsoffset 0.12 " + kPictures + "25" + kTone + "22050 -c:v libx264 -bf 0 -c:a pcm_s16le");
+    const Source gstreamerPcm = {"GStreamerH264_25_Pcm22050_Avi", "avi",
+                                 kGStreamerPictures + "bframes=0 ! h264parse ! mux. " + kGStreamerSound +
+                                     "rate=22050 ! mux. avimux name=mux ! filesink location=",
+                                 true};
+    for (const Source& source : {soundAhead, gstreamerPcm}) {
+        for (const StreamPackage::ContainerType type : {AsfFile, AsfStream, FlvFile, FlvStream})
+            cases.push_back({source, type});
+    }
+    for (const StreamPackage::ContainerType type : {AsfFile, AsfStream})
+        cases.push_back({kGStreamerAlawAvi, type});
     std::ranges::copy(packersProgramStreams(), std::back_inserter(cases));
     return cases;
 }

@@ -82,6 +82,36 @@ TEST(Packers, TakePicturesLargerThanTheirBuffersAndReportShortWrites)
     }
 }
 
+// ASF and FLV begin with a key picture: the sound before it waits and is written behind the picture's headers. Where no
+// picture comes, or more sound comes first than is kept, the caller is told that it was left out.
+TEST(Packers, KeepTheSoundBeforeTheFirstPictureOrSayThatTheyLeftItOut)
+{
+    const TempDir dir;
+    const PackageFrameInfo sound = audio(EncodeType::Pcm16, 22050);
+    const Bytes tenthOfASecond(4410);
+    for (const ContainerType type : {AsfFile, AsfStream, FlvFile, FlvStream}) {
+        SCOPED_TRACE(int(type));
+        {
+            Packer alone(type);
+            EXPECT_EQ(alone.input(sound, tenthOfASecond), kOk);
+            EXPECT_EQ(StreamPackage_Stop(alone.handle()), kFailed);
+            EXPECT_TRUE(alone.file.empty());
+        }
+        Packer packer(type);
+        int kept = 0;
+        while (kept < 1000 && packer.input(sound, tenthOfASecond) == kOk)
+            ++kept;
+        EXPECT_LT(kept, 1000);
+        EXPECT_GE(kept, 30);
+        ASSERT_EQ(packer.input(video(), fromHex("000001 65")), kOk);
+        const std::string path = dir.write("out", packer.stop());
+        double samples = 0;
+        for (const double count : probedNumbers(path, "-select_streams a:0 -show_entries frame=nb_samples"))
+            samples += count;
+        EXPECT_EQ(samples, kept * 2205.0);
+    }
+}
+
 TEST(MkvPacket, KeepsTimeAndKeyFramesForSeventySeconds)
 {
     const TempDir dir;
