@@ -1,5 +1,7 @@
 #include "streampackage/SoundBeforePictures.h"
 
+#include <algorithm>
+
 namespace Zarvo::StreamPackage {
 
 bool CSoundBeforePictures::hold(const PackageFrameInfo& frame)
@@ -14,15 +16,17 @@ bool CSoundBeforePictures::hold(const PackageFrameInfo& frame)
     return true;
 }
 
-int64_t CSoundBeforePictures::earliestTime() const
+int64_t CSoundBeforePictures::leadOver(std::optional<int64_t> firstPicture) const
 {
-    int64_t earliest = -1;
+    constexpr int64_t kMostLead = int64_t{10} * 90000;
+    int64_t lead = 0;
+    if (!firstPicture || *firstPicture < 0)
+        return lead;
     for (const Held& each : m_held) {
-        const int64_t time = each.frame.presentationTime;
-        if (time >= 0 && (earliest < 0 || time < earliest))
-            earliest = time;
+        if (const int64_t time = each.frame.presentationTime; time >= 0)
+            lead = std::max(lead, *firstPicture - time);
     }
-    return earliest;
+    return std::min(lead, kMostLead);
 }
 
 } // namespace Zarvo::StreamPackage

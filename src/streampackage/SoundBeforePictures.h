@@ -3,6 +3,7 @@
 
 #include "streampackage/PackageRecords.h"
 
+#include <optional>
 #include <vector>
 
 namespace Zarvo::StreamPackage {
@@ -46,8 +47,9 @@ public:
         }
     }
 
-    /// The earliest time on the source's clock of the sound that waits; -1 where none of it has a time.
-    int64_t earliestTime() const;
+    /// How far ahead of `firstPicture`, a time on the source's clock, the sound that waits starts, in ticks of 90 kHz:
+    /// 0 where it does not, or has no times. At most ten seconds.
+    int64_t leadOver(std::optional<int64_t> firstPicture) const;
 
 private:
     struct Held {

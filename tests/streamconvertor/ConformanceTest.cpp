@@ -1351,6 +1351,8 @@ std::string nameOf(StreamPackage::ContainerType type)
         return "PsStandard";
     case PsGays:
         return "PsGays";
+    case Avi:
+        return "Avi";
     case AsfFile:
         return "AsfFile";
     case AsfStream:
@@ -1588,7 +1590,8 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
     // FLV's PCM has four rates and 8 or 16 bits: other PCM is refused, not stated as what it is not.
     cases.push_back({kPcm24, FlvStream, Outcome::LeavesSoundOut});
     // Sound that comes before the first picture: in GStreamer's AVI, which writes sound first, and three frames ahead
-    // of it in time. It waits for the picture and keeps its place beside it, in both forms of ASF and of FLV.
+    // of it in time. It waits for the picture and keeps its place beside it, in both forms of ASF and of FLV, and in
+    // AVI.
     const Source soundAhead =
         ffmpeg("H264_25_Pcm22050_FlvSoundAhead", "flv",
                "-itsoffset 0.12 " + kPictures + "25" + kTone + "22050 -c:v libx264 -bf 0 -c:a pcm_s16le");
@@ -1602,6 +1605,12 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
     }
     for (const StreamPackage::ContainerType type : {AsfFile, AsfStream})
         cases.push_back({kGStreamerAlawAvi, type});
+    // AVI times nothing: sound that leads the first picture puts empty chunks ahead of it. Sound that AVI does not name
+    // is refused.
+    for (const Source& source : {soundAhead, gstreamerPcm, kGStreamerAlawAvi})
+        cases.push_back({source, Avi});
+    for (const Source& source : {kH264WithB, kNtsc, kGStreamerAacAvi})
+        cases.push_back({source, Avi, Outcome::LeavesSoundOut});
     std::ranges::copy(packersProgramStreams(), std::back_inserter(cases));
     return cases;
 }

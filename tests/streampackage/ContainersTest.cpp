@@ -82,22 +82,25 @@ TEST(Packers, TakePicturesLargerThanTheirBuffersAndReportShortWrites)
     }
 }
 
-// ASF and FLV begin with a key picture: the sound before it waits and is written behind the picture's headers. Where no
-// picture comes, or more sound comes first than is kept, the caller is told that it was left out.
+// ASF, FLV and AVI begin with a picture: the sound before it waits and is written behind it. Where no picture comes, or
+// more sound comes first than is kept, the caller is told that it was left out.
 TEST(Packers, KeepTheSoundBeforeTheFirstPictureOrSayThatTheyLeftItOut)
 {
     const TempDir dir;
     const PackageFrameInfo sound = audio(EncodeType::Pcm16, 22050);
     const Bytes tenthOfASecond(4410);
-    for (const ContainerType type : {AsfFile, AsfStream, FlvFile, FlvStream}) {
+    for (const ContainerType type : {AsfFile, AsfStream, FlvFile, FlvStream, Avi}) {
         SCOPED_TRACE(int(type));
         {
-            Packer alone(type);
+            Packer alone(type, std::nullopt);
             EXPECT_EQ(alone.input(sound, tenthOfASecond), kOk);
             EXPECT_EQ(StreamPackage_Stop(alone.handle()), kFailed);
-            EXPECT_TRUE(alone.file.empty());
+            // AVI has written its headers at the start.
+            if (!alone.file.empty()) {
+                EXPECT_TRUE(probedNumbers(dir.write("alone", alone.file), "-show_entries stream=sample_rate").empty());
+            }
         }
-        Packer packer(type);
+        Packer packer(type, std::nullopt);
         int kept = 0;
         while (kept < 1000 && packer.input(sound, tenthOfASecond) == kOk)
             ++kept;

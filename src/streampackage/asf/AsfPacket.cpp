@@ -206,10 +206,7 @@ CMediaClock CAsfPacket::videoClockInMs() const
 void CAsfPacket::writeSoundBeforePictures(ByteWriter& out)
 {
     // Sound that starts ahead of the first picture keeps its place: the pictures start as much later.
-    constexpr int64_t kMostLead = int64_t{10} * 90000;
-    const int64_t earliestSound = m_soundBeforePictures.earliestTime();
-    if (m_firstDecodeTime && earliestSound >= 0 && earliestSound < *m_firstDecodeTime)
-        m_leadMs = static_cast<uint32_t>(std::min(*m_firstDecodeTime - earliestSound, kMostLead) / 90);
+    m_leadMs = static_cast<uint32_t>(m_soundBeforePictures.leadOver(m_firstDecodeTime) / 90);
     m_soundBeforePictures.release([&](const PackageFrameInfo& sound) { packAudio(sound, out); });
     // Readers that seek to a key picture start at its first packet, behind the sound.
     m_lastKeyFrame.firstPacket = static_cast<uint32_t>(m_headers.packets);

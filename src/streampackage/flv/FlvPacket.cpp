@@ -128,11 +128,7 @@ void CFlvPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
 void CFlvPacket::writeSoundBeforePictures(ByteWriter& out)
 {
     // Sound that starts ahead of the first picture keeps its place: the pictures start as much later.
-    constexpr int64_t kMostLead = int64_t{10} * 90000;
-    const int64_t origin = m_firstDecodeTime.value_or(m_firstPictureTime);
-    const int64_t earliestSound = m_soundBeforePictures.earliestTime();
-    if (origin >= 0 && earliestSound >= 0 && earliestSound < origin)
-        m_leadMs = inMs(std::min(origin - earliestSound, kMostLead));
+    m_leadMs = inMs(m_soundBeforePictures.leadOver(m_firstDecodeTime.value_or(m_firstPictureTime)));
     m_lastPictureMs = m_leadMs;
     m_soundBeforePictures.release([&](const PackageFrameInfo& sound) { packAudio(sound, out); });
 }
