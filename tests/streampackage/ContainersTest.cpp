@@ -203,7 +203,7 @@ TEST(WavPacket, KeepsEveryFrameAndExpandsAlaw)
     Packer packer(Wav);
     EXPECT_EQ(packer.input(video(), noise(4)), kFailed);
     packer.input(audio(EncodeType::Pcm16), fromHex("0102"));
-    packer.input(audio(EncodeType::Aac), fromHex("ffff"));
+    EXPECT_EQ(packer.input(audio(EncodeType::Aac), fromHex("ffff")), kFailed);
     packer.input(audio(EncodeType::G711A), fromHex("d5 55"));
     EXPECT_EQ(packer.stop(),
               fromHex("52494646 2a000000 57415645 666d7420 10000000 0100 0100 401f0000 803e0000 0200 1000"
