@@ -437,6 +437,14 @@ const Source kGStreamerPcmAvi = {"GStreamerH264WithB_25_Pcm_Avi", "avi",
                                  kGStreamerPictures + "bframes=2 ! h264parse ! mux. " + kGStreamerSound +
                                      "rate=16000 ! mux. avimux name=mux ! filesink location=",
                                  true};
+// Sound that comes before the first picture: three frames ahead of it in time, and first in GStreamer's AVI.
+const Source kSoundAhead =
+    ffmpeg("H264_25_Pcm22050_FlvSoundAhead", "flv",
+           "-itsoffset 0.12 " + kPictures + "25" + kTone + "22050 -c:v libx264 -bf 0 -c:a pcm_s16le");
+const Source kGStreamerPcmFirst = {"GStreamerH264_25_Pcm22050_Avi", "avi",
+                                   kGStreamerPictures + "bframes=0 ! h264parse ! mux. " + kGStreamerSound +
+                                       "rate=22050 ! mux. avimux name=mux ! filesink location=",
+                                   true};
 const Source kGStreamerAacAvi = {"GStreamerH264_25_Aac_Avi", "avi",
                                  kGStreamerPictures + "bframes=0 ! h264parse ! mux. audiotestsrc num-buffers=94 "
                                                       "samplesperbuffer=1024 ! audio/x-raw,rate=48000 ! voaacenc ! "
@@ -1083,6 +1091,9 @@ std::vector<Case> allCases()
     add(row(kGStreamerVideo, with(mp4s, {"avi", "flv", "ts"})));
     add(row(kWav, {"wav"}));
     add(row(kAc3, with(mp4s, {"avi", "flv"})));
+    // The containers that begin with a picture place the sound that starts ahead of it.
+    for (const Source& source : {kSoundAhead, kGStreamerPcmFirst})
+        add(row(source, {"asf", "flv", "avi"}));
     add(moviesAndTheirSources());
     add(writersTiming());
     add(reorderedBareStreams());
@@ -1342,8 +1353,14 @@ std::string nameOf(StreamPackage::ContainerType type)
         return "PsStandard";
     case PsGays:
         return "PsGays";
+    case Avi:
+        return "Avi";
+    case AsfFile:
+        return "AsfFile";
     case AsfStream:
         return "AsfStream";
+    case FlvFile:
+        return "FlvFile";
     case FlvStream:
         return "FlvStream";
     default:
@@ -1574,6 +1591,21 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
     cases.push_back({kMpeg4, FlvStream, Outcome::Refuses});
     // FLV's PCM has four rates and 8 or 16 bits: other PCM is refused, not stated as what it is not.
     cases.push_back({kPcm24, FlvStream, Outcome::LeavesSoundOut});
+    // Sound that comes before the first picture: in GStreamer's AVI, which writes sound first, and three frames ahead
+    // of it in time. It waits for the picture and keeps its place beside it, in both forms of ASF and of FLV, and in
+    // AVI.
+    for (const Source& source : {kSoundAhead, kGStreamerPcmFirst}) {
+        for (const StreamPackage::ContainerType type : {AsfFile, AsfStream, FlvFile, FlvStream})
+            cases.push_back({source, type});
+    }
+    for (const StreamPackage::ContainerType type : {AsfFile, AsfStream})
+        cases.push_back({kGStreamerAlawAvi, type});
+    // AVI times nothing: sound that leads the first picture puts empty chunks ahead of it. Sound that AVI does not name
+    // is refused.
+    for (const Source& source : {kSoundAhead, kGStreamerPcmFirst, kGStreamerAlawAvi})
+        cases.push_back({source, Avi});
+    for (const Source& source : {kH264WithB, kNtsc, kGStreamerAacAvi})
+        cases.push_back({source, Avi, Outcome::LeavesSoundOut});
     std::ranges::copy(packersProgramStreams(), std::back_inserter(cases));
     return cases;
 }

@@ -82,6 +82,39 @@ TEST(Packers, TakePicturesLargerThanTheirBuffersAndReportShortWrites)
     }
 }
 
+// ASF, FLV and AVI begin with a picture: the sound before it waits and is written behind it. Where no picture comes, or
+// more sound comes first than is kept, the caller is told that it was left out.
+TEST(Packers, KeepTheSoundBeforeTheFirstPictureOrSayThatTheyLeftItOut)
+{
+    const TempDir dir;
+    const PackageFrameInfo sound = audio(EncodeType::Pcm16, 22050);
+    const Bytes tenthOfASecond(4410);
+    for (const ContainerType type : {AsfFile, AsfStream, FlvFile, FlvStream, Avi}) {
+        SCOPED_TRACE(int(type));
+        {
+            Packer alone(type, std::nullopt);
+            EXPECT_EQ(alone.input(sound, tenthOfASecond), kOk);
+            EXPECT_EQ(StreamPackage_Stop(alone.handle()), kFailed);
+            // AVI has written its headers at the start.
+            if (!alone.file.empty()) {
+                EXPECT_TRUE(probedNumbers(dir.write("alone", alone.file), "-show_entries stream=sample_rate").empty());
+            }
+        }
+        Packer packer(type, std::nullopt);
+        int kept = 0;
+        while (kept < 1000 && packer.input(sound, tenthOfASecond) == kOk)
+            ++kept;
+        EXPECT_LT(kept, 1000);
+        EXPECT_GE(kept, 30);
+        ASSERT_EQ(packer.input(video(), fromHex("000001 65")), kOk);
+        const std::string path = dir.write("out", packer.stop());
+        double samples = 0;
+        for (const double count : probedNumbers(path, "-select_streams a:0 -show_entries frame=nb_samples"))
+            samples += count;
+        EXPECT_EQ(samples, kept * 2205.0);
+    }
+}
+
 TEST(MkvPacket, KeepsTimeAndKeyFramesForSeventySeconds)
 {
     const TempDir dir;
@@ -170,7 +203,7 @@ TEST(WavPacket, KeepsEveryFrameAndExpandsAlaw)
     Packer packer(Wav);
     EXPECT_EQ(packer.input(video(), noise(4)), kFailed);
     packer.input(audio(EncodeType::Pcm16), fromHex("0102"));
-    packer.input(audio(EncodeType::Aac), fromHex("ffff"));
+    EXPECT_EQ(packer.input(audio(EncodeType::Aac), fromHex("ffff")), kFailed);
     packer.input(audio(EncodeType::G711A), fromHex("d5 55"));
     EXPECT_EQ(packer.stop(),
               fromHex("52494646 2a000000 57415645 666d7420 10000000 0100 0100 401f0000 803e0000 0200 1000"

@@ -35,9 +35,10 @@ public:
     void passOver() { m_passedOver = true; }
 
     /// Hands `write`, which tells whether it wrote the sound, what belongs with the picture or after it, oldest first,
-    /// and forgets the rest.
+    /// and forgets the rest. Where the container places sound ahead of its first picture (`placesLead`), all the sound
+    /// belongs, unless pictures were passed over.
     template <class Write>
-    void release(const StreamParser::ParserFrameInfo& firstPicture, const Write& write)
+    void release(const StreamParser::ParserFrameInfo& firstPicture, const Write& write, bool placesLead = false)
     {
         // Less than a frame of sound ahead of the picture still sounds with it.
         constexpr int64_t kLeeway = 90000 / 25;
@@ -48,7 +49,7 @@ public:
             const int64_t time = each.frame.presentationTime;
             const bool fromTheStart = time < 0 && firstPicture.presentationTime < 0 && !m_passedOver &&
                                       each.frame.streamType == StreamParser::StreamType::Avi;
-            if (fromTheStart ||
+            if ((placesLead && !m_passedOver) || fromTheStart ||
                 (time >= 0 && firstPicture.presentationTime >= 0 && time + kLeeway >= firstPicture.presentationTime))
                 m_written |= write(each.frame);
         }

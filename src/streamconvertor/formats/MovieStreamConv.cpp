@@ -36,10 +36,11 @@ bool CMovieStreamConv::inputFrame(const ParserFrameInfo& frame)
     if (!m_started && !starts)
         m_earlySound.passOver();
     m_started = m_started || starts;
-    const bool packed = m_started && pack(videoRecord(frame));
+    // The packer keeps the sound until the picture comes, and places it beside the picture as far ahead as it is.
     if (starts)
-        m_earlySound.release(frame, [this](const ParserFrameInfo& sound) { return inputAudio(sound); });
-    return packed;
+        m_earlySound.release(
+            frame, [this](const ParserFrameInfo& sound) { return inputAudio(sound); }, true);
+    return m_started && pack(videoRecord(frame));
 }
 
 ConvertResult CMovieStreamConv::finish()

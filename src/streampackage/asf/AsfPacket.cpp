@@ -41,7 +41,7 @@ bool CAsfPacket::carries(const PackageFrameInfo& frame) const
         return false;
     // The broadcast form states its sound once, in headers that are never written again: other sound would be
     // played as if it were that.
-    if (!m_headers.broadcast || !started())
+    if (!m_headers.broadcast || (!started() && m_soundBeforePictures.empty()))
         return true;
     const WaveFormat& stated = *m_headers.audio;
     return stated.tag == format.tag && stated.sampleRate == format.sampleRate &&
@@ -50,18 +50,23 @@ bool CAsfPacket::carries(const PackageFrameInfo& frame) const
 
 int CAsfPacket::InputFrame(const PackageFrameInfo& frame)
 {
+    const size_t startRoom = started() ? 0 : m_soundBeforePictures.size();
     const MutableByteView room =
-        m_buffer.reserve(kAsfHeadersSize + asfPacketsFor(frame.payload().size(), true) * kAsfPacketSize);
+        m_buffer.reserve(kAsfHeadersSize + asfPacketsFor(frame.payload().size(), true) * kAsfPacketSize + startRoom);
     if (frame.payload().empty() || room.empty())
         return kFailed;
 
     ByteWriter out(room);
-    if (frame.frameType == FrameType::Video && carries(frame))
+    if (frame.frameType == FrameType::Video && carries(frame)) {
         packVideo(frame, out);
-    else if (frame.frameType == FrameType::Audio && carries(frame))
+    } else if (frame.frameType == FrameType::Audio && carries(frame)) {
+        // Sound before the first key picture waits for it, unless there is too much of it.
+        if (!started() && !m_soundBeforePictures.hold(frame))
+            return kFailed;
         packAudio(frame, out);
-    else
+    } else {
         return kFailed;
+    }
     if (out.position() > 0)
         m_position += outputAt(m_position, room.first(out.position()));
     writeReleased();
@@ -70,10 +75,13 @@ int CAsfPacket::InputFrame(const PackageFrameInfo& frame)
 
 int CAsfPacket::WriteTail()
 {
+    // Sound that never saw a picture cannot be placed: the caller is told that it was left out.
+    if (!started())
+        return m_soundBeforePictures.empty() ? kOk : kFailed;
     // The last reference picture waiting is shown after the B pictures behind it.
-    releaseHeld(static_cast<uint32_t>(m_videoClock.end() / 90));
+    releaseHeld(static_cast<uint32_t>(m_videoClock.end() / 90) + m_leadMs);
     writeReleased();
-    if (m_headers.broadcast || !started())
+    if (m_headers.broadcast)
         return kOk;
     Bytes bytes;
     ByteWriter out(bytes);
@@ -125,14 +133,18 @@ ByteView CAsfPacket::takeKeyFrame(const PackageFrameInfo& frame, ByteWriter& out
 void CAsfPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
 {
     const bool isKeyFrame = isSyncPicture(frame.frameSubtype);
+    const bool starts = !started();
     const ByteView picture = isKeyFrame ? takeKeyFrame(frame, out) : frame.payload();
     if (!started())
         return;
 
     if (!m_firstDecodeTime)
         m_firstDecodeTime = frame.decodingBegins();
+    if (starts)
+        writeSoundBeforePictures(out);
     constexpr int64_t kTicksPerMs = 90;
-    const auto timeMs = static_cast<uint32_t>(m_videoClock.timeOf(frame) / kTicksPerMs);
+    const auto decodedMs = static_cast<uint32_t>(m_videoClock.timeOf(frame) / kTicksPerMs);
+    const uint32_t timeMs = decodedMs + m_leadMs;
     // Untimed MPEG-4 with B VOPs: a B VOP is shown as it is decoded, any other VOP once the next of those is decoded.
     // It waits for that one, with the B VOPs behind it.
     if (m_holdsReferences) {
@@ -144,14 +156,16 @@ void CAsfPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
     // Reordered pictures are sent in the order decoded and shown as much later as their times say.
     std::optional<uint32_t> presentationMs;
     if (m_showsByPresentationTimes && frame.presentationTime >= 0 && m_firstDecodeTime)
-        presentationMs = static_cast<uint32_t>(
-            std::max<int64_t>((frame.presentationTime - *m_firstDecodeTime) / kTicksPerMs, timeMs));
+        presentationMs = static_cast<uint32_t>(std::max<int64_t>(
+                             (frame.presentationTime - *m_firstDecodeTime) / kTicksPerMs, decodedMs)) +
+                         m_leadMs;
     else if (m_headers.presentationTimes)
         presentationMs = timeMs + static_cast<uint32_t>(frame.shownAfterDecoding() / kTicksPerMs);
     writeObject(out, {AsfStreamNumber::Video, isKeyFrame, ++m_videoObjects, timeMs, picture, presentationMs});
     if (!m_headers.broadcast && m_index.size() * 1000 < timeMs)
         m_index.push_back(m_lastKeyFrame);
-    lastsUntil(static_cast<uint64_t>(m_videoClock.end() / kTicksPerMs) + (presentationMs.value_or(timeMs) - timeMs));
+    lastsUntil(static_cast<uint64_t>(m_videoClock.end() / kTicksPerMs) + m_leadMs +
+               (presentationMs.value_or(timeMs) - timeMs));
 }
 
 void CAsfPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
@@ -166,8 +180,11 @@ void CAsfPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
 
     // Pictures go in the order decoded, from 0 on, and are shown as long after as a decoder holds them back: the sound
     // begins as far after the first picture's decoding as the source has it.
-    if (m_audioObjects == 0)
-        m_audioClock.advance(frame.millisecondsAfter(m_firstDecodeTime), CMediaClock::kMilliseconds);
+    if (m_audioObjects == 0) {
+        const std::optional<int64_t> origin =
+            m_firstDecodeTime ? std::optional(*m_firstDecodeTime - int64_t{m_leadMs} * 90) : std::nullopt;
+        m_audioClock.advance(frame.millisecondsAfter(origin), CMediaClock::kMilliseconds);
+    }
     const auto timeMs = static_cast<uint32_t>(m_audioClock.now());
     writeObject(out, {AsfStreamNumber::Audio, true, ++m_audioObjects, timeMs, frame.payload()});
     if (const uint64_t bytesPerSecond = codedBytesPerSecond(format); bytesPerSecond != 0)
@@ -182,7 +199,17 @@ CMediaClock CAsfPacket::videoClockInMs() const
     constexpr uint64_t kTicksPerSecond = 90000;
     CMediaClock clock(CMediaClock::kMilliseconds);
     clock.advance(static_cast<uint64_t>(m_videoClock.end()), kTicksPerSecond);
+    clock.advance(m_leadMs, CMediaClock::kMilliseconds);
     return clock;
+}
+
+void CAsfPacket::writeSoundBeforePictures(ByteWriter& out)
+{
+    // Sound that starts ahead of the first picture keeps its place: the pictures start as much later.
+    m_leadMs = static_cast<uint32_t>(m_soundBeforePictures.leadOver(m_firstDecodeTime) / 90);
+    m_soundBeforePictures.release([&](const PackageFrameInfo& sound) { packAudio(sound, out); });
+    // Readers that seek to a key picture start at its first packet, behind the sound.
+    m_lastKeyFrame.firstPacket = static_cast<uint32_t>(m_headers.packets);
 }
 
 void CAsfPacket::releaseHeld(uint32_t firstShownMs)

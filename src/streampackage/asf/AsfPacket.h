@@ -4,13 +4,14 @@
 #include "streampackage/MediaClock.h"
 #include "streampackage/Package.h"
 #include "streampackage/PictureClock.h"
+#include "streampackage/SoundBeforePictures.h"
 #include "streampackage/asf/AsfObjects.h"
 
 namespace Zarvo::StreamPackage {
 
 /// ASF from the first key picture on. Pictures are timed by the source's decode times, or by their count, and sound by
-/// its length. A file gets its index
-/// and counts at the end; a stream is never rewritten, and so always announces sound. One thread at a time.
+/// its length; sound that comes before the first key picture waits for it. A file gets its index and counts at the end;
+/// a stream is never rewritten, and so always announces sound. One thread at a time.
 class CAsfPacket : public CPackage {
 public:
     CAsfPacket(ContainerType type, const PackageCallbacks& callbacks);
@@ -28,6 +29,8 @@ private:
     bool carries(const PackageFrameInfo& frame) const;
     void packVideo(const PackageFrameInfo& frame, ByteWriter& out);
     void packAudio(const PackageFrameInfo& frame, ByteWriter& out);
+    /// Writes the sound that waited for the first picture, in its place beside it.
+    void writeSoundBeforePictures(ByteWriter& out);
     void writeObject(ByteWriter& out, const AsfMediaObject& object);
     void lastsUntil(uint64_t timeMs);
     CMediaClock videoClockInMs() const;
@@ -62,6 +65,10 @@ private:
 
     CMediaClock m_audioClock{CMediaClock::kMilliseconds};
     uint8_t m_audioObjects = 0;
+    CSoundBeforePictures m_soundBeforePictures{
+        [](ByteView sound) { return asfPacketsFor(sound.size(), true) * kAsfPacketSize; }};
+    /// How far the sound that came before the first picture starts ahead of it: every picture is as much later.
+    uint32_t m_leadMs = 0;
 };
 
 } // namespace Zarvo::StreamPackage

@@ -30,6 +30,37 @@ int CAviPacket::InputFrame(const PackageFrameInfo& frame)
         return kFileFull;
     if (frame.payload().empty() || (frame.frameType != FrameType::Video && frame.frameType != FrameType::Audio))
         return kOk;
+    // Sound that AVI cannot name is refused, not dropped. The sound before the first picture waits for it, unless
+    // there is too much of it: the picture's stream comes first.
+    const bool isAudio = frame.frameType == FrameType::Audio;
+    if (isAudio && m_riff.isFirst() && !m_headerList.has(kAviAudio)) {
+        if (audioFormatTag(frame.encodeType) == 0)
+            return kFailed;
+        if (!m_headerList.has(kAviVideo))
+            return m_soundBeforePictures.hold(frame) ? kOk : kFailed;
+    }
+    const bool startsVideo = !isAudio && !m_headerList.has(kAviVideo);
+    const int result = inputFrame(frame);
+    // That sound goes behind the first picture, and sets up its stream.
+    if (startsVideo && m_headerList.has(kAviVideo))
+        m_soundBeforePictures.release([&](const PackageFrameInfo& sound) { inputFrame(sound); });
+    return result;
+}
+
+void CAviPacket::placeAfterSound()
+{
+    // Sound that starts ahead of the first picture keeps its place: the pictures start as much later, behind an empty
+    // chunk for each picture's time without one.
+    const int64_t step = m_headerList.frameDuration();
+    if (step > 0)
+        m_leadingPictures =
+            static_cast<uint64_t>((m_soundBeforePictures.leadOver(m_firstDecodeTime) + step / 2) / step);
+}
+
+int CAviPacket::inputFrame(const PackageFrameInfo& frame)
+{
+    if (m_closedRiffs >= CAviHeaderList::kMaxRiffs)
+        return kFileFull;
     const AviStream stream = frame.frameType == FrameType::Video ? kAviVideo : kAviAudio;
     if (m_riff.isFirst() && !m_headerList.has(stream))
         setUpStream(stream, frame);
@@ -39,10 +70,12 @@ int CAviPacket::InputFrame(const PackageFrameInfo& frame)
     if (m_riff.isFirst() && m_headerList.chunks(stream) == 0) {
         // Pictures go in the order decoded, and are shown as long after as a decoder holds them back: the sound begins
         // as far after the first picture's decoding as the source has it.
-        if (stream == kAviVideo)
+        if (stream == kAviVideo) {
             m_firstDecodeTime = frame.decodingBegins();
-        else
+            placeAfterSound();
+        } else {
             m_headerList.delayAudio(frame.millisecondsAfter(m_firstDecodeTime));
+        }
     }
 
     if (stream == kAviVideo) {
@@ -83,7 +116,7 @@ uint64_t CAviPacket::picturesMissingBefore(const PackageFrameInfo& picture)
     const int64_t time = m_pictureClock.timeOf(picture);
     if (step <= 0)
         return 0;
-    const auto slot = static_cast<uint64_t>((time + step / 2) / step);
+    const auto slot = static_cast<uint64_t>((time + step / 2) / step) + m_leadingPictures;
     const uint64_t written = m_headerList.chunks(kAviVideo);
     return slot > written ? slot - written : 0;
 }
@@ -94,7 +127,8 @@ int CAviPacket::WriteTail()
     outputAt(CAviRiff::kHeaderSize, m_headerList.bytes());
     // Nothing can follow the indexes.
     m_closedRiffs = CAviHeaderList::kMaxRiffs;
-    return kOk;
+    // Sound that never saw a picture is not in the file: the caller is told that it was left out.
+    return m_soundBeforePictures.empty() ? kOk : kFailed;
 }
 
 void CAviPacket::setUpStreams(const PackageStartInfo& start)

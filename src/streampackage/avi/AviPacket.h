@@ -2,13 +2,15 @@
 
 #include "streampackage/Package.h"
 #include "streampackage/PictureClock.h"
+#include "streampackage/SoundBeforePictures.h"
 #include "streampackage/avi/AviHeaderList.h"
 #include "streampackage/avi/AviRiff.h"
 
 namespace Zarvo::StreamPackage {
 
 /// An AVI file with video and one audio stream, which goes on as OpenDML past 1 GiB. Without a start record the
-/// streams are those of the first key picture and of the first sound behind it. One thread at a time.
+/// streams are those of the first key picture and of the first sound, and the sound that comes before that picture
+/// waits for it. One thread at a time.
 class CAviPacket : public CPackage {
 public:
     using CPackage::CPackage;
@@ -22,7 +24,10 @@ public:
 private:
     void setUpStreams(const PackageStartInfo& start);
     void setUpStream(AviStream stream, const PackageFrameInfo& frame);
+    int inputFrame(const PackageFrameInfo& frame);
     void writeChunk(AviStream stream, const PackageFrameInfo& frame);
+    /// Of the first picture, once its time is known.
+    void placeAfterSound();
     uint64_t picturesMissingBefore(const PackageFrameInfo& picture);
     void closeRiff(bool openDml);
     void writeRiffHeaders();
@@ -33,6 +38,8 @@ private:
     Bytes m_chunk;
     std::optional<int64_t> m_firstDecodeTime; ///< Of the first picture, on the source's clock.
     CPictureClock m_pictureClock;
+    CSoundBeforePictures m_soundBeforePictures{[](ByteView sound) { return sound.size() + 9; }};
+    uint64_t m_leadingPictures = 0; ///< Empty chunks for the sound that starts ahead of the first picture.
 };
 
 } // namespace Zarvo::StreamPackage

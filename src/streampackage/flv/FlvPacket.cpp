@@ -35,15 +35,19 @@ int CFlvPacket::InputFrame(const PackageFrameInfo& frame)
     };
     if (isVideo ? !StreamParser::isH264(frame.encodeType) : !pcmCarried())
         return kFailed;
+    // Sound before the first key picture waits for it, unless there is too much of it.
+    if (!isVideo && !started())
+        return m_soundBeforePictures.hold(frame) ? kOk : kFailed;
     // The first picture's parameter sets are written twice.
-    const MutableByteView room = m_buffer.reserve(tagRoom + (started() ? 0 : frame.dataLength) + m_waiting.size());
+    const size_t startRoom = started() ? 0 : frame.dataLength + m_soundBeforePictures.size();
+    const MutableByteView room = m_buffer.reserve(tagRoom + startRoom + m_waiting.size());
     if (room.empty())
         return kFailed;
 
     ByteWriter out(room);
-    if (isVideo)
+    if (isVideo) {
         packVideo(frame, out);
-    else if (started()) {
+    } else {
         packAudio(frame, out);
         m_waiting.release(out);
     }
@@ -56,22 +60,26 @@ int CFlvPacket::WriteTail()
 {
     constexpr double kTicksPerSecond = 90000;
 
+    // Sound that never saw a picture cannot be placed: the caller is told that it was left out.
+    if (!started())
+        return m_soundBeforePictures.empty() ? kOk : kFailed;
     Bytes bytes;
     ByteWriter out(bytes);
     m_waiting.release(out);
-    if (isStream() || !started()) {
+    if (isStream()) {
         if (!bytes.empty())
             append(bytes);
         return kOk;
     }
+    const int64_t end = m_clock.end() + int64_t{m_leadMs} * 90;
     {
-        const CFlvTag tag(out, FlvTagType::Video, inMs(m_clock.end()));
+        const CFlvTag tag(out, FlvTagType::Video, inMs(end));
         writeAvcTagHeader(out, true, FlvPacketType::EndOfSequence);
     }
     append(bytes);
 
     bytes.clear();
-    m_metadata.duration = static_cast<double>(m_clock.end()) / kTicksPerSecond;
+    m_metadata.duration = static_cast<double>(end) / kTicksPerSecond;
     writeFlvStart(out, m_metadata, m_metadata.hasAudio);
     outputAt(0, bytes);
     return kOk;
@@ -80,6 +88,10 @@ int CFlvPacket::WriteTail()
 void CFlvPacket::start(const PackageFrameInfo& keyFrame, ByteWriter& out)
 {
     m_frameRate = keyFrame.frameRateOrDefault();
+    m_firstPictureTime = keyFrame.presentationTime;
+    m_showsByPresentationTimes = keyFrame.hidesReordering();
+    if (keyFrame.statesReordering() || m_showsByPresentationTimes)
+        m_firstDecodeTime = keyFrame.decodingBegins();
     m_metadata.frameRate = m_frameRate;
     m_metadata.width = keyFrame.width;
     m_metadata.height = keyFrame.height;
@@ -95,33 +107,42 @@ void CFlvPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
     const bool isKeyFrame = StreamParser::isKeyFrame(frame.frameSubtype);
     if (!StreamParser::isH264(frame.encodeType) || (!started() && !isKeyFrame))
         return;
+    const bool soundBefore = !started() && !m_soundBeforePictures.empty();
     if (!started()) {
         start(frame, out);
+        // Readers cut the sound that their first tag of the picture's time leaves behind: the sound that came before
+        // goes first.
+        if (soundBefore)
+            writeSoundBeforePictures(out);
         // The sound of untimed pictures that a decoder holds back starts at the first one's decoding, before it is
         // shown: its first tag goes first.
-        if (frame.presentationTime < 0 && frame.heldBack() > 0)
+        else if (frame.presentationTime < 0 && frame.heldBack() > 0)
             m_waiting.hold();
     }
     m_waiting.picture(out, [&](ByteWriter& tags) { writePicture(frame, isKeyFrame, tags); });
-    m_audioBytesSincePicture = 0;
+    // Untimed sound that came before the first picture runs on behind it.
+    if (!soundBefore)
+        m_audioBytesSincePicture = 0;
+}
+
+void CFlvPacket::writeSoundBeforePictures(ByteWriter& out)
+{
+    // Sound that starts ahead of the first picture keeps its place: the pictures start as much later.
+    m_leadMs = inMs(m_soundBeforePictures.leadOver(m_firstDecodeTime.value_or(m_firstPictureTime)));
+    m_lastPictureMs = m_leadMs;
+    m_soundBeforePictures.release([&](const PackageFrameInfo& sound) { packAudio(sound, out); });
 }
 
 void CFlvPacket::writePicture(const PackageFrameInfo& frame, bool isKeyFrame, ByteWriter& out)
 {
     constexpr int64_t kTicksPerMs = 90;
-    if (m_pictures == 0) {
-        m_firstPictureTime = frame.presentationTime;
-        m_showsByPresentationTimes = frame.hidesReordering();
-        if (frame.statesReordering() || m_showsByPresentationTimes)
-            m_firstDecodeTime = frame.decodingBegins();
-    }
-    ++m_pictures;
-    const uint32_t time = m_lastPictureMs = inMs(m_clock.timeOf(frame));
+    const uint32_t decodedMs = inMs(m_clock.timeOf(frame));
+    const uint32_t time = m_lastPictureMs = decodedMs + m_leadMs;
     // Pictures without times are shown as long after their decoding as a decoder holds them back.
     const bool untimed = frame.presentationTime < 0;
     int64_t compositionMs = m_firstDecodeTime || untimed ? frame.shownAfterDecoding() / kTicksPerMs : 0;
     if (m_showsByPresentationTimes && frame.presentationTime >= 0)
-        compositionMs = std::max<int64_t>((frame.presentationTime - *m_firstDecodeTime) / kTicksPerMs - time, 0);
+        compositionMs = std::max<int64_t>((frame.presentationTime - *m_firstDecodeTime) / kTicksPerMs - decodedMs, 0);
     const CFlvTag tag(out, FlvTagType::Video, time);
     writeAvcTagHeader(out, isKeyFrame, FlvPacketType::Media, static_cast<int32_t>(compositionMs));
     annexBToLengthPrefixed(frame.payload(), out);
@@ -143,13 +164,18 @@ void CFlvPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
     // Where the source times both, the sound keeps its distance to the pictures, which may come well ahead of it.
     if (frame.presentationTime >= 0 && m_firstPictureTime >= 0) {
         constexpr int64_t kTicksPerMs = 90;
-        const int64_t origin = m_firstDecodeTime.value_or(m_firstPictureTime);
+        const int64_t origin = m_firstDecodeTime.value_or(m_firstPictureTime) - int64_t{m_leadMs} * kTicksPerMs;
         time = static_cast<uint32_t>(std::max<int64_t>(frame.presentationTime - origin, 0) / kTicksPerMs);
     }
     const CFlvTag tag(out, FlvTagType::Audio, time);
     writePcmTagHeader(out, frame.sampleRate, frame.bitsPerSample, m_metadata.stereo);
     out.bytes(frame.payload());
     m_audioBytesSincePicture += frame.dataLength;
+}
+
+size_t CFlvPacket::soundTagSize(ByteView sound)
+{
+    return kHeadersSize + sound.size();
 }
 
 void CFlvPacket::append(ByteView tags)

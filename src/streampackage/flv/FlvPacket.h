@@ -3,6 +3,7 @@
 #include "streampackage/CallerBlock.h"
 #include "streampackage/Package.h"
 #include "streampackage/PictureClock.h"
+#include "streampackage/SoundBeforePictures.h"
 #include "streampackage/WaitingPictures.h"
 #include "streampackage/flv/FlvTags.h"
 
@@ -11,8 +12,8 @@
 namespace Zarvo::StreamPackage {
 
 /// FLV with H.264 and PCM, from the first key picture on; other codecs are ignored. Pictures are timed by the source's
-/// decode times, or by their count, and sound from the last picture. A file gets its duration at the end; a stream is
-/// never rewritten. One thread at a time.
+/// decode times, or by their count, and sound from the last picture. Sound that comes before the first key picture
+/// waits for it. A file gets its duration at the end; a stream is never rewritten. One thread at a time.
 class CFlvPacket : public CPackage {
 public:
     CFlvPacket(ContainerType type, const PackageCallbacks& callbacks);
@@ -35,12 +36,15 @@ private:
     void packVideo(const PackageFrameInfo& frame, ByteWriter& out);
     void writePicture(const PackageFrameInfo& frame, bool isKeyFrame, ByteWriter& out);
     void packAudio(const PackageFrameInfo& frame, ByteWriter& out);
+    /// Writes the sound that waited for the first picture, in its place beside it.
+    void writeSoundBeforePictures(ByteWriter& out);
     void append(ByteView tags);
+    /// The most that a frame of sound makes.
+    static size_t soundTagSize(ByteView sound);
 
     CCallerBlock m_buffer;
     FlvMetadata m_metadata;
     uint32_t m_frameRate = 0; ///< Of the first key picture.
-    uint64_t m_pictures = 0;
     CPictureClock m_clock;
     uint32_t m_lastPictureMs = 0;
     uint64_t m_audioBytesSincePicture = 0;
@@ -52,6 +56,9 @@ private:
     /// times, from the first picture's decoding on.
     bool m_showsByPresentationTimes = false;
     CWaitingPictures m_waiting;
+    CSoundBeforePictures m_soundBeforePictures{soundTagSize};
+    /// How far the sound that came before the first picture starts ahead of it: every tag is as much later.
+    uint32_t m_leadMs = 0;
 };
 
 } // namespace Zarvo::StreamPackage

@@ -32,7 +32,7 @@ private:
     std::optional<std::pair<uint64_t, uint64_t>> m_times; ///< The latest picture's decode and presentation ticks.
     MpegStreamType m_soundType = MpegStreamType::G711;    ///< What the map names for the sound.
     bool m_wroteHeaders = false;
-    CSoundBeforePictures m_soundBeforePictures;
+    CSoundBeforePictures m_soundBeforePictures{maxProgramStreamSize};
     CPeerSoundClock m_soundClock;
     Bytes m_alaw; ///< Of the latest sound, where it came as µ-law.
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "streampackage/SoundBeforePictures.h"
 #include "streampackage/ps/PsWriters.h"
 
 namespace Zarvo::StreamPackage {

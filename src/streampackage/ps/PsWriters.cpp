@@ -100,16 +100,4 @@ uint64_t CPeerSoundClock::next(int64_t presentationTime, std::optional<uint64_t>
     return time;
 }
 
-bool CSoundBeforePictures::hold(const PackageFrameInfo& frame)
-{
-    constexpr size_t kMostBytes = size_t{512} * 1024;
-    const size_t size = maxProgramStreamSize(frame.payload());
-    if (m_size + size > kMostBytes)
-        return false;
-    Held& held = m_held.emplace_back(Held{frame, Bytes(frame.payload().begin(), frame.payload().end())});
-    held.frame.setPayload({});
-    m_size += size;
-    return true;
-}
-
 } // namespace Zarvo::StreamPackage

@@ -5,7 +5,6 @@
 #include "streampackage/ps/ProgramStream.h"
 
 #include <optional>
-#include <vector>
 
 namespace Zarvo::StreamPackage {
 
@@ -101,50 +100,6 @@ public:
 private:
     std::optional<uint64_t> m_start;
     uint64_t m_length = 0; ///< Of all the sound since the start.
-};
-
-/// Sound that comes before the first picture waits for it: readers take the streams for what the map that comes with
-/// the first picture names, and the sound's place is told from the first picture's time. A stream of sound alone
-/// waits no longer than a few seconds. One thread at a time.
-class CSoundBeforePictures {
-public:
-    /// Keeps a copy. False where there is too much to keep, and it is all to be written now.
-    bool hold(const PackageFrameInfo& frame);
-
-    /// The most that writing all that waits makes.
-    size_t size() const { return m_size; }
-
-    /// Hands `write` all that waits and then `frame`, unless it too waits for the first picture.
-    template <class Write>
-    void pass(const PackageFrameInfo& frame, bool afterPictures, const Write& write)
-    {
-        if (!afterPictures && hold(frame))
-            return;
-        release(write);
-        write(frame);
-    }
-
-    /// Hands each frame that waits to `write`, oldest first.
-    template <class Write>
-    void release(const Write& write)
-    {
-        std::vector<Held> held = std::move(m_held);
-        m_held.clear();
-        m_size = 0;
-        for (Held& each : held) {
-            each.frame.setPayload(each.data);
-            write(each.frame);
-        }
-    }
-
-private:
-    struct Held {
-        PackageFrameInfo frame;
-        Bytes data;
-    };
-
-    std::vector<Held> m_held;
-    size_t m_size = 0;
 };
 
 } // namespace Zarvo::StreamPackage

@@ -41,7 +41,7 @@ private:
     std::optional<int64_t> m_firstPictureTime; ///< On the source's clock; -1 where it has none.
     CSourcePictureTimes m_pictureTimes;
     MpegStreamType m_soundType = MpegStreamType::G711; ///< What the map names for the sound.
-    CSoundBeforePictures m_soundBeforePictures;
+    CSoundBeforePictures m_soundBeforePictures{maxProgramStreamSize};
 };
 
 } // namespace Zarvo::StreamPackage

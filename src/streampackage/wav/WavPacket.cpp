@@ -31,9 +31,10 @@ int CWavPacket::InputFrame(const PackageFrameInfo& frame)
 {
     if (m_length == 0 || frame.frameType != FrameType::Audio || frame.payload().empty())
         return kFailed;
+    // Other sound is refused, not dropped: the caller is told that it is not in the file.
     const bool isAlaw = frame.encodeType == EncodeType::G711A;
     if (!isAlaw && frame.encodeType != EncodeType::Pcm16)
-        return kOk;
+        return kFailed;
 
     if (!m_hasFormat) {
         m_hasFormat = true;

@@ -1,0 +1,32 @@
+#include "streampackage/SoundBeforePictures.h"
+
+#include <algorithm>
+
+namespace Zarvo::StreamPackage {
+
+bool CSoundBeforePictures::hold(const PackageFrameInfo& frame)
+{
+    constexpr size_t kMostBytes = size_t{512} * 1024;
+    const size_t size = m_writtenSize(frame.payload());
+    if (m_size + size > kMostBytes)
+        return false;
+    Held& held = m_held.emplace_back(Held{frame, Bytes(frame.payload().begin(), frame.payload().end())});
+    held.frame.setPayload({});
+    m_size += size;
+    return true;
+}
+
+int64_t CSoundBeforePictures::leadOver(std::optional<int64_t> firstPicture) const
+{
+    constexpr int64_t kMostLead = int64_t{10} * 90000;
+    int64_t lead = 0;
+    if (!firstPicture || *firstPicture < 0)
+        return lead;
+    for (const Held& each : m_held) {
+        if (const int64_t time = each.frame.presentationTime; time >= 0)
+            lead = std::max(lead, *firstPicture - time);
+    }
+    return std::min(lead, kMostLead);
+}
+
+} // namespace Zarvo::StreamPackage
