@@ -46,8 +46,9 @@ public:
         m_held.clear();
         for (const Held& each : held) {
             const int64_t time = each.frame.presentationTime;
-            const bool fromTheStart = time < 0 && firstPicture.presentationTime < 0 && !m_passedOver &&
-                                      each.frame.streamType == StreamParser::StreamType::Avi;
+            // Its pictures may be timed by their order, but never its sound.
+            const bool fromTheStart =
+                time < 0 && !m_passedOver && each.frame.streamType == StreamParser::StreamType::Avi;
             if (fromTheStart ||
                 (time >= 0 && firstPicture.presentationTime >= 0 && time + kLeeway >= firstPicture.presentationTime))
                 m_written |= write(each.frame);

@@ -60,13 +60,15 @@ bool CZvPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
         if (m_waiting.holding())
             writer().writePackHeader(out);
     }
-    // Sound with the source's times keeps its distance to the first picture. Beside untimed pictures, untimed sound
-    // runs by its length from the first picture's decoding; other sound goes with the latest picture.
+    // Sound with the source's times keeps its distance to the first picture. Untimed sound runs by its length from the
+    // first picture's decoding, beside untimed pictures and beside those that are timed by their order (an AVI's);
+    // other sound goes with the latest picture.
     const bool timedPictures = m_firstPictureTime && *m_firstPictureTime >= 0;
     uint32_t pts = writer().pts() - m_untimedHeldBack;
     if (timedPictures && frame.presentationTime >= 0)
         pts = static_cast<uint32_t>(writer().originPts() + (frame.presentationTime - *m_firstPictureTime));
-    else if (m_firstPictureTime && !timedPictures && frame.presentationTime < 0 && AudioDuration(frame) != 0)
+    else if (m_firstPictureTime && (!timedPictures || m_pictureClock) && frame.presentationTime < 0 &&
+             AudioDuration(frame) != 0)
         pts = static_cast<uint32_t>(writer().originPts() - m_untimedHeldBack + m_untimedSound);
     m_untimedSound += AudioDuration(frame);
     writeAudioPackets(out, frame.payload(), pts);
