@@ -275,9 +275,10 @@ void expectDecodedByGStreamer(const std::string& output, const Probed& file, boo
 }
 
 /// Reordered pictures that these writers still time in the order decoded, so that GStreamer shows some of them at the
-/// time of another: MPEG-2 with B pictures into AVI, untimed MPEG-4 with B VOPs, H.264 with B frames in AVI,
-/// GStreamer's FLV and PS into the program streams, and GStreamer's MPEG-2 PS, whose presentation times rise in the
-/// order decoded. The packers' names stand as their targets.
+/// time of another: MPEG-2 and MPEG-4 with B pictures into AVI, MPEG-4 with B VOPs from AVI into "gaysps", whose
+/// first picture is not worth the sound that GStreamer would cut before it, GStreamer's FLV and PS into the program
+/// streams, and GStreamer's MPEG-2 PS, whose presentation times rise in the order decoded. The packers' names stand as
+/// their targets.
 bool showsOutOfOrder(const std::string& source, const std::string& target)
 {
     static const std::set<std::string> pairs = {
@@ -300,6 +301,8 @@ bool showsOutOfOrder(const std::string& source, const std::string& target)
         "GStreamerMpeg2WithB_25_Ps_to_zvps",
         "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
         "Mpeg2WithB_25_Mp2_Ts_to_avi",
+        "Mpeg4WithB_25_Mp2_Avi_to_avi",
+        "Mpeg4WithB_25_Mp2_Avi_to_gaysps",
     };
     return pairs.contains(source + "_to_" + target);
 }

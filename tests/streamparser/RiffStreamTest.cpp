@@ -162,13 +162,13 @@ TEST(AviStream, TimesReorderedPicturesAsFfmpegDecodesThem)
 {
     // The chunks hold the pictures in the order decoded, one frame apart; ffmpeg shows each as late as the pictures
     // that its decoder holds back. Pictures that come in the order shown stay untimed.
-    const std::pair<std::string, bool> encoders[] = {{"libx264 -bf 2", true},
-                                                     {"libx264 -bf 3 -b_strategy 0 -g 12", true},
-                                                     {"mpeg4 -bf 2", true},
-                                                     {"libx264 -bf 0", false},
-                                                     {"mpeg4 -bf 0", false}};
+    // Each case: the rate, then the encoder.
+    const std::pair<std::string, bool> encoders[] = {
+        {"25 -c:v libx264 -bf 2", true},  {"25 -c:v libx264 -bf 3 -b_strategy 0 -g 12", true},
+        {"25 -c:v mpeg4 -bf 2", true},    {"30000/1001 -c:v mpeg4 -bf 2", true},
+        {"25 -c:v libx264 -bf 0", false}, {"30000/1001 -c:v mpeg4 -bf 0", false}};
     for (const auto& [encoder, reorders] : encoders) {
-        const std::string path = fixture("-f lavfi -i testsrc2=size=160x120:duration=1.6:rate=25 -c:v " + encoder, "avi");
+        const std::string path = fixture("-f lavfi -i testsrc2=size=160x120:duration=1.6:rate=" + encoder, "avi");
         const auto pictures = only(parseInAnyPieces(readFile(path)), FrameType::Video);
         const auto places = probedNumbers(path, "-select_streams v -show_entries packet=pos");
         const auto decoded = probedNumbers(path, "-select_streams v -show_entries packet=dts_time");

@@ -53,6 +53,9 @@ bool CZvPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
     if (frame.encodeType != EncodeType::Aac && frame.encodeType != EncodeType::MpegAudio)
         return false;
     m_lastAudio = frame;
+    // Sound timed beside timed pictures keeps the order in which the source gives them.
+    if (frame.presentationTime >= 0 && m_pictureClock)
+        m_waiting.release(out);
     writer().writePackHeader(out);
     if (m_audioFrames++ % kAudioFramesPerMap == 0) {
         writeStreamMap(frame, out);
@@ -87,10 +90,11 @@ void CZvPsPacket::countPicture(const PackageFrameInfo& frame)
             m_firstPictureTime = frame.decodingBegins();
         }
         // Players show untimed pictures that they reorder as late as they hold them back, and sound from the first
-        // picture's decoding: that sound goes first.
+        // picture's decoding: that sound goes first. So does untimed sound beside timed pictures that a decoder holds
+        // back (an AVI's, timed by their order).
         if (frame.presentationTime < 0)
             m_untimedHeldBack = static_cast<uint32_t>(std::min<int64_t>(frame.heldBack(), kDtsLead));
-        if (m_untimedHeldBack > 0)
+        if (m_untimedHeldBack > 0 || (m_pictureClock && frame.heldBack() > 0))
             m_waiting.hold();
     }
     const bool hasOwnTime = frame.timestamp != 0 || frame.frameRate == 0;
