@@ -303,6 +303,7 @@ bool showsOutOfOrder(const std::string& source, const std::string& target)
         "Mpeg2WithB_25_Mp2_Ts_to_avi",
         "Mpeg4WithB_25_Mp2_Avi_to_avi",
         "Mpeg4WithB_25_Mp2_Avi_to_gaysps",
+        "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
     };
     return pairs.contains(source + "_to_" + target);
 }
@@ -851,6 +852,10 @@ std::vector<Case> everyMuxersCodecsAndRates()
             allBut({"zvps"})));
     add(row(ffmpeg("Mpeg4_60_Pcm_Avi", "avi", kPictures + "60" + kTone + "16000 -c:v mpeg4 -c:a pcm_s16le"),
             allBut({"zvps"}), {"flv"}));
+    // MPEG-4 states no frame length, and the header's whole rate is 29.
+    add(row(ffmpeg("Mpeg4WithB_30000_1001_Mp2_Avi", "avi",
+                   kPictures + "30000/1001" + kTone + "48000 -c:v mpeg4 -bf 2 -c:a mp2"),
+            everyTarget, {"flv"}));
     return cases;
 }
 
