@@ -2,6 +2,9 @@
 
 #include "streampackage/PackageRecords.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace Zarvo::StreamPackage {
 
 /// Times pictures in the order decoded, in ticks of 90 kHz from the first one's decoding: by the source's decode times
@@ -39,6 +42,53 @@ private:
     uint64_t m_pictures = 0;
     int64_t m_last = 0;
     int64_t m_next = 0;
+};
+
+/// The times of pictures that bring their own, in ticks of 90 kHz after the first one's decoding. They keep the
+/// source's decode and presentation times, unless the stream reorders pictures and the first one's times do not show
+/// it: muxers that start decoding at the first picture's presentation leave the next ones with decode times that
+/// collide or run out of order. Such pictures are decoded one frame apart, from as long before the first is shown as a
+/// decoder holds them back, and each is shown at its own presentation time, never before it is decoded. One thread at
+/// a time.
+class CSourcePictureTimes {
+public:
+    struct Times {
+        int64_t decode = 0;
+        int64_t presentation = 0;
+    };
+
+    /// Of the next picture decoded, whose presentation time is known; -1 for a decode time it does not state.
+    /// `frameDuration` is how long it lasts.
+    Times next(int64_t presentationTime, int64_t decodeTime, uint32_t reorderFrames, int64_t frameDuration)
+    {
+        const bool statesReordering = decodeTime >= 0 && presentationTime > decodeTime;
+        if (!m_origin && !statesReordering && reorderFrames > 0) {
+            m_decodesByCount = true;
+            m_origin = presentationTime - int64_t{reorderFrames} * frameDuration;
+        }
+        if (m_decodesByCount) {
+            const int64_t decode = m_counted;
+            m_counted += frameDuration;
+            return {decode, std::max(presentationTime - *m_origin, decode)};
+        }
+        const int64_t decode = decodeTime >= 0 ? decodeTime : presentationTime;
+        m_origin = m_origin.value_or(decode);
+        return {decode - *m_origin, presentationTime - *m_origin};
+    }
+
+    Times next(const PackageFrameInfo& picture)
+    {
+        return next(picture.presentationTime, picture.decodeTime, picture.reorderFrames,
+                    picture.frameDurationOrDefault());
+    }
+
+    /// On the source's clock, when the first picture is decoded; nothing before it.
+    std::optional<int64_t> origin() const { return m_origin; }
+
+private:
+    std::optional<int64_t> m_origin;
+    bool m_decodesByCount = false;
+    int64_t m_counted = 0; ///< Ticks of the pictures decoded by count.
 };
 
 } // namespace Zarvo::StreamPackage

@@ -276,29 +276,19 @@ void expectDecodedByGStreamer(const std::string& output, const Probed& file, boo
 
 /// Reordered pictures that these writers still time in the order decoded, so that GStreamer shows some of them at the
 /// time of another: MPEG-2 and MPEG-4 with B pictures into AVI, MPEG-4 with B VOPs from AVI into "gaysps", whose
-/// first picture is not worth the sound that GStreamer would cut before it, GStreamer's FLV and PS into the program
-/// streams, and GStreamer's MPEG-2 PS, whose presentation times rise in the order decoded. The packers' names stand as
-/// their targets.
+/// first picture is not worth the sound that GStreamer would cut before it, and GStreamer's MPEG-2 into ASF: its
+/// encoder stamps the pictures in the order decoded from 0, so the first picture cannot tell that it is decoded before
+/// it is shown, and the ASF writer takes the stream for one that is not reordered. The packers' names stand as their
+/// targets.
 bool showsOutOfOrder(const std::string& source, const std::string& target)
 {
     static const std::set<std::string> pairs = {
         "BareMpeg2WithB_25_to_avi",
         "BareMpeg4WithB_25_to_avi",
-        "GStreamerH264WithB_25_Aac_Flv_to_gdps",
-        "GStreamerH264WithB_25_Aac_Flv_to_ps",
-        "GStreamerH264WithB_25_Aac_Flv_to_PsStandard",
-        "GStreamerH264WithB_25_Aac_Flv_to_zvps",
-        "GStreamerH264WithB_25_Aac_Ps_to_zvps",
         "GStreamerMpeg2WithB_25_Ps_to_asf",
         "GStreamerMpeg2WithB_25_Ps_to_avi",
-        "GStreamerMpeg2WithB_25_Ps_to_mov",
-        "GStreamerMpeg2WithB_25_Ps_to_mov64",
-        "GStreamerMpeg2WithB_25_Ps_to_mp4",
-        "GStreamerMpeg2WithB_25_Ps_to_mp464",
-        "GStreamerMpeg2WithB_25_Ps_to_mp4noseek",
-        "GStreamerMpeg2WithB_25_Ps_to_ps",
-        "GStreamerMpeg2WithB_25_Ps_to_ts",
-        "GStreamerMpeg2WithB_25_Ps_to_zvps",
+        "GStreamerMpeg2WithB_25_Ts_to_asf",
+        "GStreamerMpeg2WithB_25_Ts_to_avi",
         "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
         "Mpeg2WithB_25_Mp2_Ts_to_avi",
         "Mpeg4WithB_25_Mp2_Avi_to_avi",
@@ -775,7 +765,7 @@ std::vector<Case> everyMuxersCodecsAndRates()
         source.extension = extension;
         source.maker =
             "videoconvert ! x264enc bframes=2 ! h264parse ! mux. " + aac + muxer + " name=mux ! filesink location=";
-        add(row(source, allBut({"avi", "zvps"})));
+        add(row(source, allBut({"avi"})));
     }
     // FLV holds no MPEG-2, and WAV holds no pictures.
     const std::vector<std::string> noMpeg2 = {"flv"};
@@ -791,13 +781,14 @@ std::vector<Case> everyMuxersCodecsAndRates()
     add(row(ffmpeg("Mpeg2WithB_25_Mp2_PsWithoutMap", "ps",
                    kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2 -f vob"),
             everyTarget, noMpeg2));
-    const Source gstreamerMpeg2WithB = {
-        "GStreamerMpeg2WithB_25_Ps", "ps",
-        "videotestsrc num-buffers=50 ! " + pictures +
-            "25/1 ! mpeg2enc format=3 b-per-refframe=2 ! mpegpsmux ! filesink location=",
-        true};
-    for (const Source& source : {gstreamerMpeg2WithB, ffmpeg("BareMpeg2WithB_25", "m2v",
-                                                             kPictures + "25 -c:v mpeg2video -bf 2 -f mpeg2video", 1)})
+    // GStreamer's encoder stamps the pictures in the order decoded, and its muxers keep those times.
+    const std::string gstreamerMpeg2WithB =
+        "videotestsrc num-buffers=50 ! " + pictures + "25/1 ! mpeg2enc format=3 b-per-refframe=2 ! ";
+    for (const Source& source :
+         {Source{"GStreamerMpeg2WithB_25_Ps", "ps", gstreamerMpeg2WithB + "mpegpsmux ! filesink location=", true},
+          Source{"GStreamerMpeg2WithB_25_Ts", "ts",
+                 gstreamerMpeg2WithB + "mpegvideoparse ! mpegtsmux ! filesink location=", true},
+          ffmpeg("BareMpeg2WithB_25", "m2v", kPictures + "25 -c:v mpeg2video -bf 2 -f mpeg2video", 1)})
         add(row(source, everyTarget, noBareMpeg2));
     add(row(ffmpeg("ImaAdpcm_Wav", "wav", kTone.substr(1) + "22050 -c:a adpcm_ima_wav"), {"wav", "zvps"}));
     const Source gstreamerMpeg2 = {

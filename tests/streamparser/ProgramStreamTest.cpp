@@ -259,3 +259,39 @@ TEST(PsStream, ReadsThePicturesOfEveryProgramStreamThatTheKitWrites)
         EXPECT_TRUE(std::ranges::includes(sorted, pictures));
     }
 }
+
+// GStreamer's MPEG-2 encoder stamps its pictures in the order decoded, and its muxers keep those times; each picture
+// is shown at the place that its temporal reference gives it, one frame after another, the B pictures ahead of the
+// reference picture decoded before them. A decoder takes each picture in before it is shown.
+TEST(PsStream, ShowsMpeg2PicturesStampedInTheOrderDecodedByTheirPlaceInTheGroup)
+{
+    for (const std::string muxer : {"mpegpsmux", "mpegvideoparse ! mpegtsmux"}) {
+        SCOPED_TRACE(muxer);
+        const TempDir folder;
+        outputOf("gst-launch-1.0 -q videotestsrc num-buffers=30 ! video/x-raw,width=64,height=64,framerate=25/1 ! "
+                 "mpeg2enc format=3 b-per-refframe=2 ! " +
+                 muxer + " ! filesink location=" + folder.file("stream"));
+        const auto pictures =
+            only(Parser().parse(concat({readFile(folder.file("stream")), kLastPack})), FrameType::Video);
+        ASSERT_GT(pictures.size(), 20u);
+        std::vector<int64_t> shown;
+        int64_t lastReference = -1;
+        for (const Record& picture : pictures) {
+            const Info& info = picture.info;
+            shown.push_back(info.presentationTime);
+            if (info.decodeTime >= 0) {
+                EXPECT_LE(info.decodeTime, info.presentationTime);
+            }
+            if (info.frameSubType == FrameSubType::B) {
+                EXPECT_LT(info.presentationTime, lastReference);
+            } else {
+                lastReference = info.presentationTime;
+            }
+        }
+        // The stream's last picture stays in the parser, which waits for the next one to begin: the last step of
+        // those shown may span its place.
+        std::ranges::sort(shown);
+        for (size_t i = 1; i + 1 < shown.size(); ++i)
+            EXPECT_EQ(shown[i] - shown[i - 1], 3600) << i;
+    }
+}

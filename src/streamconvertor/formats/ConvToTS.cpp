@@ -66,25 +66,11 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
     auto decodeTicks = static_cast<uint32_t>(m_videoClock.now());
     uint32_t presentationTicks = decodeTicks;
     if (frame.presentationTime >= 0) {
-        const bool statesReordering = frame.decodeTime >= 0 && frame.presentationTime > frame.decodeTime;
-        if (!m_firstDecodeTime && !statesReordering && frame.reorderFrames > 0) {
-            // A stream that reorders pictures whose first decode time does not show it: muxers that start decoding
-            // at the first picture's presentation leave the next ones with decode times out of order. The pictures
-            // are decoded one frame apart from as long before the first is shown as a decoder holds them back.
-            m_decodesByCount = true;
-            m_firstDecodeTime = frame.presentationTime - int64_t{frame.reorderFrames} * m_frameDuration;
-        }
-        if (m_decodesByCount) {
-            decodeTicks = static_cast<uint32_t>(m_videoClock.now() - m_frameDuration);
-            presentationTicks =
-                static_cast<uint32_t>(std::max<int64_t>(frame.presentationTime - *m_firstDecodeTime, decodeTicks));
-        } else {
-            const int64_t decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : frame.presentationTime;
-            const int64_t first = m_firstDecodeTime.value_or(decodeTime);
-            m_firstDecodeTime = first;
-            decodeTicks = static_cast<uint32_t>(decodeTime - first);
-            presentationTicks = static_cast<uint32_t>(frame.presentationTime - first);
-        }
+        const auto times =
+            m_pictureTimes.next(frame.presentationTime, frame.decodeTime,
+                                static_cast<uint32_t>(std::max(frame.reorderFrames, 0)), m_frameDuration);
+        decodeTicks = static_cast<uint32_t>(times.decode);
+        presentationTicks = static_cast<uint32_t>(times.presentation);
     }
     // Players take the first time that they read for the start and cut the sound before it: the sound of an AVI,
     // which begins before its first picture is shown, goes first.
@@ -114,8 +100,8 @@ void CConvToTS::writeSound(const CMpegAudioTrack::Frames& sound, int64_t present
 {
     // The sound keeps its distance to the pictures where both have the source's times.
     if (!m_audioOffset)
-        m_audioOffset = m_firstDecodeTime && presentationTime >= 0
-                            ? std::max<int64_t>(presentationTime - *m_firstDecodeTime, 0)
+        m_audioOffset = m_pictureTimes.origin() && presentationTime >= 0
+                            ? std::max<int64_t>(presentationTime - *m_pictureTimes.origin(), 0)
                             : 0;
     // Our peers look for the sound under the private stream's id, not under an audio stream's.
     const auto ticks = static_cast<uint32_t>(sound.ticks + static_cast<uint64_t>(*m_audioOffset));

@@ -2,6 +2,7 @@
 
 #include "streamconvertor/audio/MpegAudioTrack.h"
 #include "streamconvertor/formats/MpegStreamConv.h"
+#include "streampackage/PictureClock.h"
 #include "streampackage/WaitingPictures.h"
 #include "streampackage/ps/ProgramStream.h"
 
@@ -41,9 +42,8 @@ private:
     Stream m_audioStream{.pid = 0x13};
     StreamPackage::MpegStreamType m_videoType{};
     uint32_t m_frameDuration = MediaBase::kMpegTicksPerSecond / StreamParser::kDefaultFrameRate; ///< The last stated.
-    std::optional<int64_t> m_firstDecodeTime; ///< On the source's clock, where it has one.
-    bool m_decodesByCount = false;            ///< Pictures are decoded one frame apart, as their times do not tell.
-    std::optional<int64_t> m_audioOffset;     ///< Of the sound's clock from the pictures', in ticks of 90 kHz.
+    StreamPackage::CSourcePictureTimes m_pictureTimes;
+    std::optional<int64_t> m_audioOffset; ///< Of the sound's clock from the pictures', in ticks of 90 kHz.
     StreamPackage::CMediaClock m_videoClock{MediaBase::kMpegTicksPerSecond};
     CMpegAudioTrack m_audio{CMpegAudioTrack::Ac3::Carried};
     Bytes m_pes;

@@ -55,12 +55,29 @@ uint32_t durationOf(const ParserFrameInfo& frame)
     return frame.frameDuration > 0 ? static_cast<uint32_t>(frame.frameDuration) : 0;
 }
 
+/// In ticks of 90 kHz: as the stream says, or one frame at its rate.
+uint32_t frameLengthOf(const ParserFrameInfo& picture)
+{
+    const uint32_t duration = durationOf(picture);
+    return duration > 0 ? duration : kMpegTicksPerSecond / formatOf(picture).frameRate;
+}
+
+uint32_t reorderFramesOf(const ParserFrameInfo& picture)
+{
+    return static_cast<uint32_t>(std::max(picture.reorderFrames, 0));
+}
+
 /// How long a decoder holds back the pictures of a stream without times to put them in order, up to `bound` ticks.
 uint32_t heldBackOf(const ParserFrameInfo& picture, uint32_t bound)
 {
-    const uint32_t duration = durationOf(picture);
-    const uint32_t frameLength = duration > 0 ? duration : kMpegTicksPerSecond / formatOf(picture).frameRate;
-    return std::min(static_cast<uint32_t>(std::max(picture.reorderFrames, 0)) * frameLength, bound);
+    return std::min(reorderFramesOf(picture) * frameLengthOf(picture), bound);
+}
+
+/// The times of a picture that has them, in ticks after the first picture's decode time.
+StreamPackage::CSourcePictureTimes::Times timesOf(const ParserFrameInfo& picture,
+                                                  StreamPackage::CSourcePictureTimes& times)
+{
+    return times.next(picture.presentationTime, picture.decodeTime, reorderFramesOf(picture), frameLengthOf(picture));
 }
 
 } // namespace
@@ -96,11 +113,8 @@ void CStdPSPackaging::beginPicture(const ParserFrameInfo& frame, ByteWriter& out
         m_writer.beginPicture(out, 0, durationOf(frame));
         return;
     }
-    const int64_t decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : frame.presentationTime;
-    const int64_t first = m_firstDecodeTime.value_or(decodeTime);
-    m_firstDecodeTime = first;
-    m_writer.beginTimedPicture(out, static_cast<uint32_t>(decodeTime - first),
-                               static_cast<uint32_t>(frame.presentationTime - first));
+    const auto times = timesOf(frame, m_pictureTimes);
+    m_writer.beginTimedPicture(out, static_cast<uint32_t>(times.decode), static_cast<uint32_t>(times.presentation));
 }
 
 void CStdPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& out, bool withMap)
@@ -149,8 +163,9 @@ void CStdPSPackaging::writeSound(const CMpegAudioTrack::Frames& sound, int64_t p
     // first one later, players that take the times as they are show it at once. Players cut what would sound before
     // the first picture.
     if (!m_audioStart) {
-        const int64_t offset = m_firstDecodeTime && presentationTime >= 0
-                                   ? std::max<int64_t>(presentationTime - *m_firstDecodeTime, 0)
+        const std::optional<int64_t> firstDecodeTime = m_pictureTimes.origin();
+        const int64_t offset = firstDecodeTime && presentationTime >= 0
+                                   ? std::max<int64_t>(presentationTime - *firstDecodeTime, 0)
                                    : -int64_t{m_heldBack.value_or(0)};
         m_audioStart = static_cast<uint32_t>(m_writer.originPts() + offset - m_audio.encoderDelay());
     }
@@ -226,9 +241,9 @@ void CGDPSPackaging::beginPicture(const ParserFrameInfo& frame, ByteWriter& out)
         m_heldBack = m_heldBack.value_or(heldBackOf(frame, kPtsLead));
         return m_writer.beginPicture(out, kPackStuffing, durationOf(frame));
     }
-    const auto [decodeOffset, presentationOffset] = sourceTimes(frame, m_firstDecodeTime);
-    m_writer.beginTimedPicture(out, static_cast<uint32_t>(decodeOffset), static_cast<uint32_t>(presentationOffset),
-                               kPackStuffing);
+    const auto times = timesOf(frame, m_pictureTimes);
+    m_writer.beginTimedPicture(out, static_cast<uint32_t>(std::max<int64_t>(times.decode, 0)),
+                               static_cast<uint32_t>(std::max<int64_t>(times.presentation, 0)), kPackStuffing);
 }
 
 void CGDPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& out, bool withMap)
@@ -240,7 +255,7 @@ void CGDPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& ou
     // back to reorder them play it.
     const uint64_t origin = m_writer.originPts() - m_heldBack.value_or(0);
     const uint64_t pts =
-        m_soundClock.next(frame.presentationTime, sound->ticks, m_firstDecodeTime, origin, m_writer.pts());
+        m_soundClock.next(frame.presentationTime, sound->ticks, m_pictureTimes.origin(), origin, m_writer.pts());
     m_soundWritten = true;
     // Ahead of the pictures that wait, the clock stands where they begin.
     if (m_waiting.holding())

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "streamconvertor/audio/MpegAudioTrack.h"
+#include "streampackage/PictureClock.h"
 #include "streampackage/WaitingPictures.h"
 #include "streampackage/ps/PsWriters.h"
 
@@ -58,7 +59,7 @@ private:
     StreamPackage::CPsWriter m_writer{kPtsLead, 0};
     uint64_t m_mapRequests = 0;
     CMpegAudioTrack m_audio;
-    std::optional<int64_t> m_firstDecodeTime;  ///< On the source's clock, where it has one.
+    StreamPackage::CSourcePictureTimes m_pictureTimes;
     std::optional<uint32_t> m_audioStart;      ///< The PTS of the first sound.
     std::optional<uint32_t> m_heldBack;        ///< Ticks of pictures that a decoder holds back, for untimed pictures.
     StreamPackage::CWaitingPictures m_waiting; ///< While the first sound, due before them, is encoded.
@@ -114,8 +115,8 @@ private:
 
     StreamPackage::CPsWriter m_writer{kPtsLead, 0};
     uint64_t m_mapRequests = 0;
-    std::optional<int64_t> m_firstDecodeTime; ///< On the source's clock, where it has one.
-    std::optional<uint32_t> m_heldBack;       ///< Ticks of pictures that a decoder holds back, for untimed pictures.
+    StreamPackage::CSourcePictureTimes m_pictureTimes;
+    std::optional<uint32_t> m_heldBack; ///< Ticks of pictures that a decoder holds back, for untimed pictures.
     CPeerSoundTrack m_sound;
     StreamPackage::CPeerSoundClock m_soundClock;
     bool m_soundWritten = false;

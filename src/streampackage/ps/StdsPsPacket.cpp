@@ -45,8 +45,8 @@ void CStdsPsPacket::writeSound(const PackageFrameInfo& frame, ByteWriter& out)
 
 uint32_t CStdsPsPacket::soundPts(const PackageFrameInfo& sound) const
 {
-    if (m_firstDecodeTime && sound.presentationTime >= 0)
-        return static_cast<uint32_t>(m_writer.originPts() + (sound.presentationTime - *m_firstDecodeTime));
+    if (const auto firstDecodeTime = m_pictureTimes.origin(); firstDecodeTime && sound.presentationTime >= 0)
+        return static_cast<uint32_t>(m_writer.originPts() + (sound.presentationTime - *firstDecodeTime));
     if (m_firstPictureTime && *m_firstPictureTime >= 0 && sound.presentationTime >= 0)
         return static_cast<uint32_t>(m_writer.originPts() + (sound.presentationTime - *m_firstPictureTime));
     return m_writer.pts();
@@ -62,11 +62,9 @@ void CStdsPsPacket::beginPicture(const PackageFrameInfo& frame, ByteWriter& out)
     if (frame.presentationTime < 0)
         return m_writer.beginPicture(out, 0, frame.frameDuration);
     // Pictures decoded in another order than shown get both times.
-    const int64_t decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : frame.presentationTime;
-    const int64_t first = m_firstDecodeTime.value_or(decodeTime);
-    m_firstDecodeTime = first;
-    m_writer.beginTimedPicture(out, static_cast<uint32_t>(std::max<int64_t>(decodeTime - first, 0)),
-                               static_cast<uint32_t>(std::max<int64_t>(frame.presentationTime - first, 0)));
+    const auto times = m_pictureTimes.next(frame);
+    m_writer.beginTimedPicture(out, static_cast<uint32_t>(std::max<int64_t>(times.decode, 0)),
+                               static_cast<uint32_t>(std::max<int64_t>(times.presentation, 0)));
 }
 
 void CStdsPsPacket::packPicture(const PackageFrameInfo& frame, bool withHeaders, ByteWriter& out)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "streampackage/PictureClock.h"
 #include "streampackage/ps/PSPackaging.h"
 
 #include <optional>
@@ -24,6 +25,7 @@ protected:
     virtual void beginPicture(const PackageFrameInfo& frame, ByteWriter& out);
     const CPsWriter& writer() const { return m_writer; }
     CPsWriter& writer() { return m_writer; }
+    CSourcePictureTimes& pictureTimes() { return m_pictureTimes; }
 
     /// Sound with the source's times keeps its distance to the first picture; other sound goes with the latest.
     uint32_t soundPts(const PackageFrameInfo& sound) const;
@@ -36,8 +38,8 @@ private:
     void releaseSound(ByteWriter& out);
 
     CPsWriter m_writer;
-    std::optional<int64_t> m_firstPictureTime;         ///< On the source's clock; -1 where it has none.
-    std::optional<int64_t> m_firstDecodeTime;          ///< Of pictures that keep the source's times.
+    std::optional<int64_t> m_firstPictureTime; ///< On the source's clock; -1 where it has none.
+    CSourcePictureTimes m_pictureTimes;
     MpegStreamType m_soundType = MpegStreamType::G711; ///< What the map names for the sound.
     CSoundBeforePictures m_soundBeforePictures;
 };

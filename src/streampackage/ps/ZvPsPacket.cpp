@@ -66,7 +66,7 @@ bool CZvPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
     // Sound with the source's times keeps its distance to the first picture. Untimed sound runs by its length from the
     // first picture's decoding, beside untimed pictures and beside those that are timed by their order (an AVI's);
     // other sound goes with the latest picture.
-    const bool timedPictures = m_firstPictureTime && *m_firstPictureTime >= 0;
+    const bool timedPictures = m_firstPictureTime && m_timedPictures;
     uint32_t pts = writer().pts() - m_untimedHeldBack;
     if (timedPictures && frame.presentationTime >= 0)
         pts = static_cast<uint32_t>(writer().originPts() + (frame.presentationTime - *m_firstPictureTime));
@@ -84,9 +84,12 @@ void CZvPsPacket::countPicture(const PackageFrameInfo& frame)
     ++m_videoFrames;
     if (!m_firstPictureTime) {
         m_firstPictureTime = frame.presentationTime;
-        // Pictures keep the distances of the source's times, which may vary.
-        if (frame.presentationTime >= 0 && !frame.hidesReordering()) {
-            m_pictureClock.emplace();
+        // Pictures keep the distances of the source's times, which may vary, or where these hide that the pictures
+        // are reordered, their presentation times.
+        m_timedPictures = frame.presentationTime >= 0;
+        if (m_timedPictures) {
+            if (!frame.hidesReordering())
+                m_pictureClock.emplace();
             m_firstPictureTime = frame.decodingBegins();
         }
         // Players show untimed pictures that they reorder as late as they hold them back, and sound from the first
@@ -104,6 +107,11 @@ void CZvPsPacket::countPicture(const PackageFrameInfo& frame)
 
 void CZvPsPacket::beginPicture(const PackageFrameInfo& frame, ByteWriter& out)
 {
+    if (!m_pictureClock && m_timedPictures && frame.presentationTime >= 0) {
+        const auto times = pictureTimes().next(frame);
+        return writer().beginTimedPicture(out, static_cast<uint32_t>(times.decode),
+                                          static_cast<uint32_t>(times.presentation));
+    }
     // A stated frame length steps the clock, where a rate of whole pictures a second would drift.
     if (!m_pictureClock)
         return writer().beginPicture(out, 0, static_cast<uint32_t>(frame.frameDuration));

@@ -38,9 +38,9 @@ private:
     VideoEntry m_videoEntry;
     PackageFrameInfo m_lastAudio; ///< For its format; the payload is gone.
     uint64_t m_videoFrames = 0;
-    /// On the source's clock, what the first picture's PTS stands for: its decoding where the pictures keep the
-    /// source's times, else its presentation; -1 where it has none.
+    /// On the source's clock, what the first picture's PTS stands for: its decoding where the pictures have times.
     std::optional<int64_t> m_firstPictureTime;
+    bool m_timedPictures = false; ///< Whether the first picture has a time.
     /// Of pictures whose decode times can be trusted.
     std::optional<CPictureClock> m_pictureClock;
     uint32_t m_untimedHeldBack = 0; ///< Ticks by which the sound of untimed pictures goes ahead of the latest one.

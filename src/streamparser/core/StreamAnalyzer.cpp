@@ -103,6 +103,7 @@ bool CStreamAnalyzer::getParam(std::string_view name, int64_t& value)
 void CStreamAnalyzer::onFrame(const ParserFrameInfo& frame)
 {
     m_frames.push_back(frame);
+    m_decodeOrderStamps.retime(m_frames.back());
     m_pictureOrder.time(m_frames.back());
 }
 

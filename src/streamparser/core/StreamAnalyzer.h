@@ -1,5 +1,6 @@
 #pragma once
 
+#include "streamparser/core/DecodeOrderStamps.h"
 #include "streamparser/core/FormatParser.h"
 #include "streamparser/core/PictureOrder.h"
 #include "streamparser/core/StreamTypeDetector.h"
@@ -51,6 +52,7 @@ private:
     Bytes m_key;
     bool m_keyChanged = false;
 
+    CDecodeOrderStamps m_decodeOrderStamps;
     CPictureOrder m_pictureOrder;
     std::vector<ParserFrameInfo> m_frames;
     size_t m_framesTaken = 0;
