@@ -275,42 +275,25 @@ void expectDecodedByGStreamer(const std::string& output, const Probed& file, boo
 }
 
 /// Reordered pictures that these writers still time in the order decoded, so that GStreamer shows some of them at the
-/// time of another: MPEG-2 with B pictures into AVI, untimed MPEG-4 with B VOPs, H.264 with B frames in AVI, and
-/// GStreamer's MPEG-2 into ASF: its encoder stamps the pictures in the order decoded from 0, so the first picture
-/// cannot tell that it is decoded before it is shown, and the ASF writer takes the stream for one that is not
-/// reordered. The packers' names stand as their targets.
+/// time of another: MPEG-2 and MPEG-4 with B pictures into AVI, MPEG-4 with B VOPs from AVI into "gaysps", whose
+/// first picture is not worth the sound that GStreamer would cut before it, and GStreamer's MPEG-2 into ASF: its
+/// encoder stamps the pictures in the order decoded from 0, so the first picture cannot tell that it is decoded before
+/// it is shown, and the ASF writer takes the stream for one that is not reordered. The packers' names stand as their
+/// targets.
 bool showsOutOfOrder(const std::string& source, const std::string& target)
 {
     static const std::set<std::string> pairs = {
         "BareMpeg2WithB_25_to_avi",
         "BareMpeg4WithB_25_to_avi",
-        "GStreamerH264WithB_25_Pcm_Avi_to_asf",
-        "GStreamerH264WithB_25_Pcm_Avi_to_flv",
-        "GStreamerH264WithB_25_Pcm_Avi_to_gaysps",
-        "GStreamerH264WithB_25_Pcm_Avi_to_gdps",
-        "GStreamerH264WithB_25_Pcm_Avi_to_mov",
-        "GStreamerH264WithB_25_Pcm_Avi_to_mov64",
-        "GStreamerH264WithB_25_Pcm_Avi_to_mp4",
-        "GStreamerH264WithB_25_Pcm_Avi_to_mp464",
-        "GStreamerH264WithB_25_Pcm_Avi_to_mp4noseek",
-        "GStreamerH264WithB_25_Pcm_Avi_to_ps",
-        "GStreamerH264WithB_25_Pcm_Avi_to_ts",
-        "GStreamerH264WithB_25_Pcm_Avi_to_zvps",
         "GStreamerMpeg2WithB_25_Ps_to_asf",
         "GStreamerMpeg2WithB_25_Ps_to_avi",
         "GStreamerMpeg2WithB_25_Ts_to_asf",
         "GStreamerMpeg2WithB_25_Ts_to_avi",
-        "H264WithB_25_Pcm_Avi_to_asf",
-        "H264WithB_25_Pcm_Avi_to_ps",
-        "H264WithB_25_Pcm_Avi_to_ts",
         "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
         "Mpeg2WithB_25_Mp2_Ts_to_avi",
         "Mpeg4WithB_25_Mp2_Avi_to_avi",
         "Mpeg4WithB_25_Mp2_Avi_to_gaysps",
-        "Mpeg4WithB_25_Mp2_Avi_to_gdps",
-        "Mpeg4WithB_25_Mp2_Avi_to_ps",
-        "Mpeg4WithB_25_Mp2_Avi_to_ts",
-        "Mpeg4WithB_25_Mp2_Avi_to_zvps",
+        "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
     };
     return pairs.contains(source + "_to_" + target);
 }
@@ -868,6 +851,10 @@ std::vector<Case> everyMuxersCodecsAndRates()
             allBut({"zvps"})));
     add(row(ffmpeg("Mpeg4_60_Pcm_Avi", "avi", kPictures + "60" + kTone + "16000 -c:v mpeg4 -c:a pcm_s16le"),
             allBut({"zvps"}), {"flv"}));
+    // MPEG-4 states no frame length, and the header's whole rate is 29.
+    add(row(ffmpeg("Mpeg4WithB_30000_1001_Mp2_Avi", "avi",
+                   kPictures + "30000/1001" + kTone + "48000 -c:v mpeg4 -bf 2 -c:a mp2"),
+            everyTarget, {"flv"}));
     return cases;
 }
 

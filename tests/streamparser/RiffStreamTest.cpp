@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+
 using namespace Zarvo;
 using namespace Zarvo::StreamParser;
 using namespace Zarvo::Test;
@@ -40,6 +43,24 @@ struct AviCase {
 };
 
 class AviCodec : public testing::TestWithParam<AviCase> {};
+
+/// The time at which ffmpeg shows the picture of each chunk, by the chunk's place in the file. It leaves those that it
+/// still holds back at the end untimed.
+std::map<double, double> shownTimesByPlace(const std::string& path)
+{
+    std::map<double, double> times;
+    std::istringstream lines(outputOf("ffprobe -v error -of csv=p=0 -select_streams v -show_entries "
+                                      "frame=pkt_pos,best_effort_timestamp_time " +
+                                      path));
+    for (std::string line; std::getline(lines, line);) {
+        double place = 0;
+        double time = 0;
+        char comma = 0;
+        if (std::istringstream(line) >> time >> comma >> place)
+            times[place] = time;
+    }
+    return times;
+}
 
 } // namespace
 
@@ -135,6 +156,40 @@ TEST(AviStream, GoesOnBehindTheOldIndexOfAnOpenDmlFile)
     // ffmpeg reserves the place of the super index with a JUNK chunk.
     std::ranges::copy(asBytes("indx"), file.begin() + ptrdiff_t(asText(file).find("JUNK")));
     EXPECT_EQ(parseInAnyPieces(file).back().payload, noise(100));
+}
+
+TEST(AviStream, TimesReorderedPicturesAsFfmpegDecodesThem)
+{
+    // The chunks hold the pictures in the order decoded, one frame apart; ffmpeg shows each as late as the pictures
+    // that its decoder holds back. Pictures that come in the order shown stay untimed.
+    // Each case: the rate, then the encoder.
+    const std::pair<std::string, bool> encoders[] = {
+        {"25 -c:v libx264 -bf 2", true},  {"25 -c:v libx264 -bf 3 -b_strategy 0 -g 12", true},
+        {"25 -c:v mpeg4 -bf 2", true},    {"30000/1001 -c:v mpeg4 -bf 2", true},
+        {"25 -c:v libx264 -bf 0", false}, {"30000/1001 -c:v mpeg4 -bf 0", false}};
+    for (const auto& [encoder, reorders] : encoders) {
+        const std::string path = fixture("-f lavfi -i testsrc2=size=160x120:duration=1.6:rate=" + encoder, "avi");
+        const auto pictures = only(parseInAnyPieces(readFile(path)), FrameType::Video);
+        const auto places = probedNumbers(path, "-select_streams v -show_entries packet=pos");
+        const auto decoded = probedNumbers(path, "-select_streams v -show_entries packet=dts_time");
+        const auto shown = shownTimesByPlace(path);
+        ASSERT_EQ(pictures.size(), places.size()) << encoder;
+        ASSERT_EQ(pictures.size(), decoded.size()) << encoder;
+        ASSERT_GE(shown.size() + 3, pictures.size()) << encoder;
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            const Info& picture = pictures[i].info;
+            if (!reorders) {
+                EXPECT_EQ(std::pair(picture.presentationTime, picture.decodeTime), std::pair(int64_t{-1}, int64_t{-1}))
+                    << encoder << ", picture " << i;
+                continue;
+            }
+            if (shown.contains(places[i])) {
+                EXPECT_NEAR(double(picture.presentationTime) / 90000, shown.at(places[i]), 0.0001)
+                    << encoder << ", picture " << i;
+            }
+            EXPECT_NEAR(double(picture.decodeTime) / 90000, decoded[i], 0.0001) << encoder << ", picture " << i;
+        }
+    }
 }
 
 TEST(WavStream, CutsTheDataChunkAndNothingBehindIt)

@@ -72,9 +72,15 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
         decodeTicks = static_cast<uint32_t>(times.decode);
         presentationTicks = static_cast<uint32_t>(times.presentation);
     }
+    // Players take the first time that they read for the start and cut the sound before it: the sound of an AVI,
+    // which begins before its first picture is shown, goes first.
+    if (m_videoStream.frames == 0 && !m_audioOffset && startsUntimedSound(frame) && m_audio.seen())
+        m_waiting.hold();
     assemblePes({.streamId = StreamId::kVideo, .pts = presentationTicks, .dts = decodeTicks},
                 m_videoType == MpegStreamType::H264 ? ByteView(kH264DelimiterUnit) : ByteView(), frame.payloadBytes());
-    writePackets(out, m_videoStream, decodeTicks, StreamParser::isKeyFrame(frame.frameSubType));
+    m_waiting.picture(out, [&](ByteWriter& pictures) {
+        writePackets(pictures, m_videoStream, decodeTicks, StreamParser::isKeyFrame(frame.frameSubType));
+    });
 }
 
 void CConvToTS::writeAudio(const ParserFrameInfo& frame, ByteWriter& out)
@@ -87,6 +93,7 @@ void CConvToTS::writeAudioEnd(ByteWriter& out)
 {
     if (const auto sound = m_audio.close())
         writeSound(*sound, -1, out);
+    m_waiting.release(out);
 }
 
 void CConvToTS::writeSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out)
@@ -100,6 +107,7 @@ void CConvToTS::writeSound(const CMpegAudioTrack::Frames& sound, int64_t present
     const auto ticks = static_cast<uint32_t>(sound.ticks + static_cast<uint64_t>(*m_audioOffset));
     assemblePes({.streamId = StreamId::kPrivate1, .pts = ticks}, {}, sound.data);
     writePackets(out, m_audioStream, ticks, false);
+    m_waiting.release(out);
 }
 
 void CConvToTS::writeTables(ByteWriter& out) const

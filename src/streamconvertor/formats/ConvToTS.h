@@ -3,6 +3,7 @@
 #include "streamconvertor/audio/MpegAudioTrack.h"
 #include "streamconvertor/formats/MpegStreamConv.h"
 #include "streampackage/PictureClock.h"
+#include "streampackage/WaitingPictures.h"
 #include "streampackage/ps/ProgramStream.h"
 
 namespace Zarvo::StreamConvertor {
@@ -46,6 +47,7 @@ private:
     StreamPackage::CMediaClock m_videoClock{MediaBase::kMpegTicksPerSecond};
     CMpegAudioTrack m_audio{CMpegAudioTrack::Ac3::Carried};
     Bytes m_pes;
+    StreamPackage::CWaitingPictures m_waiting; ///< While the first sound, due before them, is encoded.
 };
 
 } // namespace Zarvo::StreamConvertor

@@ -6,6 +6,13 @@
 
 namespace Zarvo::StreamConvertor {
 
+/// Whether this picture is one of an AVI's, which the parser times by their order: the sound of the file has no times
+/// and begins where the first picture is decoded.
+inline bool startsUntimedSound(const StreamParser::ParserFrameInfo& picture)
+{
+    return picture.streamType == StreamParser::StreamType::Avi && picture.presentationTime >= 0;
+}
+
 /// Sound that a stream puts before its first picture, while its times place it with that picture or after it: muxers
 /// send sound ahead of the pictures. In AVI nothing is timed, and every stream begins at the start of the file: all the
 /// sound before its first picture belongs, unless pictures were passed over. It waits until the first picture is
@@ -47,8 +54,9 @@ public:
         m_held.clear();
         for (const Held& each : held) {
             const int64_t time = each.frame.presentationTime;
-            const bool fromTheStart = time < 0 && firstPicture.presentationTime < 0 && !m_passedOver &&
-                                      each.frame.streamType == StreamParser::StreamType::Avi;
+            // Its pictures may be timed by their order, but never its sound.
+            const bool fromTheStart =
+                time < 0 && !m_passedOver && each.frame.streamType == StreamParser::StreamType::Avi;
             if ((placesLead && !m_passedOver) || fromTheStart ||
                 (time >= 0 && firstPicture.presentationTime >= 0 && time + kLeeway >= firstPicture.presentationTime))
                 m_written |= write(each.frame);

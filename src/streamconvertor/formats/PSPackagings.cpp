@@ -1,5 +1,7 @@
 #include "streamconvertor/formats/PSPackagings.h"
 
+#include "streamconvertor/formats/EarlySound.h"
+
 #include "mediabase/Adts.h"
 #include "mediabase/MpegAudio.h"
 
@@ -88,7 +90,7 @@ void CStdPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter
     writeStreamMap(out);
     // Readers take the first time behind a pack's header for the start, and cut the sound before it: sound that
     // starts before the first picture goes first.
-    if (!m_audioStart && m_heldBack.value_or(0) > 0 && m_audio.seen())
+    if (!m_audioStart && (m_heldBack.value_or(0) > 0 || startsUntimedSound(frame)) && m_audio.seen())
         m_waiting.hold();
     m_waiting.picture(out, [&](ByteWriter& pictures) {
         m_writer.writePackHeader(pictures);
@@ -217,7 +219,7 @@ void CGDPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter&
     writeStreamMap(out);
     // Readers take the first time behind a pack's header for the start: the picture opens a pack of its own, and
     // sound that starts before it goes first.
-    if (!m_soundWritten && m_heldBack.value_or(0) > 0 && m_sound.seen())
+    if (!m_soundWritten && (m_heldBack.value_or(0) > 0 || startsUntimedSound(frame)) && m_sound.seen())
         m_waiting.hold();
     m_waiting.picture(out, [&](ByteWriter& pictures) {
         m_writer.writePackHeader(pictures, kPackStuffing);
@@ -287,15 +289,16 @@ void CGDPSPackaging::writePicture(ByteView picture, ByteWriter& out) const
 
 void CGAYSPackaging::nextPicture(const ParserFrameInfo& frame)
 {
-    if (frame.presentationTime >= 0) {
+    // GStreamer starts this flavour at its first picture's time and cuts the sound before it: the one picture that
+    // MPEG-4 holds back is not worth the sound, so an AVI's MPEG-4, which the parser times by its order, is counted as
+    // untimed pictures are.
+    const bool worthHoldingBack = frame.encodeType != EncodeType::Mpeg4;
+    if (frame.presentationTime >= 0 && (worthHoldingBack || !startsUntimedSound(frame))) {
         std::tie(m_decodeTime, m_presentationTime) = sourceTimes(frame, m_firstDecodeTime);
         return;
     }
     // Each picture lasts as long as the stream says, or one frame at its rate; the first is decoded at 0, and shown
     // after the pictures that a decoder holds back, as the sound from 0 on is heard.
-    // GStreamer starts this flavour at its first picture's time and cuts the sound before it: the one picture that
-    // MPEG-4 holds back is not worth the sound.
-    const bool worthHoldingBack = frame.encodeType != EncodeType::Mpeg4;
     m_heldBack = m_heldBack.value_or(worthHoldingBack ? heldBackOf(frame, kMpegTicksPerSecond) : 0);
     m_decodeTime = m_countedClock.now();
     m_presentationTime = m_decodeTime + *m_heldBack;

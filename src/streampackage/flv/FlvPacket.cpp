@@ -48,6 +48,9 @@ int CFlvPacket::InputFrame(const PackageFrameInfo& frame)
     if (isVideo) {
         packVideo(frame, out);
     } else {
+        // Sound timed beside timed pictures keeps the order in which the source gives them.
+        if (frame.presentationTime >= 0 && m_firstPictureTime >= 0)
+            m_waiting.release(out);
         packAudio(frame, out);
         m_waiting.release(out);
     }
@@ -114,9 +117,9 @@ void CFlvPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
         // goes first.
         if (soundBefore)
             writeSoundBeforePictures(out);
-        // The sound of untimed pictures that a decoder holds back starts at the first one's decoding, before it is
-        // shown: its first tag goes first.
-        else if (frame.presentationTime < 0 && frame.heldBack() > 0)
+        // Untimed sound beside pictures that a decoder holds back (untimed ones, or an AVI's, timed by their order)
+        // starts at the first one's decoding, before it is shown: its first tag goes first.
+        else if (frame.heldBack() > 0)
             m_waiting.hold();
     }
     m_waiting.picture(out, [&](ByteWriter& tags) { writePicture(frame, isKeyFrame, tags); });

@@ -163,8 +163,10 @@ void CMp4Packet::inputVideo(const PackageFrameInfo& frame)
 
     // Players show the first of untimed pictures that they reorder as late as they hold it back, and the sound from
     // the start.
+    if (track->sampleTable().empty())
+        m_firstHeldBack = static_cast<uint32_t>(frame.heldBack() * kMovieTimeScale / MediaBase::kMpegTicksPerSecond);
     if (frame.presentationTime < 0 && track->sampleTable().empty()) {
-        track->startAfter(static_cast<uint32_t>(frame.heldBack() * kMovieTimeScale / MediaBase::kMpegTicksPerSecond));
+        track->startAfter(m_firstHeldBack);
         if (frame.encodeType == EncodeType::Mpeg4 && frame.reorderFrames > 0)
             track->sampleTable().showInVopOrder();
     }
@@ -190,6 +192,12 @@ void CMp4Packet::inputAudio(const PackageFrameInfo& frame)
                                 data);
     if (!track)
         return;
+
+    // Untimed sound beside timed pictures (those of an AVI, timed by their order) starts where the first picture is
+    // decoded, as it does beside untimed ones.
+    CBox_trak* video = m_movie->track(TrackType::Video);
+    if (frame.presentationTime < 0 && track->sampleTable().empty() && !video->sampleTable().empty())
+        video->startAfter(m_firstHeldBack);
 
     if (isAac) {
         for (const ByteView unit : MediaBase::adtsAccessUnits(data))

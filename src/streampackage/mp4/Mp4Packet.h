@@ -55,6 +55,7 @@ private:
     uint64_t m_position = 0;
     uint64_t m_freePosition = 0;
     uint64_t m_mediaDataPosition = 0; ///< Also the end of the "free" box.
+    uint32_t m_firstHeldBack = 0;     ///< Of the first picture, in ticks of the movie's time scale.
 };
 
 } // namespace Zarvo::StreamPackage

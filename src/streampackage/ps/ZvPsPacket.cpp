@@ -53,6 +53,9 @@ bool CZvPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
     if (frame.encodeType != EncodeType::Aac && frame.encodeType != EncodeType::MpegAudio)
         return false;
     m_lastAudio = frame;
+    // Sound timed beside timed pictures keeps the order in which the source gives them.
+    if (frame.presentationTime >= 0 && m_pictureClock)
+        m_waiting.release(out);
     writer().writePackHeader(out);
     if (m_audioFrames++ % kAudioFramesPerMap == 0) {
         writeStreamMap(frame, out);
@@ -60,13 +63,15 @@ bool CZvPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
         if (m_waiting.holding())
             writer().writePackHeader(out);
     }
-    // Sound with the source's times keeps its distance to the first picture. Beside untimed pictures, untimed sound
-    // runs by its length from the first picture's decoding; other sound goes with the latest picture.
+    // Sound with the source's times keeps its distance to the first picture. Untimed sound runs by its length from the
+    // first picture's decoding, beside untimed pictures and beside those that are timed by their order (an AVI's);
+    // other sound goes with the latest picture.
     const bool timedPictures = m_firstPictureTime && m_timedPictures;
     uint32_t pts = writer().pts() - m_untimedHeldBack;
     if (timedPictures && frame.presentationTime >= 0)
         pts = static_cast<uint32_t>(writer().originPts() + (frame.presentationTime - *m_firstPictureTime));
-    else if (m_firstPictureTime && !timedPictures && frame.presentationTime < 0 && AudioDuration(frame) != 0)
+    else if (m_firstPictureTime && (!timedPictures || m_pictureClock) && frame.presentationTime < 0 &&
+             AudioDuration(frame) != 0)
         pts = static_cast<uint32_t>(writer().originPts() - m_untimedHeldBack + m_untimedSound);
     m_untimedSound += AudioDuration(frame);
     writeAudioPackets(out, frame.payload(), pts);
@@ -88,10 +93,11 @@ void CZvPsPacket::countPicture(const PackageFrameInfo& frame)
             m_firstPictureTime = frame.decodingBegins();
         }
         // Players show untimed pictures that they reorder as late as they hold them back, and sound from the first
-        // picture's decoding: that sound goes first.
+        // picture's decoding: that sound goes first. So does untimed sound beside timed pictures that a decoder holds
+        // back (an AVI's, timed by their order).
         if (frame.presentationTime < 0)
             m_untimedHeldBack = static_cast<uint32_t>(std::min<int64_t>(frame.heldBack(), kDtsLead));
-        if (m_untimedHeldBack > 0)
+        if (m_untimedHeldBack > 0 || (m_pictureClock && frame.heldBack() > 0))
             m_waiting.hold();
     }
     const bool hasOwnTime = frame.timestamp != 0 || frame.frameRate == 0;

@@ -45,6 +45,8 @@ void readVideoStream(ByteReader streamHeader, ByteReader bitmapInfo, AviHeader& 
     const uint32_t scale = streamHeader.le32();
     const uint32_t rate = streamHeader.le32();
     header.frameRate = scale ? int32_t(rate / scale) : 0;
+    if (scale != 0 && rate != 0 && rate % scale != 0)
+        header.frameDuration = int32_t((uint64_t{90000} * scale + rate / 2) / rate);
 
     bitmapInfo.skip(4); // its size
     header.width = int32_t(bitmapInfo.le32());

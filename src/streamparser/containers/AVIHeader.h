@@ -12,6 +12,7 @@ struct AviHeader {
     int32_t width = 0;
     int32_t height = 0;
     int32_t frameRate = 0;
+    int32_t frameDuration = 0; ///< In ticks of 90 kHz, where the rate is no whole number of frames a second.
     WaveFormat audio;
     std::optional<MediaBase::AacConfig> aacConfig; ///< For AAC, whose chunks hold bare access units.
     bool openDml = false;                          ///< The file may go on behind its "idx1".

@@ -167,6 +167,7 @@ void CAVIStream::describeVideoChunk(ParserFrameInfo& frame)
         m_codec->fill(picture, frame);
     frame.width = frame.width ? frame.width : m_header.width;
     frame.height = frame.height ? frame.height : m_header.height;
+    frame.frameDuration = frame.frameDuration ? frame.frameDuration : m_header.frameDuration;
     if (m_codec)
         carryKeyFrameProperties(frame);
 }

@@ -18,10 +18,11 @@ constexpr int kH265RadlFirst = 6;
 constexpr int kH265RaslLast = 9;
 constexpr int kH265LastSubLayerType = 14;
 
+/// Bare streams, and AVI, whose chunks follow one another a frame apart in the order decoded.
 bool carriesNoTimes(StreamType type)
 {
     return type == StreamType::RawH264 || type == StreamType::RawH265 || type == StreamType::RawMpeg2 ||
-           type == StreamType::RawMpeg4;
+           type == StreamType::RawMpeg4 || type == StreamType::Avi;
 }
 
 /// The most significant part of a picture order count whose least significant bits are `lsb`, following the last

@@ -10,11 +10,11 @@
 
 namespace Zarvo::StreamParser {
 
-/// Times the pictures of bare H.264, H.265, MPEG-2 and MPEG-4 streams, which carry no times, where the stream reorders
-/// them: each picture is decoded one frame after the one before, and shown in the order of its picture order count (of
-/// MPEG-2, its temporal reference in its group; of MPEG-4, the time of its VOP), as
-/// late as the pictures that the stream says a decoder holds back. Pictures of streams that show them in the order
-/// decoded stay untimed. One thread at a time.
+/// Times the pictures of bare H.264, H.265, MPEG-2 and MPEG-4 streams and of AVI files, which carry no times, where the
+/// stream reorders them: each picture is decoded one frame after the one before, and shown in the order of its picture
+/// order count (of MPEG-2, its temporal reference in its group; of MPEG-4, the time of its VOP), as late as the
+/// pictures that the stream says a decoder holds back. Pictures of streams that show them in the order decoded stay
+/// untimed. One thread at a time.
 class CPictureOrder {
 public:
     /// Of the next record that the parser gives.
