@@ -35,13 +35,16 @@ public:
     void passOver() { m_passedOver = true; }
 
     /// Hands `write`, which tells whether it wrote the sound, what belongs with the picture or after it, oldest first,
-    /// and forgets the rest.
+    /// and forgets the rest. A writer that starts the pictures late where the sound leads them takes timed sound from
+    /// up to `longestLead` ticks of 90 kHz before the first picture, unless pictures were passed over: then the sound
+    /// that went with them goes too.
     template <class Write>
-    void release(const StreamParser::ParserFrameInfo& firstPicture, const Write& write)
+    void release(const StreamParser::ParserFrameInfo& firstPicture, const Write& write, int64_t longestLead = 0)
     {
         // Less than a frame of sound ahead of the picture still sounds with it.
         constexpr int64_t kLeeway = 90000 / 25;
 
+        const int64_t lead = m_passedOver ? kLeeway : std::max(kLeeway, longestLead);
         std::vector<Held> held = std::move(m_held);
         m_held.clear();
         for (const Held& each : held) {
@@ -49,7 +52,7 @@ public:
             const bool fromTheStart = time < 0 && firstPicture.presentationTime < 0 && !m_passedOver &&
                                       each.frame.streamType == StreamParser::StreamType::Avi;
             if (fromTheStart ||
-                (time >= 0 && firstPicture.presentationTime >= 0 && time + kLeeway >= firstPicture.presentationTime))
+                (time >= 0 && firstPicture.presentationTime >= 0 && time + lead >= firstPicture.presentationTime))
                 m_written |= write(each.frame);
         }
     }
