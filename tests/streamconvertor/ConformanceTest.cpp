@@ -256,16 +256,25 @@ void expectRateAndChannelsOf(const std::string& output, const std::string& input
         << caps;
 }
 
+/// Writes GStreamer's decode of the pictures and the sound of `path` into a Matroska file, at the times at which it
+/// would play them. False where it cannot decode them.
+bool playInMatroska(const std::string& path, const std::string& into)
+{
+    return run("timeout 120 gst-launch-1.0 -q filesrc location=" + path +
+               " ! decodebin name=d d. ! queue ! videoconvert ! video/x-raw,format=I420 ! m. d. ! queue ! audioconvert "
+               "! audio/x-raw,format=S16LE ! m. matroskamux name=m ! filesink location=" +
+               into)
+               .exitCode == 0;
+}
+
 /// Of the sound from the first picture, as GStreamer plays the two: its decode of both, put in a Matroska file at the
 /// times at which it would play them, as ffprobe reads that. None where it plays no picture or no sound.
 std::optional<double> soundStartInGStreamer(const std::string& path)
 {
     const TempDir dir;
     const std::string played = dir.file("played.mkv");
-    outputOf("timeout 120 gst-launch-1.0 -q filesrc location=" + path +
-             " ! decodebin name=d d. ! queue ! videoconvert ! video/x-raw,format=I420 ! m. d. ! queue ! audioconvert ! "
-             "m. matroskamux name=m ! filesink location=" +
-             played);
+    if (!playInMatroska(path, played))
+        return std::nullopt;
     const Probed file = probed(played);
     if (file.pictureTimes.empty() || file.soundTimes.empty())
         return std::nullopt;
@@ -393,16 +402,16 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         if (test.target == "wav")
             expectRateAndChannelsOf(output, input);
         // Where the sound starts apart from the pictures, and where an edit list tells where it starts, GStreamer
-        // too starts it as far from them as in the source. It plays some sources otherwise than ffmpeg does: AVI
-        // with B frames, whose pictures ffmpeg shows later.
+        // too starts it as far from them as in the source. Where the two players place the source's sound apart, as
+        // in AVI with B frames, whose pictures ffmpeg shows later, ffprobe's reading alone judges the output.
         const bool edited = test.target.starts_with("mp4") || test.target.starts_with("mov");
         const bool checked = !file.pictureTimes.empty() && !source.pictureTimes.empty() &&
                              !soundStartsWithThePicturesInGStreamer(test.source.name, test.target);
         if (checked && (edited || std::abs(soundStart(source)) > kSoundTolerance)) {
             const std::optional<double> played = soundStartInGStreamer(input);
-            const std::optional<double> got = soundStartInGStreamer(output);
-            ASSERT_EQ(got.has_value(), played.has_value()) << "GStreamer plays pictures and sound of one alone";
-            if (played) {
+            if (played && std::abs(*played - soundStart(source)) <= kSoundTolerance) {
+                const std::optional<double> got = soundStartInGStreamer(output);
+                ASSERT_TRUE(got.has_value()) << "GStreamer plays no picture or no sound of " << output;
                 EXPECT_NEAR(*got, *played, kSoundTolerance);
             }
         }
@@ -1360,10 +1369,7 @@ std::pair<double, double> flashAndBeep(const std::string& path)
 std::pair<double, double> flashAndBeepInGStreamer(const TempDir& dir, const std::string& path)
 {
     const std::string decoded = dir.file("decoded.mkv");
-    outputOf("timeout 120 gst-launch-1.0 -q filesrc location=" + path +
-             " ! decodebin name=d d. ! queue ! videoconvert ! video/x-raw,format=I420 ! m. d. ! queue ! audioconvert ! "
-             "audio/x-raw,format=S16LE ! m. matroskamux name=m ! filesink location=" +
-             decoded);
+    EXPECT_TRUE(playInMatroska(path, decoded)) << path;
     return flashAndBeep(decoded);
 }
 
