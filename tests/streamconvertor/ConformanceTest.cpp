@@ -256,6 +256,31 @@ void expectRateAndChannelsOf(const std::string& output, const std::string& input
         << caps;
 }
 
+/// Writes GStreamer's decode of the pictures and the sound of `path` into a Matroska file, at the times at which it
+/// would play them. False where it cannot decode them.
+bool playInMatroska(const std::string& path, const std::string& into)
+{
+    return run("timeout 120 gst-launch-1.0 -q filesrc location=" + path +
+               " ! decodebin name=d d. ! queue ! videoconvert ! video/x-raw,format=I420 ! m. d. ! queue ! audioconvert "
+               "! audio/x-raw,format=S16LE ! m. matroskamux name=m ! filesink location=" +
+               into)
+               .exitCode == 0;
+}
+
+/// Of the sound from the first picture, as GStreamer plays the two: its decode of both, put in a Matroska file at the
+/// times at which it would play them, as ffprobe reads that. None where it plays no picture or no sound.
+std::optional<double> soundStartInGStreamer(const std::string& path)
+{
+    const TempDir dir;
+    const std::string played = dir.file("played.mkv");
+    if (!playInMatroska(path, played))
+        return std::nullopt;
+    const Probed file = probed(played);
+    if (file.pictureTimes.empty() || file.soundTimes.empty())
+        return std::nullopt;
+    return soundStart(file);
+}
+
 /// GStreamer decodes all that ffmpeg does, and shows the pictures in order unless `inOrder` is false.
 void expectDecodedByGStreamer(const std::string& output, const Probed& file, bool inOrder = true)
 {
@@ -294,6 +319,18 @@ bool showsOutOfOrder(const std::string& source, const std::string& target)
         "Mpeg4WithB_25_Mp2_Avi_to_avi",
         "Mpeg4WithB_25_Mp2_Avi_to_gaysps",
         "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
+    };
+    return pairs.contains(source + "_to_" + target);
+}
+
+/// AVI states where its sound starts in the stream's header, which ffmpeg reads and GStreamer does not: it plays the
+/// sound from the first picture.
+bool soundStartsWithThePicturesInGStreamer(const std::string& source, const std::string& target)
+{
+    static const std::set<std::string> pairs = {
+        "GStreamerH264WithB_25_Aac_FragmentedMp4_to_avi",
+        "GStreamerH264_25_Aac_TsSoundTrails_to_avi",
+        "H264WithB_25_Aac_TsSoundTrails_to_avi",
     };
     return pairs.contains(source + "_to_" + target);
 }
@@ -337,6 +374,20 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         expectSoundOf(file, source);
         if (test.target == "wav")
             expectRateAndChannelsOf(output, input);
+        // Where the sound starts apart from the pictures, and where an edit list tells where it starts, GStreamer
+        // too starts it as far from them as in the source. Where the two players place the source's sound apart, as
+        // in AVI with B frames, whose pictures ffmpeg shows later, ffprobe's reading alone judges the output.
+        const bool edited = test.target.starts_with("mp4") || test.target.starts_with("mov");
+        const bool checked = !file.pictureTimes.empty() && !source.pictureTimes.empty() &&
+                             !soundStartsWithThePicturesInGStreamer(test.source.name, test.target);
+        if (checked && (edited || std::abs(soundStart(source)) > kSoundTolerance)) {
+            const std::optional<double> played = soundStartInGStreamer(input);
+            if (played && std::abs(*played - soundStart(source)) <= kSoundTolerance) {
+                const std::optional<double> got = soundStartInGStreamer(output);
+                ASSERT_TRUE(got.has_value()) << "GStreamer plays no picture or no sound of " << output;
+                EXPECT_NEAR(*got, *played, kSoundTolerance);
+            }
+        }
     }
     expectDecodedByGStreamer(output, file, !showsOutOfOrder(test.source.name, test.target));
 }
@@ -1043,10 +1094,44 @@ std::vector<Case> fragmentedMp4()
     for (const Source& source : {h264, ntsc})
         add(row(source, everyTarget));
     // GStreamer's fragments have no edit list, so the sound begins 80 ms before the first picture: GStreamer drops that
-    // much of it from any TS, FLV or program stream of such a source (ffmpeg's own TS of it too), and the MP4 writer
-    // starts it at the first picture.
-    add(row(gstreamer, {"wav", "avi", "asf"}));
+    // much of it from any TS, FLV or program stream of such a source (ffmpeg's own TS of it too).
+    add(row(gstreamer, {"wav", "avi", "asf", "mp4", "mp464", "mp4noseek", "mov", "mov64"}));
     add(row(h265, everyTarget, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "avi", "flv"}));
+    return cases;
+}
+
+/// Sound that begins well before or after the first picture, from both muxers: the writers keep it as far from the
+/// pictures as it was.
+std::vector<Case> soundBesideThePictures()
+{
+    const std::string offset = " -itsoffset 0.4";
+    const std::string h264 = " -c:v libx264 -bf 2 -c:a aac";
+    const Source ffmpegLeads = ffmpeg("H264WithB_25_Aac_TsSoundLeads", "ts",
+                                      offset.substr(1) + " " + kPictures + "25" + kTone + "48000" + h264);
+    const Source ffmpegTrails =
+        ffmpeg("H264WithB_25_Aac_TsSoundTrails", "ts", kPictures + "25" + offset + kTone + "48000" + h264);
+    const std::string tone = "audiotestsrc num-buffers=94 samplesperbuffer=1024 ";
+    const std::string aac = "! audio/x-raw,rate=48000 ! voaacenc ! aacparse ! mux. ";
+    const Source gstreamerTrails = {"GStreamerH264_25_Aac_TsSoundTrails", "ts",
+                                    kGStreamerPictures + "bframes=0 ! h264parse ! mux. " + tone +
+                                        "timestamp-offset=500000000 " + aac + "mpegtsmux name=mux ! filesink location=",
+                                    true};
+    const Source gstreamerLeads = {"GStreamerH264WithB_25_Aac_FlvSoundLeads", "flv",
+                                   "videotestsrc num-buffers=50 timestamp-offset=400000000 ! "
+                                   "video/x-raw,width=320,height=240,framerate=25/1 ! x264enc bframes=2 ! h264parse ! "
+                                   "mux. " +
+                                       tone + aac + "flvmux name=mux ! filesink location=",
+                                   true};
+    const std::vector<std::string> movies = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
+    std::vector<std::string> timed = movies;
+    timed.insert(timed.end(), {"ts", "ps", "zvps", "flv", "asf", "avi"});
+    std::vector<Case> cases;
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    for (const Source& source : {ffmpegTrails, gstreamerTrails})
+        add(row(source, timed));
+    // Sound ahead of the pictures: TS, PS, "zvps", FLV, ASF and AVI still start it at the first picture, or drop it.
+    for (const Source& source : {ffmpegLeads, gstreamerLeads})
+        add(row(source, movies));
     return cases;
 }
 
@@ -1086,6 +1171,7 @@ std::vector<Case> allCases()
     add(reorderedBareStreams());
     add(everyMuxersCodecsAndRates());
     add(fragmentedMp4());
+    add(soundBesideThePictures());
     add(soundDecodedOrToldOf());
     add(soundOfEveryFormat());
     add(picturesNamedByTheirCodec());
@@ -1272,10 +1358,7 @@ std::pair<double, double> flashAndBeep(const std::string& path)
 std::pair<double, double> flashAndBeepInGStreamer(const TempDir& dir, const std::string& path)
 {
     const std::string decoded = dir.file("decoded.mkv");
-    outputOf("timeout 120 gst-launch-1.0 -q filesrc location=" + path +
-             " ! decodebin name=d d. ! queue ! videoconvert ! video/x-raw,format=I420 ! m. d. ! queue ! audioconvert ! "
-             "audio/x-raw,format=S16LE ! m. matroskamux name=m ! filesink location=" +
-             decoded);
+    EXPECT_TRUE(playInMatroska(path, decoded)) << path;
     return flashAndBeep(decoded);
 }
 

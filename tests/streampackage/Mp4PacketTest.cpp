@@ -143,6 +143,56 @@ TEST(Mp4Packet, MakesASampleOfEveryWholeAdtsFrame)
                                              "0580808002 1210 0680808001 02"));
 }
 
+/// Of the track of that handler: how long it stays empty before its first sample, by its edit list.
+int64_t emptyStartOf(ByteView file, std::string_view handler)
+{
+    for (size_t at = asText(file).find("trak"); at != std::string_view::npos; at = asText(file).find("trak", at + 4)) {
+        const ByteView track = file.subspan(at - 4, MediaBase::ByteReader(file.subspan(at - 4)).be32());
+        if (asText(track).find(handler) == std::string_view::npos)
+            continue;
+        const Bytes list = bodyOf(track, "elst");
+        MediaBase::ByteReader edits(list);
+        edits.skip(8); // version, flags, entry_count
+        const uint32_t length = edits.be32();
+        return edits.ok() && edits.be32() == UINT32_MAX ? length : 0;
+    }
+    ADD_FAILURE() << "no track of " << handler;
+    return -1;
+}
+
+TEST(Mp4Packet, StartsTheTrackThatBeganLaterAsMuchLater)
+{
+    struct Case {
+        int64_t pictures;
+        int64_t sound;
+        int64_t videoEmpty;
+        int64_t audioEmpty;
+    };
+    const Case cases[] = {
+        {.pictures = 90000, .sound = 90000 + 45000, .videoEmpty = 0, .audioEmpty = 45000},
+        {.pictures = 90000 + 27000, .sound = 90000, .videoEmpty = 27000, .audioEmpty = 0},
+        {.pictures = 90000, .sound = 90000 + 1800, .videoEmpty = 0, .audioEmpty = 1800},
+        // Untimed pictures, and times further apart than any muxer sets them, start together.
+        {.pictures = -1, .sound = 45000, .videoEmpty = 0, .audioEmpty = 0},
+        {.pictures = 0, .sound = int64_t{90000} * 3600, .videoEmpty = 0, .audioEmpty = 0},
+    };
+    for (const Case& test : cases) {
+        Packer packer(ContainerType::Mp4);
+        PackageFrameInfo picture = video();
+        picture.presentationTime = test.pictures;
+        packer.input(picture, kKeyFrame);
+        PackageFrameInfo sound = audio(EncodeType::Aac);
+        sound.presentationTime = test.sound;
+        packer.input(sound, fromHex("c1c2c3"));
+        picture = video(FrameSubType::P);
+        picture.presentationTime = test.pictures < 0 ? -1 : test.pictures + 3600;
+        packer.input(picture, kPFrame);
+        packer.stop();
+        EXPECT_EQ(emptyStartOf(packer.file, "vide"), test.videoEmpty) << test.pictures << " " << test.sound;
+        EXPECT_EQ(emptyStartOf(packer.file, "soun"), test.audioEmpty) << test.pictures << " " << test.sound;
+    }
+}
+
 TEST(Mp4Packet, KeepsTheMpeg4ConfigurationWhenALaterKeyFrameLacksIt)
 {
     Packer packer(ContainerType::Mp4);

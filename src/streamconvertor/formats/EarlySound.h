@@ -2,6 +2,8 @@
 
 #include "streamparser/ParserFrameInfo.h"
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace Zarvo::StreamConvertor {
@@ -19,6 +21,9 @@ inline bool startsUntimedSound(const StreamParser::ParserFrameInfo& picture)
 /// written. One thread at a time.
 class CEarlySound {
 public:
+    /// For `release`: all the sound before the first picture belongs.
+    static constexpr int64_t kAnyLead = std::numeric_limits<int64_t>::max();
+
     /// Keeps a copy.
     void hold(const StreamParser::ParserFrameInfo& frame)
     {
@@ -42,14 +47,17 @@ public:
     void passOver() { m_passedOver = true; }
 
     /// Hands `write`, which tells whether it wrote the sound, what belongs with the picture or after it, oldest first,
-    /// and forgets the rest. Where the container places sound ahead of its first picture (`placesLead`), all the sound
-    /// belongs, unless pictures were passed over.
+    /// and forgets the rest. A writer that starts the pictures late where the sound leads them takes timed sound from
+    /// up to `longestLead` ticks of 90 kHz before the first picture, and one that places the sound ahead of its first
+    /// picture itself (`kAnyLead`) takes all of it, unless pictures were passed over: then the sound that went with them
+    /// goes too.
     template <class Write>
-    void release(const StreamParser::ParserFrameInfo& firstPicture, const Write& write, bool placesLead = false)
+    void release(const StreamParser::ParserFrameInfo& firstPicture, const Write& write, int64_t longestLead = 0)
     {
         // Less than a frame of sound ahead of the picture still sounds with it.
         constexpr int64_t kLeeway = 90000 / 25;
 
+        const int64_t lead = m_passedOver ? kLeeway : std::max(kLeeway, longestLead);
         std::vector<Held> held = std::move(m_held);
         m_held.clear();
         for (const Held& each : held) {
@@ -57,8 +65,8 @@ public:
             // Its pictures may be timed by their order, but never its sound.
             const bool fromTheStart =
                 time < 0 && !m_passedOver && each.frame.streamType == StreamParser::StreamType::Avi;
-            if ((placesLead && !m_passedOver) || fromTheStart ||
-                (time >= 0 && firstPicture.presentationTime >= 0 && time + kLeeway >= firstPicture.presentationTime))
+            if ((longestLead == kAnyLead && !m_passedOver) || fromTheStart ||
+                (time >= 0 && firstPicture.presentationTime >= 0 && time + lead >= firstPicture.presentationTime))
                 m_written |= write(each.frame);
         }
     }

@@ -67,7 +67,9 @@ bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
     if (!pack(record))
         return false;
     if (std::exchange(m_video, Video::Started) != Video::Started)
-        m_earlySound.release(frame, [this](const ParserFrameInfo& sound) { return inputAudio(sound); });
+        m_earlySound.release(
+            frame, [this](const ParserFrameInfo& sound) { return inputAudio(sound); },
+            StreamPackage::kLongestTrackOffset);
     return true;
 }
 

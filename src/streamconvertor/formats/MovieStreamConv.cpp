@@ -39,7 +39,7 @@ bool CMovieStreamConv::inputFrame(const ParserFrameInfo& frame)
     // The packer keeps the sound until the picture comes, and places it beside the picture as far ahead as it is.
     if (starts)
         m_earlySound.release(
-            frame, [this](const ParserFrameInfo& sound) { return inputAudio(sound); }, true);
+            frame, [this](const ParserFrameInfo& sound) { return inputAudio(sound); }, CEarlySound::kAnyLead);
     return m_started && pack(videoRecord(frame));
 }
 

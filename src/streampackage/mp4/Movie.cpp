@@ -1,5 +1,6 @@
 #include "streampackage/mp4/Movie.h"
 
+#include "mediabase/Pes.h"
 #include "streampackage/mp4/TimedBox.h"
 
 namespace Zarvo::StreamPackage {
@@ -16,8 +17,29 @@ CBox_trak* CBox_moov::track(TrackType type)
     return found ? &*found : nullptr;
 }
 
-Bytes CBox_moov::Write() const
+/// The track that began later in the source begins as much later in the movie. Starts further apart than a muxer
+/// sets them are taken for a fault of the source's clock, and both tracks start together.
+void CBox_moov::alignStarts()
 {
+    CBox_trak* video = track(TrackType::Video);
+    CBox_trak* audio = track(TrackType::Audio);
+    if (!video || !audio)
+        return;
+    const std::optional<int64_t> pictures = video->sourceStart();
+    const std::optional<int64_t> sound = audio->sourceStart();
+    const int64_t offset = pictures && sound ? *sound - *pictures : 0;
+    const auto ticks = [](int64_t late) {
+        return late > 0 && late <= kLongestTrackOffset
+                   ? static_cast<uint32_t>(late * kMovieTimeScale / MediaBase::kMpegTicksPerSecond)
+                   : 0;
+    };
+    video->startLate(ticks(-offset));
+    audio->startLate(ticks(offset));
+}
+
+Bytes CBox_moov::Write()
+{
+    alignStarts();
     Bytes bytes;
     ByteWriter out(bytes);
     {

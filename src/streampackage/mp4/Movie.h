@@ -7,6 +7,9 @@
 
 namespace Zarvo::StreamPackage {
 
+/// In ticks of 90 kHz: how much later than the other a track may begin in the source and in the movie.
+inline constexpr int64_t kLongestTrackOffset = int64_t{90000} * 10;
+
 /// The "moov" box: all that a player must know to find and decode the samples. One thread at a time.
 class CBox_moov {
 public:
@@ -19,9 +22,10 @@ public:
     CBox_trak* track(TrackType type);
 
     /// The box as it stands after the samples so far.
-    Bytes Write() const;
+    Bytes Write();
 
 private:
+    void alignStarts();
     std::optional<CBox_trak>& slot(TrackType type) { return m_tracks[type == TrackType::Video ? 0 : 1]; }
     void writeMovieHeader(ByteWriter& out) const;
 

@@ -174,6 +174,7 @@ void CMp4Packet::inputVideo(const PackageFrameInfo& frame)
         data = track->sampleTable().description().takeConfiguration(data);
     if (frame.encodeType == EncodeType::Mpeg2 && sync)
         track->sampleTable().description().copySequenceHeader(data);
+    track->noteSourceTime(frame.presentationTime);
     writeSample(track, data, StreamParser::isH264(frame.encodeType) ? SampleForm::LengthPrefixed : SampleForm::AsItIs,
                 sync, frame.presentationTime, frame.frameSubtype == FrameSubType::B);
 }
@@ -198,6 +199,8 @@ void CMp4Packet::inputAudio(const PackageFrameInfo& frame)
     CBox_trak* video = m_movie->track(TrackType::Video);
     if (frame.presentationTime < 0 && track->sampleTable().empty() && !video->sampleTable().empty())
         video->startAfter(m_firstHeldBack);
+    if (track->sampleTable().empty())
+        track->noteSourceTime(frame.presentationTime);
 
     if (isAac) {
         for (const ByteView unit : MediaBase::adtsAccessUnits(data))

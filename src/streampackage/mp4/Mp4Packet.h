@@ -12,7 +12,9 @@ namespace Zarvo::StreamPackage {
 /// stay in memory until the end. The file is "ftyp", "free", "mdat", "moov", or has "moov" in front of "mdat" when the
 /// room reserved there is enough.
 ///
-/// The movie begins at the first key frame. Frames that no track can take are dropped without an error.
+/// The movie begins at the first key frame. Where both tracks bring the source's times, the one that began later
+/// there starts as much later in the movie, after an empty edit. Frames that no track can take are dropped without an
+/// error.
 ///
 /// `GetIndexInfo` may be called from any thread while frames arrive. The output callback runs under the packer's lock.
 class CMp4Packet : public CPackage {

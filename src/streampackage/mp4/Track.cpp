@@ -40,7 +40,7 @@ uint64_t CBox_trak::duration() const
         return 0;
     const uint64_t media = m_sampleTable.duration();
     const uint64_t heard = media - std::min(m_paddingSamples, media);
-    return static_cast<uint64_t>(static_cast<double>(heard) / timeScale() * kMovieTimeScale) + m_emptyStart;
+    return static_cast<uint64_t>(static_cast<double>(heard) / timeScale() * kMovieTimeScale) + emptyStart();
 }
 
 void CBox_trak::Write(ByteWriter& out, BoxVariant variant) const
@@ -78,17 +78,19 @@ void CBox_trak::writeTrackHeader(ByteWriter& out) const
 }
 
 /// Where pictures wait for later ones that they refer to, the first is shown from the start all the same, unless an
-/// empty stretch goes before it. Sound whose last frame is filled up ends where it is no longer heard.
+/// empty stretch goes before it. An empty stretch also keeps a track that began later in the source as late against
+/// the other. Sound whose last frame is filled up ends where it is no longer heard.
 void CBox_trak::writeEdits(ByteWriter& out) const
 {
     const uint64_t delay = m_sampleTable.timing().presentationDelay;
-    if (delay == 0 && m_paddingSamples == 0 && m_emptyStart == 0)
+    const uint64_t empty = emptyStart();
+    if (delay == 0 && m_paddingSamples == 0 && empty == 0)
         return;
-    const uint64_t shown = duration() - m_emptyStart;
-    const bool large = shown > UINT32_MAX || delay > INT32_MAX;
+    const uint64_t shown = duration() - empty;
+    const bool large = shown > UINT32_MAX || empty > UINT32_MAX || delay > INT32_MAX;
     const CBox edts(out, "edts");
     const CBox elst(out, "elst", large ? 1 : 0, 0);
-    out.be32(m_emptyStart != 0 ? 2 : 1); // entry_count
+    out.be32(empty != 0 ? 2 : 1); // entry_count
     const auto writeEdit = [&](uint64_t length, int64_t mediaTime) {
         if (large) {
             out.be64(length);
@@ -99,8 +101,8 @@ void CBox_trak::writeEdits(ByteWriter& out) const
         }
         out.be32(kFixedPointOne); // media_rate 1.0
     };
-    if (m_emptyStart != 0)
-        writeEdit(m_emptyStart, -1);
+    if (empty != 0)
+        writeEdit(empty, -1);
     writeEdit(shown, static_cast<int64_t>(delay));
 }
 
