@@ -49,8 +49,8 @@ public:
     /// Hands `write`, which tells whether it wrote the sound, what belongs with the picture or after it, oldest first,
     /// and forgets the rest. A writer that starts the pictures late where the sound leads them takes timed sound from
     /// up to `longestLead` ticks of 90 kHz before the first picture, and one that places the sound ahead of its first
-    /// picture itself (`kAnyLead`) takes all of it, unless pictures were passed over: then the sound that went with them
-    /// goes too.
+    /// picture itself (`kAnyLead`) takes all of it, unless pictures were passed over: then the sound that went with
+    /// them goes too.
     template <class Write>
     void release(const StreamParser::ParserFrameInfo& firstPicture, const Write& write, int64_t longestLead = 0)
     {
