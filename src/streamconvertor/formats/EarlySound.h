@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace Zarvo::StreamConvertor {
@@ -43,14 +44,25 @@ public:
             write(each.frame);
     }
 
+    /// The source's time of the first timed sound held, unless pictures were passed over.
+    std::optional<int64_t> firstTime() const
+    {
+        std::optional<int64_t> first;
+        for (const Held& each : m_held) {
+            if (const int64_t time = each.frame.presentationTime; time >= 0 && !m_passedOver)
+                first = std::min(time, first.value_or(time));
+        }
+        return first;
+    }
+
     /// A picture before the first one written.
     void passOver() { m_passedOver = true; }
 
     /// Hands `write`, which tells whether it wrote the sound, what belongs with the picture or after it, oldest first,
     /// and forgets the rest. A writer that starts the pictures late where the sound leads them takes timed sound from
     /// up to `longestLead` ticks of 90 kHz before the first picture, and one that places the sound ahead of its first
-    /// picture itself (`kAnyLead`) takes all of it, unless pictures were passed over: then the sound that went with them
-    /// goes too.
+    /// picture itself (`kAnyLead`) takes all of it, unless pictures were passed over: then the sound that went with
+    /// them goes too.
     template <class Write>
     void release(const StreamParser::ParserFrameInfo& firstPicture, const Write& write, int64_t longestLead = 0)
     {
