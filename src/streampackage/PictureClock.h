@@ -61,6 +61,35 @@ public:
     /// `frameDuration` is how long it lasts.
     Times next(int64_t presentationTime, int64_t decodeTime, uint32_t reorderFrames, int64_t frameDuration)
     {
+        const bool first = !m_origin;
+        const Times times = sourceNext(presentationTime, decodeTime, reorderFrames, frameDuration);
+        if (first && m_soundStart)
+            m_lead = std::max<int64_t>(*m_origin - *m_soundStart, 0);
+        return {times.decode + m_lead, times.presentation + m_lead};
+    }
+
+    Times next(const PackageFrameInfo& picture)
+    {
+        return next(picture.presentationTime, picture.decodeTime, picture.reorderFrames,
+                    picture.frameDurationOrDefault());
+    }
+
+    /// Before the first picture: the source's time of sound that comes ahead of it, where the clock starts instead.
+    void startWithSound(int64_t presentationTime) { m_soundStart = presentationTime; }
+
+    /// How long the sound starts before the first picture is decoded, in ticks of 90 kHz.
+    int64_t lead() const { return m_lead; }
+
+    /// On the source's clock, where the times begin: when the first picture is decoded, or the sound before it starts;
+    /// nothing before the first picture.
+    std::optional<int64_t> origin() const
+    {
+        return m_origin ? std::optional<int64_t>(*m_origin - m_lead) : std::nullopt;
+    }
+
+private:
+    Times sourceNext(int64_t presentationTime, int64_t decodeTime, uint32_t reorderFrames, int64_t frameDuration)
+    {
         const bool statesReordering = decodeTime >= 0 && presentationTime > decodeTime;
         if (!m_origin && !statesReordering && reorderFrames > 0) {
             m_decodesByCount = true;
@@ -76,17 +105,9 @@ public:
         return {decode - *m_origin, presentationTime - *m_origin};
     }
 
-    Times next(const PackageFrameInfo& picture)
-    {
-        return next(picture.presentationTime, picture.decodeTime, picture.reorderFrames,
-                    picture.frameDurationOrDefault());
-    }
-
-    /// On the source's clock, when the first picture is decoded; nothing before it.
-    std::optional<int64_t> origin() const { return m_origin; }
-
-private:
-    std::optional<int64_t> m_origin;
+    std::optional<int64_t> m_origin; ///< When the first picture is decoded.
+    std::optional<int64_t> m_soundStart;
+    int64_t m_lead = 0; ///< Of the sound before the first picture's decoding.
     bool m_decodesByCount = false;
     int64_t m_counted = 0; ///< Ticks of the pictures decoded by count.
 };

@@ -1130,9 +1130,11 @@ std::vector<Case> soundBesideThePictures()
     const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
     for (const Source& source : {ffmpegTrails, gstreamerTrails})
         add(row(source, timed));
-    // Sound ahead of the pictures: TS, PS, "zvps", FLV, ASF and AVI still start it at the first picture, or drop it.
+    // Sound ahead of the pictures: "gaysps", "zvps", FLV, ASF and AVI still start it at the first picture, or drop it.
+    std::vector<std::string> leading = movies;
+    leading.insert(leading.end(), {"ts", "ps", "gdps"});
     for (const Source& source : {ffmpegLeads, gstreamerLeads})
-        add(row(source, movies));
+        add(row(source, leading));
     return cases;
 }
 

@@ -18,6 +18,8 @@ private:
     void writeVideo(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
     void writeAudio(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
     void writeAudioEnd(ByteWriter& out) override { m_packaging->packAudioEnd(out); }
+    int64_t longestSoundLead() const override { return m_packaging->longestSoundLead(); }
+    void soundLeads(int64_t presentationTime) override { m_packaging->soundLeads(presentationTime); }
 
     std::unique_ptr<IPSPackaging> m_packaging;
 };

@@ -53,6 +53,13 @@ void writeTablePacket(ByteWriter& out, uint16_t pid, ByteView section)
 
 } // namespace
 
+void CConvToTS::soundLeads(int64_t presentationTime)
+{
+    // Its times come before the pictures', and players start at the first time that they read.
+    m_pictureTimes.startWithSound(presentationTime);
+    m_waiting.hold();
+}
+
 void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
 {
     if (frame.frameDuration > 0)
@@ -78,8 +85,11 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
         m_waiting.hold();
     assemblePes({.streamId = StreamId::kVideo, .pts = presentationTicks, .dts = decodeTicks},
                 m_videoType == MpegStreamType::H264 ? ByteView(kH264DelimiterUnit) : ByteView(), frame.payloadBytes());
+    // The clock reaches each picture's decoding as late as the sound before it would: players leave out sound timed
+    // before the first reference that they read.
+    const auto reference = static_cast<uint32_t>(decodeTicks - static_cast<uint32_t>(m_pictureTimes.lead()));
     m_waiting.picture(out, [&](ByteWriter& pictures) {
-        writePackets(pictures, m_videoStream, decodeTicks, StreamParser::isKeyFrame(frame.frameSubType));
+        writePackets(pictures, m_videoStream, reference, StreamParser::isKeyFrame(frame.frameSubType));
     });
 }
 

@@ -4,6 +4,7 @@
 #include "streamconvertor/formats/MpegStreamConv.h"
 #include "streampackage/PictureClock.h"
 #include "streampackage/WaitingPictures.h"
+#include "streampackage/mp4/Movie.h"
 #include "streampackage/ps/ProgramStream.h"
 
 namespace Zarvo::StreamConvertor {
@@ -29,6 +30,8 @@ private:
         return StreamPackage::isMpegSystemsVideo(codec);
     }
     void observeAudio(const StreamParser::ParserFrameInfo& frame) override { m_audio.observe(frame); }
+    int64_t longestSoundLead() const override { return StreamPackage::kLongestTrackOffset; }
+    void soundLeads(int64_t presentationTime) override;
     void writeVideo(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) override;
     void writeAudio(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) override;
     void writeAudioEnd(MediaBase::ByteWriter& out) override;

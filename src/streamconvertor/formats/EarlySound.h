@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace Zarvo::StreamConvertor {
@@ -41,6 +42,17 @@ public:
         m_held.clear();
         for (const Held& each : held)
             write(each.frame);
+    }
+
+    /// The source's time of the first timed sound held, unless pictures were passed over.
+    std::optional<int64_t> firstTime() const
+    {
+        std::optional<int64_t> first;
+        for (const Held& each : m_held) {
+            if (const int64_t time = each.frame.presentationTime; time >= 0 && !m_passedOver)
+                first = std::min(time, first.value_or(time));
+        }
+        return first;
     }
 
     /// A picture before the first one written.

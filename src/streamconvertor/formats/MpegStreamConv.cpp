@@ -1,5 +1,7 @@
 #include "streamconvertor/formats/MpegStreamConv.h"
 
+#include <algorithm>
+
 namespace Zarvo::StreamConvertor {
 
 using StreamParser::FrameType;
@@ -59,6 +61,40 @@ ConvertResult CMpegStreamConv::finish()
     return kOk;
 }
 
+std::optional<int64_t> CMpegStreamConv::leadingSound(const std::vector<Held>& held) const
+{
+    const auto picture =
+        std::ranges::find_if(held, [](const Held& each) { return each.frame.frameType == FrameType::Video; });
+    if (picture == held.end())
+        return std::nullopt;
+    std::optional<int64_t> start = m_earlySound.firstTime();
+    for (const Held& each : held) {
+        const int64_t time = each.frame.presentationTime;
+        if (each.frame.frameType == FrameType::Audio && time >= 0)
+            start = std::min(time, start.value_or(time));
+    }
+    return leads(picture->frame, start);
+}
+
+std::optional<int64_t> CMpegStreamConv::leads(const ParserFrameInfo& picture, std::optional<int64_t> soundStart) const
+{
+    // Less than a frame of sound ahead of the pictures still sounds with them.
+    constexpr int64_t kLeeway = 90000 / 25;
+
+    const int64_t shown = picture.presentationTime;
+    if (!StreamParser::isKeyFrame(picture.frameSubType) || shown < 0 || !soundStart || *soundStart + kLeeway >= shown ||
+        shown - *soundStart > longestSoundLead())
+        return std::nullopt;
+    return soundStart;
+}
+
+void CMpegStreamConv::startSound(std::optional<int64_t> soundStart)
+{
+    if (soundStart && !m_soundLed)
+        soundLeads(*soundStart);
+    m_soundLed = m_soundLed || soundStart;
+}
+
 /// Whether the last frame held was written.
 bool CMpegStreamConv::release()
 {
@@ -66,6 +102,7 @@ bool CMpegStreamConv::release()
         return false;
     const std::vector<Held> held = std::move(*m_held);
     m_held.reset();
+    startSound(leadingSound(held));
     bool written = false;
     for (const Held& each : held)
         written = write(each.frame);
@@ -82,6 +119,9 @@ bool CMpegStreamConv::write(const ParserFrameInfo& frame)
     if (!m_started && isVideo)
         m_earlySound.passOver();
 
+    if (starts)
+        startSound(leads(frame, m_earlySound.firstTime()));
+
     m_block.clear();
     MediaBase::ByteWriter out(m_block);
     if (m_started && isVideo)
@@ -91,7 +131,8 @@ bool CMpegStreamConv::write(const ParserFrameInfo& frame)
     m_output.append(m_block);
     bool written = !m_block.empty();
     if (starts) {
-        m_earlySound.release(frame, [&](const ParserFrameInfo& sound) { return write(sound); });
+        m_earlySound.release(
+            frame, [&](const ParserFrameInfo& sound) { return write(sound); }, longestSoundLead());
         written |= m_earlySound.written();
     }
     return written;

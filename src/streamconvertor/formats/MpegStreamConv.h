@@ -28,6 +28,10 @@ private:
     virtual bool carriesVideo(StreamParser::EncodeType codec) const = 0;
     /// The first sound tells what the tables describe.
     virtual void observeAudio(const StreamParser::ParserFrameInfo& /*frame*/) {}
+    /// How long before the first picture a writer places timed sound where it comes; the sound before it goes.
+    virtual int64_t longestSoundLead() const { return 0; }
+    /// Before anything is written: the source's time of the sound that starts more than a frame before the pictures.
+    virtual void soundLeads(int64_t /*presentationTime*/) {}
     bool write(const StreamParser::ParserFrameInfo& frame);
     bool release();
     virtual void writeVideo(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) = 0;
@@ -41,6 +45,13 @@ private:
         Bytes data;
     };
 
+    /// The time of the sound that leads the first key picture among `held`, where a writer places it ahead.
+    std::optional<int64_t> leadingSound(const std::vector<Held>& held) const;
+    /// `soundStart`, where sound from then leads the first key picture by more than a frame, and the writer places it.
+    std::optional<int64_t> leads(const StreamParser::ParserFrameInfo& picture, std::optional<int64_t> soundStart) const;
+    /// Tells the writer once where the sound that leads begins.
+    void startSound(std::optional<int64_t> soundStart);
+
     CConvertOutput& m_output;
     bool m_started = false;
     bool m_refused = false;
@@ -50,6 +61,7 @@ private:
     std::optional<std::vector<Held>> m_held = std::vector<Held>();
     int64_t m_heldDuration = 0; ///< Of the pictures held, in ticks of 90 kHz.
     CEarlySound m_earlySound;
+    bool m_soundLed = false;
 };
 
 } // namespace Zarvo::StreamConvertor

@@ -82,6 +82,12 @@ StreamPackage::CSourcePictureTimes::Times timesOf(const ParserFrameInfo& picture
 
 } // namespace
 
+void CStdPSPackaging::soundLeads(int64_t presentationTime)
+{
+    m_pictureTimes.startWithSound(presentationTime);
+    m_waiting.hold();
+}
+
 void CStdPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
     m_writer.setFormat(formatOf(frame));
@@ -114,6 +120,7 @@ void CStdPSPackaging::beginPicture(const ParserFrameInfo& frame, ByteWriter& out
         return;
     }
     const auto times = timesOf(frame, m_pictureTimes);
+    m_writer.delayClock(static_cast<uint32_t>(m_pictureTimes.lead()));
     m_writer.beginTimedPicture(out, static_cast<uint32_t>(times.decode), static_cast<uint32_t>(times.presentation));
 }
 
@@ -212,6 +219,12 @@ void CPeerSoundTrack::observe(const ParserFrameInfo& frame)
     m_streamType = StreamPackage::soundStreamType(frame.encodeType);
 }
 
+void CGDPSPackaging::soundLeads(int64_t presentationTime)
+{
+    m_pictureTimes.startWithSound(presentationTime);
+    m_waiting.hold();
+}
+
 void CGDPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
     m_writer.setFormat(formatOf(frame));
@@ -242,6 +255,7 @@ void CGDPSPackaging::beginPicture(const ParserFrameInfo& frame, ByteWriter& out)
         return m_writer.beginPicture(out, kPackStuffing, durationOf(frame));
     }
     const auto times = timesOf(frame, m_pictureTimes);
+    m_writer.delayClock(static_cast<uint32_t>(m_pictureTimes.lead()));
     m_writer.beginTimedPicture(out, static_cast<uint32_t>(std::max<int64_t>(times.decode, 0)),
                                static_cast<uint32_t>(std::max<int64_t>(times.presentation, 0)), kPackStuffing);
 }

@@ -4,6 +4,7 @@
 #include "streamconvertor/audio/MpegAudioTrack.h"
 #include "streampackage/PictureClock.h"
 #include "streampackage/WaitingPictures.h"
+#include "streampackage/mp4/Movie.h"
 #include "streampackage/ps/PsWriters.h"
 
 namespace Zarvo::StreamConvertor {
@@ -31,6 +32,11 @@ public:
 
     /// What the sound's encoder still holds at the end of the input.
     virtual void packAudioEnd(ByteWriter& /*out*/) {}
+
+    /// How long before the first picture the flavour places timed sound where it comes.
+    virtual int64_t longestSoundLead() const { return 0; }
+    /// Before the first picture: the source's time of the sound that starts ahead of it, where the clock starts.
+    virtual void soundLeads(int64_t /*presentationTime*/) {}
 };
 
 /// "ps": MPEG audio and AAC pass as they are; other sound becomes MPEG audio. Pictures and sound keep the source's
@@ -42,6 +48,8 @@ public:
     void packAudioFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out, bool withMap) override;
     void observeAudio(const StreamParser::ParserFrameInfo& frame) override { m_audio.observe(frame); }
     void packAudioEnd(ByteWriter& out) override;
+    int64_t longestSoundLead() const override { return StreamPackage::kLongestTrackOffset; }
+    void soundLeads(int64_t presentationTime) override;
 
 private:
     static constexpr uint32_t kPtsLead = 3600;
@@ -104,6 +112,8 @@ public:
     void packAudioFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out, bool withMap) override;
     void observeAudio(const StreamParser::ParserFrameInfo& frame) override { m_sound.observe(frame); }
     void packAudioEnd(ByteWriter& out) override { m_waiting.release(out); }
+    int64_t longestSoundLead() const override { return StreamPackage::kLongestTrackOffset; }
+    void soundLeads(int64_t presentationTime) override;
 
 private:
     static constexpr uint32_t kPtsLead = 60'000;

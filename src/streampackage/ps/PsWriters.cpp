@@ -31,7 +31,8 @@ void CPsWriter::beginTimedPicture(ByteWriter& out, uint32_t decodeOffset, uint32
         m_origin = clock();
     }
     const uint32_t start = *m_origin;
-    m_times = Times{start + decodeOffset, start + presentationOffset + m_ptsLead, start + decodeOffset + m_ptsLead};
+    m_times = Times{start + decodeOffset - m_clockDelay, start + presentationOffset + m_ptsLead,
+                    start + decodeOffset + m_ptsLead};
     writePackHeader(out, stuffing);
 }
 

@@ -33,6 +33,10 @@ public:
     /// the decode time, as far behind the first picture's as the source has it.
     void beginTimedPicture(ByteWriter& out, uint32_t decodeOffset, uint32_t presentationOffset, uint8_t stuffing = 0);
 
+    /// The packs' clock runs `ticks` behind the pictures' decoding that bring their times, from then on: so far ahead
+    /// of them sound that comes later in the stream is placed.
+    void delayClock(uint32_t ticks) { m_clockDelay = ticks; }
+
     /// Of the latest picture, where it is decoded before it is shown.
     std::optional<uint32_t> reorderedDts() const
     {
@@ -58,6 +62,7 @@ private:
     CMediaClock m_clock{MediaBase::kMpegTicksPerSecond};
     std::optional<Times> m_times;     ///< Of the latest picture, where it brought them.
     std::optional<uint32_t> m_origin; ///< The clock at the first picture.
+    uint32_t m_clockDelay = 0;
     bool m_wroteDts = false;
 };
 
