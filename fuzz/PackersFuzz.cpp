@@ -64,7 +64,9 @@ void pack(ContainerType type, const PackageRtpParam& rtp, const std::vector<Fram
         record.setPayload(frame.payload);
         StreamPackage_InputFrame(packer.get(), &record);
     }
-    if (StreamPackage_Stop(packer.get()) != kOk)
+    // A packer may fail its stop only to say that it could not place what it was given, such as sound with no
+    // picture to follow.
+    if (const int stopped = StreamPackage_Stop(packer.get()); stopped != kOk && stopped != kFailed)
         std::abort();
 }
 
