@@ -78,9 +78,14 @@ uint32_t readTimescale(ByteReader in)
     return in.be32();
 }
 
-int64_t scaled(int64_t ticks, uint32_t timescale)
+/// Wide enough for a difference or sum of a file's 64-bit times, times a clock rate.
+using WideTicks = __int128;
+
+/// In ticks of 90 kHz, held within 2^60 so that a few such times add up without overflow, whatever the file states.
+int64_t scaled(WideTicks ticks, uint32_t timescale)
 {
-    return timescale == 0 ? 0 : ticks * kTicksPerSecond / int64_t{timescale};
+    constexpr WideTicks kMost = WideTicks{1} << 60;
+    return timescale == 0 ? 0 : static_cast<int64_t>(std::clamp(ticks * kTicksPerSecond / timescale, -kMost, kMost));
 }
 
 void appendAnnexB(Bytes& out, ByteView unit)
@@ -207,7 +212,7 @@ void readSampleEntry(uint32_t type, ByteReader in, CFragmentedMp4Stream::Track& 
 void readEditList(ByteReader in, uint32_t movieTimescale, CFragmentedMp4Stream::Track& track)
 {
     const uint8_t version = takeVersion(in);
-    int64_t empty = 0;
+    WideTicks empty = 0;
     for (uint32_t entries = in.be32(); entries > 0 && in.ok(); --entries) {
         const uint64_t duration = takeTime(in, version);
         const int64_t mediaTime = version == 1 ? int64_t(in.be64()) : int64_t(int32_t(in.be32()));
@@ -216,7 +221,7 @@ void readEditList(ByteReader in, uint32_t movieTimescale, CFragmentedMp4Stream::
             track.mediaStart = mediaTime;
             break;
         }
-        empty += int64_t(duration);
+        empty += duration;
     }
     track.emptyLead = scaled(empty, movieTimescale);
 }
@@ -423,7 +428,7 @@ void CFragmentedMp4Stream::readFragment(ByteView unit, uint64_t unitPosition, IF
                     if (offset < 0 || size_t(offset) > unit.size() || sample.size > unit.size() - size_t(offset))
                         continue; // Not in this fragment's data.
                     sample.offset = size_t(offset);
-                    sample.order = scaled(int64_t(sample.decodeTime), track->timescale);
+                    sample.order = scaled(sample.decodeTime, track->timescale);
                     offset += int64_t(sample.size);
                     endOfData = size_t(offset);
                     samples.push_back(sample);
@@ -440,11 +445,11 @@ void CFragmentedMp4Stream::readFragment(ByteView unit, uint64_t unitPosition, IF
 
 void CFragmentedMp4Stream::deliver(const Sample& sample, Track& track, ByteView data, IFrameCallBack& sink)
 {
-    const auto timeOf = [&](int64_t mediaTime) {
+    const auto timeOf = [&](WideTicks mediaTime) {
         return kTimeBase + track.emptyLead + scaled(mediaTime - track.mediaStart, track.timescale);
     };
     ParserFrameInfo frame{.encodeType = track.codec, .streamType = StreamType::Mp4};
-    frame.presentationTime = std::max<int64_t>(timeOf(int64_t(sample.decodeTime) + sample.compositionOffset), 0);
+    frame.presentationTime = std::max<int64_t>(timeOf(WideTicks{sample.decodeTime} + sample.compositionOffset), 0);
     frame.timestamp = int32_t(frame.presentationTime / 90);
     if (!track.isVideo) {
         frame.frameType = FrameType::Audio;
@@ -485,7 +490,7 @@ void CFragmentedMp4Stream::deliver(const Sample& sample, Track& track, ByteView 
     frame.frameSubType = isKey ? FrameSubType::I : FrameSubType::P;
     frame.deinterlace = kWholeFrame;
     if (sample.compositionOffset != 0)
-        frame.decodeTime = std::max<int64_t>(timeOf(int64_t(sample.decodeTime)), 0);
+        frame.decodeTime = std::max<int64_t>(timeOf(sample.decodeTime), 0);
     auto& codec = m_codecs[sample.trackId];
     if (!codec)
         codec = createESParser(track.codec);
