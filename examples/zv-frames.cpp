@@ -137,21 +137,25 @@ void listFrames(const Options& options)
     const ParserHandle parser;
 
     bool anyFrame = false;
-    while (const size_t size = std::fread(chunk.get(), 1, options.chunkSize, input.get())) {
-        const int result = StreamParser_InputData(parser.value, chunk.get(), int(size));
-        if (result != kOk && result != kTypeNotYetKnown)
-            throw std::runtime_error(options.input + ": the parser failed with code " + std::to_string(result));
-
+    const auto takeFrames = [&] {
         for (ParserFrameInfo frame; StreamParser_GetFrame(parser.value, &frame) == kOk;) {
             print(frame);
             anyFrame |= frame.usable() && frame.frameType != FrameType::Unknown;
             if (video && frame.frameType == FrameType::Video && frame.usable() && frame.payload)
                 std::fwrite(frame.payload, 1, frame.payloadLength, video.get());
         }
+    };
+    while (const size_t size = std::fread(chunk.get(), 1, options.chunkSize, input.get())) {
+        const int result = StreamParser_InputData(parser.value, chunk.get(), int(size));
+        if (result != kOk && result != kTypeNotYetKnown)
+            throw std::runtime_error(options.input + ": the parser failed with code " + std::to_string(result));
+        takeFrames();
     }
-
     if (std::ferror(input.get()))
         failOn(options.input);
+    // The last frames of the file wait for the start of a next one.
+    if (StreamParser_InputEnd(parser.value) == kOk)
+        takeFrames();
     if (video && (std::fflush(video.get()) != 0 || std::ferror(video.get())))
         failOn(options.videoOutput);
     if (!anyFrame)

@@ -1117,12 +1117,14 @@ std::vector<Case> soundBesideThePictures()
                                     kGStreamerPictures + "bframes=0 ! h264parse ! mux. " + tone +
                                         "timestamp-offset=500000000 " + aac + "mpegtsmux name=mux ! filesink location=",
                                     true};
-    const Source gstreamerLeads = {"GStreamerH264WithB_25_Aac_FlvSoundLeads", "flv",
-                                   "videotestsrc num-buffers=50 timestamp-offset=400000000 ! "
-                                   "video/x-raw,width=320,height=240,framerate=25/1 ! x264enc bframes=2 ! h264parse ! "
-                                   "mux. " +
-                                       tone + aac + "flvmux name=mux ! filesink location=",
-                                   true};
+    const auto gstreamerLeads = [&](const std::string& name, const std::string& extension, const std::string& offset,
+                                    const std::string& muxer) {
+        return Source{name, extension,
+                      "videotestsrc num-buffers=50 timestamp-offset=" + offset +
+                          " ! video/x-raw,width=320,height=240,framerate=25/1 ! x264enc bframes=2 ! h264parse ! mux. " +
+                          tone + aac + muxer + " name=mux ! filesink location=",
+                      true};
+    };
     const std::vector<std::string> movies = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
     std::vector<std::string> timed = movies;
     timed.insert(timed.end(), {"ts", "ps", "zvps", "flv", "asf", "avi"});
@@ -1133,7 +1135,10 @@ std::vector<Case> soundBesideThePictures()
     // Sound ahead of the pictures: "gaysps", "zvps", FLV, ASF and AVI still start it at the first picture, or drop it.
     std::vector<std::string> leading = movies;
     leading.insert(leading.end(), {"ts", "ps", "gdps"});
-    for (const Source& source : {ffmpegLeads, gstreamerLeads})
+    // GStreamer's TS writes its first tables with the first key picture, behind the packets of the sound before it.
+    for (const Source& source :
+         {ffmpegLeads, gstreamerLeads("GStreamerH264WithB_25_Aac_FlvSoundLeads", "flv", "400000000", "flvmux"),
+          gstreamerLeads("GStreamerH264WithB_25_Aac_TsSoundLeads", "ts", "500000000", "mpegtsmux")})
         add(row(source, leading));
     return cases;
 }

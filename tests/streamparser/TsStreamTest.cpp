@@ -1,3 +1,4 @@
+#include "streamparser/containers/TSStream.h"
 #include "Containers.h"
 #include "mediabase/ByteWriter.h"
 
@@ -107,4 +108,50 @@ TEST(TsStream, SurvivesLostSyncAndTablesThatAreNotMaps)
     for (const Bytes& nuisance : nuisances)
         EXPECT_EQ(payloadsOf(parseTs({tables("90"), packet, nuisance, packet, packet}), FrameType::Audio),
                   Bytes(200, 0x55));
+}
+
+// A muxer that writes its first tables with the first key picture puts the sound that starts earlier ahead of them.
+TEST(TsStream, ReadsThePacketsAheadOfTheFirstMapInTheirPlace)
+{
+    const auto& [sps, pps, idr, inter] = h264Units();
+    const auto sound = [](unsigned seed, uint64_t pts) {
+        return tsPackets(kAudioPid, pesPacket(0xC0, noise(320, seed), pts));
+    };
+    const auto picture = [](ByteView units, uint64_t pts) { return tsPackets(kVideoPid, pesPacket(0xE0, units, pts)); };
+    const auto records = parseTs({sound(1, 3600), picture(concat({sps, pps, idr}), 9000),
+                                  tsPackets(0x102, pesPacket(0xC0, noise(320, 9))), sound(2, 5520), tables(),
+                                  picture(inter, 12600), sound(3, 7440), picture(inter, 16200)});
+
+    const std::vector<std::tuple<FrameType, Bytes, int64_t>> expected = {
+        {FrameType::Audio, noise(320, 1), 3600},
+        {FrameType::Video, concat({sps, pps, idr}), 9000},
+        {FrameType::Audio, noise(320, 2), 5520},
+        {FrameType::Video, inter, 12600}};
+    std::vector<std::tuple<FrameType, Bytes, int64_t>> got;
+    for (const Record& record : records)
+        got.emplace_back(record.info.frameType, record.payload, record.info.presentationTime);
+    EXPECT_EQ(got, expected);
+}
+
+TEST(TsStream, KeepsTheLatestPacketsAheadOfTheFirstMap)
+{
+    constexpr uint32_t kLost = 100;
+    const auto kept = uint32_t(CTSStream::kEarlyBytes / MediaBase::Ts::kPacketSize);
+    const auto numbered = [](uint32_t number) {
+        Bytes payload;
+        MediaBase::ByteWriter(payload).be32(number);
+        return payload;
+    };
+    Bytes stream;
+    for (uint32_t number = 0; number <= kept + kLost; ++number) {
+        if (number == kept + kLost)
+            append(stream, tables());
+        append(stream, tsPackets(kAudioPid, pesPacket(0xC0, numbered(number))));
+    }
+    append(stream, fromHex("471FFF10"));
+
+    const auto records = Parser(StreamType::Ts).parse(stream);
+    ASSERT_EQ(records.size(), kept);
+    EXPECT_EQ(records.front().payload, numbered(kLost));
+    EXPECT_EQ(records.back().payload, numbered(kept + kLost - 1));
 }

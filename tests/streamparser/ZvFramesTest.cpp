@@ -31,6 +31,18 @@ TEST(ZvFrames, ListsARecordingAndSavesItsVideo)
     EXPECT_EQ(zvFrames(clip + " --chunk 188").out, result.out);
 }
 
+// The last pictures of a container wait for the start of a next one, which the end of the file stands for.
+TEST(ZvFrames, ListsEveryPictureUpToTheEndOfAContainer)
+{
+    const TempDir folder;
+    const std::string pictures = "-r 25 -i " + videoFixture() + " -c copy";
+    for (const std::string& file : {fixture(pictures, "ts"), fixture(pictures + " -f vob", "ps")}) {
+        const ProcessResult result = zvFrames(file + " --video " + folder.file("video"));
+        EXPECT_EQ(result.exitCode, 0) << file;
+        EXPECT_EQ(pictureMd5s(readFile(folder.file("video")), VideoCodec::H264), pictureMd5s(videoFixture())) << file;
+    }
+}
+
 TEST(ZvFrames, SaysInOneLineWhyItFailed)
 {
     const TempDir folder;

@@ -5,6 +5,9 @@
 #include "mediabase/Pes.h"
 #include "streamparser/elementary/PesPacket.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace Zarvo::StreamParser {
 
 using namespace MediaBase;
@@ -88,21 +91,31 @@ void CTSStream::checkFrame(CLogicData& window, size_t pos, ParserFrameInfo& fram
 
 void CTSStream::deliverFrame(ParserFrameInfo& frame)
 {
-    const auto packet = frame.frameStatus == FrameStatus::Good ? Ts::parsePacket(frame.frameBytes()) : std::nullopt;
-    if (!packet || packet->payload.empty())
-        return;
-    if (packet->pid == Ts::kPatPid || std::ranges::find(m_programMapPids, packet->pid) != m_programMapPids.end())
-        return readTable(*packet);
+    if (frame.frameStatus == FrameStatus::Good)
+        readPacket(frame.frameBytes());
+}
 
-    const auto stream = std::ranges::find(m_streams, packet->pid, &Ts::ElementaryStream::pid);
-    if (stream == m_streams.end())
+void CTSStream::readPacket(ByteView bytes)
+{
+    const auto parsed = Ts::parsePacket(bytes);
+    if (!parsed || parsed->payload.empty())
         return;
+    const Ts::Packet& packet = *parsed;
+    if (packet.pid == Ts::kPatPid || std::ranges::find(m_programMapPids, packet.pid) != m_programMapPids.end())
+        return readTable(packet);
+
+    const auto stream = std::ranges::find(m_streams, packet.pid, &Ts::ElementaryStream::pid);
+    if (stream == m_streams.end()) {
+        if (!m_mapRead)
+            keepEarly(bytes.first(Ts::kPacketSize));
+        return;
+    }
     if (const auto video = videoCodecOf(stream->streamType)) {
-        readVideo(*packet, *video);
+        readVideo(packet, *video);
     } else if (const auto audio = audioCodecOf(stream->streamType);
                audio || stream->streamType >= kFirstPrivateStreamType) {
         m_audioCodec = audio.value_or(m_audioCodec);
-        readAudio(*packet);
+        readAudio(packet);
     }
 }
 
@@ -113,8 +126,28 @@ void CTSStream::readTable(const Ts::Packet& packet)
         return;
     if (packet.pid == Ts::kPatPid)
         m_programMapPids = Ts::parsePat(section->content);
-    else if (section->tableId == Ts::kPmtTableId)
-        m_streams = Ts::parsePmt(section->content).value_or(m_streams);
+    else if (section->tableId == Ts::kPmtTableId) {
+        const auto streams = Ts::parsePmt(section->content);
+        if (!streams)
+            return;
+        m_streams = *streams;
+        m_mapRead = true;
+        readEarly();
+    }
+}
+
+void CTSStream::keepEarly(ByteView packet)
+{
+    std::ranges::copy(packet, m_early.emplace_back().begin());
+    if (m_early.size() * Ts::kPacketSize > kEarlyBytes)
+        m_early.pop_front();
+}
+
+// The map names the streams of the kept packets, and those of other PIDs are dropped as later ones are.
+void CTSStream::readEarly()
+{
+    for (const auto& kept : std::exchange(m_early, {}))
+        readPacket(kept);
 }
 
 void CTSStream::readVideo(const Ts::Packet& packet, EncodeType codec)

@@ -8,13 +8,21 @@
 #include "streamparser/core/PresentationRate.h"
 #include "streamparser/core/StreamParseBase.h"
 
+#include <array>
+#include <deque>
+
 namespace Zarvo::StreamParser {
 
 /// Demultiplexes a transport stream of 188-byte packets with one video and one audio stream. Each PES packet is a
-/// frame, delivered when the next one of its kind begins. One thread at a time.
+/// frame, delivered when the next one of its kind begins. Packets that come before the first program map are kept, up
+/// to the latest `kEarlyBytes`, and read in their place once it names their streams. One thread at a time.
 class CTSStream final : public CStreamParseBase, private CFrameHelper {
 public:
     StreamType getStreamType() const override { return StreamType::Ts; }
+
+    /// So much of the stream ahead of its first program map is kept: muxers that write the tables with the first key
+    /// picture put the sound that starts before it ahead of them.
+    static constexpr size_t kEarlyBytes = size_t{4} << 20;
 
 private:
     /// The PES packets of one medium, with their headers kept apart from their data.
@@ -47,7 +55,10 @@ private:
     void onParseBegin() override { m_copies.clear(); }
     Result flush(CLogicData& window, IFrameCallBack& sink) override;
 
+    void readPacket(ByteView bytes);
     void readTable(const MediaBase::Ts::Packet& packet);
+    void keepEarly(ByteView packet);
+    void readEarly();
     void readVideo(const MediaBase::Ts::Packet& packet, EncodeType codec);
     void readAudio(const MediaBase::Ts::Packet& packet);
     void deliverVideo();
@@ -58,6 +69,8 @@ private:
 
     std::vector<uint16_t> m_programMapPids;
     std::vector<MediaBase::Ts::ElementaryStream> m_streams;
+    bool m_mapRead = false;
+    std::deque<std::array<uint8_t, MediaBase::Ts::kPacketSize>> m_early; ///< Packets ahead of the first map.
 
     Track m_video;
     Track m_audio;
