@@ -302,18 +302,14 @@ void expectDecodedByGStreamer(const std::string& output, const Probed& file, boo
 /// Reordered pictures that these writers still time in the order decoded, so that GStreamer shows some of them at the
 /// time of another: MPEG-2 and MPEG-4 with B pictures into AVI, which carries no reordering times (GStreamer shows
 /// ffmpeg's own AVI of the same streams alike, two pictures at once where each group begins), MPEG-4 with B VOPs from
-/// AVI into "gaysps", whose first picture is not worth the sound that GStreamer would cut before it, and GStreamer's
-/// MPEG-2 into ASF: its encoder stamps the pictures in the order decoded from 0, so the first picture cannot tell that
-/// it is decoded before it is shown, and the ASF writer takes the stream for one that is not reordered. The packers'
-/// names stand as their targets.
+/// AVI into "gaysps", whose first picture is not worth the sound that GStreamer would cut before it. The packers' names
+/// stand as their targets.
 bool showsOutOfOrder(const std::string& source, const std::string& target)
 {
     static const std::set<std::string> pairs = {
         "BareMpeg2WithB_25_to_avi",
         "BareMpeg4WithB_25_to_avi",
-        "GStreamerMpeg2WithB_25_Ps_to_asf",
         "GStreamerMpeg2WithB_25_Ps_to_avi",
-        "GStreamerMpeg2WithB_25_Ts_to_asf",
         "GStreamerMpeg2WithB_25_Ts_to_avi",
         "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
         "Mpeg2WithB_25_Mp2_Ts_to_avi",
