@@ -301,9 +301,8 @@ void expectDecodedByGStreamer(const std::string& output, const Probed& file, boo
 
 /// Reordered pictures that these writers still time in the order decoded, so that GStreamer shows some of them at the
 /// time of another: MPEG-2 and MPEG-4 with B pictures into AVI, which carries no reordering times (GStreamer shows
-/// ffmpeg's own AVI of the same streams alike, two pictures at once where each group begins), MPEG-4 with B VOPs from
-/// AVI into "gaysps", whose first picture is not worth the sound that GStreamer would cut before it. The packers' names
-/// stand as their targets.
+/// ffmpeg's own AVI of the same streams alike, two pictures at once where each group begins). The packers' names stand
+/// as their targets.
 bool showsOutOfOrder(const std::string& source, const std::string& target)
 {
     static const std::set<std::string> pairs = {
@@ -314,7 +313,6 @@ bool showsOutOfOrder(const std::string& source, const std::string& target)
         "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
         "Mpeg2WithB_25_Mp2_Ts_to_avi",
         "Mpeg4WithB_25_Mp2_Avi_to_avi",
-        "Mpeg4WithB_25_Mp2_Avi_to_gaysps",
         "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
     };
     return pairs.contains(source + "_to_" + target);
