@@ -1527,15 +1527,14 @@ std::vector<PackerCase> packersProgramStreams()
     using enum Outcome;
     struct Expected {
         Outcome standard;
-        /// None where ffprobe misreads the output: it takes it for MP4 (x264's option text), or, for GStreamer's bare
-        /// MPEG-4, whose pictures the parser steps by 3599 ticks, the whole milliseconds of the flavour's clock put the
-        /// pictures a frame short.
+        /// None where ffprobe misreads the output: it takes it for MP4 (x264's option text).
         std::optional<Outcome> gays;
     };
     const std::map<std::string, Expected> expected = {
         {"BareMpeg2_25", {Converts, Converts}},
         {"BareMpeg4_30000_1001", {Converts, Converts}},
         {"GStreamerBareMpeg2_25", {Converts, Converts}},
+        {"GStreamerBareMpeg4_25", {Converts, Converts}},
         {"GStreamerH264WithB_25_Aac_Flv", {Converts, Converts}},
         {"GStreamerH264WithB_25_Aac_Ps", {Converts, Converts}},
         {"GStreamerH264WithB_25_Aac_Ts", {Converts, Converts}},
@@ -1563,7 +1562,6 @@ std::vector<PackerCase> packersProgramStreams()
         {"Mpeg2_25_Mp2_PsWithoutMap", {Converts, Converts}},
         {"Mpeg4_25_Aac_Ts", {Converts, Converts}},
         {"Mpeg4_25_Mp2_PsWithoutMap", {Converts, Converts}},
-        {"GStreamerBareMpeg4_25", {Converts, std::nullopt}},
         {"H264_25_Aac_Avi", {Converts, std::nullopt}},
         {"GStreamerH264_25_Pcm24_Avi", {LeavesSoundOut, LeavesSoundOut}},
         {"GStreamerH264_25_Pcm_Flv", {LeavesSoundOut, LeavesSoundOut}},

@@ -66,8 +66,8 @@ private:
     bool m_wroteDts = false;
 };
 
-/// The "gaysps" flavour: one clock of whole milliseconds for packs, pictures and sound, and PES headers of one size.
-/// One thread at a time.
+/// The "gaysps" flavour: one clock for packs, pictures and sound, and PES headers of one size. The clock counts the
+/// ticks of 90 kHz, so that pictures of a length that whole milliseconds cannot state keep it. One thread at a time.
 class CGaysPsWriter {
 public:
     const PsVideoFormat& format() const { return m_format; }
@@ -78,7 +78,7 @@ public:
     void nextPicture(uint32_t duration = 0);
 
     /// Of the latest picture, in ticks of 90 kHz.
-    uint64_t ticks() const { return m_clock.now() * MediaBase::kMpegTicksPerMs; }
+    uint64_t ticks() const { return m_clock.now(); }
 
     /// A pack header and the PES packets of a picture at the caller's times, in ticks of 90 kHz.
     static void writePackHeader(ByteWriter& out, uint64_t ticks);
@@ -86,7 +86,7 @@ public:
 
 private:
     PsVideoFormat m_format;
-    CMediaClock m_clock{CMediaClock::kMilliseconds};
+    CMediaClock m_clock{MediaBase::kMpegTicksPerSecond};
     bool m_running = false;
     uint32_t m_lastDuration = 0; ///< Of the latest picture, where the stream states it.
 };
