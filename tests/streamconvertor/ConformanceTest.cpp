@@ -1260,9 +1260,6 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                              "H264_25_Alaw_Avi", "H264_25_Ulaw_Avi", "Mpeg4_25_ImaAdpcm_Avi"};
     const std::vector<std::string> refused = {"Aac_Ts",  "Alaw_Wav",         "GStreamerAlaw_Wav",
                                               "Pcm_Wav", "GStreamerPcm_Wav", "Jpeg_25_Avi"};
-    // ffprobe takes these for MP4: the bytes where its probe looks for a box are the "skip" of x264's options.
-    const std::vector<std::string> gdpsOnly = {"BareH264WithB_30000_1001", "H264_25_Aac_Avi", "H264_25_Alaw_Avi",
-                                               "H264_25_Ulaw_Avi"};
     const auto among = [](const std::vector<std::string>& names, const std::string& name) {
         return std::ranges::find(names, name) != names.end();
     };
@@ -1274,8 +1271,6 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
             continue;
         seen.push_back(name);
         for (const std::string target : {"gdps", "gaysps"}) {
-            if (target == "gaysps" && among(gdpsOnly, name))
-                continue;
             const Outcome outcome = among(refused, name)  ? Outcome::Refuses
                                     : among(toG711, name) ? Outcome::CarriesG711
                                                           : Outcome::Converts;
@@ -1562,7 +1557,7 @@ std::vector<PackerCase> packersProgramStreams()
         {"Mpeg2_25_Mp2_PsWithoutMap", {Converts, Converts}},
         {"Mpeg4_25_Aac_Ts", {Converts, Converts}},
         {"Mpeg4_25_Mp2_PsWithoutMap", {Converts, Converts}},
-        {"H264_25_Aac_Avi", {Converts, std::nullopt}},
+        {"H264_25_Aac_Avi", {Converts, Converts}},
         {"GStreamerH264_25_Pcm24_Avi", {LeavesSoundOut, LeavesSoundOut}},
         {"GStreamerH264_25_Pcm_Flv", {LeavesSoundOut, LeavesSoundOut}},
         {"H264_25_Ac3_Ts", {LeavesSoundOut, LeavesSoundOut}},
@@ -1572,10 +1567,10 @@ std::vector<PackerCase> packersProgramStreams()
         {"Mpeg4_25_ImaAdpcm_Avi", {LeavesSoundOut, LeavesSoundOut}},
         {"Mpeg4_25_MsAdpcm_Avi", {LeavesSoundOut, LeavesSoundOut}},
         {"Mpeg4_60_Pcm_Avi", {LeavesSoundOut, LeavesSoundOut}},
-        {"H264_25_Float_Avi", {LeavesSoundOut, std::nullopt}},
-        {"H264_25_Pcm24_Avi", {LeavesSoundOut, std::nullopt}},
-        {"H264_25_Pcm32_Avi", {LeavesSoundOut, std::nullopt}},
-        {"H264_25_Ulaw_Avi", {LeavesSoundOut, std::nullopt}},
+        {"H264_25_Float_Avi", {LeavesSoundOut, LeavesSoundOut}},
+        {"H264_25_Pcm24_Avi", {LeavesSoundOut, LeavesSoundOut}},
+        {"H264_25_Pcm32_Avi", {LeavesSoundOut, LeavesSoundOut}},
+        {"H264_25_Ulaw_Avi", {LeavesSoundOut, CarriesG711}},
         // GStreamer's AVI puts the A-law ahead of the pictures.
         {"GStreamerH264_25_Alaw_Avi", {LeavesSoundOut, CarriesG711}},
         {"GStreamerH264_25_Alaw_Flv", {LeavesSoundOut, CarriesG711}},

@@ -326,8 +326,16 @@ void CGAYSPackaging::nextPicture(const ParserFrameInfo& frame)
 void CGAYSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
     m_format = formatOf(frame);
+    // The first picture, which opens the stream, sets where the sound's clock starts.
+    const bool opens = !m_soundOrigin;
     nextPicture(frame);
+    const size_t start = out.position();
     writeHeaders(out);
+    if (opens) {
+        StreamPackage::CGaysPsWriter::writeFirstPicture(out, start, frame.payloadBytes(), m_decodeTime,
+                                                        m_presentationTime);
+        return;
+    }
     StreamPackage::CGaysPsWriter::writePackHeader(out, m_decodeTime);
     StreamPackage::CGaysPsWriter::writePicture(out, frame.payloadBytes(), m_presentationTime);
 }

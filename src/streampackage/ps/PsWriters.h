@@ -83,6 +83,8 @@ public:
     /// A pack header and the PES packets of a picture at the caller's times, in ticks of 90 kHz.
     static void writePackHeader(ByteWriter& out, uint64_t ticks);
     static void writePicture(ByteWriter& out, ByteView picture, uint64_t pts);
+    /// The same for the first picture, behind the headers that open the stream at `streamStart` in `out`.
+    static void writeFirstPicture(ByteWriter& out, size_t streamStart, ByteView picture, uint64_t ticks, uint64_t pts);
 
 private:
     PsVideoFormat m_format;
