@@ -301,24 +301,18 @@ void expectDecodedByGStreamer(const std::string& output, const Probed& file, boo
 
 /// Reordered pictures that these writers still time in the order decoded, so that GStreamer shows some of them at the
 /// time of another: MPEG-2 and MPEG-4 with B pictures into AVI, which carries no reordering times (GStreamer shows
-/// ffmpeg's own AVI of the same streams alike, two pictures at once where each group begins), MPEG-4 with B VOPs from
-/// AVI into "gaysps", whose first picture is not worth the sound that GStreamer would cut before it, and GStreamer's
-/// MPEG-2 into ASF: its encoder stamps the pictures in the order decoded from 0, so the first picture cannot tell that
-/// it is decoded before it is shown, and the ASF writer takes the stream for one that is not reordered. The packers'
-/// names stand as their targets.
+/// ffmpeg's own AVI of the same streams alike, two pictures at once where each group begins). The packers' names stand
+/// as their targets.
 bool showsOutOfOrder(const std::string& source, const std::string& target)
 {
     static const std::set<std::string> pairs = {
         "BareMpeg2WithB_25_to_avi",
         "BareMpeg4WithB_25_to_avi",
-        "GStreamerMpeg2WithB_25_Ps_to_asf",
         "GStreamerMpeg2WithB_25_Ps_to_avi",
-        "GStreamerMpeg2WithB_25_Ts_to_asf",
         "GStreamerMpeg2WithB_25_Ts_to_avi",
         "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
         "Mpeg2WithB_25_Mp2_Ts_to_avi",
         "Mpeg4WithB_25_Mp2_Avi_to_avi",
-        "Mpeg4WithB_25_Mp2_Avi_to_gaysps",
         "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
     };
     return pairs.contains(source + "_to_" + target);
@@ -1271,9 +1265,6 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                              "H264_25_Alaw_Avi", "H264_25_Ulaw_Avi", "Mpeg4_25_ImaAdpcm_Avi"};
     const std::vector<std::string> refused = {"Aac_Ts",  "Alaw_Wav",         "GStreamerAlaw_Wav",
                                               "Pcm_Wav", "GStreamerPcm_Wav", "Jpeg_25_Avi"};
-    // ffprobe takes these for MP4: the bytes where its probe looks for a box are the "skip" of x264's options.
-    const std::vector<std::string> gdpsOnly = {"BareH264WithB_30000_1001", "H264_25_Aac_Avi", "H264_25_Alaw_Avi",
-                                               "H264_25_Ulaw_Avi"};
     const auto among = [](const std::vector<std::string>& names, const std::string& name) {
         return std::ranges::find(names, name) != names.end();
     };
@@ -1285,8 +1276,6 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
             continue;
         seen.push_back(name);
         for (const std::string target : {"gdps", "gaysps"}) {
-            if (target == "gaysps" && among(gdpsOnly, name))
-                continue;
             const Outcome outcome = among(refused, name)  ? Outcome::Refuses
                                     : among(toG711, name) ? Outcome::CarriesG711
                                                           : Outcome::Converts;
@@ -1538,15 +1527,14 @@ std::vector<PackerCase> packersProgramStreams()
     using enum Outcome;
     struct Expected {
         Outcome standard;
-        /// None where ffprobe misreads the output: it takes it for MP4 (x264's option text), or, for GStreamer's bare
-        /// MPEG-4, whose pictures the parser steps by 3599 ticks, the whole milliseconds of the flavour's clock put the
-        /// pictures a frame short.
+        /// None where ffprobe misreads the output: it takes it for MP4 (x264's option text).
         std::optional<Outcome> gays;
     };
     const std::map<std::string, Expected> expected = {
         {"BareMpeg2_25", {Converts, Converts}},
         {"BareMpeg4_30000_1001", {Converts, Converts}},
         {"GStreamerBareMpeg2_25", {Converts, Converts}},
+        {"GStreamerBareMpeg4_25", {Converts, Converts}},
         {"GStreamerH264WithB_25_Aac_Flv", {Converts, Converts}},
         {"GStreamerH264WithB_25_Aac_Ps", {Converts, Converts}},
         {"GStreamerH264WithB_25_Aac_Ts", {Converts, Converts}},
@@ -1574,8 +1562,7 @@ std::vector<PackerCase> packersProgramStreams()
         {"Mpeg2_25_Mp2_PsWithoutMap", {Converts, Converts}},
         {"Mpeg4_25_Aac_Ts", {Converts, Converts}},
         {"Mpeg4_25_Mp2_PsWithoutMap", {Converts, Converts}},
-        {"GStreamerBareMpeg4_25", {Converts, std::nullopt}},
-        {"H264_25_Aac_Avi", {Converts, std::nullopt}},
+        {"H264_25_Aac_Avi", {Converts, Converts}},
         {"GStreamerH264_25_Pcm24_Avi", {LeavesSoundOut, LeavesSoundOut}},
         {"GStreamerH264_25_Pcm_Flv", {LeavesSoundOut, LeavesSoundOut}},
         {"H264_25_Ac3_Ts", {LeavesSoundOut, LeavesSoundOut}},
@@ -1585,10 +1572,10 @@ std::vector<PackerCase> packersProgramStreams()
         {"Mpeg4_25_ImaAdpcm_Avi", {LeavesSoundOut, LeavesSoundOut}},
         {"Mpeg4_25_MsAdpcm_Avi", {LeavesSoundOut, LeavesSoundOut}},
         {"Mpeg4_60_Pcm_Avi", {LeavesSoundOut, LeavesSoundOut}},
-        {"H264_25_Float_Avi", {LeavesSoundOut, std::nullopt}},
-        {"H264_25_Pcm24_Avi", {LeavesSoundOut, std::nullopt}},
-        {"H264_25_Pcm32_Avi", {LeavesSoundOut, std::nullopt}},
-        {"H264_25_Ulaw_Avi", {LeavesSoundOut, std::nullopt}},
+        {"H264_25_Float_Avi", {LeavesSoundOut, LeavesSoundOut}},
+        {"H264_25_Pcm24_Avi", {LeavesSoundOut, LeavesSoundOut}},
+        {"H264_25_Pcm32_Avi", {LeavesSoundOut, LeavesSoundOut}},
+        {"H264_25_Ulaw_Avi", {LeavesSoundOut, CarriesG711}},
         // GStreamer's AVI puts the A-law ahead of the pictures.
         {"GStreamerH264_25_Alaw_Avi", {LeavesSoundOut, CarriesG711}},
         {"GStreamerH264_25_Alaw_Flv", {LeavesSoundOut, CarriesG711}},

@@ -3,6 +3,7 @@
 #include "infra/Packet.h"
 #include "support/Files.h"
 #include "support/PesPackets.h"
+#include "support/Process.h"
 #include "support/ZvavClip.h"
 
 #include <gmock/gmock.h>
@@ -49,6 +50,27 @@ TEST(PsPacket, WritesEachFlavoursHeaders)
         // The map cannot name it, and it is refused aloud.
         EXPECT_EQ(packer.input(audio(EncodeType::G711A, 16000), fromHex("d5d5")), kFailed);
         EXPECT_EQ(packer.stop(), fromHex(expected)) << int(type);
+    }
+}
+
+// The start code of the stream's first pack reads as the size of an ISO media box, whose successor ffprobe looks for
+// in the first picture: an encoder's text there made it take the stream for MP4.
+TEST(PsPacket, KeepsTheOpeningPackFromReadingAsABox)
+{
+    const TempDir dir;
+    for (const std::string word : {"skip", "\x01\x02\x03\x04"}) {
+        SCOPED_TRACE(word);
+        // The picture's bytes begin at 96, behind the headers, its pack and its PES header.
+        const Bytes picture = joined(
+            {fromHex("00000001 06"), Bytes(345, 'x'), copyOf(asBytes(word)), Bytes(100, 'x'), nalUnit(0x65, 2000)});
+        Packer packer(PsGays);
+        packer.input(video(), picture);
+        const Bytes file = packer.stop();
+        EXPECT_EQ(payloadsOf(pesPacketsOf(file, 0xE0)), picture);
+        const bool padded = word == "skip";
+        EXPECT_EQ(copyOf(ByteView(file).subspan(68, 6)), fromHex(padded ? "000001be 0178" : "000001ba 4400"));
+        EXPECT_EQ(outputOf("ffprobe -v error -show_entries format=format_name -of csv=p=0 " + dir.write("out", file)),
+                  "mpeg\n");
     }
 }
 

@@ -303,30 +303,39 @@ void CGDPSPackaging::writePicture(ByteView picture, ByteWriter& out) const
 
 void CGAYSPackaging::nextPicture(const ParserFrameInfo& frame)
 {
-    // GStreamer starts this flavour at its first picture's time and cuts the sound before it: the one picture that
-    // MPEG-4 holds back is not worth the sound, so an AVI's MPEG-4, which the parser times by its order, is counted as
-    // untimed pictures are.
-    const bool worthHoldingBack = frame.encodeType != EncodeType::Mpeg4;
-    if (frame.presentationTime >= 0 && (worthHoldingBack || !startsUntimedSound(frame))) {
+    if (frame.presentationTime >= 0) {
         std::tie(m_decodeTime, m_presentationTime) = sourceTimes(frame, m_firstDecodeTime);
-        return;
+    } else {
+        // Each picture lasts as long as the stream says, or one frame at its rate; the first is decoded at 0, and
+        // shown after the pictures that a decoder holds back, as the sound from 0 on is heard.
+        m_heldBack = m_heldBack.value_or(heldBackOf(frame, kMpegTicksPerSecond));
+        m_decodeTime = m_countedClock.now();
+        m_presentationTime = m_decodeTime + *m_heldBack;
+        if (const uint32_t duration = durationOf(frame); duration > 0)
+            m_countedClock.advance(duration, kMpegTicksPerSecond);
+        else
+            m_countedClock.advance(1, m_format.frameRate);
     }
-    // Each picture lasts as long as the stream says, or one frame at its rate; the first is decoded at 0, and shown
-    // after the pictures that a decoder holds back, as the sound from 0 on is heard.
-    m_heldBack = m_heldBack.value_or(worthHoldingBack ? heldBackOf(frame, kMpegTicksPerSecond) : 0);
-    m_decodeTime = m_countedClock.now();
-    m_presentationTime = m_decodeTime + *m_heldBack;
-    if (const uint32_t duration = durationOf(frame); duration > 0)
-        m_countedClock.advance(duration, kMpegTicksPerSecond);
-    else
-        m_countedClock.advance(1, m_format.frameRate);
+    // GStreamer starts this flavour at its first picture's time and cuts the sound before it. ffmpeg shows the first
+    // MPEG-4 picture of an AVI when its sound starts, though a decoder holds it back: that sound starts with the first
+    // picture shown, and is kept whole.
+    if (!m_soundOrigin)
+        m_soundOrigin = frame.encodeType == EncodeType::Mpeg4 && startsUntimedSound(frame) ? m_presentationTime : 0;
 }
 
 void CGAYSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
     m_format = formatOf(frame);
+    // The first picture, which opens the stream, sets where the sound's clock starts.
+    const bool opens = !m_soundOrigin;
     nextPicture(frame);
+    const size_t start = out.position();
     writeHeaders(out);
+    if (opens) {
+        StreamPackage::CGaysPsWriter::writeFirstPicture(out, start, frame.payloadBytes(), m_decodeTime,
+                                                        m_presentationTime);
+        return;
+    }
     StreamPackage::CGaysPsWriter::writePackHeader(out, m_decodeTime);
     StreamPackage::CGaysPsWriter::writePicture(out, frame.payloadBytes(), m_presentationTime);
 }
@@ -345,9 +354,9 @@ void CGAYSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& ou
         return;
     if (!std::exchange(m_soundWritten, true))
         writeHeaders(out);
-    writeAudioPackets(
-        out, sound->data,
-        m_soundClock.next(frame.presentationTime, sound->ticks, m_firstDecodeTime, 0, m_presentationTime));
+    writeAudioPackets(out, sound->data,
+                      m_soundClock.next(frame.presentationTime, sound->ticks, m_firstDecodeTime,
+                                        m_soundOrigin.value_or(0), m_presentationTime));
 }
 
 void CGAYSPackaging::writeHeaders(ByteWriter& out) const

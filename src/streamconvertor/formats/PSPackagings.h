@@ -152,6 +152,8 @@ private:
     uint64_t m_decodeTime = 0;          ///< Of the latest picture, after the first one's.
     uint64_t m_presentationTime = 0;    ///< The same.
     std::optional<uint32_t> m_heldBack; ///< Ticks of pictures that a decoder holds back, for untimed pictures.
+    /// The time stamp at which the sound's clock starts: where the first picture is decoded, or where it is shown.
+    std::optional<uint64_t> m_soundOrigin;
     bool m_soundWritten = false;
     CPeerSoundTrack m_sound;
     StreamPackage::CPeerSoundClock m_soundClock;

@@ -50,6 +50,39 @@ bool CAsfPacket::carries(const PackageFrameInfo& frame) const
 
 int CAsfPacket::InputFrame(const PackageFrameInfo& frame)
 {
+    if (frame.frameType != FrameType::Video || frame.payload().empty() || !carries(frame))
+        return pack(frame);
+    if (m_firstPicture) {
+        if (const int result = packFirstPicture(&frame); result != kOk)
+            return result;
+    } else if (waitsForTheNext(frame)) {
+        m_firstPicture = FirstPicture{frame, copyOf(frame.payload())};
+        m_firstPicture->frame.setPayload(m_firstPicture->data);
+        return kOk;
+    }
+    return pack(frame);
+}
+
+bool CAsfPacket::waitsForTheNext(const PackageFrameInfo& picture) const
+{
+    return !started() && picture.encodeType == EncodeType::Mpeg2 && isSyncPicture(picture.frameSubtype) &&
+           picture.presentationTime >= 0 && !picture.statesReordering() && picture.reorderFrames == 0;
+}
+
+int CAsfPacket::packFirstPicture(const PackageFrameInfo* next)
+{
+    FirstPicture first = std::move(*m_firstPicture);
+    m_firstPicture.reset();
+    first.frame.setPayload(first.data);
+    // Where the next picture is shown after it is decoded, the first was held back by a decoder as well: it is shown
+    // by its presentation time, a picture's length after it is decoded, and the pictures behind it by theirs.
+    if (next && next->statesReordering())
+        first.frame.reorderFrames = 1;
+    return pack(first.frame);
+}
+
+int CAsfPacket::pack(const PackageFrameInfo& frame)
+{
     const size_t startRoom = started() ? 0 : m_soundBeforePictures.size();
     const MutableByteView room =
         m_buffer.reserve(kAsfHeadersSize + asfPacketsFor(frame.payload().size(), true) * kAsfPacketSize + startRoom);
@@ -75,6 +108,8 @@ int CAsfPacket::InputFrame(const PackageFrameInfo& frame)
 
 int CAsfPacket::WriteTail()
 {
+    if (m_firstPicture)
+        packFirstPicture(nullptr);
     // Sound that never saw a picture cannot be placed: the caller is told that it was left out.
     if (!started())
         return m_soundBeforePictures.empty() ? kOk : kFailed;

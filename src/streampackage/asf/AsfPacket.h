@@ -24,6 +24,12 @@ public:
 private:
     bool started() const { return m_frameDuration != 0; }
 
+    int pack(const PackageFrameInfo& frame);
+    /// Whether `picture`, the first, waits for the next one to tell whether the stream reorders pictures.
+    bool waitsForTheNext(const PackageFrameInfo& picture) const;
+    /// Writes the first picture, which waited, as `next` shows it.
+    int packFirstPicture(const PackageFrameInfo* next);
+
     ByteView takeKeyFrame(const PackageFrameInfo& frame, ByteWriter& out);
     /// Whether the file can carry the frame: the broadcast form only the sound that its headers state.
     bool carries(const PackageFrameInfo& frame) const;
@@ -61,6 +67,13 @@ private:
     };
     bool m_holdsReferences = false;
     std::vector<Held> m_held;
+    /// MPEG-2 states in none of its headers that it reorders pictures, and some encoders stamp the pictures in the
+    /// order decoded, which only the second picture shows: the first one waits for it.
+    struct FirstPicture {
+        PackageFrameInfo frame;
+        Bytes data;
+    };
+    std::optional<FirstPicture> m_firstPicture;
     Bytes m_released; ///< Written by the last call, behind what it wrote itself.
 
     CMediaClock m_audioClock{CMediaClock::kMilliseconds};

@@ -11,9 +11,14 @@ void CGaysPsPacket::PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out)
 {
     m_writer.nextKeyPicture(PsVideoFormat::of(frame), frame.frameDuration);
     nextTimes(frame);
+    const bool opens = !m_wroteHeaders;
+    const size_t start = out.position();
     writeHeaders(out);
     // Readers take the first time behind a pack's header for the start: the picture opens a pack of its own.
-    writePicture(frame, out);
+    if (opens)
+        CGaysPsWriter::writeFirstPicture(out, start, frame.payload(), packTicks(), presentationTicks());
+    else
+        writePicture(frame, out);
     releaseSound(out);
 }
 
@@ -45,10 +50,15 @@ uint64_t CGaysPsPacket::packTicks() const
     return m_times ? m_times->first : m_writer.ticks();
 }
 
+uint64_t CGaysPsPacket::presentationTicks() const
+{
+    return m_times ? m_times->second : m_writer.ticks();
+}
+
 void CGaysPsPacket::writePicture(const PackageFrameInfo& frame, ByteWriter& out) const
 {
     CGaysPsWriter::writePackHeader(out, packTicks());
-    CGaysPsWriter::writePicture(out, frame.payload(), m_times ? m_times->second : m_writer.ticks());
+    CGaysPsWriter::writePicture(out, frame.payload(), presentationTicks());
 }
 
 bool CGaysPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
@@ -83,9 +93,9 @@ void CGaysPsPacket::writeSound(const PackageFrameInfo& frame, ByteWriter& out)
     }
     const std::optional<int64_t> firstDecodeTime =
         m_firstDecodeTime && *m_firstDecodeTime >= 0 ? m_firstDecodeTime : std::nullopt;
-    const uint64_t latest = m_times ? m_times->second : m_writer.ticks();
-    writeAudioPackets(out, sound,
-                      m_soundClock.next(frame.presentationTime, soundTicks(type, sound), firstDecodeTime, 0, latest));
+    writeAudioPackets(
+        out, sound,
+        m_soundClock.next(frame.presentationTime, soundTicks(type, sound), firstDecodeTime, 0, presentationTicks()));
 }
 
 void CGaysPsPacket::writeHeaders(ByteWriter& out)

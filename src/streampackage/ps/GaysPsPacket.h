@@ -22,6 +22,7 @@ private:
     void nextTimes(const PackageFrameInfo& frame);
     /// Of the latest picture, in ticks of 90 kHz.
     uint64_t packTicks() const;
+    uint64_t presentationTicks() const;
     void writePicture(const PackageFrameInfo& frame, ByteWriter& out) const;
     void writeHeaders(ByteWriter& out);
     void writeSound(const PackageFrameInfo& frame, ByteWriter& out);

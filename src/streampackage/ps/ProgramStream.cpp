@@ -180,7 +180,8 @@ size_t maxProgramStreamSize(ByteView frame)
     size_t packets = 1 + frame.size() / kPsPayloadSize;
     for (size_t at = findStartCode(frame); at < frame.size(); at = findStartCode(frame, at + 1))
         ++packets;
-    return kMaxPackHeadersSize + packets * kMaxPesHeaderSize + frame.size();
+    // The first pack may be padded past the header of a box that other readers would see in it.
+    return kMaxPackHeadersSize + kMisreadBoxHeaderEnd + packets * kMaxPesHeaderSize + frame.size();
 }
 
 } // namespace Zarvo::StreamPackage

@@ -63,6 +63,10 @@ inline constexpr uint32_t kPsMuxRate = 6150;
 /// The longest PES payload into which a frame is cut.
 inline constexpr size_t kPsPayloadSize = 61440;
 
+/// Readers of ISO media files take the pack start code that opens a stream for the size of a box of 442 bytes, and
+/// read the next box's header from the eight bytes behind it, which end here.
+inline constexpr size_t kMisreadBoxHeaderEnd = 0x1BA + 8;
+
 void writeSystemHeader(ByteWriter& out);
 
 /// A stream map is this head, `entriesSize` bytes of entries, and four zeros in place of a CRC.

@@ -85,6 +85,33 @@ void CGaysPsWriter::writePicture(ByteWriter& out, ByteView picture, uint64_t pts
     }
 }
 
+void CGaysPsWriter::writeFirstPicture(ByteWriter& out, size_t streamStart, ByteView picture, uint64_t ticks,
+                                      uint64_t pts)
+{
+    // Where the picture would put the four printable characters of a box's type into the box header that readers of
+    // ISO media files see, as an encoder's text may, the stream is taken for such a file: a padding packet ahead of the
+    // picture's pack takes those bytes instead.
+    constexpr size_t kBoxTypeAt = kMisreadBoxHeaderEnd - 4;
+    constexpr size_t kPackHeaderSize = 14;
+    constexpr size_t kPacketHeaderSize = 6;
+    const size_t packAt = out.position() - streamStart;
+    const size_t pictureAt = packAt + kPackHeaderSize + MediaBase::kPesFixedHeaderSize + MediaBase::kPesTimestampSize;
+    const ByteView firstPiece = picture.first(std::min(kPsPayloadSize, picture.size()));
+    const bool readsAsBox = pictureAt <= kBoxTypeAt && kBoxTypeAt + 4 <= pictureAt + firstPiece.size() &&
+                            std::ranges::all_of(firstPiece.subspan(kBoxTypeAt - pictureAt, 4),
+                                                [](uint8_t byte) { return byte >= 0x20 && byte < 0x7F; });
+    if (readsAsBox) {
+        const size_t paddingSize = kMisreadBoxHeaderEnd - packAt - kPacketHeaderSize;
+        out.be16(0);
+        out.u8(1);
+        out.u8(StreamId::kPadding);
+        out.be16(static_cast<uint16_t>(paddingSize));
+        out.fill(paddingSize, 0xFF);
+    }
+    writePackHeader(out, ticks);
+    writePicture(out, picture, pts);
+}
+
 uint64_t CPeerSoundClock::next(int64_t presentationTime, std::optional<uint64_t> ticks,
                                std::optional<int64_t> firstDecodeTime, uint64_t origin, uint64_t latest)
 {

@@ -66,8 +66,8 @@ private:
     bool m_wroteDts = false;
 };
 
-/// The "gaysps" flavour: one clock of whole milliseconds for packs, pictures and sound, and PES headers of one size.
-/// One thread at a time.
+/// The "gaysps" flavour: one clock for packs, pictures and sound, and PES headers of one size. The clock counts the
+/// ticks of 90 kHz, so that pictures of a length that whole milliseconds cannot state keep it. One thread at a time.
 class CGaysPsWriter {
 public:
     const PsVideoFormat& format() const { return m_format; }
@@ -78,15 +78,17 @@ public:
     void nextPicture(uint32_t duration = 0);
 
     /// Of the latest picture, in ticks of 90 kHz.
-    uint64_t ticks() const { return m_clock.now() * MediaBase::kMpegTicksPerMs; }
+    uint64_t ticks() const { return m_clock.now(); }
 
     /// A pack header and the PES packets of a picture at the caller's times, in ticks of 90 kHz.
     static void writePackHeader(ByteWriter& out, uint64_t ticks);
     static void writePicture(ByteWriter& out, ByteView picture, uint64_t pts);
+    /// The same for the first picture, behind the headers that open the stream at `streamStart` in `out`.
+    static void writeFirstPicture(ByteWriter& out, size_t streamStart, ByteView picture, uint64_t ticks, uint64_t pts);
 
 private:
     PsVideoFormat m_format;
-    CMediaClock m_clock{CMediaClock::kMilliseconds};
+    CMediaClock m_clock{MediaBase::kMpegTicksPerSecond};
     bool m_running = false;
     uint32_t m_lastDuration = 0; ///< Of the latest picture, where the stream states it.
 };
