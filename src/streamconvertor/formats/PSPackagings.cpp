@@ -308,7 +308,10 @@ void CGAYSPackaging::nextPicture(const ParserFrameInfo& frame)
     // untimed pictures are.
     const bool worthHoldingBack = frame.encodeType != EncodeType::Mpeg4;
     if (frame.presentationTime >= 0 && (worthHoldingBack || !startsUntimedSound(frame))) {
+        const bool first = !m_firstDecodeTime;
         std::tie(m_decodeTime, m_presentationTime) = sourceTimes(frame, m_firstDecodeTime);
+        if (first && m_soundStart)
+            m_lead = static_cast<uint64_t>(std::max<int64_t>(*m_firstDecodeTime - *m_soundStart, 0));
         return;
     }
     // Each picture lasts as long as the stream says, or one frame at its rate; the first is decoded at 0, and shown
@@ -322,20 +325,36 @@ void CGAYSPackaging::nextPicture(const ParserFrameInfo& frame)
         m_countedClock.advance(1, m_format.frameRate);
 }
 
+void CGAYSPackaging::soundLeads(int64_t presentationTime)
+{
+    m_soundStart = presentationTime;
+    m_waiting.hold();
+}
+
 void CGAYSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
     m_format = formatOf(frame);
     nextPicture(frame);
-    writeHeaders(out);
-    StreamPackage::CGaysPsWriter::writePackHeader(out, m_decodeTime);
-    StreamPackage::CGaysPsWriter::writePicture(out, frame.payloadBytes(), m_presentationTime);
+    // GStreamer starts at the first time behind a pack's header and cuts the sound before it: sound that leads the
+    // pictures goes first.
+    m_waiting.picture(out, [&](ByteWriter& pictures) {
+        writeHeaders(pictures);
+        writePicture(frame, pictures);
+    });
 }
 
 void CGAYSPackaging::packVideoFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
     nextPicture(frame);
+    m_waiting.picture(out, [&](ByteWriter& pictures) { writePicture(frame, pictures); });
+}
+
+void CGAYSPackaging::writePicture(const ParserFrameInfo& frame, ByteWriter& out) const
+{
+    // The packs' clock runs behind the pictures by the lead of the sound, so that the sound that comes later in the
+    // stream is still ahead of it.
     StreamPackage::CGaysPsWriter::writePackHeader(out, m_decodeTime);
-    StreamPackage::CGaysPsWriter::writePicture(out, frame.payloadBytes(), m_presentationTime);
+    StreamPackage::CGaysPsWriter::writePicture(out, frame.payloadBytes(), m_presentationTime + m_lead);
 }
 
 void CGAYSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& out, bool /*withMap*/)
@@ -343,11 +362,18 @@ void CGAYSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& ou
     const auto sound = m_sound.encode(frame);
     if (!sound)
         return;
-    if (!std::exchange(m_soundWritten, true))
+    if (!std::exchange(m_soundWritten, true)) {
         writeHeaders(out);
-    writeAudioPackets(
-        out, sound->data,
-        m_soundClock.next(frame.presentationTime, sound->ticks, m_firstDecodeTime, 0, m_presentationTime));
+        // GStreamer takes the first time right behind a pack's header for the start, and the sound that leads the
+        // pictures starts it.
+        if (m_waiting.holding())
+            StreamPackage::CGaysPsWriter::writePackHeader(out, m_decodeTime);
+    }
+    const std::optional<int64_t> origin =
+        m_firstDecodeTime ? std::optional(*m_firstDecodeTime - static_cast<int64_t>(m_lead)) : std::nullopt;
+    writeAudioPackets(out, sound->data,
+                      m_soundClock.next(frame.presentationTime, sound->ticks, origin, 0, m_presentationTime + m_lead));
+    m_waiting.release(out);
 }
 
 void CGAYSPackaging::writeHeaders(ByteWriter& out) const
