@@ -1109,6 +1109,14 @@ std::vector<Case> soundBesideThePictures()
     const std::string h264 = " -c:v libx264 -bf 2 -c:a aac";
     const Source ffmpegLeads = ffmpeg("H264WithB_25_Aac_TsSoundLeads", "ts",
                                       offset.substr(1) + " " + kPictures + "25" + kTone + "48000" + h264);
+    // MPEG audio goes out in smaller packets than AAC, and ffmpeg's FLV sends the sound first: both reach the writers
+    // ahead of the pictures.
+    const Source ffmpegMp2Leads =
+        ffmpeg("H264WithB_25_Mp2_TsSoundLeads", "ts",
+               offset.substr(1) + " " + kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -c:a mp2");
+    const Source ffmpegFlvLeads =
+        ffmpeg("H264_25_Aac_FlvSoundLeads", "flv",
+               offset.substr(1) + " " + kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a aac");
     const Source ffmpegTrails =
         ffmpeg("H264WithB_25_Aac_TsSoundTrails", "ts", kPictures + "25" + offset + kTone + "48000" + h264);
     const std::string tone = "audiotestsrc num-buffers=94 samplesperbuffer=1024 ";
@@ -1130,10 +1138,9 @@ std::vector<Case> soundBesideThePictures()
     const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
     for (const Source& source : {ffmpegTrails, gstreamerTrails})
         add(row(source, timed));
-    // Sound ahead of the pictures: "gaysps", "zvps", FLV, ASF and AVI still start it at the first picture, or drop it.
     std::vector<std::string> leading = movies;
-    leading.insert(leading.end(), {"ts", "ps", "gdps"});
-    for (const Source& source : {ffmpegLeads, gstreamerLeads})
+    leading.insert(leading.end(), {"ts", "ps", "gdps", "zvps", "gaysps", "flv", "asf", "avi"});
+    for (const Source& source : {ffmpegLeads, ffmpegMp2Leads, ffmpegFlvLeads, gstreamerLeads})
         add(row(source, leading));
     return cases;
 }
