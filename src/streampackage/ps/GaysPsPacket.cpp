@@ -10,7 +10,19 @@ namespace Zarvo::StreamPackage {
 void CGaysPsPacket::PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out)
 {
     m_writer.nextKeyPicture(PsVideoFormat::of(frame), frame.frameDuration);
+    const bool first = !m_firstDecodeTime;
     nextTimes(frame);
+    // Timed sound that leads the first picture keeps its place: the pictures are shown as much later, while the packs'
+    // clock starts at the first picture. Readers take the first time right behind a pack's header for the start: that
+    // sound goes first, behind headers that name it.
+    if (first && m_times)
+        m_lead = m_soundBeforePictures.leadOver(m_firstDecodeTime);
+    if (first && m_lead > 0) {
+        m_soundType = m_soundBeforePicturesType;
+        writeHeaders(out);
+        CGaysPsWriter::writePackHeader(out, packTicks());
+        releaseSound(out);
+    }
     writeHeaders(out);
     // Readers take the first time behind a pack's header for the start: the picture opens a pack of its own.
     writePicture(frame, out);
@@ -48,7 +60,8 @@ uint64_t CGaysPsPacket::packTicks() const
 void CGaysPsPacket::writePicture(const PackageFrameInfo& frame, ByteWriter& out) const
 {
     CGaysPsWriter::writePackHeader(out, packTicks());
-    CGaysPsWriter::writePicture(out, frame.payload(), m_times ? m_times->second : m_writer.ticks());
+    CGaysPsWriter::writePicture(out, frame.payload(),
+                                m_times ? m_times->second + static_cast<uint64_t>(m_lead) : m_writer.ticks());
 }
 
 bool CGaysPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
@@ -57,6 +70,8 @@ bool CGaysPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
     if (soundStreamType(frame.encodeType) == MpegStreamType::G711 &&
         !(g711 && frame.sampleRate == kPeerG711Rate && frame.channels <= 1))
         return false;
+    if (!m_firstDecodeTime)
+        m_soundBeforePicturesType = soundStreamType(frame.encodeType);
     m_soundBeforePictures.pass(frame, m_firstDecodeTime.has_value(),
                                [&](const PackageFrameInfo& sound) { writeSound(sound, out); });
     return true;
@@ -82,8 +97,8 @@ void CGaysPsPacket::writeSound(const PackageFrameInfo& frame, ByteWriter& out)
         sound = m_alaw;
     }
     const std::optional<int64_t> firstDecodeTime =
-        m_firstDecodeTime && *m_firstDecodeTime >= 0 ? m_firstDecodeTime : std::nullopt;
-    const uint64_t latest = m_times ? m_times->second : m_writer.ticks();
+        m_firstDecodeTime && *m_firstDecodeTime >= 0 ? std::optional(*m_firstDecodeTime - m_lead) : std::nullopt;
+    const uint64_t latest = m_times ? m_times->second + static_cast<uint64_t>(m_lead) : m_writer.ticks();
     writeAudioPackets(out, sound,
                       m_soundClock.next(frame.presentationTime, soundTicks(type, sound), firstDecodeTime, 0, latest));
 }
