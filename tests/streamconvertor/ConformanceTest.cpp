@@ -470,6 +470,11 @@ const Source kGStreamerPcmAvi = {"GStreamerH264WithB_25_Pcm_Avi", "avi",
 const Source kSoundAhead =
     ffmpeg("H264_25_Pcm22050_FlvSoundAhead", "flv",
            "-itsoffset 0.12 " + kPictures + "25" + kTone + "22050 -c:v libx264 -bf 0 -c:a pcm_s16le");
+// Sound 0.41 s ahead of the pictures: MPEG audio goes out in smaller packets than AAC, and so comes first. ffmpeg's FLV
+// sends its sound first too.
+const Source kMp2SoundLeads =
+    ffmpeg("H264WithB_25_Mp2_TsSoundLeads", "ts",
+           "-itsoffset 0.4 " + kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -c:a mp2");
 const Source kGStreamerPcmFirst = {"GStreamerH264_25_Pcm22050_Avi", "avi",
                                    kGStreamerPictures + "bframes=0 ! h264parse ! mux. " + kGStreamerSound +
                                        "rate=22050 ! mux. avimux name=mux ! filesink location=",
@@ -1103,6 +1108,9 @@ std::vector<Case> soundBesideThePictures()
     const std::string h264 = " -c:v libx264 -bf 2 -c:a aac";
     const Source ffmpegLeads = ffmpeg("H264WithB_25_Aac_TsSoundLeads", "ts",
                                       offset.substr(1) + " " + kPictures + "25" + kTone + "48000" + h264);
+    const Source ffmpegFlvLeads =
+        ffmpeg("H264_25_Aac_FlvSoundLeads", "flv",
+               offset.substr(1) + " " + kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a aac");
     const Source ffmpegTrails =
         ffmpeg("H264WithB_25_Aac_TsSoundTrails", "ts", kPictures + "25" + offset + kTone + "48000" + h264);
     const std::string tone = "audiotestsrc num-buffers=94 samplesperbuffer=1024 ";
@@ -1126,12 +1134,12 @@ std::vector<Case> soundBesideThePictures()
     const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
     for (const Source& source : {ffmpegTrails, gstreamerTrails})
         add(row(source, timed));
-    // Sound ahead of the pictures: "gaysps", "zvps", FLV, ASF and AVI still start it at the first picture, or drop it.
     std::vector<std::string> leading = movies;
-    leading.insert(leading.end(), {"ts", "ps", "gdps"});
+    leading.insert(leading.end(), {"ts", "ps", "gdps", "zvps", "gaysps", "flv", "asf", "avi"});
     // GStreamer's TS writes its first tables with the first key picture, behind the packets of the sound before it.
     for (const Source& source :
-         {ffmpegLeads, gstreamerLeads("GStreamerH264WithB_25_Aac_FlvSoundLeads", "flv", "400000000", "flvmux"),
+         {ffmpegLeads, kMp2SoundLeads, ffmpegFlvLeads,
+          gstreamerLeads("GStreamerH264WithB_25_Aac_FlvSoundLeads", "flv", "400000000", "flvmux"),
           gstreamerLeads("GStreamerH264WithB_25_Aac_TsSoundLeads", "ts", "500000000", "mpegtsmux")})
         add(row(source, leading));
     return cases;
@@ -1671,6 +1679,9 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
         cases.push_back({source, Avi});
     for (const Source& source : {kH264WithB, kNtsc, kGStreamerAacAvi})
         cases.push_back({source, Avi, Outcome::LeavesSoundOut});
+    // The program streams place the sound that comes before the first picture and leads it ahead of that picture.
+    for (const StreamPackage::ContainerType type : {PsStandard, PsGays})
+        cases.push_back({kMp2SoundLeads, type});
     std::ranges::copy(packersProgramStreams(), std::back_inserter(cases));
     return cases;
 }

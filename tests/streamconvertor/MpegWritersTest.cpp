@@ -205,8 +205,11 @@ TEST(FLVStreamConv, AnnouncesEightBitSoundAsTheSixteenBitsThatItBecomes)
 {
     Writer writer(ConvertType::FlvStream);
     writer.picture(kPicture);
-    const Bytes tag = writer.sound(fromHex("80 ff"), EncodeType::Pcm8, 11025, 8);
-    EXPECT_EQ(tag, fromHex("08 000005 00000000 000000 36 0000 007f 00000010"));
+    // The picture waits for the first sound, which follows it.
+    const Bytes written = writer.sound(fromHex("80 ff"), EncodeType::Pcm8, 11025, 8);
+    const Bytes tag = fromHex("08 000005 00000000 000000 36 0000 007f 00000010");
+    ASSERT_GT(written.size(), tag.size());
+    EXPECT_EQ(copyOf(ByteView(written).last(tag.size())), tag);
 }
 
 } // namespace

@@ -22,6 +22,30 @@ bool hasBitmapCode(StreamParser::EncodeType codec)
 
 bool CMovieStreamConv::inputFrame(const ParserFrameInfo& frame)
 {
+    const bool isVideo = frame.frameType == FrameType::Video;
+    if (!m_waiting.waiting() || (isVideo && !carriesVideo(frame.encodeType)) ||
+        (!isVideo && frame.frameType != FrameType::Audio))
+        return input(frame);
+    return !m_waiting.hold(frame) || release();
+}
+
+bool CMovieStreamConv::flush()
+{
+    release();
+    return false;
+}
+
+bool CMovieStreamConv::release()
+{
+    bool written = false;
+    for (const CWaitForSound::Held& each :
+         m_waiting.releaseSoundFirst([this](const ParserFrameInfo& picture) { return canBeginWith(picture); }))
+        written = input(each.frame);
+    return written;
+}
+
+bool CMovieStreamConv::input(const ParserFrameInfo& frame)
+{
     if (frame.frameType != FrameType::Video) {
         if (frame.frameType == FrameType::Audio && !m_started)
             m_earlySound.hold(frame);
@@ -45,6 +69,7 @@ bool CMovieStreamConv::inputFrame(const ParserFrameInfo& frame)
 
 ConvertResult CMovieStreamConv::finish()
 {
+    release();
     CPackerStreamConv::finish();
     return m_refused && !m_started ? kUnsupported : kOk;
 }

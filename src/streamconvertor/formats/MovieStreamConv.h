@@ -4,6 +4,7 @@
 #include "streamconvertor/audio/AudioStages.h"
 #include "streamconvertor/formats/EarlySound.h"
 #include "streamconvertor/formats/PackerStreamConv.h"
+#include "streamconvertor/formats/WaitForSound.h"
 
 namespace Zarvo::StreamConvertor {
 
@@ -14,6 +15,7 @@ public:
     using CPackerStreamConv::CPackerStreamConv;
 
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) final;
+    bool flush() final;
     ConvertResult finish() final;
     bool wroteEarlySound() const final { return m_earlySound.written(); }
 
@@ -21,9 +23,14 @@ private:
     virtual bool carriesVideo(StreamParser::EncodeType codec) const = 0;
     virtual bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const = 0;
     virtual bool inputAudio(const StreamParser::ParserFrameInfo& frame) = 0;
+    bool input(const StreamParser::ParserFrameInfo& frame);
+    /// Whether the last frame that waited was packed.
+    bool release();
 
     bool m_started = false;
     bool m_refused = false;
+    /// The packer places the sound that starts ahead of the first picture only where it comes before that picture.
+    CWaitForSound m_waiting;
     CEarlySound m_earlySound;
 };
 

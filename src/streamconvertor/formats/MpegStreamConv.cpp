@@ -7,21 +7,6 @@ namespace Zarvo::StreamConvertor {
 using StreamParser::FrameType;
 using StreamParser::ParserFrameInfo;
 
-namespace {
-
-/// Muxers put sound up to a second behind the pictures beside it.
-constexpr int64_t kLongestHold = int64_t{90000} * 2;
-
-int64_t durationOf(const ParserFrameInfo& picture)
-{
-    constexpr int64_t kTicksPerSecond = 90000;
-    if (picture.frameDuration > 0)
-        return picture.frameDuration;
-    return kTicksPerSecond / (picture.frameRate > 0 ? picture.frameRate : StreamParser::kDefaultFrameRate);
-}
-
-} // namespace
-
 bool CMpegStreamConv::inputFrame(const ParserFrameInfo& frame)
 {
     if (frame.payloadBytes().empty())
@@ -30,17 +15,11 @@ bool CMpegStreamConv::inputFrame(const ParserFrameInfo& frame)
         m_refused = true;
         return false;
     }
-    if (!m_held)
+    if (!m_waiting.waiting())
         return write(frame);
-
-    Held& held = m_held->emplace_back(Held{frame, copyOf(frame.payloadBytes())});
-    held.frame.setFrameAndPayload(held.data);
-    const bool isSound = frame.frameType == FrameType::Audio;
-    if (isSound)
+    if (frame.frameType == FrameType::Audio)
         observeAudio(frame);
-    else
-        m_heldDuration += durationOf(frame);
-    return !(isSound || m_heldDuration >= kLongestHold) || release();
+    return !m_waiting.hold(frame) || release();
 }
 
 bool CMpegStreamConv::flush()
@@ -98,10 +77,9 @@ void CMpegStreamConv::startSound(std::optional<int64_t> soundStart)
 /// Whether the last frame held was written.
 bool CMpegStreamConv::release()
 {
-    if (!m_held)
+    if (!m_waiting.waiting())
         return false;
-    const std::vector<Held> held = std::move(*m_held);
-    m_held.reset();
+    const std::vector<Held> held = m_waiting.release();
     startSound(leadingSound(held));
     bool written = false;
     for (const Held& each : held)

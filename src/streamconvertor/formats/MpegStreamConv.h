@@ -3,6 +3,7 @@
 #include "mediabase/ByteWriter.h"
 #include "streamconvertor/formats/EarlySound.h"
 #include "streamconvertor/formats/StreamConv.h"
+#include "streamconvertor/formats/WaitForSound.h"
 
 #include <optional>
 #include <vector>
@@ -39,11 +40,7 @@ private:
     /// What the sound's encoder still holds at the end of the input.
     virtual void writeAudioEnd(MediaBase::ByteWriter& /*out*/) {}
 
-    /// A frame that waits, with a copy of its data.
-    struct Held {
-        StreamParser::ParserFrameInfo frame;
-        Bytes data;
-    };
+    using Held = CWaitForSound::Held;
 
     /// The time of the sound that leads the first key picture among `held`, where a writer places it ahead.
     std::optional<int64_t> leadingSound(const std::vector<Held>& held) const;
@@ -56,10 +53,9 @@ private:
     bool m_started = false;
     bool m_refused = false;
     Bytes m_block;
-    /// Until the first sound, or two seconds of pictures without, nothing is written, so that the first tables already
-    /// name the sound as the later ones do. Players take a change of them for a new program.
-    std::optional<std::vector<Held>> m_held = std::vector<Held>();
-    int64_t m_heldDuration = 0; ///< Of the pictures held, in ticks of 90 kHz.
+    /// Until the first sound nothing is written, so that the first tables already name the sound as the later ones do.
+    /// Players take a change of them for a new program.
+    CWaitForSound m_waiting;
     CEarlySound m_earlySound;
     bool m_soundLed = false;
 };

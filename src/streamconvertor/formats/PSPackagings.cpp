@@ -304,7 +304,10 @@ void CGDPSPackaging::writePicture(ByteView picture, ByteWriter& out) const
 void CGAYSPackaging::nextPicture(const ParserFrameInfo& frame)
 {
     if (frame.presentationTime >= 0) {
+        const bool first = !m_firstDecodeTime;
         std::tie(m_decodeTime, m_presentationTime) = sourceTimes(frame, m_firstDecodeTime);
+        if (first && m_soundStart)
+            m_lead = static_cast<uint64_t>(std::max<int64_t>(*m_firstDecodeTime - *m_soundStart, 0));
     } else {
         // Each picture lasts as long as the stream says, or one frame at its rate; the first is decoded at 0, and
         // shown after the pictures that a decoder holds back, as the sound from 0 on is heard.
@@ -323,28 +326,45 @@ void CGAYSPackaging::nextPicture(const ParserFrameInfo& frame)
         m_soundOrigin = frame.encodeType == EncodeType::Mpeg4 && startsUntimedSound(frame) ? m_presentationTime : 0;
 }
 
+void CGAYSPackaging::soundLeads(int64_t presentationTime)
+{
+    m_soundStart = presentationTime;
+    m_waiting.hold();
+}
+
 void CGAYSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
     m_format = formatOf(frame);
     // The first picture, which opens the stream, sets where the sound's clock starts.
     const bool opens = !m_soundOrigin;
     nextPicture(frame);
-    const size_t start = out.position();
-    writeHeaders(out);
-    if (opens) {
+    // GStreamer starts at the first time behind a pack's header and cuts the sound before it: sound that leads the
+    // pictures goes first, and the pictures wait for it.
+    if (opens && !m_waiting.holding()) {
+        const size_t start = out.position();
+        writeHeaders(out);
         StreamPackage::CGaysPsWriter::writeFirstPicture(out, start, frame.payloadBytes(), m_decodeTime,
-                                                        m_presentationTime);
+                                                        m_presentationTime + m_lead);
         return;
     }
-    StreamPackage::CGaysPsWriter::writePackHeader(out, m_decodeTime);
-    StreamPackage::CGaysPsWriter::writePicture(out, frame.payloadBytes(), m_presentationTime);
+    m_waiting.picture(out, [&](ByteWriter& pictures) {
+        writeHeaders(pictures);
+        writePicture(frame, pictures);
+    });
 }
 
 void CGAYSPackaging::packVideoFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
     nextPicture(frame);
+    m_waiting.picture(out, [&](ByteWriter& pictures) { writePicture(frame, pictures); });
+}
+
+void CGAYSPackaging::writePicture(const ParserFrameInfo& frame, ByteWriter& out) const
+{
+    // The packs' clock runs behind the pictures by the lead of the sound, so that the sound that comes later in the
+    // stream is still ahead of it.
     StreamPackage::CGaysPsWriter::writePackHeader(out, m_decodeTime);
-    StreamPackage::CGaysPsWriter::writePicture(out, frame.payloadBytes(), m_presentationTime);
+    StreamPackage::CGaysPsWriter::writePicture(out, frame.payloadBytes(), m_presentationTime + m_lead);
 }
 
 void CGAYSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& out, bool /*withMap*/)
@@ -352,11 +372,19 @@ void CGAYSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& ou
     const auto sound = m_sound.encode(frame);
     if (!sound)
         return;
-    if (!std::exchange(m_soundWritten, true))
+    if (!std::exchange(m_soundWritten, true)) {
         writeHeaders(out);
+        // GStreamer takes the first time right behind a pack's header for the start, and the sound that leads the
+        // pictures starts it.
+        if (m_waiting.holding())
+            StreamPackage::CGaysPsWriter::writePackHeader(out, m_decodeTime);
+    }
+    const std::optional<int64_t> origin =
+        m_firstDecodeTime ? std::optional(*m_firstDecodeTime - static_cast<int64_t>(m_lead)) : std::nullopt;
     writeAudioPackets(out, sound->data,
-                      m_soundClock.next(frame.presentationTime, sound->ticks, m_firstDecodeTime,
-                                        m_soundOrigin.value_or(0), m_presentationTime));
+                      m_soundClock.next(frame.presentationTime, sound->ticks, origin, m_soundOrigin.value_or(0),
+                                        m_presentationTime + m_lead));
+    m_waiting.release(out);
 }
 
 void CGAYSPackaging::writeHeaders(ByteWriter& out) const

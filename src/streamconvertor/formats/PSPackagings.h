@@ -133,17 +133,22 @@ private:
     StreamPackage::CWaitingPictures m_waiting; ///< While the first sound, due before them, is encoded.
 };
 
-/// "gaysps": one clock for packs, pictures and sound, which starts at the first picture.
+/// "gaysps": one clock for packs, pictures and sound, which starts at the first picture. Where timed sound leads the
+/// pictures, the pictures' times are as much later, and the sound starts at the clock's start.
 class CGAYSPackaging : public IPSPackaging {
 public:
     void packVideoKeyFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
     void packVideoFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
     void packAudioFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out, bool withMap) override;
     void observeAudio(const StreamParser::ParserFrameInfo& frame) override { m_sound.observe(frame); }
+    void packAudioEnd(ByteWriter& out) override { m_waiting.release(out); }
+    int64_t longestSoundLead() const override { return StreamPackage::kLongestTrackOffset; }
+    void soundLeads(int64_t presentationTime) override;
 
 private:
     /// Moves the clock to the picture.
     void nextPicture(const StreamParser::ParserFrameInfo& frame);
+    void writePicture(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) const;
     void writeHeaders(ByteWriter& out) const;
 
     PsVideoFormat m_format;
@@ -154,9 +159,12 @@ private:
     std::optional<uint32_t> m_heldBack; ///< Ticks of pictures that a decoder holds back, for untimed pictures.
     /// The time stamp at which the sound's clock starts: where the first picture is decoded, or where it is shown.
     std::optional<uint64_t> m_soundOrigin;
+    std::optional<int64_t> m_soundStart; ///< On the source's clock, of the sound that leads the first picture.
+    uint64_t m_lead = 0;                 ///< Of that sound, before the first picture's decoding.
     bool m_soundWritten = false;
     CPeerSoundTrack m_sound;
     StreamPackage::CPeerSoundClock m_soundClock;
+    StreamPackage::CWaitingPictures m_waiting; ///< Until the sound that leads them is written.
 };
 
 } // namespace Zarvo::StreamConvertor

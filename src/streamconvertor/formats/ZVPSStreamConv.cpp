@@ -1,5 +1,6 @@
 #include "streamconvertor/formats/ZVPSStreamConv.h"
 
+#include "streampackage/mp4/Movie.h"
 #include "streampackage/ps/ProgramStream.h"
 
 namespace Zarvo::StreamConvertor {
@@ -7,23 +8,55 @@ namespace Zarvo::StreamConvertor {
 using StreamParser::EncodeType;
 using StreamParser::FrameType;
 
+namespace {
+
+bool beginsPictures(const StreamParser::ParserFrameInfo& picture)
+{
+    return StreamParser::isKeyFrame(picture.frameSubType);
+}
+
+} // namespace
+
 bool CZVPSStreamConv::inputFrame(const StreamParser::ParserFrameInfo& frame)
 {
-    // Sound that a muxer sends ahead of the first picture is placed by its time against that picture.
+    const bool isVideo = frame.frameType == FrameType::Video;
+    if (!m_waiting.waiting() || (isVideo && !StreamPackage::isMpegSystemsVideo(frame.encodeType)) ||
+        (!isVideo && frame.frameType != FrameType::Audio))
+        return input(frame);
+    return !m_waiting.hold(frame) || release();
+}
+
+bool CZVPSStreamConv::release()
+{
+    bool written = false;
+    for (const CWaitForSound::Held& each : m_waiting.releaseSoundFirst(beginsPictures))
+        written = input(each.frame);
+    return written;
+}
+
+bool CZVPSStreamConv::input(const StreamParser::ParserFrameInfo& frame)
+{
     if (frame.frameType == FrameType::Video && !StreamPackage::isMpegSystemsVideo(frame.encodeType)) {
         m_refused = true;
         return false;
     }
     if (frame.frameType == FrameType::Video) {
-        const bool starts = m_pictures == Pictures::Awaited && StreamParser::isKeyFrame(frame.frameSubType);
+        const bool starts = m_pictures == Pictures::Awaited && beginsPictures(frame);
         if (m_pictures == Pictures::Awaited && !starts)
             m_earlySound.passOver();
-        const bool packed = pack(videoRecord(frame));
-        if (starts) {
+        // Timed sound that a muxer sends ahead of the first picture goes before it: the packer places it by its time
+        // against that picture. Other sound goes with the picture.
+        const auto releaseSound = [&](int64_t longestLead) {
             m_pictures = Pictures::Started;
-            m_earlySound.release(frame,
-                                 [this](const StreamParser::ParserFrameInfo& sound) { return inputSound(sound); });
-        }
+            m_earlySound.release(
+                frame, [this](const StreamParser::ParserFrameInfo& sound) { return inputSound(sound); }, longestLead);
+        };
+        const bool timedSound = m_earlySound.firstTime().has_value();
+        if (starts && timedSound)
+            releaseSound(StreamPackage::kLongestTrackOffset);
+        const bool packed = pack(videoRecord(frame));
+        if (starts && !timedSound)
+            releaseSound(0);
         return packed;
     }
     if (frame.frameType != FrameType::Audio)
@@ -61,6 +94,7 @@ bool CZVPSStreamConv::inputSound(const StreamParser::ParserFrameInfo& frame)
 
 bool CZVPSStreamConv::flush()
 {
+    release();
     bool wroteHeld = false;
     if (m_pictures == Pictures::Awaited) {
         m_pictures = Pictures::None;

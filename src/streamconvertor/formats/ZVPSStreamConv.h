@@ -3,6 +3,7 @@
 #include "streamconvertor/audio/MpegAudioTrack.h"
 #include "streamconvertor/formats/EarlySound.h"
 #include "streamconvertor/formats/PackerStreamConv.h"
+#include "streamconvertor/formats/WaitForSound.h"
 
 namespace Zarvo::StreamConvertor {
 
@@ -18,6 +19,9 @@ public:
     bool refusedEveryPicture() const override { return m_refused && m_pictures != Pictures::Started; }
 
 private:
+    bool input(const StreamParser::ParserFrameInfo& frame);
+    /// Whether the last frame that waited was packed.
+    bool release();
     bool inputSound(const StreamParser::ParserFrameInfo& frame);
     bool packSound(StreamPackage::PackageFrameInfo record, const CMpegAudioTrack::Frames& sound);
 
@@ -25,6 +29,8 @@ private:
     enum class Pictures { Awaited, Started, None };
     Pictures m_pictures = Pictures::Awaited;
     bool m_refused = false;
+    /// The packer places the sound that starts ahead of the first picture only where it comes before that picture.
+    CWaitForSound m_waiting;
     CEarlySound m_earlySound;
 
     CMpegAudioTrack m_audio;

@@ -13,7 +13,7 @@ int CAviPacket::WriteHeader(const PackageStartInfo* startInfo)
     m_headerList = {};
     m_riff = CAviRiff();
     m_closedRiffs = 0;
-    m_firstDecodeTime = -1;
+    m_origin = -1;
     if (startInfo)
         setUpStreams(*startInfo);
 
@@ -47,14 +47,19 @@ int CAviPacket::InputFrame(const PackageFrameInfo& frame)
     return result;
 }
 
-void CAviPacket::placeAfterSound()
+void CAviPacket::placeAfterSound(const PackageFrameInfo& picture)
 {
     // Sound that starts ahead of the first picture keeps its place: the pictures start as much later, behind an empty
-    // chunk for each picture's time without one.
+    // chunk for each picture's time without one. As many as the sound leads the picture's showing: players that show
+    // a reordered picture when its chunk is decoded show it as late as the source does, and those that hold it back
+    // start the sound as much later, as its stream's header says.
     const int64_t step = m_headerList.frameDuration();
-    if (step > 0)
-        m_leadingPictures =
-            static_cast<uint64_t>((m_soundBeforePictures.leadOver(m_firstDecodeTime) + step / 2) / step);
+    if (step <= 0)
+        return;
+    m_leadingPictures =
+        static_cast<uint64_t>((m_soundBeforePictures.leadOver(picture.presentationTime) + step / 2) / step);
+    if (m_origin)
+        *m_origin -= static_cast<int64_t>(m_leadingPictures) * step;
 }
 
 int CAviPacket::inputFrame(const PackageFrameInfo& frame)
@@ -69,12 +74,12 @@ int CAviPacket::inputFrame(const PackageFrameInfo& frame)
 
     if (m_riff.isFirst() && m_headerList.chunks(stream) == 0) {
         // Pictures go in the order decoded, and are shown as long after as a decoder holds them back: the sound begins
-        // as far after the first picture's decoding as the source has it.
+        // as far after the first picture's decoding, and the empty chunks before it, as the source has it.
         if (stream == kAviVideo) {
-            m_firstDecodeTime = frame.decodingBegins();
-            placeAfterSound();
+            m_origin = frame.decodingBegins();
+            placeAfterSound(frame);
         } else {
-            m_headerList.delayAudio(frame.millisecondsAfter(m_firstDecodeTime));
+            m_headerList.delayAudio(frame.millisecondsAfter(m_origin));
         }
     }
 

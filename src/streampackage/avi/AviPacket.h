@@ -27,7 +27,7 @@ private:
     int inputFrame(const PackageFrameInfo& frame);
     void writeChunk(AviStream stream, const PackageFrameInfo& frame);
     /// Of the first picture, once its time is known.
-    void placeAfterSound();
+    void placeAfterSound(const PackageFrameInfo& picture);
     uint64_t picturesMissingBefore(const PackageFrameInfo& picture);
     void closeRiff(bool openDml);
     void writeRiffHeaders();
@@ -36,7 +36,9 @@ private:
     CAviRiff m_riff;
     size_t m_closedRiffs = 0;
     Bytes m_chunk;
-    std::optional<int64_t> m_firstDecodeTime; ///< Of the first picture, on the source's clock.
+    /// On the source's clock, where the file's time begins: the first picture's decoding, less the empty chunks ahead
+    /// of it.
+    std::optional<int64_t> m_origin;
     CPictureClock m_pictureClock;
     CSoundBeforePictures m_soundBeforePictures{[](ByteView sound) { return sound.size() + 9; }};
     uint64_t m_leadingPictures = 0; ///< Empty chunks for the sound that starts ahead of the first picture.

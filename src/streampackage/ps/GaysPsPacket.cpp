@@ -10,7 +10,19 @@ namespace Zarvo::StreamPackage {
 void CGaysPsPacket::PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out)
 {
     m_writer.nextKeyPicture(PsVideoFormat::of(frame), frame.frameDuration);
+    const bool first = !m_firstDecodeTime;
     nextTimes(frame);
+    // Timed sound that leads the first picture keeps its place: the pictures are shown as much later, while the packs'
+    // clock starts at the first picture. Readers take the first time right behind a pack's header for the start: that
+    // sound goes first, behind headers that name it.
+    if (first && m_times)
+        m_lead = m_soundBeforePictures.leadOver(m_firstDecodeTime);
+    if (first && m_lead > 0) {
+        m_soundType = m_soundBeforePicturesType;
+        writeHeaders(out);
+        CGaysPsWriter::writePackHeader(out, packTicks());
+        releaseSound(out);
+    }
     const bool opens = !m_wroteHeaders;
     const size_t start = out.position();
     writeHeaders(out);
@@ -52,7 +64,7 @@ uint64_t CGaysPsPacket::packTicks() const
 
 uint64_t CGaysPsPacket::presentationTicks() const
 {
-    return m_times ? m_times->second : m_writer.ticks();
+    return m_times ? m_times->second + static_cast<uint64_t>(m_lead) : m_writer.ticks();
 }
 
 void CGaysPsPacket::writePicture(const PackageFrameInfo& frame, ByteWriter& out) const
@@ -67,6 +79,8 @@ bool CGaysPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
     if (soundStreamType(frame.encodeType) == MpegStreamType::G711 &&
         !(g711 && frame.sampleRate == kPeerG711Rate && frame.channels <= 1))
         return false;
+    if (!m_firstDecodeTime)
+        m_soundBeforePicturesType = soundStreamType(frame.encodeType);
     m_soundBeforePictures.pass(frame, m_firstDecodeTime.has_value(),
                                [&](const PackageFrameInfo& sound) { writeSound(sound, out); });
     return true;
@@ -92,7 +106,7 @@ void CGaysPsPacket::writeSound(const PackageFrameInfo& frame, ByteWriter& out)
         sound = m_alaw;
     }
     const std::optional<int64_t> firstDecodeTime =
-        m_firstDecodeTime && *m_firstDecodeTime >= 0 ? m_firstDecodeTime : std::nullopt;
+        m_firstDecodeTime && *m_firstDecodeTime >= 0 ? std::optional(*m_firstDecodeTime - m_lead) : std::nullopt;
     writeAudioPackets(
         out, sound,
         m_soundClock.next(frame.presentationTime, soundTicks(type, sound), firstDecodeTime, 0, presentationTicks()));

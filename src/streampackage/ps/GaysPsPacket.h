@@ -34,6 +34,10 @@ private:
     MpegStreamType m_soundType = MpegStreamType::G711;    ///< What the map names for the sound.
     bool m_wroteHeaders = false;
     CSoundBeforePictures m_soundBeforePictures{maxProgramStreamSize};
+    MpegStreamType m_soundBeforePicturesType = MpegStreamType::G711; ///< Of the latest sound that waits.
+    /// How long the timed sound that came before the first picture starts ahead of its decoding: the pictures are shown
+    /// as much later.
+    int64_t m_lead = 0;
     CPeerSoundClock m_soundClock;
     Bytes m_alaw; ///< Of the latest sound, where it came as µ-law.
 };

@@ -8,8 +8,24 @@ namespace Zarvo::StreamPackage {
 void CStdsPsPacket::PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out)
 {
     m_writer.setFormat(PsVideoFormat::of(frame));
-    packPicture(frame, true, out);
+    const int64_t lead = m_firstPictureTime ? 0 : m_soundBeforePictures.leadOver(frame.decodingBegins());
+    if (lead == 0) {
+        packPicture(frame, true, out);
+        return releaseSound(out);
+    }
+    // Timed sound that leads the first picture keeps its place: the pictures are as much later, and the packs' clock
+    // as much behind them. Readers take the first time behind a pack's header for the start: that sound goes first,
+    // behind a map that names it.
+    m_pictureTimes.startWithSound(*frame.decodingBegins() - lead);
+    m_writer.delayClock(static_cast<uint32_t>(lead));
+    m_soundType = m_soundBeforePicturesType;
+    m_firstPicture.clear();
+    ByteWriter picture(m_firstPicture);
+    packPicture(frame, true, picture);
+    m_writer.writePackHeader(out);
+    writeStreamMap(frame, out);
     releaseSound(out);
+    out.bytes(m_firstPicture);
 }
 
 void CStdsPsPacket::PackFrame(const PackageFrameInfo& frame, ByteWriter& out)
@@ -23,6 +39,8 @@ bool CStdsPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
     const MpegStreamType type = soundStreamType(frame.encodeType);
     if (type != MpegStreamType::MpegAudio && type != MpegStreamType::Aac)
         return false;
+    if (!m_firstPictureTime)
+        m_soundBeforePicturesType = type;
     m_soundBeforePictures.pass(frame, m_firstPictureTime.has_value(),
                                [&](const PackageFrameInfo& sound) { writeSound(sound, out); });
     return true;

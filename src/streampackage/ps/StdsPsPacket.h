@@ -42,6 +42,8 @@ private:
     CSourcePictureTimes m_pictureTimes;
     MpegStreamType m_soundType = MpegStreamType::G711; ///< What the map names for the sound.
     CSoundBeforePictures m_soundBeforePictures{maxProgramStreamSize};
+    MpegStreamType m_soundBeforePicturesType = MpegStreamType::G711; ///< Of the latest sound that waits.
+    Bytes m_firstPicture;                                            ///< While the sound that leads it is written.
 };
 
 } // namespace Zarvo::StreamPackage

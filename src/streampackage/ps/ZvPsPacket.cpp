@@ -38,14 +38,23 @@ void CZvPsPacket::PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out)
         if (codec == frame.encodeType)
             m_videoEntry = entry;
     }
-    countPicture(frame);
-    m_waiting.picture(out, [&](ByteWriter& pictures) { CStdsPsPacket::PackKeyFrame(frame, pictures); });
+    packPicture(frame, out, [&](ByteWriter& pictures) { CStdsPsPacket::PackKeyFrame(frame, pictures); });
 }
 
 void CZvPsPacket::PackFrame(const PackageFrameInfo& frame, ByteWriter& out)
 {
+    packPicture(frame, out, [&](ByteWriter& pictures) { CStdsPsPacket::PackFrame(frame, pictures); });
+}
+
+template <class Write>
+void CZvPsPacket::packPicture(const PackageFrameInfo& frame, ByteWriter& out, const Write& write)
+{
+    const bool first = !m_firstPictureTime;
     countPicture(frame);
-    m_waiting.picture(out, [&](ByteWriter& pictures) { CStdsPsPacket::PackFrame(frame, pictures); });
+    const bool soundWaits = !m_soundBeforePictures.empty();
+    m_waiting.picture(out, write);
+    if (first && soundWaits)
+        writeSoundBeforePictures(out);
 }
 
 bool CZvPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
@@ -53,9 +62,36 @@ bool CZvPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
     if (frame.encodeType != EncodeType::Aac && frame.encodeType != EncodeType::MpegAudio)
         return false;
     m_lastAudio = frame;
+    // Timed sound that comes before the first picture waits for it, for two seconds of sound at most: players cut
+    // what comes before the first picture's time, and the pictures start as much later as the sound leads them.
+    if (!m_firstPictureTime && frame.presentationTime >= 0) {
+        constexpr int64_t kLongestWait = int64_t{90000} * 2;
+        if (m_soundBeforePictures.leadOver(frame.presentationTime) < kLongestWait && m_soundBeforePictures.hold(frame))
+            return true;
+        writeSoundBeforePictures(out);
+    }
     // Sound timed beside timed pictures keeps the order in which the source gives them.
     if (frame.presentationTime >= 0 && m_pictureClock)
         m_waiting.release(out);
+    writeAudio(frame, out);
+    m_waiting.release(out);
+    return true;
+}
+
+void CZvPsPacket::PackEnd(ByteWriter& out)
+{
+    writeSoundBeforePictures(out);
+    m_waiting.release(out);
+}
+
+void CZvPsPacket::writeSoundBeforePictures(ByteWriter& out)
+{
+    m_soundBeforePictures.release([&](const PackageFrameInfo& sound) { writeAudio(sound, out); });
+    m_waiting.release(out);
+}
+
+void CZvPsPacket::writeAudio(const PackageFrameInfo& frame, ByteWriter& out)
+{
     writer().writePackHeader(out);
     if (m_audioFrames++ % kAudioFramesPerMap == 0) {
         writeStreamMap(frame, out);
@@ -75,8 +111,6 @@ bool CZvPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
         pts = static_cast<uint32_t>(writer().originPts() - m_untimedHeldBack + m_untimedSound);
     m_untimedSound += AudioDuration(frame);
     writeAudioPackets(out, frame.payload(), pts);
-    m_waiting.release(out);
-    return true;
 }
 
 void CZvPsPacket::countPicture(const PackageFrameInfo& frame)
@@ -90,14 +124,16 @@ void CZvPsPacket::countPicture(const PackageFrameInfo& frame)
         if (m_timedPictures) {
             if (!frame.hidesReordering())
                 m_pictureClock.emplace();
-            m_firstPictureTime = frame.decodingBegins();
+            m_lead = m_soundBeforePictures.leadOver(frame.decodingBegins());
+            m_firstPictureTime = *frame.decodingBegins() - m_lead;
+            writer().delayClock(static_cast<uint32_t>(m_lead));
         }
         // Players show untimed pictures that they reorder as late as they hold them back, and sound from the first
         // picture's decoding: that sound goes first. So does untimed sound beside timed pictures that a decoder holds
         // back (an AVI's, timed by their order).
         if (frame.presentationTime < 0)
             m_untimedHeldBack = static_cast<uint32_t>(std::min<int64_t>(frame.heldBack(), kDtsLead));
-        if (m_untimedHeldBack > 0 || (m_pictureClock && frame.heldBack() > 0))
+        if (m_untimedHeldBack > 0 || (m_pictureClock && frame.heldBack() > 0) || !m_soundBeforePictures.empty())
             m_waiting.hold();
     }
     const bool hasOwnTime = frame.timestamp != 0 || frame.frameRate == 0;
@@ -109,13 +145,13 @@ void CZvPsPacket::beginPicture(const PackageFrameInfo& frame, ByteWriter& out)
 {
     if (!m_pictureClock && m_timedPictures && frame.presentationTime >= 0) {
         const auto times = pictureTimes().next(frame);
-        return writer().beginTimedPicture(out, static_cast<uint32_t>(times.decode),
-                                          static_cast<uint32_t>(times.presentation));
+        return writer().beginTimedPicture(out, static_cast<uint32_t>(times.decode + m_lead),
+                                          static_cast<uint32_t>(times.presentation + m_lead));
     }
     // A stated frame length steps the clock, where a rate of whole pictures a second would drift.
     if (!m_pictureClock)
         return writer().beginPicture(out, 0, static_cast<uint32_t>(frame.frameDuration));
-    const int64_t decoded = m_pictureClock->timeOf(frame);
+    const int64_t decoded = m_pictureClock->timeOf(frame) + m_lead;
     const int64_t shown = decoded + (frame.statesReordering() ? frame.shownAfterDecoding() : 0);
     writer().beginTimedPicture(out, static_cast<uint32_t>(decoded), static_cast<uint32_t>(shown));
 }
@@ -123,7 +159,7 @@ void CZvPsPacket::beginPicture(const PackageFrameInfo& frame, ByteWriter& out)
 void CZvPsPacket::writeStreamMap(const PackageFrameInfo& frame, ByteWriter& out) const
 {
     const uint32_t dateTime = packDateTime(frame.utcTime != 0 ? frame.utcTime : m_currentTime);
-    const bool hasAudio = m_audioFrames > 0;
+    const bool hasAudio = m_audioFrames > 0 || !m_soundBeforePictures.empty();
     const uint16_t entriesSize = hasAudio ? 2 * kEntrySize : kEntrySize;
     writeStreamMapHead(out, entriesSize, entriesSize);
     writeVideoEntry(out, dateTime);

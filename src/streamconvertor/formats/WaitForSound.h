@@ -1,0 +1,80 @@
+#pragma once
+
+#include "streamparser/ParserFrameInfo.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace Zarvo::StreamConvertor {
+
+/// The first frames of a source wait for its first sound, or for two seconds of pictures without: muxers put sound up
+/// to a second behind the pictures beside it, and a writer that saw the pictures first could no longer place the sound
+/// that starts ahead of them. One thread at a time.
+class CWaitForSound {
+public:
+    /// A frame that waits, with a copy of its data.
+    struct Held {
+        StreamParser::ParserFrameInfo frame;
+        Bytes data;
+    };
+
+    bool waiting() const { return m_held.has_value(); }
+
+    /// Keeps a copy of `frame`. Whether the wait is over: it is sound, or the pictures held last long enough.
+    bool hold(const StreamParser::ParserFrameInfo& frame)
+    {
+        constexpr int64_t kLongestWait = int64_t{90000} * 2;
+        Held& held = m_held->emplace_back(Held{frame, copyOf(frame.payloadBytes())});
+        held.frame.setFrameAndPayload(held.data);
+        if (frame.frameType == StreamParser::FrameType::Audio)
+            return true;
+        m_heldDuration += durationOf(frame);
+        return m_heldDuration >= kLongestWait;
+    }
+
+    /// What waited, in the order it came; from now on nothing waits.
+    std::vector<Held> release()
+    {
+        std::vector<Held> held = m_held ? std::move(*m_held) : std::vector<Held>();
+        m_held.reset();
+        return held;
+    }
+
+    /// As `release`, but with the sound that `begins`, the first picture that the writer can begin with, shows ahead of
+    /// that picture: a writer that has seen the picture could no longer place it ahead.
+    template <class Begins>
+    std::vector<Held> releaseSoundFirst(const Begins& begins)
+    {
+        std::vector<Held> held = release();
+        const auto first = std::ranges::find_if(held, [&](const Held& each) {
+            return each.frame.frameType == StreamParser::FrameType::Video && begins(each.frame);
+        });
+        if (first != held.end() && first->frame.presentationTime >= 0) {
+            const int64_t shown = first->frame.presentationTime;
+            std::stable_partition(first, held.end(), [shown](const Held& each) {
+                const int64_t time = each.frame.presentationTime;
+                return each.frame.frameType == StreamParser::FrameType::Audio && time >= 0 && time < shown;
+            });
+        }
+        // Their data moved with them.
+        for (Held& each : held)
+            each.frame.setFrameAndPayload(each.data);
+        return held;
+    }
+
+private:
+    /// In ticks of 90 kHz.
+    static int64_t durationOf(const StreamParser::ParserFrameInfo& picture)
+    {
+        constexpr int64_t kTicksPerSecond = 90000;
+        if (picture.frameDuration > 0)
+            return picture.frameDuration;
+        return kTicksPerSecond / (picture.frameRate > 0 ? picture.frameRate : StreamParser::kDefaultFrameRate);
+    }
+
+    std::optional<std::vector<Held>> m_held = std::vector<Held>();
+    int64_t m_heldDuration = 0; ///< Of the pictures held.
+};
+
+} // namespace Zarvo::StreamConvertor
