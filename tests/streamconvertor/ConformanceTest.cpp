@@ -309,17 +309,12 @@ void expectDecodedByGStreamer(const std::string& output, const Probed& file, boo
 bool showsOutOfOrder(const std::string& source, const std::string& target)
 {
     static const std::set<std::string> pairs = {
-        "BareMpeg2WithB_25_to_avi",
-        "BareMpeg4WithB_25_to_avi",
-        "GStreamerMpeg2WithB_25_Ps_to_asf",
-        "GStreamerMpeg2WithB_25_Ps_to_avi",
-        "GStreamerMpeg2WithB_25_Ts_to_asf",
-        "GStreamerMpeg2WithB_25_Ts_to_avi",
-        "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
-        "Mpeg2WithB_25_Mp2_Ts_to_avi",
-        "Mpeg4WithB_25_Mp2_Avi_to_avi",
-        "Mpeg4WithB_25_Mp2_Avi_to_gaysps",
-        "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
+        "BareMpeg2WithB_25_to_avi",         "BareMpeg4WithB_25_to_avi",
+        "GStreamerMpeg2WithB_25_Ps_to_asf", "GStreamerMpeg2WithB_25_Ps_to_avi",
+        "GStreamerMpeg2WithB_25_Ts_to_asf", "GStreamerMpeg2WithB_25_Ts_to_avi",
+        "Mpeg2WithB_25_Mp2_Avi_to_avi",     "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
+        "Mpeg2WithB_25_Mp2_Ts_to_avi",      "Mpeg4WithB_25_Mp2_Avi_to_avi",
+        "Mpeg4WithB_25_Mp2_Avi_to_gaysps",  "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
     };
     return pairs.contains(source + "_to_" + target);
 }
@@ -907,6 +902,12 @@ std::vector<Case> everyMuxersCodecsAndRates()
     add(row(ffmpeg("Mpeg4WithB_30000_1001_Mp2_Avi", "avi",
                    kPictures + "30000/1001" + kTone + "48000 -c:v mpeg4 -bf 2 -c:a mp2"),
             everyTarget, {"flv"}));
+    // MPEG-2 and H.265 with B pictures in AVI.
+    add(row(ffmpeg("Mpeg2WithB_25_Mp2_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2"),
+            everyTarget, noMpeg2));
+    add(row(ffmpeg("H265WithB_25_Aac_Avi", "avi",
+                   kPictures + "25" + kTone + "48000 -c:v libx265 -x265-params log-level=none -tag:v HEVC -c:a aac"),
+            everyTarget, allBut({"wav", "ts", "ps", "zvps"})));
     return cases;
 }
 

@@ -164,9 +164,15 @@ TEST(AviStream, TimesReorderedPicturesAsFfmpegDecodesThem)
     // that its decoder holds back. Pictures that come in the order shown stay untimed.
     // Each case: the rate, then the encoder.
     const std::pair<std::string, bool> encoders[] = {
-        {"25 -c:v libx264 -bf 2", true},  {"25 -c:v libx264 -bf 3 -b_strategy 0 -g 12", true},
-        {"25 -c:v mpeg4 -bf 2", true},    {"30000/1001 -c:v mpeg4 -bf 2", true},
-        {"25 -c:v libx264 -bf 0", false}, {"30000/1001 -c:v mpeg4 -bf 0", false}};
+        {"25 -c:v libx264 -bf 2", true},
+        {"25 -c:v libx264 -bf 3 -b_strategy 0 -g 12", true},
+        {"25 -c:v mpeg4 -bf 2", true},
+        {"30000/1001 -c:v mpeg4 -bf 2", true},
+        {"25 -c:v mpeg2video -bf 2", true},
+        {"30000/1001 -c:v mpeg2video -bf 2 -g 9", true},
+        {"25 -c:v libx265 -x265-params log-level=none:bframes=3 -tag:v HEVC", true},
+        {"25 -c:v libx264 -bf 0", false},
+        {"30000/1001 -c:v mpeg4 -bf 0", false}};
     for (const auto& [encoder, reorders] : encoders) {
         const std::string path = fixture("-f lavfi -i testsrc2=size=160x120:duration=1.6:rate=" + encoder, "avi");
         const auto pictures = only(parseInAnyPieces(readFile(path)), FrameType::Video);

@@ -151,20 +151,21 @@ void CAVIStream::describeVideoChunk(ParserFrameInfo& frame)
         chooseCodec(picture);
     frame.frameType = FrameType::Video;
     frame.encodeType = m_header.videoCodec;
-    if (m_codec)
+    // What the picture itself says goes before the file's header. H.265 tells a picture's kind by the parameter sets
+    // that the codec has read before it.
+    frame.frameRate = m_header.frameRate;
+    if (m_codec) {
+        m_codec->fill(picture, frame);
         frame.frameSubType = m_codec->frameType(picture);
-    else
+    } else {
         frame.frameSubType = frame.encodeType == EncodeType::Jpeg ? FrameSubType::Jpeg : FrameSubType::I;
+    }
     if (frame.frameSubType == FrameSubType::Unclassified) {
         frame.frameStatus = FrameStatus::BadPayload;
         return;
     }
 
-    // What the picture itself says goes before the file's header.
     frame.sequence = nextVideoSequence();
-    frame.frameRate = m_header.frameRate;
-    if (m_codec)
-        m_codec->fill(picture, frame);
     frame.width = frame.width ? frame.width : m_header.width;
     frame.height = frame.height ? frame.height : m_header.height;
     frame.frameDuration = frame.frameDuration ? frame.frameDuration : m_header.frameDuration;
@@ -176,7 +177,7 @@ void CAVIStream::chooseCodec(ByteView picture)
 {
     EncodeType& codec = m_header.videoCodec;
     const EncodeType found = codec == EncodeType::Unknown ? guessCodec(picture) : codec;
-    if (found != EncodeType::Mpeg4 && !isH264(found))
+    if (found != EncodeType::Mpeg4 && found != EncodeType::Mpeg2 && found != EncodeType::H265 && !isH264(found))
         return;
     codec = isH264(found) ? EncodeType::H264Device : found;
     m_codec = createESParser(codec);
