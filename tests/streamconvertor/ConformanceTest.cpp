@@ -902,7 +902,12 @@ std::vector<Case> everyMuxersCodecsAndRates()
     add(row(ffmpeg("Mpeg4WithB_30000_1001_Mp2_Avi", "avi",
                    kPictures + "30000/1001" + kTone + "48000 -c:v mpeg4 -bf 2 -c:a mp2"),
             everyTarget, {"flv"}));
-    // MPEG-2 and H.265 with B pictures in AVI.
+    // AVI's empty chunks, each a frame left out of a variable rate, and AVI's MPEG-2 and H.265 with B pictures.
+    add(row(ffmpeg("H264_Variable_Aac_Avi", "avi",
+                   kPictures + "50" + kTone +
+                       "48000 -vf 'select=lt(t\\,1)*not(mod(n\\,2))+gte(t\\,1)' -fps_mode vfr -c:v libx264 -bf 0 "
+                       "-c:a aac"),
+            everyTarget));
     add(row(ffmpeg("Mpeg2WithB_25_Mp2_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2"),
             everyTarget, noMpeg2));
     add(row(ffmpeg("H265WithB_25_Aac_Avi", "avi",

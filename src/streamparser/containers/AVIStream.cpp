@@ -17,6 +17,11 @@ bool isDigit(uint8_t character)
     return character >= '0' && character <= '9';
 }
 
+bool isVideo(uint32_t id)
+{
+    return uint16_t(id) == kCompressedVideo || uint16_t(id) == kUncompressedVideo;
+}
+
 bool isIndex(uint32_t id)
 {
     return id == fourCc("ix00") || id == fourCc("ix01") || id == fourCc("idx1");
@@ -48,9 +53,7 @@ Result CAVIStream::parse(CLogicData& window, IFrameCallBack& sink)
 
 bool CAVIStream::isFrameStart(uint32_t word)
 {
-    const auto kind = uint16_t(word);
-    return (kind == kCompressedVideo || kind == kUncompressedVideo || kind == kAudio) && isDigit(word >> 24) &&
-           isDigit(word >> 16);
+    return (isVideo(word) || uint16_t(word) == kAudio) && isDigit(word >> 24) && isDigit(word >> 16);
 }
 
 bool CAVIStream::isNextFrameStart(uint32_t word)
@@ -95,6 +98,8 @@ std::optional<size_t> CAVIStream::readChunk(CLogicData& window, FoundWord id)
     const auto size = window.readU32LE(id.pos + kWordSize);
     if (!size)
         return std::nullopt;
+    if (*size == 0 && isVideo(id.word))
+        ++m_videoChunks; // a frame left out, whose time passes all the same
     if (isIndex(id.word) || *size == 0)
         return id.pos + kChunkHeaderSize + *size;
     return processFrame(window, id.pos);
@@ -147,6 +152,7 @@ void CAVIStream::checkFrame(CLogicData& window, size_t pos, ParserFrameInfo& fra
 void CAVIStream::describeVideoChunk(ParserFrameInfo& frame)
 {
     const ByteView picture = frame.payloadBytes();
+    const auto chunk = int64_t(m_videoChunks++);
     if (!m_codec)
         chooseCodec(picture);
     frame.frameType = FrameType::Video;
@@ -171,6 +177,8 @@ void CAVIStream::describeVideoChunk(ParserFrameInfo& frame)
     frame.frameDuration = frame.frameDuration ? frame.frameDuration : m_header.frameDuration;
     if (m_codec)
         carryKeyFrameProperties(frame);
+    // Each chunk is one frame of the stream's rate, so the pictures behind a frame left out come a frame later.
+    frame.decodeTime = chunk * frameLengthOf(frame);
 }
 
 void CAVIStream::chooseCodec(ByteView picture)
