@@ -309,12 +309,19 @@ void expectDecodedByGStreamer(const std::string& output, const Probed& file, boo
 bool showsOutOfOrder(const std::string& source, const std::string& target)
 {
     static const std::set<std::string> pairs = {
-        "BareMpeg2WithB_25_to_avi",         "BareMpeg4WithB_25_to_avi",
-        "GStreamerMpeg2WithB_25_Ps_to_asf", "GStreamerMpeg2WithB_25_Ps_to_avi",
-        "GStreamerMpeg2WithB_25_Ts_to_asf", "GStreamerMpeg2WithB_25_Ts_to_avi",
-        "Mpeg2WithB_25_Mp2_Avi_to_avi",     "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
-        "Mpeg2WithB_25_Mp2_Ts_to_avi",      "Mpeg4WithB_25_Mp2_Avi_to_avi",
-        "Mpeg4WithB_25_Mp2_Avi_to_gaysps",  "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
+        "BareMpeg2WithB_25_to_avi",
+        "BareMpeg4WithB_25_to_avi",
+        "GStreamerMpeg2WithB_25_Avi_to_avi",
+        "GStreamerMpeg2WithB_25_Ps_to_asf",
+        "GStreamerMpeg2WithB_25_Ps_to_avi",
+        "GStreamerMpeg2WithB_25_Ts_to_asf",
+        "GStreamerMpeg2WithB_25_Ts_to_avi",
+        "Mpeg2WithB_25_Mp2_Avi_to_avi",
+        "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
+        "Mpeg2WithB_25_Mp2_Ts_to_avi",
+        "Mpeg4WithB_25_Mp2_Avi_to_avi",
+        "Mpeg4WithB_25_Mp2_Avi_to_gaysps",
+        "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
     };
     return pairs.contains(source + "_to_" + target);
 }
@@ -843,6 +850,8 @@ std::vector<Case> everyMuxersCodecsAndRates()
          {Source{"GStreamerMpeg2WithB_25_Ps", "ps", gstreamerMpeg2WithB + "mpegpsmux ! filesink location=", true},
           Source{"GStreamerMpeg2WithB_25_Ts", "ts",
                  gstreamerMpeg2WithB + "mpegvideoparse ! mpegtsmux ! filesink location=", true},
+          Source{"GStreamerMpeg2WithB_25_Avi", "avi",
+                 gstreamerMpeg2WithB + "mpegvideoparse ! avimux ! filesink location=", true},
           ffmpeg("BareMpeg2WithB_25", "m2v", kPictures + "25 -c:v mpeg2video -bf 2 -f mpeg2video", 1)})
         add(row(source, everyTarget, noBareMpeg2));
     add(row(ffmpeg("ImaAdpcm_Wav", "wav", kTone.substr(1) + "22050 -c:a adpcm_ima_wav"), {"wav", "zvps"}));
