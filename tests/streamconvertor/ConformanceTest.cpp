@@ -267,13 +267,21 @@ bool playInMatroska(const std::string& path, const std::string& into)
                .exitCode == 0;
 }
 
+/// Whether GStreamer decodes the pictures of a file. Where it reads no codec of theirs (H.265 in AVI), a decode of
+/// both pictures and sound into one file waits for them until it times out.
+bool decodesPictures(const std::string& path)
+{
+    return run("timeout 60 gst-launch-1.0 -q filesrc location=" + path + " ! decodebin ! video/x-raw ! fakesink")
+               .exitCode == 0;
+}
+
 /// Of the sound from the first picture, as GStreamer plays the two: its decode of both, put in a Matroska file at the
 /// times at which it would play them, as ffprobe reads that. None where it plays no picture or no sound.
 std::optional<double> soundStartInGStreamer(const std::string& path)
 {
     const TempDir dir;
     const std::string played = dir.file("played.mkv");
-    if (!playInMatroska(path, played))
+    if (!decodesPictures(path) || !playInMatroska(path, played))
         return std::nullopt;
     const Probed file = probed(played);
     if (file.pictureTimes.empty() || file.soundTimes.empty())
@@ -308,8 +316,10 @@ bool showsOutOfOrder(const std::string& source, const std::string& target)
     static const std::set<std::string> pairs = {
         "BareMpeg2WithB_25_to_avi",
         "BareMpeg4WithB_25_to_avi",
+        "GStreamerMpeg2WithB_25_Avi_to_avi",
         "GStreamerMpeg2WithB_25_Ps_to_avi",
         "GStreamerMpeg2WithB_25_Ts_to_avi",
+        "Mpeg2WithB_25_Mp2_Avi_to_avi",
         "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
         "Mpeg2WithB_25_Mp2_Ts_to_avi",
         "Mpeg4WithB_25_Mp2_Avi_to_avi",
@@ -847,6 +857,8 @@ std::vector<Case> everyMuxersCodecsAndRates()
          {Source{"GStreamerMpeg2WithB_25_Ps", "ps", gstreamerMpeg2WithB + "mpegpsmux ! filesink location=", true},
           Source{"GStreamerMpeg2WithB_25_Ts", "ts",
                  gstreamerMpeg2WithB + "mpegvideoparse ! mpegtsmux ! filesink location=", true},
+          Source{"GStreamerMpeg2WithB_25_Avi", "avi",
+                 gstreamerMpeg2WithB + "mpegvideoparse ! avimux ! filesink location=", true},
           ffmpeg("BareMpeg2WithB_25", "m2v", kPictures + "25 -c:v mpeg2video -bf 2 -f mpeg2video", 1)})
         add(row(source, everyTarget, noBareMpeg2));
     add(row(ffmpeg("ImaAdpcm_Wav", "wav", kTone.substr(1) + "22050 -c:a adpcm_ima_wav"), {"wav", "zvps"}));
@@ -906,6 +918,17 @@ std::vector<Case> everyMuxersCodecsAndRates()
     add(row(ffmpeg("Mpeg4WithB_30000_1001_Mp2_Avi", "avi",
                    kPictures + "30000/1001" + kTone + "48000 -c:v mpeg4 -bf 2 -c:a mp2"),
             everyTarget, {"flv"}));
+    // AVI's empty chunks, each a frame left out of a variable rate, and AVI's MPEG-2 and H.265 with B pictures.
+    add(row(ffmpeg("H264_Variable_Aac_Avi", "avi",
+                   kPictures + "50" + kTone +
+                       "48000 -vf 'select=lt(t\\,1)*not(mod(n\\,2))+gte(t\\,1)' -fps_mode vfr -c:v libx264 -bf 0 "
+                       "-c:a aac"),
+            everyTarget));
+    add(row(ffmpeg("Mpeg2WithB_25_Mp2_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2"),
+            everyTarget, noMpeg2));
+    add(row(ffmpeg("H265WithB_25_Aac_Avi", "avi",
+                   kPictures + "25" + kTone + "48000 -c:v libx265 -x265-params log-level=none -tag:v HEVC -c:a aac"),
+            everyTarget, allBut({"wav", "ts", "ps", "zvps"})));
     return cases;
 }
 

@@ -94,7 +94,7 @@ TEST(StreamTypeDetector, DecidesOnEachMagicAtItsLastNeededHit)
         {"(1) '4HKH' 'KAER' 'HHDV' 'FLV' 01 1a45dfa3", Unknown},
         {"'NWJK' 02000000 (3) 40 (6) 'nwjk'", Liyuan},
         {"47 (187)", Ts, 11},
-        {"57130000", H3c, 6},
+        {"57130000 (14) 0000 (4)", H3c, 7},
         {"000001c7", HengYi, 6},
         {"'HHDV'", HuangHe},
         {"0000010e (8) 09080706 (24) 0d0c0b0a", HuangHe},
@@ -126,6 +126,28 @@ TEST(StreamTypeDetector, DecidesOnEachMagicAtItsLastNeededHit)
         EXPECT_EQ(detect(bytesOf(pattern, hits)), type) << pattern;
         EXPECT_EQ(detect(bytesOf(pattern, hits - 1)), Unknown) << pattern;
     }
+}
+
+TEST(StreamTypeDetector, TakesNoFrameWordThatAPictureHoldsByChanceForAMakersFormat)
+{
+    // Large pictures of noise hold the word of a maker's frame header now and then, six times before the start codes of
+    // a few pictures have come; the length behind such a word leads to no further header. Here a unit of user data
+    // holds the word eight times.
+    const Bytes video = readFile(fixture("-f lavfi -i testsrc2=s=160x120:d=1 -c:v libx264 -bf 0 -f h264", "h264"));
+    Bytes data = noise(size_t{256} << 10);
+    std::ranges::replace(data, uint8_t{0}, uint8_t{0x80}); // no start code
+    for (size_t word = 0; word < 8; ++word)
+        std::ranges::copy(fromHex("57130000"), data.begin() + ptrdiff_t(1000 + word * (16 << 10)));
+    const Bytes userData = joined({fromHex("0000000106 05"), Bytes((data.size() + 16) / 255, 0xFF),
+                                   Bytes{uint8_t((data.size() + 16) % 255)}, Bytes(16, 0x5A), data, fromHex("80")});
+    const Bytes sliceStart = fromHex("00000165");
+    const auto firstPicture = std::ranges::search(video, sliceStart).begin() - video.begin();
+    ASSERT_LT(firstPicture, ptrdiff_t(video.size()));
+    Bytes stream(video.begin(), video.begin() + firstPicture - 1);
+    append(stream, userData);
+    stream.insert(stream.end(), video.begin() + firstPicture - 1, video.end());
+    for (const size_t pieceSize : {size_t{4096}, SIZE_MAX})
+        EXPECT_EQ(detect(stream, pieceSize), RawH264) << pieceSize;
 }
 
 TEST(StreamTypeDetector, CountsAWordOnceWhereverTheInputIsDivided)

@@ -158,16 +158,24 @@ TEST(AviStream, GoesOnBehindTheOldIndexOfAnOpenDmlFile)
     EXPECT_EQ(parseInAnyPieces(file).back().payload, noise(100));
 }
 
-TEST(AviStream, TimesReorderedPicturesAsFfmpegDecodesThem)
+TEST(AviStream, TimesThePicturesAsFfmpegDecodesThem)
 {
-    // The chunks hold the pictures in the order decoded, one frame apart; ffmpeg shows each as late as the pictures
-    // that its decoder holds back. Pictures that come in the order shown stay untimed.
+    // The chunks hold the pictures in the order decoded, one frame apart, and an empty chunk is a frame left out;
+    // ffmpeg shows each picture as late as the pictures that its decoder holds back.
     // Each case: the rate, then the encoder.
-    const std::pair<std::string, bool> encoders[] = {
-        {"25 -c:v libx264 -bf 2", true},  {"25 -c:v libx264 -bf 3 -b_strategy 0 -g 12", true},
-        {"25 -c:v mpeg4 -bf 2", true},    {"30000/1001 -c:v mpeg4 -bf 2", true},
-        {"25 -c:v libx264 -bf 0", false}, {"30000/1001 -c:v mpeg4 -bf 0", false}};
-    for (const auto& [encoder, reorders] : encoders) {
+    const std::string leftOut = "50 -vf 'select=lt(t\\,0.8)*not(mod(n\\,2))+gte(t\\,0.8)' -fps_mode vfr ";
+    const std::string encoders[] = {"25 -c:v libx264 -bf 2",
+                                    "25 -c:v libx264 -bf 3 -b_strategy 0 -g 12",
+                                    "25 -c:v mpeg4 -bf 2",
+                                    "30000/1001 -c:v mpeg4 -bf 2",
+                                    "25 -c:v mpeg2video -bf 2",
+                                    "30000/1001 -c:v mpeg2video -bf 2 -g 9",
+                                    "25 -c:v libx265 -x265-params log-level=none:bframes=3 -tag:v HEVC",
+                                    "25 -c:v libx264 -bf 0",
+                                    "30000/1001 -c:v mpeg4 -bf 0",
+                                    leftOut + "-c:v libx264 -bf 0",
+                                    leftOut + "-c:v mjpeg"};
+    for (const std::string& encoder : encoders) {
         const std::string path = fixture("-f lavfi -i testsrc2=size=160x120:duration=1.6:rate=" + encoder, "avi");
         const auto pictures = only(parseInAnyPieces(readFile(path)), FrameType::Video);
         const auto places = probedNumbers(path, "-select_streams v -show_entries packet=pos");
@@ -178,11 +186,6 @@ TEST(AviStream, TimesReorderedPicturesAsFfmpegDecodesThem)
         ASSERT_GE(shown.size() + 3, pictures.size()) << encoder;
         for (size_t i = 0; i < pictures.size(); ++i) {
             const Info& picture = pictures[i].info;
-            if (!reorders) {
-                EXPECT_EQ(std::pair(picture.presentationTime, picture.decodeTime), std::pair(int64_t{-1}, int64_t{-1}))
-                    << encoder << ", picture " << i;
-                continue;
-            }
             if (shown.contains(places[i])) {
                 EXPECT_NEAR(double(picture.presentationTime) / 90000, shown.at(places[i]), 0.0001)
                     << encoder << ", picture " << i;

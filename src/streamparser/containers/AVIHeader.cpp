@@ -20,6 +20,11 @@ EncodeType videoCodecOf(uint32_t handler)
     case fourCc("H264"):
     case fourCc("X264"):
         return EncodeType::H264Device;
+    case fourCc("MPG2"):
+        return EncodeType::Mpeg2;
+    case fourCc("HEVC"):
+    case fourCc("H265"):
+        return EncodeType::H265;
     case fourCc("MJPG"):
     case fourCc("JPEG"):
         return EncodeType::Jpeg;

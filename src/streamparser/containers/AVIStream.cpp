@@ -17,6 +17,11 @@ bool isDigit(uint8_t character)
     return character >= '0' && character <= '9';
 }
 
+bool isVideo(uint32_t id)
+{
+    return uint16_t(id) == kCompressedVideo || uint16_t(id) == kUncompressedVideo;
+}
+
 bool isIndex(uint32_t id)
 {
     return id == fourCc("ix00") || id == fourCc("ix01") || id == fourCc("idx1");
@@ -48,9 +53,7 @@ Result CAVIStream::parse(CLogicData& window, IFrameCallBack& sink)
 
 bool CAVIStream::isFrameStart(uint32_t word)
 {
-    const auto kind = uint16_t(word);
-    return (kind == kCompressedVideo || kind == kUncompressedVideo || kind == kAudio) && isDigit(word >> 24) &&
-           isDigit(word >> 16);
+    return (isVideo(word) || uint16_t(word) == kAudio) && isDigit(word >> 24) && isDigit(word >> 16);
 }
 
 bool CAVIStream::isNextFrameStart(uint32_t word)
@@ -95,6 +98,8 @@ std::optional<size_t> CAVIStream::readChunk(CLogicData& window, FoundWord id)
     const auto size = window.readU32LE(id.pos + kWordSize);
     if (!size)
         return std::nullopt;
+    if (*size == 0 && isVideo(id.word))
+        ++m_videoChunks; // a frame left out, whose time passes all the same
     if (isIndex(id.word) || *size == 0)
         return id.pos + kChunkHeaderSize + *size;
     return processFrame(window, id.pos);
@@ -147,36 +152,40 @@ void CAVIStream::checkFrame(CLogicData& window, size_t pos, ParserFrameInfo& fra
 void CAVIStream::describeVideoChunk(ParserFrameInfo& frame)
 {
     const ByteView picture = frame.payloadBytes();
+    const auto chunk = int64_t(m_videoChunks++);
     if (!m_codec)
         chooseCodec(picture);
     frame.frameType = FrameType::Video;
     frame.encodeType = m_header.videoCodec;
-    if (m_codec)
+    // What the picture itself says goes before the file's header. H.265 tells a picture's kind by the parameter sets
+    // that the codec has read before it.
+    frame.frameRate = m_header.frameRate;
+    if (m_codec) {
+        m_codec->fill(picture, frame);
         frame.frameSubType = m_codec->frameType(picture);
-    else
+    } else {
         frame.frameSubType = frame.encodeType == EncodeType::Jpeg ? FrameSubType::Jpeg : FrameSubType::I;
+    }
     if (frame.frameSubType == FrameSubType::Unclassified) {
         frame.frameStatus = FrameStatus::BadPayload;
         return;
     }
 
-    // What the picture itself says goes before the file's header.
     frame.sequence = nextVideoSequence();
-    frame.frameRate = m_header.frameRate;
-    if (m_codec)
-        m_codec->fill(picture, frame);
     frame.width = frame.width ? frame.width : m_header.width;
     frame.height = frame.height ? frame.height : m_header.height;
     frame.frameDuration = frame.frameDuration ? frame.frameDuration : m_header.frameDuration;
     if (m_codec)
         carryKeyFrameProperties(frame);
+    // Each chunk is one frame of the stream's rate, so the pictures behind a frame left out come a frame later.
+    frame.decodeTime = chunk * frameLengthOf(frame);
 }
 
 void CAVIStream::chooseCodec(ByteView picture)
 {
     EncodeType& codec = m_header.videoCodec;
     const EncodeType found = codec == EncodeType::Unknown ? guessCodec(picture) : codec;
-    if (found != EncodeType::Mpeg4 && !isH264(found))
+    if (found != EncodeType::Mpeg4 && found != EncodeType::Mpeg2 && found != EncodeType::H265 && !isH264(found))
         return;
     codec = isH264(found) ? EncodeType::H264Device : found;
     m_codec = createESParser(codec);

@@ -37,6 +37,7 @@ private:
     CResumePoint m_position;
     AviHeader m_header;
     std::unique_ptr<CESParser> m_codec;
+    uint64_t m_videoChunks = 0;   ///< Of the video stream so far, the empty ones too.
     ParserFrameCopyList m_copies; ///< AAC with the ADTS headers that its readers expect.
 };
 

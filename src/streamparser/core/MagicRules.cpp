@@ -22,6 +22,8 @@ namespace {
 constexpr uint32_t kSanliWord = 0x000D5354;
 constexpr uint32_t kFirstThreeBytes = 0xFFFFFF00;
 constexpr uint8_t kTsSync = MediaBase::Ts::kSyncByte;
+constexpr uint32_t kH3cWord = 0x57130000;
+constexpr uint32_t kH3cNextWord = 0x58130000;
 
 template <typename Number>
 std::optional<Number> readField(MagicSite& at, size_t offset, Number (ByteReader::*read)())
@@ -114,6 +116,14 @@ bool isTransportStream(MagicSite& at)
             return false;
     }
     return true;
+}
+
+/// Each frame's length leads to the header of the next one, where the word that a picture's payload holds by chance
+/// leads nowhere.
+bool leadsToH3cFrame(MagicSite& at)
+{
+    constexpr size_t kHeaderSize = 24;
+    return isOneOf(wordBehind(at, at.le16(18), kHeaderSize), {kH3cWord, kH3cNextWord});
 }
 
 bool isHuangHe(MagicSite& at)
@@ -211,7 +221,7 @@ constexpr MagicRule kRules[] = {
     {.word = fourCc("FLV\0"), .type = Flv, .check = atStart, .mask = kFirstThreeBytes},
     {fourCc("NWJK"), Liyuan, isLiyuan},
     {.word = kTsSync << 24, .type = Ts, .check = isTransportStream, .mask = 0xFF000000, .occursInBareVideo = true},
-    {.word = 0x57130000, .type = H3c, .hitsNeeded = 6},
+    {.word = kH3cWord, .type = H3c, .check = leadsToH3cFrame, .hitsNeeded = 6},
     {.word = startCodeWord(0xC7), .type = HengYi, .hitsNeeded = 6},
     {fourCc("HHDV"), HuangHe, atStart},
     {startCodeWord(0x0B), HuangHe, isHuangHe},

@@ -41,23 +41,31 @@ int64_t countMsb(int64_t lsb, int64_t previousLsb, int64_t previousMsb, int log2
 
 void CPictureOrder::time(ParserFrameInfo& frame)
 {
+    if (frame.frameType != FrameType::Video || frame.presentationTime >= 0 || !carriesNoTimes(frame.streamType))
+        return;
+    // AVI states when each picture is decoded, by its chunk's place; one that is not reordered is shown then.
+    if (!timeByOrder(frame) && frame.decodeTime >= 0)
+        frame.presentationTime = frame.decodeTime;
+}
+
+bool CPictureOrder::timeByOrder(ParserFrameInfo& frame)
+{
     const bool h265 = frame.encodeType == EncodeType::H265;
     const bool mpeg2 = frame.encodeType == EncodeType::Mpeg2;
     const bool mpeg4 = frame.encodeType == EncodeType::Mpeg4;
-    if (frame.frameType != FrameType::Video || frame.presentationTime >= 0 || !carriesNoTimes(frame.streamType) ||
-        !(h265 || mpeg2 || mpeg4 || isH264(frame.encodeType)) || m_timing == Timing::Untimed)
-        return;
+    if (!(h265 || mpeg2 || mpeg4 || isH264(frame.encodeType)) || m_timing == Timing::Untimed)
+        return false;
     const std::optional<int64_t> count = pictureOrderCount(frame.payloadBytes(), frame.encodeType);
     if (m_timing == Timing::Unknown) {
         if (!m_haveSps)
-            return;
+            return false;
         m_timing = count && reorderFrames(frame.encodeType) > 0 ? Timing::ByOrder : Timing::Untimed;
         if (m_timing == Timing::Untimed)
-            return;
+            return false;
     }
 
     const int reorder = reorderFrames(frame.encodeType);
-    const int64_t frameLength = frame.frameDuration > 0 ? frame.frameDuration : 90000 / rateOrDefault(frame.frameRate);
+    const int64_t frameLength = frameLengthOf(frame);
     const int64_t slot = m_decoded++;
     int64_t shownSlot = slot;
     if (count) {
@@ -75,9 +83,11 @@ void CPictureOrder::time(ParserFrameInfo& frame)
             m_countStep = std::gcd(m_countStep, distance);
         shownSlot = m_firstSlot + distance / m_countStep + reorder;
     }
-    frame.decodeTime = slot * frameLength;
-    frame.presentationTime = std::max(shownSlot, slot) * frameLength;
+    // Where the container states the decode time, frames that it left out lie between the pictures.
+    frame.decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : slot * frameLength;
+    frame.presentationTime = frame.decodeTime + std::max<int64_t>(shownSlot - slot, 0) * frameLength;
     frame.reorderFrames = std::max(frame.reorderFrames, reorder);
+    return true;
 }
 
 std::optional<int64_t> CPictureOrder::pictureOrderCount(ByteView picture, EncodeType codec)

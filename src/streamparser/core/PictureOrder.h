@@ -10,17 +10,21 @@
 
 namespace Zarvo::StreamParser {
 
-/// Times the pictures of bare H.264, H.265, MPEG-2 and MPEG-4 streams and of AVI files, which carry no times, where the
-/// stream reorders them: each picture is decoded one frame after the one before, and shown in the order of its picture
-/// order count (of MPEG-2, its temporal reference in its group; of MPEG-4, the time of its VOP), as late as the
-/// pictures that the stream says a decoder holds back. Pictures of streams that show them in the order decoded stay
-/// untimed. One thread at a time.
+/// Times the pictures of bare H.264, H.265, MPEG-2 and MPEG-4 streams and of AVI files, which carry no presentation
+/// times, where the stream reorders them: each picture is decoded one frame after the one before (in AVI, at the time
+/// of its chunk), and shown in the order of its picture order count (of MPEG-2, its temporal reference in its group; of
+/// MPEG-4, the time of its VOP), as late as the pictures that the stream says a decoder holds back. Pictures of streams
+/// that show them in the order decoded are shown when AVI decodes them, and those of bare streams stay untimed. One
+/// thread at a time.
 class CPictureOrder {
 public:
     /// Of the next record that the parser gives.
     void time(ParserFrameInfo& frame);
 
 private:
+    /// False where the stream does not reorder its pictures, or where it cannot be told yet.
+    bool timeByOrder(ParserFrameInfo& frame);
+
     /// Of the first slice of `picture`, with the parameter sets that come before it; nothing where it cannot be told.
     std::optional<int64_t> pictureOrderCount(ByteView picture, EncodeType codec);
     std::optional<int64_t> h264Count(const MediaBase::H264SliceHeader& slice);

@@ -56,4 +56,10 @@ constexpr int32_t rateOrDefault(int32_t frameRate)
     return frameRate ? frameRate : kDefaultFrameRate;
 }
 
+/// How long a picture lasts, in ticks of 90 kHz: as the stream states, or one frame of its rate.
+constexpr int64_t frameLengthOf(const ParserFrameInfo& picture)
+{
+    return picture.frameDuration > 0 ? picture.frameDuration : 90000 / rateOrDefault(picture.frameRate);
+}
+
 } // namespace Zarvo::StreamParser
