@@ -1239,6 +1239,8 @@ std::vector<Case> allCases()
         {"GStreamerBareH265_25_640x360", {"ps"}},
         {"GStreamerH264WithB_25_Aac_Flv", {"flv", "ps", "wav", "zvps"}},
         {"GStreamerH264WithB_25_Aac_Ps", {"zvps"}},
+        {"GStreamerH264WithB_Variable_Aac_Flv", {"avi"}},
+        {"GStreamerH264WithB_Variable_Aac_Ps", {"avi"}},
         {"GStreamerH264_25_Aac_Avi", {"mov64", "mp464", "mp4noseek", "ps", "ts", "zvps"}},
         {"GStreamerH264_25_Ts", {"zvps"}},
         {"GStreamerMpeg2_25_Ps", {"zvps"}},
