@@ -1360,6 +1360,7 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                                  "GStreamerH264_60_Aac_Flv",
                                                  "GStreamerH264_60_Mp2_Ps",
                                                  "GStreamerH265_25_Aac_Ts",
+                                                 "GStreamerMpeg2WithB_25_Avi",
                                                  "GStreamerMpeg2WithB_25_Ps",
                                                  "GStreamerMpeg2WithB_25_Ts",
                                                  "GStreamerMpeg2_25_Mp2_Ts",
@@ -1379,8 +1380,11 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                                  "H264_25_Mp3_Flv",
                                                  "H264_30000_1001_Aac_Avi",
                                                  "H264_60_Aac_Ts",
+                                                 "H264_Variable_Aac_Avi",
                                                  "H265_25_Aac_FragmentedMp4",
+                                                 "H265WithB_25_Aac_Avi",
                                                  "H265_25_Aac_Ts",
+                                                 "Mpeg2WithB_25_Mp2_Avi",
                                                  "Mpeg2WithB_25_Mp2_PsWithoutMap",
                                                  "Mpeg2WithB_25_Mp2_Ts",
                                                  "Mpeg2_25_Mp2_Dvd_Packs1024",
@@ -1432,6 +1436,9 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                               "Pcm_16000_Stereo_Wav",
                                               "Pcm_Wav",
                                               "SorensonH263_25_Flv"};
+    // From ffmpeg's AVI of these B frames, GStreamer plays as much less of the sound of "gaysps" than ffmpeg does as
+    // the first picture is held back: 40 and 80 ms.
+    const std::vector<std::string> gdpsOnly = {"H265WithB_25_Aac_Avi", "Mpeg2WithB_25_Mp2_Avi"};
     const auto among = [](const std::vector<std::string>& names, const std::string& name) {
         return std::ranges::find(names, name) != names.end();
     };
@@ -1444,6 +1451,8 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
             continue;
         seen.push_back(name);
         for (const std::string target : {"gdps", "gaysps"}) {
+            if (target == "gaysps" && among(gdpsOnly, name))
+                continue;
             const Outcome outcome = among(refused, name)     ? Outcome::Refuses
                                     : among(toG711, name)    ? Outcome::CarriesG711
                                     : among(soundless, name) ? Outcome::LeavesSoundOut
