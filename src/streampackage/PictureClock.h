@@ -3,13 +3,16 @@
 #include "streampackage/PackageRecords.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <queue>
+#include <vector>
 
 namespace Zarvo::StreamPackage {
 
 /// Times pictures in the order decoded, in ticks of 90 kHz from the first one's decoding: by the source's decode times
-/// where they can be trusted, so that a rate that varies keeps its length, and else one picture's length after the one
-/// before. One thread at a time.
+/// where they can be trusted, or by its presentation times where its decode times hide the reordering, so that a rate
+/// that varies keeps its length, and else one picture's length after the one before. One thread at a time.
 class CPictureClock {
 public:
     /// Of `picture`, the next one decoded.
@@ -17,14 +20,15 @@ public:
     {
         // A time that steps back, or jumps ahead, starts the count from the last picture instead.
         constexpr int64_t kLongestStep = int64_t{10} * 90000;
-        if (m_pictures++ == 0 && !picture.hidesReordering())
+        if (m_pictures++ == 0) {
+            m_decodesByPresentation = picture.hidesReordering();
             m_origin = picture.decodingBegins();
+        }
         int64_t time = m_next;
         if (picture.presentationTime >= 0 && m_origin) {
-            // Without a decode time of its own, a picture is decoded when it is shown.
-            const int64_t decoded = picture.decodeTime >= 0 ? picture.decodeTime : picture.presentationTime;
-            const int64_t source = decoded - *m_origin;
-            if ((m_pictures == 1 || source > m_last) && source <= m_next + kLongestStep)
+            const std::optional<int64_t> decoded = decodedAt(picture);
+            const int64_t source = decoded.value_or(0) - *m_origin;
+            if (decoded && (m_pictures == 1 || source > m_last) && source <= m_next + kLongestStep)
                 time = source;
         }
         m_last = time;
@@ -36,10 +40,29 @@ public:
     int64_t end() const { return m_next; }
 
 private:
-    /// On the source's clock. Nothing where the pictures have no times, or where their decode times hide that they are
-    /// reordered, as the first one tells.
+    /// On the source's clock, when the timed `picture` is decoded; nothing where that is not known yet.
+    std::optional<int64_t> decodedAt(const PackageFrameInfo& picture)
+    {
+        // Without a decode time of its own, a picture is decoded when it is shown.
+        if (!m_decodesByPresentation)
+            return picture.decodeTime >= 0 ? picture.decodeTime : picture.presentationTime;
+        // Where the decode times hide the reordering, a picture is decoded when the one shown as many pictures earlier
+        // as a decoder holds back is shown: the earliest time still waiting, for no later picture is shown before it.
+        // Of the first few, that is not known.
+        m_waitingTimes.push(picture.presentationTime);
+        if (m_waitingTimes.size() <= picture.reorderFrames)
+            return std::nullopt;
+        const int64_t decoded = m_waitingTimes.top();
+        m_waitingTimes.pop();
+        return decoded;
+    }
+
+    /// On the source's clock. Nothing where the pictures have no times.
     std::optional<int64_t> m_origin;
     uint64_t m_pictures = 0;
+    bool m_decodesByPresentation = false;
+    /// The presentation times of the pictures not yet shown, earliest first.
+    std::priority_queue<int64_t, std::vector<int64_t>, std::greater<>> m_waitingTimes;
     int64_t m_last = 0;
     int64_t m_next = 0;
 };

@@ -1228,9 +1228,12 @@ std::vector<Case> allCases()
     add(row(kPsMpeg4, with(mp4s, {"wav", "avi", "flv", "ps"}), {"flv"}));
     // The other targets that the sources above convert into.
     const std::map<std::string, std::vector<std::string>> moreTargets = {
+        {"Aac_44100_Stereo_Ts", {"zvps"}},
         {"Aac_Ts", {"wav"}},
+        {"Alaw_8000_Stereo_Wav", {"zvps"}},
         {"Alaw_Wav", {"zvps"}},
         {"BareH264WithB_30000_1001", {"zvps"}},
+        {"BareH264_25_Lossless_1800KB", {"asf", "avi", "flv", "mov", "mov64", "mp464", "mp4noseek", "ps", "zvps"}},
         {"BareH265_25_640x360", {"ps"}},
         {"BareMpeg4WithB_25", {"zvps"}},
         {"BareMpeg4_30000_1001", {"asf", "gaysps", "gdps"}},
@@ -1238,32 +1241,91 @@ std::vector<Case> allCases()
         {"GStreamerBareH264WithB_25", {"mov64", "mp464", "mp4noseek", "ps", "zvps"}},
         {"GStreamerBareH265_25_640x360", {"ps"}},
         {"GStreamerH264WithB_25_Aac_Flv", {"flv", "ps", "wav", "zvps"}},
+        {"GStreamerH264WithB_25_Aac_FlvSoundLeads", {"asf", "flv", "wav"}},
+        {"GStreamerH264WithB_25_Aac_FragmentedMp4", {"flv", "ps", "ts", "zvps"}},
         {"GStreamerH264WithB_25_Aac_Ps", {"zvps"}},
+        {"GStreamerH264WithB_25_Aac_TsSoundLeads", {"asf", "avi", "flv", "wav"}},
+        {"GStreamerH264WithB_30000_1001_Mp3_Ts", {"zvps"}},
+        {"GStreamerH264WithB_Variable_Aac_Flv", {"avi"}},
+        {"GStreamerH264WithB_Variable_Aac_Ps", {"avi"}},
+        {"GStreamerH264WithB_Variable_Aac_Ts", {"asf", "avi", "flv", "zvps"}},
         {"GStreamerH264_25_Aac_Avi", {"mov64", "mp464", "mp4noseek", "ps", "ts", "zvps"}},
+        {"GStreamerH264_25_Aac_TsSoundTrails", {"wav"}},
+        {"GStreamerH264_25_Pcm22050_Avi", {"mov", "mov64", "mp4", "mp464", "mp4noseek", "ps", "ts", "wav", "zvps"}},
+        {"GStreamerH264_25_Pcm24_Avi", {"mov", "mov64", "mp464", "mp4noseek"}},
         {"GStreamerH264_25_Ts", {"zvps"}},
+        {"GStreamerH264_30000_1001_Alaw_Avi", {"zvps"}},
         {"GStreamerMpeg2_25_Ps", {"zvps"}},
+        {"GStreamerMpeg4_25_Avi", {"zvps"}},
+        {"GStreamerPcm_16000_Stereo_Wav", {"zvps"}},
         {"GStreamerPcm_Wav", {"zvps"}},
         {"H264WithB_25_Aac_Flv", {"flv", "zvps"}},
+        {"H264WithB_25_Aac_TsSoundLeads", {"wav"}},
+        {"H264WithB_25_Mp2_TsSoundLeads", {"wav"}},
+        {"H264WithB_25_Aac_TsSoundTrails", {"wav"}},
+        {"H264WithB_25_Pcm_Avi", {"mov", "mov64", "mp4", "mp464", "mp4noseek", "zvps"}},
+        {"H264WithB_30000_1001_Aac_Flv", {"zvps"}},
+        {"H264WithB_Variable_Aac_Flv", {"asf", "avi", "flv", "zvps"}},
         {"H264WithB_Variable_Aac_Ts", {"wav"}},
         {"H264_25_Aac_Avi", {"mov64", "mp464", "mp4noseek", "ps", "ts", "zvps"}},
+        {"H264_25_Aac_FlvSoundLeads", {"wav"}},
+        {"H264_25_Pcm22050_FlvSoundAhead", {"mov", "mov64", "mp4", "mp464", "mp4noseek", "ps", "ts", "wav", "zvps"}},
+        {"H264_25_Pcm32_Avi", {"mov", "mov64", "mp464", "mp4noseek"}},
         {"H264_25_Ulaw_Avi", {"asf", "flv", "mov64", "mp464", "mp4noseek", "ps", "wav", "zvps"}},
         {"H264_60_Aac_Ts", {"zvps"}},
         {"Jpeg_25_Avi", {"mov64", "mp464", "mp4noseek"}},
+        {"Mp2_48000_Stereo_Ts", {"zvps"}},
+        {"Mpeg2_25_Mp2_Dvd_Packs1024", {"mov64", "mp464", "mp4noseek"}},
+        {"Mpeg2_25_Mp2_Dvd_Packs4096", {"mov64", "mp464", "mp4noseek"}},
         {"Mpeg2_25_Mp2_Ts", {"zvps"}},
         {"Mpeg4WithB_25_Mp2_Avi", {"mov64", "mp464", "mp4noseek", "ps"}},
+        {"Mpeg4_25_Ac3_Avi", {"mov64", "mp464", "mp4noseek"}},
         {"Mpeg4_25_ImaAdpcm_Avi", {"zvps"}},
+        {"Mpeg4_60_Pcm_Avi", {"zvps"}},
+        {"Pcm_16000_Stereo_Wav", {"zvps"}},
         {"Pcm_Wav", {"zvps"}},
     };
+    // And the targets that they refuse: those that begin with a picture, for sound alone, WAV for pictures alone, and
+    // the codecs that a target has no name for.
+    const std::vector<std::string> beginWithAPicture = {"mp4", "mp464", "mp4noseek", "mov", "mov64",
+                                                        "asf", "avi",   "flv",       "ts",  "ps"};
+    std::map<std::string, std::vector<std::string>> refusedTargets = {
+        {"H264_25_Dts_Ts", {"wav"}},
+        {"Jpeg_25_Avi", {"flv"}},
+        {"Mpeg4_25_Ac3_Avi", {"flv"}},
+        {"SorensonH263_25_Flv", {"mp464", "mp4noseek", "mov", "mov64", "wav"}},
+    };
+    for (const std::string name :
+         {"Aac_44100_Stereo_Ts", "Aac_Ts", "Alaw_8000_Stereo_Wav", "Alaw_Wav", "Dts_Ts", "GStreamerAlaw_Wav",
+          "GStreamerPcm24_Wav", "GStreamerPcm_16000_Stereo_Wav", "GStreamerPcm_Wav", "ImaAdpcm_Wav",
+          "Mp2_48000_Stereo_Ts", "MsAdpcm_22050_Wav", "MsAdpcm_44100_Stereo_Wav", "Pcm24_Wav", "Pcm_16000_Stereo_Wav"})
+        refusedTargets[name] = beginWithAPicture;
+    for (const std::string name : {"BareH264_25_Lossless_1800KB", "BareH264_25_Lossless_300KB", "BareH265_25_640x360",
+                                   "BareMpeg4WithB_25", "BareMpeg4_30000_1001", "GStreamerBareH264WithB_25",
+                                   "GStreamerBareH265_25_640x360", "GStreamerMpeg2_25_Ps", "GStreamerMpeg4_25_Avi"})
+        refusedTargets[name] = {"wav"};
     std::vector<Source> sources;
     for (const Case& each : cases) {
         if (std::ranges::none_of(sources, [&](const Source& source) { return source.name == each.source.name; }))
             sources.push_back(each.source);
     }
+    // Each pair once, also where a list above comes to hold it.
+    std::set<std::string> pairs;
+    for (const Case& each : cases)
+        pairs.insert(each.source.name + "_to_" + each.target);
+    const auto addNew = [&](const std::vector<Case>& more) {
+        for (const Case& each : more) {
+            if (pairs.insert(each.source.name + "_to_" + each.target).second)
+                cases.push_back(each);
+        }
+    };
     for (const Source& source : sources) {
         if (const auto targets = moreTargets.find(source.name); targets != moreTargets.end())
-            add(row(source, targets->second));
+            addNew(row(source, targets->second));
+        if (const auto targets = refusedTargets.find(source.name); targets != refusedTargets.end())
+            addNew(row(source, targets->second, targets->second));
     }
-    add(peerProgramStreams(cases));
+    addNew(peerProgramStreams(cases));
     return cases;
 }
 
@@ -1272,30 +1334,111 @@ std::vector<Case> allCases()
 std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
 {
     const std::vector<std::string> converting = {"BareH264WithB_30000_1001",
+                                                 "BareH264_25_Lossless_1800KB",
+                                                 "BareH264_25_Lossless_300KB",
                                                  "BareH265_25_640x360",
+                                                 "BareMpeg2WithB_25",
+                                                 "BareMpeg2_25",
                                                  "BareMpeg4WithB_25",
                                                  "GStreamerBareH264WithB_25",
                                                  "GStreamerBareH265_25_640x360",
+                                                 "GStreamerBareMpeg2_25",
+                                                 "GStreamerBareMpeg4_25",
                                                  "GStreamerH264WithB_25_Aac_Flv",
+                                                 "GStreamerH264WithB_25_Aac_FragmentedMp4",
                                                  "GStreamerH264WithB_25_Aac_Ps",
                                                  "GStreamerH264WithB_25_Aac_Ts",
+                                                 "GStreamerH264WithB_30000_1001_Mp3_Ts",
+                                                 "GStreamerH264WithB_Variable_Aac_Flv",
+                                                 "GStreamerH264WithB_Variable_Aac_Ps",
+                                                 "GStreamerH264WithB_Variable_Aac_Ts",
                                                  "GStreamerH264_25_Aac_Avi",
+                                                 "GStreamerH264_25_Aac_TsSoundTrails",
+                                                 "GStreamerH264_25_Mp3_Avi",
+                                                 "GStreamerH264_25_Mp3_Flv",
                                                  "GStreamerH264_25_Ts",
+                                                 "GStreamerH264_60_Aac_Flv",
+                                                 "GStreamerH264_60_Mp2_Ps",
+                                                 "GStreamerH265_25_Aac_Ts",
+                                                 "GStreamerMpeg2WithB_25_Avi",
+                                                 "GStreamerMpeg2WithB_25_Ps",
+                                                 "GStreamerMpeg2WithB_25_Ts",
+                                                 "GStreamerMpeg2_25_Mp2_Ts",
                                                  "GStreamerMpeg2_25_Ps",
+                                                 "GStreamerMpeg4_25_Avi",
+                                                 "GStreamerMpeg4_25_Mp3_AviSoundFirst",
                                                  "H264WithB_25_Aac_Flv",
+                                                 "H264WithB_25_Aac_FragmentedMp4",
                                                  "H264WithB_25_Aac_Ts",
+                                                 "H264WithB_25_Aac_TsSoundTrails",
+                                                 "H264WithB_30000_1001_Aac_Flv",
                                                  "H264WithB_30000_1001_Mp2_Ts",
+                                                 "H264WithB_30000_1001_Mp3_FragmentedMp4",
+                                                 "H264WithB_Variable_Aac_Flv",
                                                  "H264WithB_Variable_Aac_Ts",
                                                  "H264_25_Aac_Avi",
+                                                 "H264_25_Mp3_Flv",
+                                                 "H264_30000_1001_Aac_Avi",
                                                  "H264_60_Aac_Ts",
+                                                 "H264_Variable_Aac_Avi",
+                                                 "H265_25_Aac_FragmentedMp4",
+                                                 "H265WithB_25_Aac_Avi",
                                                  "H265_25_Aac_Ts",
+                                                 "Mpeg2WithB_25_Mp2_Avi",
+                                                 "Mpeg2WithB_25_Mp2_PsWithoutMap",
+                                                 "Mpeg2WithB_25_Mp2_Ts",
+                                                 "Mpeg2_25_Mp2_Dvd_Packs1024",
+                                                 "Mpeg2_25_Mp2_Dvd_Packs4096",
+                                                 "Mpeg2_25_Mp2_PsWithoutMap",
                                                  "Mpeg2_25_Mp2_Ts",
                                                  "Mpeg4WithB_25_Mp2_Avi",
+                                                 "Mpeg4WithB_30000_1001_Mp2_Avi",
+                                                 "Mpeg4_25_Aac_Ts",
                                                  "Mpeg4_25_Mp2_PsWithoutMap"};
-    const std::vector<std::string> toG711 = {"GStreamerH264WithB_25_Pcm_Avi", "GStreamerH264_25_Alaw_Avi",
-                                             "H264_25_Alaw_Avi", "H264_25_Ulaw_Avi", "Mpeg4_25_ImaAdpcm_Avi"};
-    const std::vector<std::string> refused = {"Aac_Ts",  "Alaw_Wav",         "GStreamerAlaw_Wav",
-                                              "Pcm_Wav", "GStreamerPcm_Wav", "Jpeg_25_Avi"};
+    const std::vector<std::string> toG711 = {"GStreamerH264WithB_25_Pcm_Avi",
+                                             "GStreamerH264_25_Alaw_Avi",
+                                             "GStreamerH264_25_Alaw_Flv",
+                                             "GStreamerH264_25_Pcm22050_Avi",
+                                             "GStreamerH264_25_Pcm24_Avi",
+                                             "GStreamerH264_25_Pcm_Flv",
+                                             "GStreamerH264_30000_1001_Alaw_Avi",
+                                             "H264WithB_25_Pcm_Avi",
+                                             "H264_25_Ac3_Ts",
+                                             "H264_25_Alaw_Avi",
+                                             "H264_25_Alaw_Flv",
+                                             "H264_25_Pcm22050_FlvSoundAhead",
+                                             "H264_25_Pcm24_Avi",
+                                             "H264_25_Pcm32_Avi",
+                                             "H264_25_SwfAdpcm_Flv",
+                                             "H264_25_Ulaw_Avi",
+                                             "Mpeg4_25_Ac3_Avi",
+                                             "Mpeg4_25_ImaAdpcm_Avi",
+                                             "Mpeg4_25_MsAdpcm_Avi",
+                                             "Mpeg4_60_Pcm_Avi"};
+    // Sound that is not decoded here: the conversion says that it left it out.
+    const std::vector<std::string> soundless = {"H264_25_Dts_Ts", "H264_25_Float_Avi"};
+    const std::vector<std::string> refused = {"Aac_44100_Stereo_Ts",
+                                              "Aac_Ts",
+                                              "Alaw_8000_Stereo_Wav",
+                                              "Alaw_Wav",
+                                              "Dts_Ts",
+                                              "GStreamerAlaw_Wav",
+                                              "GStreamerJpeg_25_Pcm_Avi",
+                                              "GStreamerPcm24_Wav",
+                                              "GStreamerPcm_16000_Stereo_Wav",
+                                              "GStreamerPcm_Wav",
+                                              "ImaAdpcm_Wav",
+                                              "Jpeg_25_Avi",
+                                              "Mp2_48000_Stereo_Ts",
+                                              "MsAdpcm_22050_Wav",
+                                              "MsAdpcm_44100_Stereo_Wav",
+                                              "Pcm24_Wav",
+                                              "Pcm_16000_Stereo_Wav",
+                                              "Pcm_Wav",
+                                              "SorensonH263_25_Flv"};
+    // From ffmpeg's AVI of these B frames, GStreamer plays as much less of the sound of "gaysps" than ffmpeg does as
+    // the first picture is held back: 40 and 80 ms.
+    const std::vector<std::string> gdpsOnly = {"H265WithB_25_Aac_Avi", "Mpeg2WithB_25_Mp2_Avi"};
     const auto among = [](const std::vector<std::string>& names, const std::string& name) {
         return std::ranges::find(names, name) != names.end();
     };
@@ -1303,13 +1446,17 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
     std::vector<std::string> seen;
     for (const Case& each : cases) {
         const std::string& name = each.source.name;
-        if (among(seen, name) || !(among(converting, name) || among(toG711, name) || among(refused, name)))
+        if (among(seen, name) ||
+            !(among(converting, name) || among(toG711, name) || among(soundless, name) || among(refused, name)))
             continue;
         seen.push_back(name);
         for (const std::string target : {"gdps", "gaysps"}) {
-            const Outcome outcome = among(refused, name)  ? Outcome::Refuses
-                                    : among(toG711, name) ? Outcome::CarriesG711
-                                                          : Outcome::Converts;
+            if (target == "gaysps" && among(gdpsOnly, name))
+                continue;
+            const Outcome outcome = among(refused, name)     ? Outcome::Refuses
+                                    : among(toG711, name)    ? Outcome::CarriesG711
+                                    : among(soundless, name) ? Outcome::LeavesSoundOut
+                                                             : Outcome::Converts;
             result.push_back({each.source, target, outcome});
         }
     }
