@@ -320,6 +320,7 @@ bool showsOutOfOrder(const std::string& source, const std::string& target)
         "GStreamerMpeg2WithB_25_Ps_to_avi",
         "GStreamerMpeg2WithB_25_Ts_to_avi",
         "Mpeg2WithB_25_Mp2_Avi_to_avi",
+        "Mpeg2WithB_25_Mp2_Mpg_to_avi",
         "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
         "Mpeg2WithB_25_Mp2_Ts_to_avi",
         "Mpeg4WithB_25_Mp2_Avi_to_avi",
@@ -844,6 +845,11 @@ std::vector<Case> everyMuxersCodecsAndRates()
     const Source mpeg2 =
         ffmpeg("Mpeg2_25_Mp2_PsWithoutMap", "ps", kPictures + "25" + kTone + "48000 -c:v mpeg2video -c:a mp2 -f vob");
     add(row(mpeg2, everyTarget, noMpeg2));
+    // ffmpeg's MPEG files (its default for .mpg) are program streams of the first MPEG standard, whose pack and PES
+    // headers are laid out otherwise.
+    const std::string mpegFile = kPictures + "25" + kTone + "48000 -c:a mp2 -f mpeg -c:v ";
+    add(row(ffmpeg("Mpeg1_25_Mp2_Mpg", "mpg", mpegFile + "mpeg1video"), everyTarget, noMpeg2));
+    add(row(ffmpeg("Mpeg2WithB_25_Mp2_Mpg", "mpg", mpegFile + "mpeg2video -bf 2"), everyTarget, noMpeg2));
     // MPEG-2 with B pictures.
     add(row(ffmpeg("Mpeg2WithB_25_Mp2_Ts", "ts", kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2"),
             everyTarget, noMpeg2));
@@ -1384,7 +1390,9 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                                  "H265_25_Aac_FragmentedMp4",
                                                  "H265WithB_25_Aac_Avi",
                                                  "H265_25_Aac_Ts",
+                                                 "Mpeg1_25_Mp2_Mpg",
                                                  "Mpeg2WithB_25_Mp2_Avi",
+                                                 "Mpeg2WithB_25_Mp2_Mpg",
                                                  "Mpeg2WithB_25_Mp2_PsWithoutMap",
                                                  "Mpeg2WithB_25_Mp2_Ts",
                                                  "Mpeg2_25_Mp2_Dvd_Packs1024",
@@ -1467,8 +1475,9 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
 // those pictures without a time, so what it decodes of the elementary stream is the judge.
 TEST(ProgramStreamConformance, PicturesAreCutWhereverThePacketsEnd)
 {
-    for (const std::string frames : {"-bf 0", "-bf 2"}) {
-        const std::string input = fixture(kPictures + "25 -c:v libx264 " + frames + " -f vob", "ps");
+    // ffmpeg's MPEG files ("mpeg") are program streams of the first MPEG standard, its VOBs of the second.
+    for (const std::string frames : {"-bf 0 -f vob", "-bf 2 -f vob", "-bf 2 -f mpeg"}) {
+        const std::string input = fixture(kPictures + "25 -c:v libx264 " + frames, "ps");
         const auto sourcePictures =
             pictureMd5s(asBytes(outputOf(kFfmpeg + "-i " + input + " -map 0:v -c copy -f h264 -")), VideoCodec::H264);
         ASSERT_EQ(sourcePictures.size(), 50u);
@@ -1735,6 +1744,8 @@ std::vector<PackerCase> packersProgramStreams()
         {"H264WithB_Variable_Aac_Ts", {Converts, Converts}},
         {"H264_25_Mp3_Flv", {Converts, Converts}},
         {"H264_30000_1001_Aac_Avi", {Converts, Converts}},
+        {"Mpeg1_25_Mp2_Mpg", {Converts, Converts}},
+        {"Mpeg2WithB_25_Mp2_Mpg", {Converts, Converts}},
         {"Mpeg2WithB_25_Mp2_PsWithoutMap", {Converts, Converts}},
         {"Mpeg2WithB_25_Mp2_Ts", {Converts, Converts}},
         {"Mpeg2_25_Mp2_PsWithoutMap", {Converts, Converts}},
