@@ -1475,22 +1475,40 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
 // those pictures without a time, so what it decodes of the elementary stream is the judge.
 TEST(ProgramStreamConformance, PicturesAreCutWhereverThePacketsEnd)
 {
+    struct Case {
+        std::string encoder;
+        VideoCodec codec;
+        std::string muxer;
+        std::vector<std::string> targets;
+    };
+    const std::vector<std::string> anyCodec = {"mp4", "ts", "ps"};
+    const std::string h265 = "libx265 -x265-params log-level=none:bframes=2";
     // ffmpeg's MPEG files ("mpeg") are program streams of the first MPEG standard, its VOBs of the second.
-    for (const std::string frames : {"-bf 0 -f vob", "-bf 2 -f vob", "-bf 2 -f mpeg"}) {
-        const std::string input = fixture(kPictures + "25 -c:v libx264 " + frames, "ps");
+    const Case cases[] = {{"libx264 -bf 0", VideoCodec::H264, "vob", anyCodec},
+                          {"libx264 -bf 2", VideoCodec::H264, "vob", anyCodec},
+                          {"libx264 -bf 2", VideoCodec::H264, "mpeg", anyCodec},
+                          {h265, VideoCodec::H265, "vob", {"ts", "ps"}}};
+    for (const Case& each : cases) {
+        const std::string input = fixture(kPictures + "25 -c:v " + each.encoder + " -f " + each.muxer, "ps");
+        const std::string bare = each.codec == VideoCodec::H264 ? "h264" : "hevc";
         const auto sourcePictures =
-            pictureMd5s(asBytes(outputOf(kFfmpeg + "-i " + input + " -map 0:v -c copy -f h264 -")), VideoCodec::H264);
+            pictureMd5s(asBytes(outputOf(kFfmpeg + "-i " + input + " -map 0:v -c copy -f " + bare + " -")), each.codec);
         ASSERT_EQ(sourcePictures.size(), 50u);
-        for (const std::string target : {"mp4", "ts", "ps"}) {
+        for (const std::string& target : each.targets) {
+            SCOPED_TRACE(each.encoder + " in " + each.muxer + " to " + target);
             const TempDir dir;
             const std::string output = dir.file("out." + target);
             const ProcessResult converted = zvConvert(target, input, output);
             ASSERT_EQ(converted.exitCode, 0) << converted.err;
-            EXPECT_EQ(pictureMd5s(output), sourcePictures) << frames << " to " << target;
+            EXPECT_EQ(pictureMd5s(output), sourcePictures);
             const Probed file = probed(output);
-            EXPECT_NEAR(videoLength(file), 2, 0.041) << frames << " to " << target;
+            EXPECT_NEAR(videoLength(file), 2, 0.041);
             const TempDir decoded;
-            EXPECT_EQ(decodedByGStreamer(decoded, output, file).pictures, 50) << frames << " to " << target;
+            const Decoded got = decodedByGStreamer(decoded, output, file);
+            EXPECT_EQ(got.pictures, 50);
+            // A picture that begins behind another in a packet has no time of its own, and is shown in its place.
+            EXPECT_TRUE(std::ranges::adjacent_find(got.shown, std::greater_equal<>()) == got.shown.end())
+                << testing::PrintToString(got.shown);
         }
     }
 }
