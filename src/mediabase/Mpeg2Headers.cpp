@@ -36,7 +36,7 @@ uint32_t parseMpeg2TemporalReference(ByteView body)
     return in.bits(10);
 }
 
-std::optional<bool> parseMpeg2LowDelay(ByteView body)
+std::optional<Mpeg2SequenceExtension> parseMpeg2SequenceExtension(ByteView body)
 {
     constexpr uint32_t kSequenceExtension = 1;
     // Profile and level, progressive_sequence, chroma_format, the size and bit rate extensions, a marker and the
@@ -47,8 +47,17 @@ std::optional<bool> parseMpeg2LowDelay(ByteView body)
     if (in.bits(4) != kSequenceExtension)
         return std::nullopt;
     in.skip(kBitsBeforeLowDelay);
-    const bool lowDelay = in.flag();
-    return in.ok() ? std::optional(lowDelay) : std::nullopt;
+    Mpeg2SequenceExtension extension;
+    extension.lowDelay = in.flag();
+    extension.frameRateExtensionN = static_cast<int>(in.bits(2));
+    extension.frameRateExtensionD = static_cast<int>(in.bits(5));
+    return in.ok() ? std::optional(extension) : std::nullopt;
+}
+
+std::optional<bool> parseMpeg2LowDelay(ByteView body)
+{
+    const auto extension = parseMpeg2SequenceExtension(body);
+    return extension ? std::optional(extension->lowDelay) : std::nullopt;
 }
 
 } // namespace Zarvo::MediaBase

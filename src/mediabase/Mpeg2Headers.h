@@ -43,8 +43,17 @@ PictureKind parseMpeg2PictureKind(ByteView body);
 /// The temporal_reference of a picture header: its place in the order shown, counted from its group's first picture.
 uint32_t parseMpeg2TemporalReference(ByteView body);
 
-/// The low_delay flag of a sequence extension, which says that no picture is held back for B pictures; nothing for
-/// another extension.
+struct Mpeg2SequenceExtension {
+    bool lowDelay = false; ///< No picture is held back for B pictures.
+    /// The sequence header's rate times (n + 1) / (d + 1), for rates that its codes do not name, such as 15 for 25.
+    int frameRateExtensionN = 0;
+    int frameRateExtensionD = 0;
+};
+
+/// Of a sequence extension; nothing for another extension.
+std::optional<Mpeg2SequenceExtension> parseMpeg2SequenceExtension(ByteView body);
+
+/// The low_delay flag of a sequence extension; nothing for another extension.
 std::optional<bool> parseMpeg2LowDelay(ByteView body);
 
 } // namespace Zarvo::MediaBase

@@ -130,11 +130,15 @@ struct PackageFrameInfo {
     /// presentation times alone.
     bool hidesReordering() const { return !statesReordering() && presentationTime >= 0 && reorderFrames > 0; }
 
-    /// Of a picture in a stream that reorders pictures, in ticks of 90 kHz: how much later than its decoding it is
-    /// shown, by its times where it has both.
+    /// Of a picture in a stream that states its pictures' reordering, in ticks of 90 kHz: how much later than its
+    /// decoding it is shown, by its times where it has both. A timed picture without a decode time is shown as it is
+    /// decoded, as a PES header leaves the decode time out where it equals the presentation time (the B pictures
+    /// that no other picture refers to, of an encoder that refers to B pictures).
     int64_t shownAfterDecoding() const
     {
-        return decodeTime >= 0 && presentationTime >= decodeTime ? presentationTime - decodeTime : heldBack();
+        if (decodeTime >= 0 && presentationTime >= decodeTime)
+            return presentationTime - decodeTime;
+        return presentationTime >= 0 && decodeTime < 0 ? 0 : heldBack();
     }
 
     /// Of a picture: when a decoder takes it in, on the source's clock, which may lie before the clock's 0. Nothing

@@ -314,16 +314,10 @@ void expectDecodedByGStreamer(const std::string& output, const Probed& file, boo
 bool showsOutOfOrder(const std::string& source, const std::string& target)
 {
     static const std::set<std::string> pairs = {
-        "BareMpeg2WithB_25_to_avi",
-        "BareMpeg4WithB_25_to_avi",
-        "GStreamerMpeg2WithB_25_Avi_to_avi",
-        "GStreamerMpeg2WithB_25_Ps_to_avi",
-        "GStreamerMpeg2WithB_25_Ts_to_avi",
-        "Mpeg2WithB_25_Mp2_Avi_to_avi",
-        "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
-        "Mpeg2WithB_25_Mp2_Ts_to_avi",
-        "Mpeg4WithB_25_Mp2_Avi_to_avi",
-        "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
+        "BareMpeg2WithB_25_to_avi",         "BareMpeg4WithB_25_to_avi",         "GStreamerMpeg2WithB_25_Avi_to_avi",
+        "GStreamerMpeg2WithB_25_Ps_to_avi", "GStreamerMpeg2WithB_25_Ts_to_avi", "Mpeg2WithB_15_Mp2_Ts_to_avi",
+        "Mpeg2WithB_25_Mp2_Avi_to_avi",     "Mpeg2WithB_25_Mp2_Mpg_to_avi",     "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
+        "Mpeg2WithB_25_Mp2_Ts_to_avi",      "Mpeg4WithB_25_Mp2_Avi_to_avi",     "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
     };
     return pairs.contains(source + "_to_" + target);
 }
@@ -844,6 +838,33 @@ std::vector<Case> everyMuxersCodecsAndRates()
     const Source mpeg2 =
         ffmpeg("Mpeg2_25_Mp2_PsWithoutMap", "ps", kPictures + "25" + kTone + "48000 -c:v mpeg2video -c:a mp2 -f vob");
     add(row(mpeg2, everyTarget, noMpeg2));
+    // ffmpeg's MPEG files (its default for .mpg) are program streams of the first MPEG standard, whose pack and PES
+    // headers are laid out otherwise.
+    const std::string mpegFile = kPictures + "25" + kTone + "48000 -c:a mp2 -f mpeg -c:v ";
+    add(row(ffmpeg("Mpeg1_25_Mp2_Mpg", "mpg", mpegFile + "mpeg1video"), everyTarget, noMpeg2));
+    add(row(ffmpeg("Mpeg2WithB_25_Mp2_Mpg", "mpg", mpegFile + "mpeg2video -bf 2"), everyTarget, noMpeg2));
+    // H.264 as the encoders make it by default: three B pictures, of which the middle one is a reference for the
+    // others. Theirs are decoded when they are shown, and their PES headers state no decode time. Cameras send 15
+    // pictures a second.
+    for (const std::string rate : {"25", "15"}) {
+        add(row(ffmpeg("H264WithReferenceB_" + rate + "_Aac_Ts", "ts",
+                       kPictures + rate + kTone + "48000 -c:v libx264 -c:a aac"),
+                everyTarget));
+    }
+    for (const std::string muxer : {"ts", "ps"}) {
+        add(row({"GStreamerH264WithReferenceB_15_Aac_" + std::string(muxer == "ts" ? "Ts" : "Ps"), muxer,
+                 "videotestsrc num-buffers=30 ! " + pictures +
+                     "15/1 ! x264enc bframes=3 b-pyramid=true ! h264parse ! mux. audiotestsrc num-buffers=94 "
+                     "samplesperbuffer=1024 ! audio/x-raw,rate=48000 ! voaacenc ! aacparse ! mux. mpeg" +
+                     muxer + "mux name=mux ! filesink location=",
+                 true},
+                everyTarget));
+    }
+    // MPEG-2 names rates such as 15 by one of its own and a fraction of it.
+    add(row(ffmpeg("Mpeg2_15_Mp2_Avi", "avi", kPictures + "15" + kTone + "48000 -c:v mpeg2video -c:a mp2"), everyTarget,
+            noMpeg2));
+    add(row(ffmpeg("Mpeg2WithB_15_Mp2_Ts", "ts", kPictures + "15" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2"),
+            everyTarget, noMpeg2));
     // MPEG-2 with B pictures.
     add(row(ffmpeg("Mpeg2WithB_25_Mp2_Ts", "ts", kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2"),
             everyTarget, noMpeg2));
@@ -1349,6 +1370,8 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                                  "GStreamerH264WithB_25_Aac_Ps",
                                                  "GStreamerH264WithB_25_Aac_Ts",
                                                  "GStreamerH264WithB_30000_1001_Mp3_Ts",
+                                                 "GStreamerH264WithReferenceB_15_Aac_Ps",
+                                                 "GStreamerH264WithReferenceB_15_Aac_Ts",
                                                  "GStreamerH264WithB_Variable_Aac_Flv",
                                                  "GStreamerH264WithB_Variable_Aac_Ps",
                                                  "GStreamerH264WithB_Variable_Aac_Ts",
@@ -1374,6 +1397,8 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                                  "H264WithB_30000_1001_Aac_Flv",
                                                  "H264WithB_30000_1001_Mp2_Ts",
                                                  "H264WithB_30000_1001_Mp3_FragmentedMp4",
+                                                 "H264WithReferenceB_15_Aac_Ts",
+                                                 "H264WithReferenceB_25_Aac_Ts",
                                                  "H264WithB_Variable_Aac_Flv",
                                                  "H264WithB_Variable_Aac_Ts",
                                                  "H264_25_Aac_Avi",
@@ -1384,7 +1409,11 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                                  "H265_25_Aac_FragmentedMp4",
                                                  "H265WithB_25_Aac_Avi",
                                                  "H265_25_Aac_Ts",
+                                                 "Mpeg1_25_Mp2_Mpg",
+                                                 "Mpeg2_15_Mp2_Avi",
+                                                 "Mpeg2WithB_15_Mp2_Ts",
                                                  "Mpeg2WithB_25_Mp2_Avi",
+                                                 "Mpeg2WithB_25_Mp2_Mpg",
                                                  "Mpeg2WithB_25_Mp2_PsWithoutMap",
                                                  "Mpeg2WithB_25_Mp2_Ts",
                                                  "Mpeg2_25_Mp2_Dvd_Packs1024",
@@ -1437,8 +1466,8 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                               "Pcm_Wav",
                                               "SorensonH263_25_Flv"};
     // From ffmpeg's AVI of these B frames, GStreamer plays as much less of the sound of "gaysps" than ffmpeg does as
-    // the first picture is held back: 40 and 80 ms.
-    const std::vector<std::string> gdpsOnly = {"H265WithB_25_Aac_Avi", "Mpeg2WithB_25_Mp2_Avi"};
+    // the first picture is held back: 40 and 80 ms, and a frame of MPEG-2 that does not say it has no B frames.
+    const std::vector<std::string> gdpsOnly = {"H265WithB_25_Aac_Avi", "Mpeg2WithB_25_Mp2_Avi", "Mpeg2_15_Mp2_Avi"};
     const auto among = [](const std::vector<std::string>& names, const std::string& name) {
         return std::ranges::find(names, name) != names.end();
     };
@@ -1467,21 +1496,40 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
 // those pictures without a time, so what it decodes of the elementary stream is the judge.
 TEST(ProgramStreamConformance, PicturesAreCutWhereverThePacketsEnd)
 {
-    for (const std::string frames : {"-bf 0", "-bf 2"}) {
-        const std::string input = fixture(kPictures + "25 -c:v libx264 " + frames + " -f vob", "ps");
+    struct Case {
+        std::string encoder;
+        VideoCodec codec;
+        std::string muxer;
+        std::vector<std::string> targets;
+    };
+    const std::vector<std::string> anyCodec = {"mp4", "ts", "ps"};
+    const std::string h265 = "libx265 -x265-params log-level=none:bframes=2";
+    // ffmpeg's MPEG files ("mpeg") are program streams of the first MPEG standard, its VOBs of the second.
+    const Case cases[] = {{"libx264 -bf 0", VideoCodec::H264, "vob", anyCodec},
+                          {"libx264 -bf 2", VideoCodec::H264, "vob", anyCodec},
+                          {"libx264 -bf 2", VideoCodec::H264, "mpeg", anyCodec},
+                          {h265, VideoCodec::H265, "vob", {"ts", "ps"}}};
+    for (const Case& each : cases) {
+        const std::string input = fixture(kPictures + "25 -c:v " + each.encoder + " -f " + each.muxer, "ps");
+        const std::string bare = each.codec == VideoCodec::H264 ? "h264" : "hevc";
         const auto sourcePictures =
-            pictureMd5s(asBytes(outputOf(kFfmpeg + "-i " + input + " -map 0:v -c copy -f h264 -")), VideoCodec::H264);
+            pictureMd5s(asBytes(outputOf(kFfmpeg + "-i " + input + " -map 0:v -c copy -f " + bare + " -")), each.codec);
         ASSERT_EQ(sourcePictures.size(), 50u);
-        for (const std::string target : {"mp4", "ts", "ps"}) {
+        for (const std::string& target : each.targets) {
+            SCOPED_TRACE(each.encoder + " in " + each.muxer + " to " + target);
             const TempDir dir;
             const std::string output = dir.file("out." + target);
             const ProcessResult converted = zvConvert(target, input, output);
             ASSERT_EQ(converted.exitCode, 0) << converted.err;
-            EXPECT_EQ(pictureMd5s(output), sourcePictures) << frames << " to " << target;
+            EXPECT_EQ(pictureMd5s(output), sourcePictures);
             const Probed file = probed(output);
-            EXPECT_NEAR(videoLength(file), 2, 0.041) << frames << " to " << target;
+            EXPECT_NEAR(videoLength(file), 2, 0.041);
             const TempDir decoded;
-            EXPECT_EQ(decodedByGStreamer(decoded, output, file).pictures, 50) << frames << " to " << target;
+            const Decoded got = decodedByGStreamer(decoded, output, file);
+            EXPECT_EQ(got.pictures, 50);
+            // A picture that begins behind another in a packet has no time of its own, and is shown in its place.
+            EXPECT_TRUE(std::ranges::adjacent_find(got.shown, std::greater_equal<>()) == got.shown.end())
+                << testing::PrintToString(got.shown);
         }
     }
 }
@@ -1717,6 +1765,10 @@ std::vector<PackerCase> packersProgramStreams()
         {"GStreamerH264WithB_25_Aac_Ps", {Converts, Converts}},
         {"GStreamerH264WithB_25_Aac_Ts", {Converts, Converts}},
         {"GStreamerH264WithB_30000_1001_Mp3_Ts", {Converts, Converts}},
+        {"GStreamerH264WithReferenceB_15_Aac_Ps", {Converts, Converts}},
+        {"GStreamerH264WithReferenceB_15_Aac_Ts", {Converts, Converts}},
+        {"H264WithReferenceB_15_Aac_Ts", {Converts, Converts}},
+        {"H264WithReferenceB_25_Aac_Ts", {Converts, Converts}},
         {"GStreamerH264WithB_Variable_Aac_Flv", {Converts, Converts}},
         {"GStreamerH264WithB_Variable_Aac_Ps", {Converts, Converts}},
         {"GStreamerH264WithB_Variable_Aac_Ts", {Converts, Converts}},
@@ -1735,8 +1787,11 @@ std::vector<PackerCase> packersProgramStreams()
         {"H264WithB_Variable_Aac_Ts", {Converts, Converts}},
         {"H264_25_Mp3_Flv", {Converts, Converts}},
         {"H264_30000_1001_Aac_Avi", {Converts, Converts}},
+        {"Mpeg1_25_Mp2_Mpg", {Converts, Converts}},
+        {"Mpeg2WithB_25_Mp2_Mpg", {Converts, Converts}},
         {"Mpeg2WithB_25_Mp2_PsWithoutMap", {Converts, Converts}},
         {"Mpeg2WithB_25_Mp2_Ts", {Converts, Converts}},
+        {"Mpeg2WithB_15_Mp2_Ts", {Converts, Converts}},
         {"Mpeg2_25_Mp2_PsWithoutMap", {Converts, Converts}},
         {"Mpeg4_25_Aac_Ts", {Converts, Converts}},
         {"Mpeg4_25_Mp2_PsWithoutMap", {Converts, Converts}},

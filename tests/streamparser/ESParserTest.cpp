@@ -113,6 +113,31 @@ TEST(PesPacket, GivesItsPtsAndItsDtsWhereItHasBoth)
     EXPECT_EQ(pesDts(fromHex("000001e0 0000 8080 05 21 0001 1c21")), std::nullopt);
 }
 
+// The program streams of ISO/IEC 11172-1, as ffmpeg writes MPEG files, have PES headers of another layout: stuffing,
+// the decoder buffer's size, then the times or the byte 0F.
+TEST(PesPacket, ReadsTheHeadersOfTheFirstMpegStandard)
+{
+    struct Case {
+        const char* packet;
+        const char* payload;
+        std::optional<uint32_t> pts;
+        std::optional<uint64_t> dts;
+    };
+    const Case cases[] = {
+        {"000001e0 000b ffff 602e 21 0001 0003 aabb", "aabb", 1, std::nullopt},
+        {"000001e0 000b 31 0001 3841 11 0001 1c21 cc", "cc", 7200, 3600},
+        {"000001c0 0007 603a 21 0001 0003 dd", "", 1, std::nullopt},
+        {"000001c0 0002 0f dd", "dd", std::nullopt, std::nullopt},
+        {"000001c0 0004 ffff 0f dd", "dd", std::nullopt, std::nullopt},
+    };
+    for (const Case& each : cases) {
+        const Bytes packet = fromHex(each.packet);
+        EXPECT_EQ(copyOf(pesPayload(packet).data), fromHex(each.payload)) << each.packet;
+        EXPECT_EQ(pesPts(packet), each.pts) << each.packet;
+        EXPECT_EQ(pesDts(packet), each.dts) << each.packet;
+    }
+}
+
 // Pictures come in decode order; with B pictures the times go back and forth.
 TEST(PresentationRate, TellsTheRateFromTheTimesInTheOrderShown)
 {

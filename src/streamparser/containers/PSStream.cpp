@@ -212,7 +212,8 @@ void CPSStream::deliverPicture(ParserFrameInfo& picture)
 void CPSStream::estimateTimes(ParserFrameInfo& picture)
 {
     const bool isB = picture.frameSubType == FrameSubType::B;
-    const std::optional<int64_t> shown = mpeg2PresentationTime(picture);
+    const std::optional<int64_t> shown =
+        picture.encodeType == EncodeType::Mpeg2 ? mpeg2PresentationTime(picture) : countedPresentationTime(picture);
     if (picture.presentationTime < 0) {
         if (!m_lastDecodeTime || picture.frameDuration <= 0)
             return;
@@ -251,6 +252,37 @@ std::optional<int64_t> CPSStream::mpeg2PresentationTime(const ParserFrameInfo& p
         return std::nullopt;
     return m_timedPlace->presentationTime +
            (int64_t{place} - int64_t{m_timedPlace->temporalReference}) * picture.frameDuration;
+}
+
+// H.264 and H.265 count their pictures in the order shown. An untimed picture is shown as far from the latest timed
+// one as its count says, at the pace at which the times of timed pictures step with their counts (in H.264 a frame
+// counts two, one for each field, where nothing else tells).
+std::optional<int64_t> CPSStream::countedPresentationTime(const ParserFrameInfo& picture)
+{
+    const bool h264 = isH264(picture.encodeType);
+    if (!h264 && picture.encodeType != EncodeType::H265)
+        return std::nullopt;
+    const std::optional<int64_t> count = m_order.pictureOrderCount(picture.payloadBytes(), picture.encodeType);
+    if (!count || m_order.restarts())
+        m_timedCount.reset();
+    if (!count)
+        return std::nullopt;
+    if (picture.presentationTime >= 0) {
+        if (m_timedCount && *count != m_timedCount->count) {
+            const TimedCount pace{*count - m_timedCount->count,
+                                  picture.presentationTime - m_timedCount->presentationTime};
+            if ((pace.count > 0) == (pace.presentationTime > 0) && pace.presentationTime != 0)
+                m_countPace = pace;
+        }
+        m_timedCount = TimedCount{*count, picture.presentationTime};
+        return std::nullopt;
+    }
+    if (!m_timedCount)
+        return std::nullopt;
+    const TimedCount pace = m_countPace.count != 0 ? m_countPace : TimedCount{h264 ? 2 : 1, picture.frameDuration};
+    if (pace.presentationTime <= 0 && pace.count > 0)
+        return std::nullopt;
+    return m_timedCount->presentationTime + (*count - m_timedCount->count) * pace.presentationTime / pace.count;
 }
 
 } // namespace Zarvo::StreamParser

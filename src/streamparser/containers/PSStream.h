@@ -3,6 +3,7 @@
 #include "streamparser/containers/MpegSystems.h"
 #include "streamparser/containers/PSVideoAssembler.h"
 #include "streamparser/containers/PackStream.h"
+#include "streamparser/core/PictureOrder.h"
 #include "streamparser/core/PresentationRate.h"
 
 #include <deque>
@@ -42,6 +43,8 @@ private:
     /// The time at which an MPEG-2 picture is shown, by its place in its group. Takes note of the places of those
     /// that have times.
     std::optional<int64_t> mpeg2PresentationTime(const ParserFrameInfo& picture);
+    /// The same of an H.264 or H.265 picture, by its picture order count.
+    std::optional<int64_t> countedPresentationTime(const ParserFrameInfo& picture);
 
     std::map<uint8_t, uint8_t> m_streamTypes; ///< By stream id.
     bool m_mapSeen = false;
@@ -67,6 +70,13 @@ private:
         int64_t presentationTime = 0;
     };
     std::optional<TimedPlace> m_timedPlace; ///< Of the latest timed MPEG-2 picture of the current group.
+    CPictureOrder m_order;
+    struct TimedCount {
+        int64_t count = 0;
+        int64_t presentationTime = 0;
+    };
+    std::optional<TimedCount> m_timedCount; ///< Of the latest timed picture since the count last restarted.
+    TimedCount m_countPace;                 ///< How far the times step for how far the counts do.
     CPSVideoAssembler m_assembler{copies()};
 };
 

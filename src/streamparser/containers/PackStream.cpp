@@ -14,6 +14,15 @@ namespace {
 constexpr uint8_t kFirstPacketId = StreamId::kPrivate1;
 constexpr uint8_t kLastPacketId = 0xEF;
 
+/// The pack header of ISO/IEC 11172-1 is 12 bytes long; its byte behind the start code begins with '0010' where that
+/// of ISO/IEC 13818-1 begins with '01'.
+constexpr size_t kMpeg1PackHeaderSize = 12;
+
+bool isMpeg1Pack(uint8_t firstByte)
+{
+    return (firstByte & 0xF0) == 0x20;
+}
+
 } // namespace
 
 Result CPackStream::flush(CLogicData& window, IFrameCallBack& sink)
@@ -40,7 +49,10 @@ bool CPackStream::parseFrameHeader(CLogicData& window, size_t pos, ParserFrameIn
     if (!window.has(pos, m_scan.minBytes))
         return false;
 
-    size_t from = m_endSearch.resume(window, pos).value_or(pos + m_scan.headerSize);
+    const size_t headerSize = isMpeg1Pack(window.byteAt(pos + kWordSize))
+                                  ? std::min(m_scan.headerSize, kMpeg1PackHeaderSize)
+                                  : m_scan.headerSize;
+    size_t from = m_endSearch.resume(window, pos).value_or(pos + headerSize);
     while (const auto start = nextStartCode(window.bytes(), from)) {
         if (start->code == StreamId::kPackHeader) {
             frame.setFrameAndPayload(window.span(pos, start->position - pos));

@@ -21,12 +21,16 @@ public:
     /// Of the next record that the parser gives.
     void time(ParserFrameInfo& frame);
 
+    /// Of the first slice of `picture`, with the parameter sets that come before it, counted on from the pictures
+    /// given before; nothing where it cannot be told.
+    std::optional<int64_t> pictureOrderCount(ByteView picture, EncodeType codec);
+    /// The picture just counted starts the count anew.
+    bool restarts() const { return m_restarts; }
+
 private:
     /// False where the stream does not reorder its pictures, or where it cannot be told yet.
     bool timeByOrder(ParserFrameInfo& frame);
 
-    /// Of the first slice of `picture`, with the parameter sets that come before it; nothing where it cannot be told.
-    std::optional<int64_t> pictureOrderCount(ByteView picture, EncodeType codec);
     std::optional<int64_t> h264Count(const MediaBase::H264SliceHeader& slice);
     std::optional<int64_t> h265Count(const MediaBase::HevcPictureOrder& order);
     std::optional<int64_t> mpeg2Count(ByteView picture);

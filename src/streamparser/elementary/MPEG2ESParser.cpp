@@ -75,6 +75,8 @@ int CMPEG2ESParser::fill(ByteView data, ParserFrameInfo& frame)
             result = readSequenceHeader(start->body);
         } else if (start->code == kExtension) {
             result = readExtension(start->body, previousCode, frame);
+            if (result == 0 && previousCode == kSequenceHeader)
+                readRateExtension(start->body);
         } else if (start->code == kPicture || start->code == kUserData) {
             frame.width = m_width;
             frame.height = m_height;
@@ -102,6 +104,17 @@ int CMPEG2ESParser::readSequenceHeader(ByteView body)
     m_frameRate = frameRateOf(header);
     m_frameDuration = frameDurationOf(header);
     return 0;
+}
+
+void CMPEG2ESParser::readRateExtension(ByteView body)
+{
+    const auto extension = parseMpeg2SequenceExtension(body);
+    if (!extension)
+        return;
+    const int32_t times = extension->frameRateExtensionN + 1;
+    const int32_t parts = extension->frameRateExtensionD + 1;
+    m_frameRate = (m_frameRate * times + parts / 2) / parts;
+    m_frameDuration = m_frameDuration * parts / times;
 }
 
 FrameSubType CMPEG2ESParser::frameType(ByteView data) const

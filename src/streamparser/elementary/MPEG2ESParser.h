@@ -19,6 +19,8 @@ public:
 
 private:
     int readSequenceHeader(ByteView body);
+    /// Where the sequence extension scales the rate of the header before it.
+    void readRateExtension(ByteView body);
 
     int32_t m_width = 0;
     int32_t m_height = 0;
