@@ -1644,6 +1644,8 @@ std::string nameOf(StreamPackage::ContainerType type)
         return "Matroska";
     case PsStandard:
         return "PsStandard";
+    case PsZv:
+        return "PsZv";
     case PsGays:
         return "PsGays";
     case Avi:
@@ -1904,9 +1906,17 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
         cases.push_back({source, Avi});
     for (const Source& source : {kH264WithB, kNtsc, kGStreamerAacAvi})
         cases.push_back({source, Avi, Outcome::LeavesSoundOut});
-    // The program streams place the sound that comes before the first picture and leads it ahead of that picture.
-    for (const StreamPackage::ContainerType type : {PsStandard, PsGays})
-        cases.push_back({kMp2SoundLeads, type});
+    // The program streams place the sound that leads the first picture ahead of it, whether it comes before that
+    // picture (MPEG audio, in small packets) or after it (AAC, which muxers send in packets of a third of a second).
+    // Our own flavour too, given the frames as they come rather than as the converter holds them back.
+    std::vector<std::string> leading;
+    for (const Case& each : soundBesideThePictures()) {
+        if (!each.source.name.ends_with("SoundLeads") || std::ranges::find(leading, each.source.name) != leading.end())
+            continue;
+        leading.push_back(each.source.name);
+        for (const StreamPackage::ContainerType type : {PsStandard, PsZv, PsGays})
+            cases.push_back({each.source, type});
+    }
     std::ranges::copy(packersProgramStreams(), std::back_inserter(cases));
     return cases;
 }

@@ -74,6 +74,13 @@ TEST(Packers, TakePicturesLargerThanTheirBuffersAndReportShortWrites)
         PackageFrameInfo frame = video();
         frame.setPayload(picture);
         EXPECT_EQ(StreamPackage_Start(packer.get(), &start), kOk);
+        // A program stream's first pictures wait for its first sound, which comes first here.
+        if (type == PsZv) {
+            PackageFrameInfo sound = audio(EncodeType::MpegAudio, 16000);
+            const Bytes mp2 = fromHex("fff3");
+            sound.setPayload(mp2);
+            EXPECT_EQ(StreamPackage_InputFrame(packer.get(), &sound), kOk);
+        }
         EXPECT_EQ(StreamPackage_InputFrame(packer.get(), &frame), kOk);
         EXPECT_LT(room, 1'000'000);
         EXPECT_EQ(StreamPackage_InputFrame(packer.get(), &frame), kFailed);

@@ -111,6 +111,58 @@ TEST(PsPacket, PacksIntoTheCallersPacket)
     EXPECT_EQ(packet.usedSize(), 4096);
 }
 
+// Muxers send sound up to a second behind the pictures beside it. Timed sound that comes after the first pictures but
+// leads them keeps its lead; the first pictures wait for the first sound for two seconds of them at most, and a stop
+// writes what waits.
+TEST(PsPacket, FirstPicturesWaitForTheSoundThatLeadsThem)
+{
+    constexpr int64_t kFrame = 3600; // At 25 pictures a second.
+    constexpr int64_t kFirst = 90'000;
+    const auto picture = [](int index) {
+        PackageFrameInfo frame = video(index % 25 == 0 ? FrameSubType::I : FrameSubType::P);
+        frame.presentationTime = kFirst + index * kFrame;
+        frame.frameDuration = kFrame;
+        return frame;
+    };
+    const Bytes slice = nalUnit(0x65, 100);
+    for (const ContainerType type : {PsStandard, PsZv, PsGays}) {
+        SCOPED_TRACE(int(type));
+        Packer led(type);
+        for (int index = 0; index < 3; ++index)
+            EXPECT_EQ(led.input(picture(index), slice), kOk);
+        PackageFrameInfo sound = audio(EncodeType::MpegAudio, 48000);
+        sound.presentationTime = kFirst - 36'000;
+        EXPECT_EQ(led.input(sound, fromHex("fffd")), kOk);
+        const Bytes& file = led.stop();
+        const auto sounds = pesPacketsOf(file, 0xC0);
+        const auto pictures = pesPacketsOf(file, 0xE0);
+        ASSERT_EQ(sounds.size(), 1U);
+        ASSERT_EQ(pictures.size(), 3U);
+        EXPECT_EQ(pictures[0].pts - sounds[0].pts, 36'000);
+        // Players take the first time in the stream for its start.
+        const auto firstOf = [&](uint8_t streamId) {
+            const Bytes start = {0, 0, 1, streamId};
+            return std::ranges::search(file, start).begin() - file.begin();
+        };
+        EXPECT_LT(firstOf(0xC0), firstOf(0xE0));
+
+        // Without sound, 50 pictures are two seconds: they go, and from then on each picture goes as it comes.
+        Packer silent(type);
+        for (int index = 0; index < 49; ++index)
+            silent.input(picture(index), slice);
+        EXPECT_TRUE(silent.file.empty());
+        silent.input(picture(49), slice);
+        EXPECT_EQ(pesPacketsOf(silent.file, 0xE0).size(), 50U);
+        silent.input(picture(50), slice);
+        EXPECT_EQ(pesPacketsOf(silent.file, 0xE0).size(), 51U);
+        // What waits at the end is not lost.
+        Packer few(type);
+        for (int index = 0; index < 10; ++index)
+            few.input(picture(index), slice);
+        EXPECT_EQ(pesPacketsOf(few.stop(), 0xE0).size(), 10U);
+    }
+}
+
 TEST(PsPacket, KnowsTheDurationOfAnAudioFrame)
 {
     EXPECT_EQ(IPSPackaging::AudioDuration(audio(EncodeType::Aac)), 11'520);

@@ -4,7 +4,6 @@
 #include "streamconvertor/audio/AudioStages.h"
 #include "streamconvertor/formats/EarlySound.h"
 #include "streamconvertor/formats/PackerStreamConv.h"
-#include "streamconvertor/formats/WaitForSound.h"
 
 namespace Zarvo::StreamConvertor {
 

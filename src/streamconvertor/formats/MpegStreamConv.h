@@ -3,7 +3,6 @@
 #include "mediabase/ByteWriter.h"
 #include "streamconvertor/formats/EarlySound.h"
 #include "streamconvertor/formats/StreamConv.h"
-#include "streamconvertor/formats/WaitForSound.h"
 
 #include <optional>
 #include <vector>

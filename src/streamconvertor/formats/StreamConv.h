@@ -3,9 +3,15 @@
 #include "streamconvertor/ConvertOutput.h"
 #include "streamconvertor/ConvertType.h"
 #include "streampackage/StreamPackage.h"
+#include "streampackage/WaitForSound.h"
 #include "streamparser/ParserFrameInfo.h"
 
 namespace Zarvo::StreamConvertor {
+
+/// The parsed frames that wait for the first sound.
+using CWaitForSound =
+    StreamPackage::TWaitForSound<StreamParser::ParserFrameInfo, &StreamParser::ParserFrameInfo::payloadBytes,
+                                 &StreamParser::ParserFrameInfo::setFrameAndPayload>;
 
 /// Turns parsed frames into one destination format and writes that to its output. One thread at a time.
 class IStreamConv {

@@ -3,7 +3,6 @@
 #include "streamconvertor/audio/MpegAudioTrack.h"
 #include "streamconvertor/formats/EarlySound.h"
 #include "streamconvertor/formats/PackerStreamConv.h"
-#include "streamconvertor/formats/WaitForSound.h"
 
 namespace Zarvo::StreamConvertor {
 

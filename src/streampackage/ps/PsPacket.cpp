@@ -5,6 +5,8 @@
 #include "streampackage/ps/GaysPsPacket.h"
 #include "streampackage/ps/ZvPsPacket.h"
 
+#include <optional>
+
 namespace Zarvo::StreamPackage {
 
 namespace {
@@ -39,11 +41,43 @@ CPsPacket::CPsPacket(ContainerType type, const PackageCallbacks& callbacks)
 
 int CPsPacket::InputFrame(const PackageFrameInfo& frame)
 {
+    if (!m_waiting.waiting())
+        return packNow(frame);
+    if (!takes(frame))
+        return kFailed;
+    return m_waiting.hold(frame) ? release() : kOk;
+}
+
+bool CPsPacket::takes(const PackageFrameInfo& frame) const
+{
+    const bool isAudio = frame.frameType == FrameType::Audio;
+    if (frame.payload().empty() || (!isAudio && frame.frameType != FrameType::Video))
+        return false;
+    // Pictures that the maps cannot name would go under H.264's type, where players find none.
+    return isAudio || isMpegSystemsVideo(frame.encodeType);
+}
+
+int CPsPacket::release()
+{
+    std::optional<int> sound;
+    int last = kOk;
+    for (const Waiting::Held& each : m_waiting.releaseSoundFirst(
+             [](const PackageFrameInfo& picture) { return StreamParser::isKeyFrame(picture.frameSubtype); })) {
+        last = packNow(each.frame);
+        if (each.frame.frameType == FrameType::Audio)
+            sound = last;
+    }
+    return sound.value_or(last);
+}
+
+int CPsPacket::packNow(const PackageFrameInfo& frame)
+{
     return pack(frame, m_buffer.reserve(maxProgramStreamSize(frame.payload()) + m_packaging->HeldSize()));
 }
 
 int CPsPacket::WriteTail()
 {
+    release();
     Bytes rest;
     ByteWriter out(rest);
     m_packaging->PackEnd(out);
@@ -56,18 +90,17 @@ int CPsPacket::PackFrameToPacket(const PackageFrameInfo& frame, Memory::CPacket&
 {
     if (packet.capacity() < maxProgramStreamSize(frame.payload()) + m_packaging->HeldSize())
         return kFailed;
+    // The caller takes this frame's bytes from its packet: nothing waits any more.
+    release();
     return pack(frame, {packet.data(), packet.capacity()});
 }
 
 int CPsPacket::pack(const PackageFrameInfo& frame, MutableByteView room)
 {
-    const bool isAudio = frame.frameType == FrameType::Audio;
-    if (frame.payload().empty() || room.empty() || (!isAudio && frame.frameType != FrameType::Video))
-        return kFailed;
-    // Pictures that the maps cannot name would go under H.264's type, where players find none.
-    if (!isAudio && !isMpegSystemsVideo(frame.encodeType))
+    if (room.empty() || !takes(frame))
         return kFailed;
 
+    const bool isAudio = frame.frameType == FrameType::Audio;
     const bool isKeyFrame = StreamParser::isKeyFrame(frame.frameSubtype);
     ByteWriter out(room);
     if (isAudio) {

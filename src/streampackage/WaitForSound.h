@@ -1,32 +1,36 @@
 #pragma once
 
-#include "streamparser/ParserFrameInfo.h"
+#include "mediabase/Bytes.h"
+#include "streamparser/Codes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
-namespace Zarvo::StreamConvertor {
+namespace Zarvo::StreamPackage {
 
 /// The first frames of a source wait for its first sound, or for two seconds of pictures without: muxers put sound up
 /// to a second behind the pictures beside it, and a writer that saw the pictures first could no longer place the sound
-/// that starts ahead of them. One thread at a time.
-class CWaitForSound {
+/// that starts ahead of them. `Frame` is a frame record with its type, presentation time, duration and rate, whose
+/// payload `Payload` reads and `SetPayload` points elsewhere. One thread at a time.
+template <class Frame, ByteView (Frame::*Payload)() const, void (Frame::*SetPayload)(ByteView)>
+class TWaitForSound {
 public:
     /// A frame that waits, with a copy of its data.
     struct Held {
-        StreamParser::ParserFrameInfo frame;
+        Frame frame;
         Bytes data;
     };
 
     bool waiting() const { return m_held.has_value(); }
 
     /// Keeps a copy of `frame`. Whether the wait is over: it is sound, or the pictures held last long enough.
-    bool hold(const StreamParser::ParserFrameInfo& frame)
+    bool hold(const Frame& frame)
     {
         constexpr int64_t kLongestWait = int64_t{90000} * 2;
-        Held& held = m_held->emplace_back(Held{frame, copyOf(frame.payloadBytes())});
-        held.frame.setFrameAndPayload(held.data);
+        Held& held = m_held->emplace_back(Held{frame, copyOf((frame.*Payload)())});
+        (held.frame.*SetPayload)(held.data);
         if (frame.frameType == StreamParser::FrameType::Audio)
             return true;
         m_heldDuration += durationOf(frame);
@@ -59,22 +63,22 @@ public:
         }
         // Their data moved with them.
         for (Held& each : held)
-            each.frame.setFrameAndPayload(each.data);
+            (each.frame.*SetPayload)(each.data);
         return held;
     }
 
 private:
     /// In ticks of 90 kHz.
-    static int64_t durationOf(const StreamParser::ParserFrameInfo& picture)
+    static int64_t durationOf(const Frame& picture)
     {
         constexpr int64_t kTicksPerSecond = 90000;
         if (picture.frameDuration > 0)
             return picture.frameDuration;
-        return kTicksPerSecond / (picture.frameRate > 0 ? picture.frameRate : StreamParser::kDefaultFrameRate);
+        return kTicksPerSecond / (picture.frameRate > 0 ? int64_t{picture.frameRate} : StreamParser::kDefaultFrameRate);
     }
 
     std::optional<std::vector<Held>> m_held = std::vector<Held>();
     int64_t m_heldDuration = 0; ///< Of the pictures held.
 };
 
-} // namespace Zarvo::StreamConvertor
+} // namespace Zarvo::StreamPackage
