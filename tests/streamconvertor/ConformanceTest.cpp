@@ -939,7 +939,7 @@ std::vector<Case> everyMuxersCodecsAndRates()
     add(row(ffmpeg("Mpeg4WithB_30000_1001_Mp2_Avi", "avi",
                    kPictures + "30000/1001" + kTone + "48000 -c:v mpeg4 -bf 2 -c:a mp2"),
             everyTarget, {"flv"}));
-    // AVI's empty chunks, each a frame left out of a variable rate, and AVI's MPEG-2 and H.265 with B pictures.
+    // AVI's empty chunks, each a frame left out of a variable rate, and AVI's MPEG-2, H.265 and H.264 with B pictures.
     add(row(ffmpeg("H264_Variable_Aac_Avi", "avi",
                    kPictures + "50" + kTone +
                        "48000 -vf 'select=lt(t\\,1)*not(mod(n\\,2))+gte(t\\,1)' -fps_mode vfr -c:v libx264 -bf 0 "
@@ -950,6 +950,8 @@ std::vector<Case> everyMuxersCodecsAndRates()
     add(row(ffmpeg("H265WithB_25_Aac_Avi", "avi",
                    kPictures + "25" + kTone + "48000 -c:v libx265 -x265-params log-level=none -tag:v HEVC -c:a aac"),
             everyTarget, allBut({"wav", "ts", "ps", "zvps"})));
+    add(row(ffmpeg("H264WithB_25_Aac_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -c:a aac"),
+            everyTarget));
     return cases;
 }
 
@@ -1391,6 +1393,7 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                                  "GStreamerMpeg4_25_Avi",
                                                  "GStreamerMpeg4_25_Mp3_AviSoundFirst",
                                                  "H264WithB_25_Aac_Flv",
+                                                 "H264WithB_25_Aac_Avi",
                                                  "H264WithB_25_Aac_FragmentedMp4",
                                                  "H264WithB_25_Aac_Ts",
                                                  "H264WithB_25_Aac_TsSoundTrails",
@@ -1465,9 +1468,6 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                               "Pcm_16000_Stereo_Wav",
                                               "Pcm_Wav",
                                               "SorensonH263_25_Flv"};
-    // From ffmpeg's AVI of these B frames, GStreamer plays as much less of the sound of "gaysps" than ffmpeg does as
-    // the first picture is held back: 40 and 80 ms, and a frame of MPEG-2 that does not say it has no B frames.
-    const std::vector<std::string> gdpsOnly = {"H265WithB_25_Aac_Avi", "Mpeg2WithB_25_Mp2_Avi", "Mpeg2_15_Mp2_Avi"};
     const auto among = [](const std::vector<std::string>& names, const std::string& name) {
         return std::ranges::find(names, name) != names.end();
     };
@@ -1480,8 +1480,6 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
             continue;
         seen.push_back(name);
         for (const std::string target : {"gdps", "gaysps"}) {
-            if (target == "gaysps" && among(gdpsOnly, name))
-                continue;
             const Outcome outcome = among(refused, name)     ? Outcome::Refuses
                                     : among(toG711, name)    ? Outcome::CarriesG711
                                     : among(soundless, name) ? Outcome::LeavesSoundOut

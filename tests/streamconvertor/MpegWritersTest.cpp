@@ -102,6 +102,26 @@ TEST(ConvToPS, MakesAlawOfPcmAndCarriesAacAsItIs)
     }
 }
 
+// An AVI's sound begins where its first picture is decoded, and a decoder that reorders the pictures shows that one
+// later. Players start the peers' stream at the first time behind a pack's header and cut the sound before it, so the
+// sound goes first, on the clock that the pictures start.
+TEST(ConvToPS, OpensThePeersStreamWithTheSoundOfAnAviWhosePicturesAreReordered)
+{
+    const std::string system = "000001bb 000c 80ccf5 04e17f e0e0e8 c0c020";
+    const std::string map = "000001bc 001e e1ff 0000 0018 1be0000c 2a0a7fff 00000708 1ffe 1e28 90c00000 00000000";
+    const std::string pack = "000001ba 440004000401 005f6b f8";
+    Writer writer(ConvertType::GaysPs);
+    StreamParser::ParserFrameInfo key{FrameType::Video, FrameSubType::I, EncodeType::H264};
+    key.streamType = StreamParser::StreamType::Avi;
+    key.decodeTime = 0;
+    key.presentationTime = 3600;
+    key.reorderFrames = 1;
+    EXPECT_EQ(writer.convert(key, kPicture, 25), Bytes());
+    EXPECT_EQ(writer.sound(Bytes{0xD5}, EncodeType::G711A),
+              fromHex(pack + system + map + pack + "000001c0 0009 808005 2100010001 d5" + pack + system + map + pack +
+                      "000001e0 0013 808005 2100011c21 0000000167 0000000165aa"));
+}
+
 // GStreamer's parser of MPEG audio needs three frames in a row before a gap in the sound comes. Readers that cut the
 // sound into packs hand over pieces that begin anywhere in a frame: those must not wait for the end.
 TEST(ConvToPS, BeginsTheSoundWithThreeFramesOrThreePieces)

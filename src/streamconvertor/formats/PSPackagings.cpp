@@ -319,11 +319,6 @@ void CGAYSPackaging::nextPicture(const ParserFrameInfo& frame)
         else
             m_countedClock.advance(1, m_format.frameRate);
     }
-    // GStreamer starts this flavour at its first picture's time and cuts the sound before it. ffmpeg shows the first
-    // MPEG-4 picture of an AVI when its sound starts, though a decoder holds it back: that sound starts with the first
-    // picture shown, and is kept whole.
-    if (!m_soundOrigin)
-        m_soundOrigin = frame.encodeType == EncodeType::Mpeg4 && startsUntimedSound(frame) ? m_presentationTime : 0;
 }
 
 void CGAYSPackaging::soundLeads(int64_t presentationTime)
@@ -335,20 +330,23 @@ void CGAYSPackaging::soundLeads(int64_t presentationTime)
 void CGAYSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
     m_format = formatOf(frame);
-    // The first picture, which opens the stream, sets where the sound's clock starts.
-    const bool opens = !m_soundOrigin;
+    const bool opens = !std::exchange(m_opened, true);
     nextPicture(frame);
     // GStreamer starts at the first time behind a pack's header and cuts the sound before it: sound that leads the
-    // pictures goes first, and the pictures wait for it.
+    // pictures goes first, and the pictures wait for it. So does the untimed sound that begins where the first picture
+    // is decoded, where a decoder holds that picture back.
+    const bool soundUntimed = frame.presentationTime < 0 || startsUntimedSound(frame);
+    if (opens && m_presentationTime > m_decodeTime && soundUntimed && m_sound.seen())
+        m_waiting.hold();
     if (opens && !m_waiting.holding()) {
         const size_t start = out.position();
-        writeHeaders(out);
+        writeHeaders(out, m_decodeTime);
         StreamPackage::CGaysPsWriter::writeFirstPicture(out, start, frame.payloadBytes(), m_decodeTime,
                                                         m_presentationTime + m_lead);
         return;
     }
     m_waiting.picture(out, [&](ByteWriter& pictures) {
-        writeHeaders(pictures);
+        writeHeaders(pictures, m_decodeTime);
         writePicture(frame, pictures);
     });
 }
@@ -373,26 +371,26 @@ void CGAYSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& ou
     if (!sound)
         return;
     if (!std::exchange(m_soundWritten, true)) {
-        writeHeaders(out);
-        // GStreamer takes the first time right behind a pack's header for the start, and the sound that leads the
-        // pictures starts it.
-        if (m_waiting.holding())
-            StreamPackage::CGaysPsWriter::writePackHeader(out, m_decodeTime);
+        // Sound that the pictures wait for opens the stream, where the clock stands at the first picture's decoding.
+        // GStreamer takes the first time right behind a pack's header for the start, and that sound starts it.
+        const bool opens = m_waiting.holding();
+        writeHeaders(out, opens ? 0 : m_decodeTime);
+        if (opens)
+            StreamPackage::CGaysPsWriter::writePackHeader(out, 0);
     }
     const std::optional<int64_t> origin =
         m_firstDecodeTime ? std::optional(*m_firstDecodeTime - static_cast<int64_t>(m_lead)) : std::nullopt;
     writeAudioPackets(out, sound->data,
-                      m_soundClock.next(frame.presentationTime, sound->ticks, origin, m_soundOrigin.value_or(0),
-                                        m_presentationTime + m_lead));
+                      m_soundClock.next(frame.presentationTime, sound->ticks, origin, 0, m_presentationTime + m_lead));
     m_waiting.release(out);
 }
 
-void CGAYSPackaging::writeHeaders(ByteWriter& out) const
+void CGAYSPackaging::writeHeaders(ByteWriter& out, uint64_t ticks) const
 {
     // The peers of this flavour expect the height first.
     PsVideoFormat format = m_format;
     std::swap(format.width, format.height);
-    StreamPackage::CGaysPsWriter::writePackHeader(out, m_decodeTime);
+    StreamPackage::CGaysPsWriter::writePackHeader(out, ticks);
     writeSystemHeader(out);
     writeFixedStreamMap(out, format, peerVideoType(format.codec), m_sound.streamType());
 }

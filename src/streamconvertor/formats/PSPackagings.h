@@ -134,7 +134,8 @@ private:
 };
 
 /// "gaysps": one clock for packs, pictures and sound, which starts at the first picture. Where timed sound leads the
-/// pictures, the pictures' times are as much later, and the sound starts at the clock's start.
+/// pictures, the pictures' times are as much later, and the sound starts at the clock's start. Sound that starts before
+/// the first picture is shown is written ahead of the pictures.
 class CGAYSPackaging : public IPSPackaging {
 public:
     void packVideoKeyFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
@@ -149,16 +150,15 @@ private:
     /// Moves the clock to the picture.
     void nextPicture(const StreamParser::ParserFrameInfo& frame);
     void writePicture(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) const;
-    void writeHeaders(ByteWriter& out) const;
+    void writeHeaders(ByteWriter& out, uint64_t ticks) const;
 
     PsVideoFormat m_format;
     std::optional<int64_t> m_firstDecodeTime; ///< On the source's clock, where it has one.
     StreamPackage::CMediaClock m_countedClock{MediaBase::kMpegTicksPerSecond}; ///< For pictures without times.
-    uint64_t m_decodeTime = 0;          ///< Of the latest picture, after the first one's.
-    uint64_t m_presentationTime = 0;    ///< The same.
-    std::optional<uint32_t> m_heldBack; ///< Ticks of pictures that a decoder holds back, for untimed pictures.
-    /// The time stamp at which the sound's clock starts: where the first picture is decoded, or where it is shown.
-    std::optional<uint64_t> m_soundOrigin;
+    uint64_t m_decodeTime = 0;           ///< Of the latest picture, after the first one's.
+    uint64_t m_presentationTime = 0;     ///< The same.
+    std::optional<uint32_t> m_heldBack;  ///< Ticks of pictures that a decoder holds back, for untimed pictures.
+    bool m_opened = false;               ///< By the first picture.
     std::optional<int64_t> m_soundStart; ///< On the source's clock, of the sound that leads the first picture.
     uint64_t m_lead = 0;                 ///< Of that sound, before the first picture's decoding.
     bool m_soundWritten = false;
