@@ -1263,7 +1263,7 @@ std::vector<Case> allCases()
         {"H264WithB_25_Aac_TsSoundLeads", {"wav"}},
         {"H264WithB_25_Mp2_TsSoundLeads", {"wav"}},
         {"H264WithB_25_Aac_TsSoundTrails", {"wav"}},
-        {"H264WithB_25_Pcm_Avi", {"mov", "mov64", "mp4", "mp464", "mp4noseek", "zvps"}},
+        {"H264WithB_25_Pcm_Avi", {"flv", "mov", "mov64", "mp4", "mp464", "mp4noseek", "zvps"}},
         {"H264WithB_30000_1001_Aac_Flv", {"zvps"}},
         {"H264WithB_Variable_Aac_Flv", {"asf", "avi", "flv", "zvps"}},
         {"H264WithB_Variable_Aac_Ts", {"wav"}},
@@ -1843,6 +1843,12 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
     }
     for (const StreamPackage::ContainerType type : {AsfFile, AsfStream})
         cases.push_back({kGStreamerAlawAvi, type});
+    // ffmpeg's AVI puts its first sound behind the pictures that a decoder holds back, though it starts where the first
+    // of them is decoded.
+    const Source soundBehindReordered = ffmpeg("H264WithB_25_Pcm22050_Avi", "avi",
+                                               kPictures + "25" + kTone + "22050 -c:v libx264 -bf 2 -c:a pcm_s16le");
+    for (const StreamPackage::ContainerType type : {AsfFile, FlvFile, FlvStream, Avi})
+        cases.push_back({soundBehindReordered, type});
     // AVI times nothing: sound that leads the first picture puts empty chunks ahead of it. Sound that AVI does not name
     // is refused.
     for (const Source& source : {kSoundAhead, kGStreamerPcmFirst, kGStreamerAlawAvi})
