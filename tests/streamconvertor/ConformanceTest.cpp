@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -52,6 +53,8 @@ struct Probed {
     double frameLength = 0;           ///< Of one picture, by the stream's rate.
     std::vector<double> soundTimes;
     double soundLength = 0; ///< Of all that decodes.
+    /// Of each frame of sound with a time after the first: how much later it starts than the one before it ends.
+    std::vector<double> soundSteps;
 };
 
 double ratio(const std::string& fraction)
@@ -59,6 +62,19 @@ double ratio(const std::string& fraction)
     const size_t slash = fraction.find('/');
     const double denominator = slash == std::string::npos ? 1 : std::stod(fraction.substr(slash + 1));
     return denominator == 0 ? 0 : std::stod(fraction.substr(0, slash)) / denominator;
+}
+
+std::vector<double> soundStepsOf(const std::string& path, int sampleRate)
+{
+    std::vector<double> steps;
+    std::optional<double> end;
+    for (const auto& [start, samples] :
+         probedPairs(path, "-select_streams a:0 -show_entries frame=best_effort_timestamp_time,nb_samples")) {
+        if (end)
+            steps.push_back(start - *end);
+        end = start + samples / sampleRate;
+    }
+    return steps;
 }
 
 Probed probed(const std::string& path)
@@ -89,6 +105,7 @@ Probed probed(const std::string& path)
         for (const double count : probedNumbers(path, "-select_streams a:0 -show_entries frame=nb_samples"))
             samples += count;
         result.soundLength = samples / std::stoi(rate);
+        result.soundSteps = soundStepsOf(path, std::stoi(rate));
     }
     return result;
 }
@@ -231,11 +248,20 @@ void expectPicturesOf(const Probed& file, const Probed& source, int heldBack)
     EXPECT_EQ(std::pair(file.width, file.height), std::pair(source.width, source.height));
 }
 
-/// The sound of the source, as long and as far from the first picture.
+/// The sound of the source, as long and as far from the first picture, and as much of a piece.
 void expectSoundOf(const Probed& file, const Probed& source)
 {
     ASSERT_FALSE(file.soundTimes.empty());
     EXPECT_NEAR(file.soundLength, source.soundLength, kSoundTolerance);
+    // Beside pictures, sound that runs on in the source does so in the file: a frame timed apart from where the one
+    // before it ends is played over it, or after a gap, out of step with the pictures.
+    const auto ofAPiece = [](const std::vector<double>& steps) {
+        return std::ranges::all_of(steps, [](double step) { return std::abs(step) <= kSoundTolerance; });
+    };
+    if (!file.pictureTimes.empty() && ofAPiece(source.soundSteps)) {
+        EXPECT_TRUE(ofAPiece(file.soundSteps)) << "the frames of sound start apart from where the one before ends by "
+                                               << testing::PrintToString(file.soundSteps);
+    }
     if (!file.pictureTimes.empty()) {
         EXPECT_NEAR(soundStart(file), soundStart(source), kSoundTolerance);
     }
@@ -1286,7 +1312,7 @@ std::vector<Case> allCases()
         {"H264WithB_25_Aac_TsSoundLeads", {"wav"}},
         {"H264WithB_25_Mp2_TsSoundLeads", {"wav"}},
         {"H264WithB_25_Aac_TsSoundTrails", {"wav"}},
-        {"H264WithB_25_Pcm_Avi", {"mov", "mov64", "mp4", "mp464", "mp4noseek", "zvps"}},
+        {"H264WithB_25_Pcm_Avi", {"flv", "mov", "mov64", "mp4", "mp464", "mp4noseek", "zvps"}},
         {"H264WithB_30000_1001_Aac_Flv", {"zvps"}},
         {"H264WithB_Variable_Aac_Flv", {"asf", "avi", "flv", "zvps"}},
         {"H264WithB_Variable_Aac_Ts", {"wav"}},
@@ -1898,6 +1924,12 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
     }
     for (const StreamPackage::ContainerType type : {AsfFile, AsfStream})
         cases.push_back({kGStreamerAlawAvi, type});
+    // ffmpeg's AVI puts its first sound behind the pictures that a decoder holds back, though it starts where the first
+    // of them is decoded.
+    const Source soundBehindReordered = ffmpeg("H264WithB_25_Pcm22050_Avi", "avi",
+                                               kPictures + "25" + kTone + "22050 -c:v libx264 -bf 2 -c:a pcm_s16le");
+    for (const StreamPackage::ContainerType type : {AsfFile, FlvFile, FlvStream, Avi})
+        cases.push_back({soundBehindReordered, type});
     // AVI times nothing: sound that leads the first picture puts empty chunks ahead of it. Sound that AVI does not name
     // is refused.
     for (const Source& source : {kSoundAhead, kGStreamerPcmFirst, kGStreamerAlawAvi})

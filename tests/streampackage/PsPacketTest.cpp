@@ -1,7 +1,9 @@
 #include "streampackage/ps/PsPacket.h"
 #include "Packer.h"
 #include "infra/Packet.h"
+#include "mediabase/MpegAudio.h"
 #include "support/Files.h"
+#include "support/Media.h"
 #include "support/PesPackets.h"
 #include "support/Process.h"
 #include "support/ZvavClip.h"
@@ -168,6 +170,17 @@ TEST(PsPacket, KnowsTheDurationOfAnAudioFrame)
     EXPECT_EQ(IPSPackaging::AudioDuration(audio(EncodeType::Aac)), 11'520);
     EXPECT_EQ(IPSPackaging::AudioDuration(audio(EncodeType::MpegAudio, 16000)), 6480);
     EXPECT_EQ(IPSPackaging::AudioDuration(audio(EncodeType::Aac, 0)), 0);
+    // MPEG audio encoded from 8-bit G.711 states those bits, and one frame of sound may hold several of the codec's:
+    // they last as long as their headers say, 72 ms each.
+    const Bytes mp2 = readFile(toneFixture("mp2", 16000));
+    const auto header = MediaBase::parseMpegAudioHeader(mp2);
+    ASSERT_TRUE(header);
+    for (const auto& [frames, bits] : {std::pair<size_t, uint32_t>(1, 8), std::pair<size_t, uint32_t>(3, 16)}) {
+        PackageFrameInfo sound = audio(EncodeType::MpegAudio, 16000);
+        sound.bitsPerSample = bits;
+        sound.setPayload(ByteView(mp2).first(frames * header->frameSize));
+        EXPECT_EQ(IPSPackaging::AudioDuration(sound), frames * 6480) << frames << " of " << bits << " bits";
+    }
 }
 
 } // namespace

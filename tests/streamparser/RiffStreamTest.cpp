@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 
 using namespace Zarvo;
 using namespace Zarvo::StreamParser;
@@ -49,16 +48,9 @@ class AviCodec : public testing::TestWithParam<AviCase> {};
 std::map<double, double> shownTimesByPlace(const std::string& path)
 {
     std::map<double, double> times;
-    std::istringstream lines(outputOf("ffprobe -v error -of csv=p=0 -select_streams v -show_entries "
-                                      "frame=pkt_pos,best_effort_timestamp_time " +
-                                      path));
-    for (std::string line; std::getline(lines, line);) {
-        double place = 0;
-        double time = 0;
-        char comma = 0;
-        if (std::istringstream(line) >> time >> comma >> place)
-            times[place] = time;
-    }
+    for (const auto& [time, place] :
+         probedPairs(path, "-select_streams v -show_entries frame=pkt_pos,best_effort_timestamp_time"))
+        times[place] = time;
     return times;
 }
 

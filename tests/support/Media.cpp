@@ -124,6 +124,19 @@ std::vector<double> probedNumbers(const std::string& path, const std::string& ar
     return numbers;
 }
 
+std::vector<std::pair<double, double>> probedPairs(const std::string& path, const std::string& arguments)
+{
+    std::vector<std::pair<double, double>> pairs;
+    for (const std::string& line : linesOf(outputOf("ffprobe -v error -of csv=p=0 " + arguments + " " + path))) {
+        double first = 0;
+        double second = 0;
+        char comma = 0;
+        if (std::istringstream(line) >> first >> comma >> second && comma == ',')
+            pairs.emplace_back(first, second);
+    }
+    return pairs;
+}
+
 std::vector<std::string> parseFrameMd5s(const std::string& text)
 {
     std::vector<std::string> md5s = linesOf(text);

@@ -3,6 +3,8 @@
 #include "mediabase/Bytes.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 /// Media made and judged by ffmpeg. What fails here throws, which fails the test.
 namespace Zarvo::Test {
@@ -52,5 +54,9 @@ std::vector<std::string> parseFrameMd5s(const std::string& text);
 /// What ffprobe shows of the file for arguments such as "-show_entries format=duration": one number for each line
 /// that begins with one.
 std::vector<double> probedNumbers(const std::string& path, const std::string& arguments);
+
+/// The same where each line holds two fields, such as "-show_entries frame=pkt_pos,best_effort_timestamp_time": the two
+/// numbers of each line that holds them, in the order that ffprobe prints its fields.
+std::vector<std::pair<double, double>> probedPairs(const std::string& path, const std::string& arguments);
 
 } // namespace Zarvo::Test

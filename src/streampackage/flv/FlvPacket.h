@@ -1,6 +1,7 @@
 #pragma once
 
 #include "streampackage/CallerBlock.h"
+#include "streampackage/MediaClock.h"
 #include "streampackage/Package.h"
 #include "streampackage/PictureClock.h"
 #include "streampackage/SoundBeforePictures.h"
@@ -12,8 +13,9 @@
 namespace Zarvo::StreamPackage {
 
 /// FLV with H.264 and PCM, from the first key picture on; other codecs are ignored. Pictures are timed by the source's
-/// decode times, or by their count, and sound from the last picture. Sound that comes before the first key picture
-/// waits for it. A file gets its duration at the end; a stream is never rewritten. One thread at a time.
+/// decode times, or by their count; sound by its own times, or by its samples beside timed pictures, and else from the
+/// last picture. Sound that comes before the first key picture waits for it. A file gets its duration at the end; a
+/// stream is never rewritten. One thread at a time.
 class CFlvPacket : public CPackage {
 public:
     CFlvPacket(ContainerType type, const PackageCallbacks& callbacks);
@@ -48,6 +50,8 @@ private:
     CPictureClock m_clock;
     uint32_t m_lastPictureMs = 0;
     uint64_t m_audioBytesSincePicture = 0;
+    /// Of untimed sound beside timed pictures: how far its samples have run since the first picture's decoding.
+    CMediaClock m_soundClock{CMediaClock::kMilliseconds};
     int64_t m_firstPictureTime = -1; ///< On the source's clock, in ticks of 90 kHz; -1 for none.
     /// Where the source times its reordered pictures: when the first was decoded, on the source's clock. Pictures are
     /// then shown as much later than their tags' times as they are held back.

@@ -22,7 +22,8 @@ public:
     /// Bytes that the flavour holds back, which the next frame may write too.
     virtual size_t HeldSize() const { return 0; }
 
-    /// Of one AAC or MPEG audio frame, in 90 kHz ticks. 0 for other codecs and for a format that is not stated.
+    /// Of a frame of AAC or MPEG audio, in 90 kHz ticks: by the headers of the frames that it holds, or else as one of
+    /// the codec's frames in the format stated. 0 for other codecs and for a format that is neither read nor stated.
     static uint64_t AudioDuration(const PackageFrameInfo& frame);
 };
 

@@ -3,6 +3,7 @@
 #include "infra/Packet.h"
 #include "mediabase/Pes.h"
 #include "streampackage/ps/GaysPsPacket.h"
+#include "streampackage/ps/ProgramStream.h"
 #include "streampackage/ps/ZvPsPacket.h"
 
 #include <optional>
@@ -26,8 +27,15 @@ std::unique_ptr<IPSPackaging> packagingFor(ContainerType type)
 
 uint64_t IPSPackaging::AudioDuration(const PackageFrameInfo& frame)
 {
+    if (frame.encodeType != EncodeType::Aac && frame.encodeType != EncodeType::MpegAudio)
+        return 0;
+    // The headers of the codec's frames tell how long they last: a frame of sound may hold more than one of them, and
+    // the bits that it states may be those of the sound that it was encoded from.
+    const MpegStreamType type = frame.encodeType == EncodeType::Aac ? MpegStreamType::Aac : MpegStreamType::MpegAudio;
+    if (const std::optional<uint64_t> ticks = soundTicks(type, frame.payload()))
+        return *ticks;
     const uint64_t bitRate = uint64_t{frame.sampleRate} * frame.bitsPerSample * frame.channels;
-    if (bitRate == 0 || (frame.encodeType != EncodeType::Aac && frame.encodeType != EncodeType::MpegAudio))
+    if (bitRate == 0)
         return 0;
     const uint64_t decodedBytes = frame.encodeType == EncodeType::Aac ? 2048 : 2304;
     return decodedBytes * 8 * MediaBase::kMpegTicksPerSecond / bitRate;

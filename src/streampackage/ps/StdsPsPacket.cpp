@@ -61,12 +61,18 @@ void CStdsPsPacket::writeSound(const PackageFrameInfo& frame, ByteWriter& out)
     writeAudioPackets(out, frame.payload(), soundPts(frame));
 }
 
-uint32_t CStdsPsPacket::soundPts(const PackageFrameInfo& sound) const
+uint32_t CStdsPsPacket::soundPts(const PackageFrameInfo& sound)
 {
     if (const auto firstDecodeTime = m_pictureTimes.origin(); firstDecodeTime && sound.presentationTime >= 0)
         return static_cast<uint32_t>(m_writer.originPts() + (sound.presentationTime - *firstDecodeTime));
     if (m_firstPictureTime && *m_firstPictureTime >= 0 && sound.presentationTime >= 0)
         return static_cast<uint32_t>(m_writer.originPts() + (sound.presentationTime - *m_firstPictureTime));
+    // Where a muxer put untimed sound among the pictures says nothing of its time.
+    if (const uint64_t duration = AudioDuration(sound); m_firstPictureTime && sound.presentationTime < 0 && duration) {
+        const auto pts = static_cast<uint32_t>(m_writer.originPts() + m_untimedSound);
+        m_untimedSound += duration;
+        return pts;
+    }
     return m_writer.pts();
 }
 

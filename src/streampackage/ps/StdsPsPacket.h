@@ -27,8 +27,9 @@ protected:
     CPsWriter& writer() { return m_writer; }
     CSourcePictureTimes& pictureTimes() { return m_pictureTimes; }
 
-    /// Sound with the source's times keeps its distance to the first picture; other sound goes with the latest.
-    uint32_t soundPts(const PackageFrameInfo& sound) const;
+    /// Sound with the source's times keeps its distance to the first picture, and untimed sound beside pictures runs by
+    /// its length from the first one's decoding; other sound goes with the latest.
+    uint32_t soundPts(const PackageFrameInfo& sound);
 
 private:
     static constexpr uint32_t kPtsLead = 60'000;
@@ -44,6 +45,7 @@ private:
     CSoundBeforePictures m_soundBeforePictures{maxProgramStreamSize};
     MpegStreamType m_soundBeforePicturesType = MpegStreamType::G711; ///< Of the latest sound that waits.
     Bytes m_firstPicture;                                            ///< While the sound that leads it is written.
+    uint64_t m_untimedSound = 0; ///< Ticks of the untimed sound written beside pictures.
 };
 
 } // namespace Zarvo::StreamPackage
