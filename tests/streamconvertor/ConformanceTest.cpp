@@ -61,6 +61,23 @@ double ratio(const std::string& fraction)
     return denominator == 0 ? 0 : std::stod(fraction.substr(0, slash)) / denominator;
 }
 
+/// How far apart most pictures are shown: the length of one where ffprobe reads no average rate, as for MPEG-4 with B
+/// VOPs, bare or in an ASF file without sound. GStreamer shows those pictures as far apart.
+double usualSpacing(std::vector<double> times)
+{
+    std::ranges::sort(times);
+    std::vector<double> steps;
+    for (size_t at = 1; at < times.size(); ++at) {
+        if (times[at] > times[at - 1])
+            steps.push_back(times[at] - times[at - 1]);
+    }
+    if (steps.empty())
+        return 0;
+    const auto middle = steps.begin() + std::ptrdiff_t(steps.size() / 2);
+    std::ranges::nth_element(steps, middle);
+    return *middle;
+}
+
 Probed probed(const std::string& path)
 {
     Probed result;
@@ -70,7 +87,7 @@ Probed probed(const std::string& path)
         result.height = std::stoi(size.substr(size.find(',') + 1));
         result.pictureTimes = probedNumbers(path, "-select_streams v:0 -show_entries frame=best_effort_timestamp_time");
         const std::string rate = probe(path, "v:0", "avg_frame_rate");
-        result.frameLength = ratio(rate) > 0 ? 1 / ratio(rate) : 0;
+        result.frameLength = ratio(rate) > 0 ? 1 / ratio(rate) : usualSpacing(result.pictureTimes);
         // Where a container times pictures in the order decoded, as AVI does, ffmpeg leaves the last ones that its
         // decoder held back untimed; they follow one frame apart.
         const auto decoded =
