@@ -1252,7 +1252,7 @@ std::vector<Case> allCases()
         {"BareH264WithB_30000_1001", {"zvps"}},
         {"BareH264_25_Lossless_1800KB", {"asf", "avi", "flv", "mov", "mov64", "mp464", "mp4noseek", "ps", "zvps"}},
         {"BareH265_25_640x360", {"ps"}},
-        {"BareMpeg4WithB_25", {"zvps"}},
+        {"BareMpeg4WithB_25", {"asf", "zvps"}},
         {"BareMpeg4_30000_1001", {"asf", "gaysps", "gdps"}},
         {"GStreamerAlaw_Wav", {"zvps"}},
         {"GStreamerBareH264WithB_25", {"mov64", "mp464", "mp4noseek", "ps", "zvps"}},
@@ -1846,7 +1846,7 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
     }
     cases.push_back({kMpeg4, AsfStream, Outcome::LeavesSoundOut});
     // Bare MPEG-4 with B VOPs: the pictures are shown in order.
-    for (const StreamPackage::ContainerType type : {Matroska, PsStandard, PsGays})
+    for (const StreamPackage::ContainerType type : {Matroska, PsStandard, PsGays, AsfStream})
         cases.push_back({kBareMpeg4WithB, type});
     cases.push_back({kMpeg4, FlvStream, Outcome::Refuses});
     // FLV's PCM has four rates and 8 or 16 bits: other PCM is refused, not stated as what it is not.
