@@ -333,6 +333,7 @@ bool showsOutOfOrder(const std::string& source, const std::string& target)
     static const std::set<std::string> pairs = {
         "BareMpeg2WithB_25_to_avi",
         "BareMpeg4WithB_25_to_avi",
+        "GStreamerBareMpeg4WithB_25_to_avi",
         "GStreamerMpeg2WithB_25_Avi_to_avi",
         "GStreamerMpeg2WithB_25_Ps_to_avi",
         "GStreamerMpeg2WithB_25_Ts_to_avi",
@@ -893,6 +894,15 @@ std::vector<Case> everyMuxersCodecsAndRates()
         "videotestsrc num-buffers=50 ! " + pictures + "25/1 ! avenc_mpeg4 ! mpeg4videoparse ! filesink location=", true,
         1};
     add(row(bareMpeg4, everyTarget, {"flv", "wav"}));
+    // With B VOPs, timed in 65535ths of a second, of which a frame holds no whole number.
+    const auto bareMpeg4WithB = [&](const std::string& name, const std::string& rate) {
+        return Source{name, "m4v",
+                      "videotestsrc num-buffers=50 ! " + pictures + rate +
+                          " ! avenc_mpeg4 max-bframes=2 ! mpeg4videoparse ! filesink location=",
+                      true, 1};
+    };
+    add(row(bareMpeg4WithB("GStreamerBareMpeg4WithB_25", "25/1"), everyTarget, {"flv", "wav"}));
+    add(row(bareMpeg4WithB("GStreamerBareMpeg4WithB_30000_1001", "30000/1001"), {"mp4", "asf", "ts"}));
     const Source bareMpeg2 = {"GStreamerBareMpeg2_25", "m2v",
                               "videotestsrc num-buffers=50 ! " + pictures +
                                   "25/1 ! mpeg2enc format=3 ! mpegvideoparse ! filesink location=",
@@ -1360,6 +1370,7 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                                  "GStreamerBareH264WithB_25",
                                                  "GStreamerBareH265_25_640x360",
                                                  "GStreamerBareMpeg2_25",
+                                                 "GStreamerBareMpeg4WithB_25",
                                                  "GStreamerBareMpeg4_25",
                                                  "GStreamerH264WithB_25_Aac_Flv",
                                                  "GStreamerH264WithB_25_Aac_FragmentedMp4",
