@@ -77,6 +77,23 @@ std::vector<double> soundStepsOf(const std::string& path, int sampleRate)
     return steps;
 }
 
+/// How far apart most pictures are shown: the length of one where ffprobe reads no average rate, as for MPEG-4 with B
+/// VOPs, bare or in an ASF file without sound. GStreamer shows those pictures as far apart.
+double usualSpacing(std::vector<double> times)
+{
+    std::ranges::sort(times);
+    std::vector<double> steps;
+    for (size_t at = 1; at < times.size(); ++at) {
+        if (times[at] > times[at - 1])
+            steps.push_back(times[at] - times[at - 1]);
+    }
+    if (steps.empty())
+        return 0;
+    const auto middle = steps.begin() + std::ptrdiff_t(steps.size() / 2);
+    std::ranges::nth_element(steps, middle);
+    return *middle;
+}
+
 Probed probed(const std::string& path)
 {
     Probed result;
@@ -86,7 +103,7 @@ Probed probed(const std::string& path)
         result.height = std::stoi(size.substr(size.find(',') + 1));
         result.pictureTimes = probedNumbers(path, "-select_streams v:0 -show_entries frame=best_effort_timestamp_time");
         const std::string rate = probe(path, "v:0", "avg_frame_rate");
-        result.frameLength = ratio(rate) > 0 ? 1 / ratio(rate) : 0;
+        result.frameLength = ratio(rate) > 0 ? 1 / ratio(rate) : usualSpacing(result.pictureTimes);
         // Where a container times pictures in the order decoded, as AVI does, ffmpeg leaves the last ones that its
         // decoder held back untimed; they follow one frame apart.
         const auto decoded =
@@ -340,10 +357,19 @@ void expectDecodedByGStreamer(const std::string& output, const Probed& file, boo
 bool showsOutOfOrder(const std::string& source, const std::string& target)
 {
     static const std::set<std::string> pairs = {
-        "BareMpeg2WithB_25_to_avi",         "BareMpeg4WithB_25_to_avi",         "GStreamerMpeg2WithB_25_Avi_to_avi",
-        "GStreamerMpeg2WithB_25_Ps_to_avi", "GStreamerMpeg2WithB_25_Ts_to_avi", "Mpeg2WithB_15_Mp2_Ts_to_avi",
-        "Mpeg2WithB_25_Mp2_Avi_to_avi",     "Mpeg2WithB_25_Mp2_Mpg_to_avi",     "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
-        "Mpeg2WithB_25_Mp2_Ts_to_avi",      "Mpeg4WithB_25_Mp2_Avi_to_avi",     "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
+        "BareMpeg2WithB_25_to_avi",
+        "BareMpeg4WithB_25_to_avi",
+        "GStreamerBareMpeg4WithB_25_to_avi",
+        "GStreamerMpeg2WithB_25_Avi_to_avi",
+        "GStreamerMpeg2WithB_25_Ps_to_avi",
+        "GStreamerMpeg2WithB_25_Ts_to_avi",
+        "Mpeg2WithB_15_Mp2_Ts_to_avi",
+        "Mpeg2WithB_25_Mp2_Avi_to_avi",
+        "Mpeg2WithB_25_Mp2_Mpg_to_avi",
+        "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
+        "Mpeg2WithB_25_Mp2_Ts_to_avi",
+        "Mpeg4WithB_25_Mp2_Avi_to_avi",
+        "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
     };
     return pairs.contains(source + "_to_" + target);
 }
@@ -923,6 +949,15 @@ std::vector<Case> everyMuxersCodecsAndRates()
         "videotestsrc num-buffers=50 ! " + pictures + "25/1 ! avenc_mpeg4 ! mpeg4videoparse ! filesink location=", true,
         1};
     add(row(bareMpeg4, everyTarget, {"flv", "wav"}));
+    // With B VOPs, timed in 65535ths of a second, of which a frame holds no whole number.
+    const auto bareMpeg4WithB = [&](const std::string& name, const std::string& rate) {
+        return Source{name, "m4v",
+                      "videotestsrc num-buffers=50 ! " + pictures + rate +
+                          " ! avenc_mpeg4 max-bframes=2 ! mpeg4videoparse ! filesink location=",
+                      true, 1};
+    };
+    add(row(bareMpeg4WithB("GStreamerBareMpeg4WithB_25", "25/1"), everyTarget, {"flv", "wav"}));
+    add(row(bareMpeg4WithB("GStreamerBareMpeg4WithB_30000_1001", "30000/1001"), {"mp4", "asf", "ts"}));
     const Source bareMpeg2 = {"GStreamerBareMpeg2_25", "m2v",
                               "videotestsrc num-buffers=50 ! " + pictures +
                                   "25/1 ! mpeg2enc format=3 ! mpegvideoparse ! filesink location=",
@@ -1284,7 +1319,7 @@ std::vector<Case> allCases()
         {"BareH264WithB_30000_1001", {"zvps"}},
         {"BareH264_25_Lossless_1800KB", {"asf", "avi", "flv", "mov", "mov64", "mp464", "mp4noseek", "ps", "zvps"}},
         {"BareH265_25_640x360", {"ps"}},
-        {"BareMpeg4WithB_25", {"zvps"}},
+        {"BareMpeg4WithB_25", {"asf", "zvps"}},
         {"BareMpeg4_30000_1001", {"asf", "gaysps", "gdps"}},
         {"GStreamerAlaw_Wav", {"zvps"}},
         {"GStreamerBareH264WithB_25", {"mov64", "mp464", "mp4noseek", "ps", "zvps"}},
@@ -1392,6 +1427,7 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                                  "GStreamerBareH264WithB_25",
                                                  "GStreamerBareH265_25_640x360",
                                                  "GStreamerBareMpeg2_25",
+                                                 "GStreamerBareMpeg4WithB_25",
                                                  "GStreamerBareMpeg4_25",
                                                  "GStreamerH264WithB_25_Aac_Flv",
                                                  "GStreamerH264WithB_25_Aac_FragmentedMp4",
@@ -1910,7 +1946,7 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
     }
     cases.push_back({kMpeg4, AsfStream, Outcome::LeavesSoundOut});
     // Bare MPEG-4 with B VOPs: the pictures are shown in order.
-    for (const StreamPackage::ContainerType type : {Matroska, PsStandard, PsGays})
+    for (const StreamPackage::ContainerType type : {Matroska, PsStandard, PsGays, AsfStream})
         cases.push_back({kBareMpeg4WithB, type});
     cases.push_back({kMpeg4, FlvStream, Outcome::Refuses});
     // FLV's PCM has four rates and 8 or 16 bits: other PCM is refused, not stated as what it is not.

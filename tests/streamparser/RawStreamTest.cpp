@@ -1,7 +1,11 @@
 #include "Parsing.h"
+#include "support/Media.h"
+#include "support/Process.h"
 #include "support/ZvavClip.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Zarvo;
 using namespace Zarvo::StreamParser;
@@ -131,4 +135,41 @@ TEST(RawMpeg4Stream, ReadsADevicesAudioFramesRateAndClock)
     EXPECT_EQ(std::tuple(info.streamType, info.sampleRate, info.bitsPerSample, records[1].payload),
               std::tuple(StreamType::Mpeg4Audio, 8000, 8, fromHex("000001b6ff")));
     EXPECT_EQ(records[2].frame, badAudio);
+}
+
+// MPEG-4 counts the time of its VOPs in units of its layer's resolution. GStreamer's encoder takes 65535 of them to a
+// second, of which a frame holds no whole number, so that its VOPs step by one unit more or less; ffmpeg's takes a
+// whole number of frames. The pictures last a frame of the stream's rate all the same, and each is shown in a slot of
+// its own, a whole number of frames after the first: all but the last one, which stays in the parser, within as many
+// frames.
+TEST(RawMpeg4Stream, TimesVopsOfAResolutionThatHoldsNoWholeFrame)
+{
+    const TempDir dir;
+    const auto gstreamer = [&](const std::string& rate, const std::string& name) {
+        const std::string path = dir.file(name + ".m4v");
+        outputOf("gst-launch-1.0 -q videotestsrc num-buffers=30 ! video/x-raw,width=160,height=120,framerate=" + rate +
+                 " ! avenc_mpeg4 max-bframes=2 ! mpeg4videoparse ! filesink location=" + path);
+        return path;
+    };
+    const auto ffmpeg = [](const std::string& rate) {
+        return fixture("-f lavfi -i testsrc2=size=160x120:rate=" + rate + " -frames:v 30 -c:v mpeg4 -bf 2 -f m4v",
+                       "m4v");
+    };
+    for (const auto& [path, frameLength] :
+         {std::pair(gstreamer("25/1", "pal"), 3600), std::pair(gstreamer("30000/1001", "ntsc"), 3003),
+          std::pair(ffmpeg("25"), 3600), std::pair(ffmpeg("30000/1001"), 3003)}) {
+        Parser parser;
+        const auto records = parser.parse(readFile(path), 4096);
+        ASSERT_EQ(records.size(), 29u) << path;
+        std::vector<int64_t> shown;
+        for (const Record& record : records) {
+            EXPECT_EQ(record.info.frameDuration, frameLength) << path << ", picture " << record.info.sequence;
+            shown.push_back(record.info.presentationTime);
+        }
+        std::ranges::sort(shown);
+        EXPECT_TRUE(std::ranges::adjacent_find(shown) == shown.end()) << path;
+        for (const int64_t time : shown)
+            EXPECT_EQ((time - shown.front()) % frameLength, 0) << path << ", shown at " << time;
+        EXPECT_LE(shown.back() - shown.front(), int64_t{frameLength} * 29) << path;
+    }
 }

@@ -1,9 +1,11 @@
 #include "streamparser/core/PictureOrder.h"
 
+#include "mediabase/Pes.h"
 #include "streamparser/elementary/ESParser.h"
 #include "streamparser/elementary/StartCodes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace Zarvo::StreamParser {
@@ -68,6 +70,7 @@ bool CPictureOrder::timeByOrder(ParserFrameInfo& frame)
     const int64_t frameLength = frameLengthOf(frame);
     const int64_t slot = m_decoded++;
     int64_t shownSlot = slot;
+    const int64_t frameUnits = frameLength * m_mpeg4Layer.timeIncrementResolution; // of MPEG-4's time, per 90000
     if (count) {
         if (m_restarts || m_countStep == 0) {
             m_firstSlot = slot;
@@ -75,13 +78,22 @@ bool CPictureOrder::timeByOrder(ParserFrameInfo& frame)
             m_firstCount = mpeg2 ? 0 : *count;
             // Encoders count frames in twos in H.264 (one for each field), in ones in H.265 and MPEG-2; MPEG-4 counts
             // time in units of its layer's resolution.
-            const int64_t vopStep = std::max<int64_t>(frameLength * m_mpeg4Layer.timeIncrementResolution / 90000, 1);
+            const int64_t vopStep = std::max<int64_t>(frameUnits / kMpegTicksPerSecond, 1);
             m_countStep = m_countStep != 0 ? m_countStep : isH264(frame.encodeType) ? 2 : mpeg4 ? vopStep : 1;
         }
         const int64_t distance = *count - m_firstCount;
-        if (distance % m_countStep != 0)
-            m_countStep = std::gcd(m_countStep, distance);
-        shownSlot = m_firstSlot + distance / m_countStep + reorder;
+        if (mpeg4 && frameUnits % kMpegTicksPerSecond != 0) {
+            // A layer's resolution need not hold a whole number of frames (65535 at 25 fps), so that its VOPs step
+            // by one unit more or less: each is shown in the frame nearest to its time.
+            shownSlot =
+                m_firstSlot +
+                std::llround(static_cast<double>(distance) * kMpegTicksPerSecond / static_cast<double>(frameUnits)) +
+                reorder;
+        } else {
+            if (distance % m_countStep != 0)
+                m_countStep = std::gcd(m_countStep, distance);
+            shownSlot = m_firstSlot + distance / m_countStep + reorder;
+        }
     }
     // Where the container states the decode time, frames that it left out lie between the pictures.
     frame.decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : slot * frameLength;

@@ -4,6 +4,7 @@
 #include "mediabase/NalUnits.h"
 #include "mediabase/Pes.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -136,9 +137,28 @@ void CRawMPEG4Stream::timeByVops(ByteView following, ParserFrameInfo& frame)
     if (m_vopTimes.size() > kTimesKept)
         m_vopTimes.pop_front();
     if (m_vopDuration != 0) {
-        frame.frameDuration = m_vopDuration;
         frame.frameRate = static_cast<int32_t>((kMpegTicksPerSecond + m_vopDuration / 2) / m_vopDuration);
+        frame.frameDuration = wholeRateDuration(frame.frameRate).value_or(m_vopDuration);
     }
+}
+
+std::optional<int32_t> CRawMPEG4Stream::wholeRateDuration(int32_t rate) const
+{
+    // A resolution that holds no whole number of frames (65535 at 25 fps) makes the VOPs step by one unit more or
+    // less than a frame: the shortest step is a unit short of one. Where that step is the frame of no whole rate, nor
+    // of 1000/1001 of one, the whole rate (or 1000/1001 of it) whose frame lies between it and the next step is the
+    // stream's.
+    constexpr double kNtsc = 1000.0 / 1001;
+    const double resolution = m_timeResolution;
+    const double step = std::round(m_vopDuration * resolution / kMpegTicksPerSecond);
+    const auto isWhole = [](double frames) { return std::abs(frames - std::round(frames)) < 1e-6; };
+    if (step < 1 || isWhole(resolution / step) || isWhole(resolution / step / kNtsc))
+        return std::nullopt;
+    for (const double frames : {double(rate), rate * kNtsc}) {
+        if (frames * step < resolution && resolution < frames * (step + 1))
+            return static_cast<int32_t>(std::lround(kMpegTicksPerSecond / frames));
+    }
+    return std::nullopt;
 }
 
 int64_t CRawMPEG4Stream::vopTicks(const Mpeg4VopTime& time) const

@@ -28,6 +28,9 @@ private:
     /// A layer without a fixed rate is timed by the times of its VOPs; `following` is what the window holds behind
     /// the frame.
     void timeByVops(ByteView following, ParserFrameInfo& frame);
+    /// Of a picture at `rate`, which the shortest step between VOPs rounds to, where the steps fall one unit to either
+    /// side of it.
+    std::optional<int32_t> wholeRateDuration(int32_t rate) const;
     /// In ticks of 90 kHz.
     int64_t vopTicks(const MediaBase::Mpeg4VopTime& time) const;
 
