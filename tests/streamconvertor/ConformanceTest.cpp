@@ -884,7 +884,7 @@ std::vector<Case> everyMuxersCodecsAndRates()
          {bareMpeg2, ffmpeg("BareMpeg2_25", "m2v", kPictures + "25 -c:v mpeg2video -f mpeg2video", 1)})
         add(row(source, everyTarget, noBareMpeg2));
     add(row(ffmpeg("H264WithB_25_Pcm_Avi", "avi", kPictures + "25" + kTone + "16000 -c:v libx264 -bf 2 -c:a pcm_s16le"),
-            {"asf", "avi", "ps", "ts", "wav"}));
+            {"asf", "avi", "flv", "ps", "ts", "wav"}));
     const Source pcmFlv = {"GStreamerH264_25_Pcm_Flv", "flv",
                            kGStreamerPictures + "bframes=0 ! h264parse ! mux. audiotestsrc num-buffers=100 "
                                                 "samplesperbuffer=882 ! audio/x-raw,rate=44100,channels=1 ! mux. "

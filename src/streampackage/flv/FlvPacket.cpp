@@ -163,7 +163,9 @@ void CFlvPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
     const uint64_t bytesPerSecond =
         uint64_t{frame.sampleRate} * (frame.bitsPerSample == 16 ? 2 : 1) * (m_metadata.stereo ? 2 : 1);
     const uint64_t delay = bytesPerSecond != 0 ? m_audioBytesSincePicture * 1000 / bytesPerSecond : 0;
-    uint32_t time = m_lastPictureMs + static_cast<uint32_t>(delay);
+    if (m_waiting.holding())
+        m_soundBehindMs = m_lastPictureMs - m_leadMs;
+    uint32_t time = m_lastPictureMs + static_cast<uint32_t>(delay) - m_soundBehindMs;
     // Where the source times both, the sound keeps its distance to the pictures, which may come well ahead of it.
     if (frame.presentationTime >= 0 && m_firstPictureTime >= 0) {
         constexpr int64_t kTicksPerMs = 90;

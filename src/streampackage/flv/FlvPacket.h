@@ -48,6 +48,10 @@ private:
     CPictureClock m_clock;
     uint32_t m_lastPictureMs = 0;
     uint64_t m_audioBytesSincePicture = 0;
+    /// Untimed sound that muxers put behind pictures that a decoder holds back: how much later than the first picture's
+    /// decoding the first sound came. Its tags are as much earlier than the pictures beside them, so that it starts
+    /// there.
+    uint32_t m_soundBehindMs = 0;
     int64_t m_firstPictureTime = -1; ///< On the source's clock, in ticks of 90 kHz; -1 for none.
     /// Where the source times its reordered pictures: when the first was decoded, on the source's clock. Pictures are
     /// then shown as much later than their tags' times as they are held back.
