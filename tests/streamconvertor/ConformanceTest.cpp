@@ -322,6 +322,7 @@ bool showsOutOfOrder(const std::string& source, const std::string& target)
         "Mpeg2WithB_25_Mp2_Avi_to_avi",
         "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
         "Mpeg2WithB_25_Mp2_Ts_to_avi",
+        "Mpeg2WithB_Variable_Mp2_Avi_to_avi",
         "Mpeg4WithB_25_Mp2_Avi_to_avi",
         "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
     };
@@ -926,6 +927,13 @@ std::vector<Case> everyMuxersCodecsAndRates()
             everyTarget));
     add(row(ffmpeg("Mpeg2WithB_25_Mp2_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2"),
             everyTarget, noMpeg2));
+    // The variable rate in AVI with B frames, and MPEG-2 in AVI at a variable rate.
+    const std::string leftOut =
+        kPictures + "50" + kTone + "48000 -vf 'select=lt(t\\,1)*not(mod(n\\,2))+gte(t\\,1)' -fps_mode vfr -c:v ";
+    add(row(ffmpeg("H264WithB_Variable_Aac_Avi", "avi", leftOut + "libx264 -bf 2 -c:a aac"), everyTarget));
+    add(row(ffmpeg("H264WithB_Variable_Mp2_Avi", "avi", leftOut + "libx264 -bf 2 -c:a mp2"), everyTarget));
+    add(row(ffmpeg("Mpeg2_Variable_Mp2_Avi", "avi", leftOut + "mpeg2video -c:a mp2"), everyTarget, noMpeg2));
+    add(row(ffmpeg("Mpeg2WithB_Variable_Mp2_Avi", "avi", leftOut + "mpeg2video -bf 2 -c:a mp2"), everyTarget, noMpeg2));
     add(row(ffmpeg("H265WithB_25_Aac_Avi", "avi",
                    kPictures + "25" + kTone + "48000 -c:v libx265 -x265-params log-level=none -tag:v HEVC -c:a aac"),
             everyTarget, allBut({"wav", "ts", "ps", "zvps"})));
@@ -1374,8 +1382,10 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                                  "H264WithB_30000_1001_Aac_Flv",
                                                  "H264WithB_30000_1001_Mp2_Ts",
                                                  "H264WithB_30000_1001_Mp3_FragmentedMp4",
+                                                 "H264WithB_Variable_Aac_Avi",
                                                  "H264WithB_Variable_Aac_Flv",
                                                  "H264WithB_Variable_Aac_Ts",
+                                                 "H264WithB_Variable_Mp2_Avi",
                                                  "H264_25_Aac_Avi",
                                                  "H264_25_Mp3_Flv",
                                                  "H264_30000_1001_Aac_Avi",
@@ -1387,10 +1397,12 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                                  "Mpeg2WithB_25_Mp2_Avi",
                                                  "Mpeg2WithB_25_Mp2_PsWithoutMap",
                                                  "Mpeg2WithB_25_Mp2_Ts",
+                                                 "Mpeg2WithB_Variable_Mp2_Avi",
                                                  "Mpeg2_25_Mp2_Dvd_Packs1024",
                                                  "Mpeg2_25_Mp2_Dvd_Packs4096",
                                                  "Mpeg2_25_Mp2_PsWithoutMap",
                                                  "Mpeg2_25_Mp2_Ts",
+                                                 "Mpeg2_Variable_Mp2_Avi",
                                                  "Mpeg4WithB_25_Mp2_Avi",
                                                  "Mpeg4WithB_30000_1001_Mp2_Avi",
                                                  "Mpeg4_25_Aac_Ts",
@@ -1436,9 +1448,11 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                               "Pcm_16000_Stereo_Wav",
                                               "Pcm_Wav",
                                               "SorensonH263_25_Flv"};
-    // From ffmpeg's AVI of these B frames, GStreamer plays as much less of the sound of "gaysps" than ffmpeg does as
-    // the first picture is held back: 40 and 80 ms.
-    const std::vector<std::string> gdpsOnly = {"H265WithB_25_Aac_Avi", "Mpeg2WithB_25_Mp2_Avi"};
+    // From ffmpeg's AVI of these streams, whose decoders hold pictures back, GStreamer plays as much less of the sound
+    // of "gaysps" than ffmpeg does as the first picture is held back: 40 and 80 ms.
+    const std::vector<std::string> gdpsOnly = {"H265WithB_25_Aac_Avi",       "Mpeg2WithB_25_Mp2_Avi",
+                                               "H264WithB_Variable_Aac_Avi", "H264WithB_Variable_Mp2_Avi",
+                                               "Mpeg2_Variable_Mp2_Avi",     "Mpeg2WithB_Variable_Mp2_Avi"};
     const auto among = [](const std::vector<std::string>& names, const std::string& name) {
         return std::ranges::find(names, name) != names.end();
     };
