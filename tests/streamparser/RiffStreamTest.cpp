@@ -191,6 +191,20 @@ TEST(AviStream, TimesThePicturesAsFfmpegDecodesThem)
     }
 }
 
+TEST(AviStream, GivesOutTheSoundThatRunsOnAfterTheLastPicture)
+{
+    // The last pictures wait for later ones that never come; the sound behind them is not held until the end.
+    const std::string path = fixture("-f lavfi -i testsrc2=size=160x120:duration=0.4:rate=25 -f lavfi -i "
+                                     "sine=duration=40:sample_rate=16000 -c:v libx264 -bf 2 -c:a pcm_s16le",
+                                     "avi");
+    const Bytes file = readFile(path);
+    const auto ended = Parser().parse(file, 4096, true);
+    const auto before = Parser().parse(file, 4096);
+    EXPECT_GT(only(ended, FrameType::Audio).size(), 600);
+    EXPECT_GE(before.size() + 501, ended.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), ended.begin()));
+}
+
 TEST(WavStream, CutsTheDataChunkAndNothingBehindIt)
 {
     const auto records = parseInAnyPieces(concat({readFile(tone("", "wav")), chunk("LIST", noise(5000))}));

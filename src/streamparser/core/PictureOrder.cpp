@@ -87,7 +87,9 @@ bool CPictureOrder::timeByOrder(ParserFrameInfo& frame)
     }
     // Where the container states the decode time, frames that it left out may lie between the pictures, up to the one
     // at whose decoding this one is shown.
-    if (frame.decodeTime >= 0 && shownSlot > slot)
+    // A count that leaps far ahead is not waited for: no decoder holds back so many pictures.
+    constexpr int64_t kMostAwaited = 32;
+    if (frame.decodeTime >= 0 && shownSlot > slot && shownSlot - slot <= kMostAwaited)
         m_awaited = shownSlot;
     frame.decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : slot * frameLength;
     frame.presentationTime = frame.decodeTime + std::max<int64_t>(shownSlot - slot, 0) * frameLength;

@@ -47,6 +47,11 @@ void CStreamAnalyzer::dropReady()
 
 void CStreamAnalyzer::holdWaiting()
 {
+    // Where the later pictures do not come, as where the sound runs on after the last picture, the records go out with
+    // the times that count a frame for each picture between, rather than wait for the end of the input.
+    constexpr size_t kMostHeld = 500;
+    if (!m_waiting.empty() && m_frames.size() - m_waiting.front().record > kMostHeld)
+        m_waiting.clear();
     m_framesReady = m_waiting.empty() ? m_frames.size() : m_waiting.front().record;
     std::vector<Bytes> copies;
     for (auto record = m_frames.begin() + ptrdiff_t(m_framesReady); record != m_frames.end(); ++record) {
