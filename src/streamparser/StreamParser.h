@@ -41,7 +41,8 @@ int StreamParser_CreateWithType(int streamType, int bufferSize);
 int StreamParser_InputData(int handle, const uint8_t* data, int length);
 
 /// Says that the stream has ended: the frames that waited for the start of the next one are made records, as an input
-/// makes them. Further input goes on from there.
+/// makes them, and the records that waited behind an AVI's reordered pictures for the chunks of the later pictures at
+/// whose decoding they are shown are given out. Further input goes on from there.
 int StreamParser_InputEnd(int handle);
 
 /// The oldest record, or kNoFrame.

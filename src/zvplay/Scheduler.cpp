@@ -112,6 +112,7 @@ bool Scheduler::endInput()
     const std::lock_guard lock(m_mutex);
     if (!m_stream || m_live)
         return false;
+    m_stream->end();
     m_progress.inputEnded = m_progress.owesDrainedReport = true;
     m_changed.notify_all();
     return true;

@@ -159,9 +159,9 @@ TEST(KitPlay, PlaysAndDownloadsACloudRecordingOfTsSegments)
     ASSERT_TRUE(player.await("finished"));
     ASSERT_TRUE(downloads.await("end 1"));
 
-    // In a TS a picture ends where the next begins, so the very last one never does.
-    EXPECT_LT(difference(player.window.pixels(), pictureOf(videoFixture(video), video.frames - 2)), kSamePicture);
-    // The download ends with its input, so it keeps that last picture too.
+    // In a TS a picture ends where the next begins; the player and the download end with their input, so both keep
+    // the very last one too.
+    EXPECT_LT(difference(player.window.pixels(), pictureOf(videoFixture(video), video.frames - 1)), kSamePicture);
     EXPECT_EQ(pictureMd5s(downloads.file(1)), pictureMd5s(videoFixture(video)));
 }
 

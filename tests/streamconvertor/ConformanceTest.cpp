@@ -368,6 +368,7 @@ bool showsOutOfOrder(const std::string& source, const std::string& target)
         "Mpeg2WithB_25_Mp2_Mpg_to_avi",
         "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
         "Mpeg2WithB_25_Mp2_Ts_to_avi",
+        "Mpeg2WithB_Variable_Mp2_Avi_to_avi",
         "Mpeg4WithB_25_Mp2_Avi_to_avi",
         "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
     };
@@ -966,7 +967,7 @@ std::vector<Case> everyMuxersCodecsAndRates()
          {bareMpeg2, ffmpeg("BareMpeg2_25", "m2v", kPictures + "25 -c:v mpeg2video -f mpeg2video", 1)})
         add(row(source, everyTarget, noBareMpeg2));
     add(row(ffmpeg("H264WithB_25_Pcm_Avi", "avi", kPictures + "25" + kTone + "16000 -c:v libx264 -bf 2 -c:a pcm_s16le"),
-            {"asf", "avi", "ps", "ts", "wav"}));
+            {"asf", "avi", "flv", "ps", "ts", "wav"}));
     const Source pcmFlv = {"GStreamerH264_25_Pcm_Flv", "flv",
                            kGStreamerPictures + "bframes=0 ! h264parse ! mux. audiotestsrc num-buffers=100 "
                                                 "samplesperbuffer=882 ! audio/x-raw,rate=44100,channels=1 ! mux. "
@@ -1008,6 +1009,13 @@ std::vector<Case> everyMuxersCodecsAndRates()
             everyTarget));
     add(row(ffmpeg("Mpeg2WithB_25_Mp2_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2"),
             everyTarget, noMpeg2));
+    // The variable rate in AVI with B frames, and MPEG-2 in AVI at a variable rate.
+    const std::string leftOut =
+        kPictures + "50" + kTone + "48000 -vf 'select=lt(t\\,1)*not(mod(n\\,2))+gte(t\\,1)' -fps_mode vfr -c:v ";
+    add(row(ffmpeg("H264WithB_Variable_Aac_Avi", "avi", leftOut + "libx264 -bf 2 -c:a aac"), everyTarget));
+    add(row(ffmpeg("H264WithB_Variable_Mp2_Avi", "avi", leftOut + "libx264 -bf 2 -c:a mp2"), everyTarget));
+    add(row(ffmpeg("Mpeg2_Variable_Mp2_Avi", "avi", leftOut + "mpeg2video -c:a mp2"), everyTarget, noMpeg2));
+    add(row(ffmpeg("Mpeg2WithB_Variable_Mp2_Avi", "avi", leftOut + "mpeg2video -bf 2 -c:a mp2"), everyTarget, noMpeg2));
     add(row(ffmpeg("H265WithB_25_Aac_Avi", "avi",
                    kPictures + "25" + kTone + "48000 -c:v libx265 -x265-params log-level=none -tag:v HEVC -c:a aac"),
             everyTarget, allBut({"wav", "ts", "ps", "zvps"})));
@@ -1464,8 +1472,10 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                                  "H264WithB_30000_1001_Mp3_FragmentedMp4",
                                                  "H264WithReferenceB_15_Aac_Ts",
                                                  "H264WithReferenceB_25_Aac_Ts",
+                                                 "H264WithB_Variable_Aac_Avi",
                                                  "H264WithB_Variable_Aac_Flv",
                                                  "H264WithB_Variable_Aac_Ts",
+                                                 "H264WithB_Variable_Mp2_Avi",
                                                  "H264_25_Aac_Avi",
                                                  "H264_25_Mp3_Flv",
                                                  "H264_30000_1001_Aac_Avi",
@@ -1481,10 +1491,12 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                                  "Mpeg2WithB_25_Mp2_Mpg",
                                                  "Mpeg2WithB_25_Mp2_PsWithoutMap",
                                                  "Mpeg2WithB_25_Mp2_Ts",
+                                                 "Mpeg2WithB_Variable_Mp2_Avi",
                                                  "Mpeg2_25_Mp2_Dvd_Packs1024",
                                                  "Mpeg2_25_Mp2_Dvd_Packs4096",
                                                  "Mpeg2_25_Mp2_PsWithoutMap",
                                                  "Mpeg2_25_Mp2_Ts",
+                                                 "Mpeg2_Variable_Mp2_Avi",
                                                  "Mpeg4WithB_25_Mp2_Avi",
                                                  "Mpeg4WithB_30000_1001_Mp2_Avi",
                                                  "Mpeg4_25_Aac_Ts",

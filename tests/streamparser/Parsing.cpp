@@ -36,7 +36,7 @@ std::vector<Record> Parser::take() const
     return records;
 }
 
-std::vector<Record> Parser::parse(ByteView stream, size_t pieceSize) const
+std::vector<Record> Parser::parse(ByteView stream, size_t pieceSize, bool ended) const
 {
     std::vector<Record> records;
     while (!stream.empty()) {
@@ -48,14 +48,18 @@ std::vector<Record> Parser::parse(ByteView stream, size_t pieceSize) const
         for (Record& record : take())
             records.push_back(std::move(record));
     }
+    if (ended && StreamParser_InputEnd(m_handle) == kOk) {
+        for (Record& record : take())
+            records.push_back(std::move(record));
+    }
     return records;
 }
 
-std::vector<Record> parseInAnyPieces(ByteView stream, StreamType type)
+std::vector<Record> parseInAnyPieces(ByteView stream, StreamType type, bool ended)
 {
-    const std::vector<Record> records = Parser(type).parse(stream);
+    const std::vector<Record> records = Parser(type).parse(stream, SIZE_MAX, ended);
     for (const size_t pieceSize : {1, 188, 4096})
-        EXPECT_EQ(Parser(type).parse(stream, pieceSize), records) << "in pieces of " << pieceSize;
+        EXPECT_EQ(Parser(type).parse(stream, pieceSize, ended), records) << "in pieces of " << pieceSize;
     return records;
 }
 

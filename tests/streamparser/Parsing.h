@@ -33,15 +33,16 @@ public:
     /// The records of the last input.
     std::vector<Record> take() const;
 
-    /// Inputs `stream` in pieces and gives all records.
-    std::vector<Record> parse(ByteView stream, size_t pieceSize = SIZE_MAX) const;
+    /// Inputs `stream` in pieces and gives all records; with `ended`, those that wait for the stream's end too.
+    std::vector<Record> parse(ByteView stream, size_t pieceSize = SIZE_MAX, bool ended = false) const;
 
 private:
     int m_handle;
 };
 
-/// The records of the whole stream. The test fails unless pieces of 1, 188 and 4096 bytes give the same.
-std::vector<Record> parseInAnyPieces(ByteView stream, StreamParser::StreamType type = {});
+/// The records of the whole stream, with `ended` those that wait for its end too. The test fails unless pieces of 1,
+/// 188 and 4096 bytes give the same.
+std::vector<Record> parseInAnyPieces(ByteView stream, StreamParser::StreamType type = {}, bool ended = false);
 
 /// The payloads of the usable records of one type, joined.
 Bytes payloadsOf(const std::vector<Record>& records, StreamParser::FrameType type);

@@ -156,20 +156,16 @@ TEST(AviStream, TimesThePicturesAsFfmpegDecodesThem)
     // ffmpeg shows each picture as late as the pictures that its decoder holds back.
     // Each case: the rate, then the encoder.
     const std::string leftOut = "50 -vf 'select=lt(t\\,0.8)*not(mod(n\\,2))+gte(t\\,0.8)' -fps_mode vfr ";
-    const std::string encoders[] = {"25 -c:v libx264 -bf 2",
-                                    "25 -c:v libx264 -bf 3 -b_strategy 0 -g 12",
-                                    "25 -c:v mpeg4 -bf 2",
-                                    "30000/1001 -c:v mpeg4 -bf 2",
-                                    "25 -c:v mpeg2video -bf 2",
-                                    "30000/1001 -c:v mpeg2video -bf 2 -g 9",
-                                    "25 -c:v libx265 -x265-params log-level=none:bframes=3 -tag:v HEVC",
-                                    "25 -c:v libx264 -bf 0",
-                                    "30000/1001 -c:v mpeg4 -bf 0",
-                                    leftOut + "-c:v libx264 -bf 0",
-                                    leftOut + "-c:v mjpeg"};
+    const std::string encoders[] = {
+        "25 -c:v libx264 -bf 2", "25 -c:v libx264 -bf 3 -b_strategy 0 -g 12", "25 -c:v mpeg4 -bf 2",
+        "30000/1001 -c:v mpeg4 -bf 2", "25 -c:v mpeg2video -bf 2", "30000/1001 -c:v mpeg2video -bf 2 -g 9",
+        "25 -c:v libx265 -x265-params log-level=none:bframes=3 -tag:v HEVC", "25 -c:v libx264 -bf 0",
+        "30000/1001 -c:v mpeg4 -bf 0", leftOut + "-c:v libx264 -bf 0", leftOut + "-c:v mjpeg",
+        // Pictures shown when a later one is decoded, past the frames left out between.
+        leftOut + "-c:v libx264 -bf 2", leftOut + "-c:v mpeg2video", leftOut + "-c:v mpeg2video -bf 2"};
     for (const std::string& encoder : encoders) {
         const std::string path = fixture("-f lavfi -i testsrc2=size=160x120:duration=1.6:rate=" + encoder, "avi");
-        const auto pictures = only(parseInAnyPieces(readFile(path)), FrameType::Video);
+        const auto pictures = only(parseInAnyPieces(readFile(path), {}, true), FrameType::Video);
         const auto places = probedNumbers(path, "-select_streams v -show_entries packet=pos");
         const auto decoded = probedNumbers(path, "-select_streams v -show_entries packet=dts_time");
         const auto shown = shownTimesByPlace(path);
@@ -185,6 +181,20 @@ TEST(AviStream, TimesThePicturesAsFfmpegDecodesThem)
             EXPECT_NEAR(double(picture.decodeTime) / 90000, decoded[i], 0.0001) << encoder << ", picture " << i;
         }
     }
+}
+
+TEST(AviStream, GivesOutTheSoundThatRunsOnAfterTheLastPicture)
+{
+    // The last pictures wait for later ones that never come; the sound behind them is not held until the end.
+    const std::string path = fixture("-f lavfi -i testsrc2=size=160x120:duration=0.4:rate=25 -f lavfi -i "
+                                     "sine=duration=40:sample_rate=16000 -c:v libx264 -bf 2 -c:a pcm_s16le",
+                                     "avi");
+    const Bytes file = readFile(path);
+    const auto ended = Parser().parse(file, 4096, true);
+    const auto before = Parser().parse(file, 4096);
+    EXPECT_GT(only(ended, FrameType::Audio).size(), 600);
+    EXPECT_GE(before.size() + 501, ended.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), ended.begin()));
 }
 
 TEST(WavStream, CutsTheDataChunkAndNothingBehindIt)

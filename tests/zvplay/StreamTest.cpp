@@ -87,6 +87,21 @@ TEST(PlayStream, PlaysTheStandardContainersAtTheirOwnPace)
     }
 }
 
+TEST(PlayStream, ShowsEveryPictureOnceTheInputHasEnded)
+{
+    // The last picture of a transport stream ends where the next would begin, and the last ones of an AVI with B
+    // frames wait for the chunks of the pictures after them.
+    for (const char* container : {"ts", "avi"}) {
+        SCOPED_TRACE(container);
+        const TestPort port;
+        port.playStream(kPlaybackStream, nullptr, kFast);
+        port.input(readFile(fixture("-f lavfi -i testsrc2=s=320x240:r=20:d=2 -c:v libx264 -bf 2", container)));
+        ASSERT_TRUE(PLAY_EndInput(port));
+        ASSERT_TRUE(port.waitUntil([&](const Notes& notes) { return !notes.drains.empty(); }));
+        EXPECT_EQ(port.notes().pictures.size(), 40);
+    }
+}
+
 TEST(PlayStream, LiveShowsTheFirstKeyPictureWithoutWaitingForMore)
 {
     const auto frames = zvavFrames({kSmall});

@@ -41,13 +41,15 @@ int64_t countMsb(int64_t lsb, int64_t previousLsb, int64_t previousMsb, int log2
 
 } // namespace
 
-void CPictureOrder::time(ParserFrameInfo& frame)
+std::optional<int64_t> CPictureOrder::time(ParserFrameInfo& frame)
 {
+    m_awaited.reset();
     if (frame.frameType != FrameType::Video || frame.presentationTime >= 0 || !carriesNoTimes(frame.streamType))
-        return;
+        return std::nullopt;
     // AVI states when each picture is decoded, by its chunk's place; one that is not reordered is shown then.
     if (!timeByOrder(frame) && frame.decodeTime >= 0)
         frame.presentationTime = frame.decodeTime;
+    return m_awaited;
 }
 
 bool CPictureOrder::timeByOrder(ParserFrameInfo& frame)
@@ -95,9 +97,15 @@ bool CPictureOrder::timeByOrder(ParserFrameInfo& frame)
             shownSlot = m_firstSlot + distance / m_countStep + reorder;
         }
     }
-    // Where the container states the decode time, frames that it left out lie between the pictures.
+    // Where the container states the decode time, frames that it left out may lie between the pictures, up to the one
+    // at whose decoding this one is shown.
+    // A count that leaps far ahead is not waited for: no decoder holds back so many pictures.
+    constexpr int64_t kMostAwaited = 32;
+    if (frame.decodeTime >= 0 && shownSlot > slot && shownSlot - slot <= kMostAwaited)
+        m_awaited = shownSlot;
     frame.decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : slot * frameLength;
     frame.presentationTime = frame.decodeTime + std::max<int64_t>(shownSlot - slot, 0) * frameLength;
+    m_latest = Decoded{slot, frame.decodeTime};
     frame.reorderFrames = std::max(frame.reorderFrames, reorder);
     return true;
 }

@@ -16,10 +16,22 @@ namespace Zarvo::StreamParser {
 /// MPEG-4, the time of its VOP), as late as the pictures that the stream says a decoder holds back. Pictures of streams
 /// that show them in the order decoded are shown when AVI decodes them, and those of bare streams stay untimed. One
 /// thread at a time.
+///
+/// A reordered picture is shown when a decoder that holds so many pictures back has decoded the picture as many places
+/// after it in the order shown. Where AVI leaves frames out, that picture's chunk is not known before it comes: the
+/// picture is then timed as though no frame were left out before it, and `time` tells which picture it waits for.
 class CPictureOrder {
 public:
-    /// Of the next record that the parser gives.
-    void time(ParserFrameInfo& frame);
+    /// Of the next record that the parser gives. Where its presentation time is the decode time of a picture still to
+    /// come, that picture's place in the order decoded.
+    std::optional<int64_t> time(ParserFrameInfo& frame);
+
+    /// The place in the order decoded and the decode time of the latest picture timed by its order; nothing before it.
+    struct Decoded {
+        int64_t place = 0;
+        int64_t decodeTime = 0;
+    };
+    std::optional<Decoded> latest() const { return m_latest; }
 
     /// Of the first slice of `picture`, with the parameter sets that come before it, counted on from the pictures
     /// given before; nothing where it cannot be told.
@@ -58,6 +70,8 @@ private:
     int64_t m_firstSlot = 0;  ///< Where the pictures since the count last restarted begin, in frames.
     int64_t m_firstCount = 0; ///< The count of the picture that restarted it.
     int64_t m_countStep = 0;  ///< By how much the count steps from one picture shown to the next.
+    std::optional<Decoded> m_latest;
+    std::optional<int64_t> m_awaited; ///< Of the picture just timed.
 };
 
 } // namespace Zarvo::StreamParser

@@ -19,16 +19,53 @@ CStreamAnalyzer::CStreamAnalyzer(StreamType type) : m_streamType(type) {}
 
 Result CStreamAnalyzer::inputData(ByteView data)
 {
-    m_frames.clear();
-    m_framesTaken = 0;
-    return remember(data.data() ? parseInput(data) : kUnavailable);
+    dropReady();
+    const Result result = remember(data.data() ? parseInput(data) : kUnavailable);
+    holdWaiting();
+    return result;
 }
 
 Result CStreamAnalyzer::inputEnd()
 {
-    m_frames.clear();
+    dropReady();
+    const Result result = remember(m_parser ? m_parser->flush(m_mainWindow, *this) : kOk);
+    // No later picture comes: those that waited for one keep the times that count a frame for each picture between.
+    m_waiting.clear();
+    m_framesReady = m_frames.size();
+    return result;
+}
+
+void CStreamAnalyzer::dropReady()
+{
+    m_frames.erase(m_frames.begin(), m_frames.begin() + ptrdiff_t(m_framesReady));
+    for (Waiting& each : m_waiting)
+        each.record -= m_framesReady;
+    m_framesReady = 0;
     m_framesTaken = 0;
-    return remember(m_parser ? m_parser->flush(m_mainWindow, *this) : kOk);
+    m_releasedCopies.clear();
+}
+
+void CStreamAnalyzer::holdWaiting()
+{
+    // Where the later pictures do not come, as where the sound runs on after the last picture, the records go out with
+    // the times that count a frame for each picture between, rather than wait for the end of the input.
+    constexpr size_t kMostHeld = 500;
+    if (!m_waiting.empty() && m_frames.size() - m_waiting.front().record > kMostHeld)
+        m_waiting.clear();
+    m_framesReady = m_waiting.empty() ? m_frames.size() : m_waiting.front().record;
+    std::vector<Bytes> copies;
+    for (auto record = m_frames.begin() + ptrdiff_t(m_framesReady); record != m_frames.end(); ++record) {
+        const ByteView frame = record->frameBytes();
+        const ByteView payload = record->payloadBytes();
+        const bool inFrame = !frame.empty() && payload.data() >= frame.data() &&
+                             payload.data() + payload.size() <= frame.data() + frame.size();
+        const ByteView frameCopy = copies.emplace_back(copyOf(frame));
+        record->setFrame(frameCopy);
+        record->setPayload(inFrame ? frameCopy.subspan(size_t(payload.data() - frame.data()), payload.size())
+                                   : ByteView(copies.emplace_back(copyOf(payload))));
+    }
+    m_releasedCopies = std::move(m_heldCopies);
+    m_heldCopies = std::move(copies);
 }
 
 Result CStreamAnalyzer::parseInput(ByteView data)
@@ -77,7 +114,7 @@ Result CStreamAnalyzer::createParser()
 
 Result CStreamAnalyzer::getFrame(ParserFrameInfo& out)
 {
-    if (m_framesTaken == m_frames.size())
+    if (m_framesTaken == m_framesReady)
         return kNoFrame;
     out = m_frames[m_framesTaken++];
     return kOk;
@@ -104,7 +141,18 @@ void CStreamAnalyzer::onFrame(const ParserFrameInfo& frame)
 {
     m_frames.push_back(frame);
     m_decodeOrderStamps.retime(m_frames.back());
-    m_pictureOrder.time(m_frames.back());
+    if (const std::optional<int64_t> place = m_pictureOrder.time(m_frames.back()))
+        m_waiting.push_back({m_frames.size() - 1, *place});
+    const auto latest = m_pictureOrder.latest();
+    if (!latest || frame.frameType != FrameType::Video)
+        return;
+    std::erase_if(m_waiting, [&](const Waiting& each) {
+        if (each.place > latest->place)
+            return false;
+        ParserFrameInfo& waiting = m_frames[each.record];
+        waiting.presentationTime = std::max(latest->decodeTime, waiting.decodeTime);
+        return true;
+    });
 }
 
 Result CStreamAnalyzer::remember(Result result)

@@ -35,6 +35,11 @@ public:
 
 private:
     void onFrame(const ParserFrameInfo& frame) override;
+    /// Keeps copies of the records from the first one that waits for a later picture's decode time on, for the next
+    /// input: the parser's memory holds them only until then.
+    void holdWaiting();
+    /// Of the records of the last input, all but those held.
+    void dropReady();
     Result parseInput(ByteView data);
     void detectType(ByteView data);
     Result createParser();
@@ -55,7 +60,16 @@ private:
     CDecodeOrderStamps m_decodeOrderStamps;
     CPictureOrder m_pictureOrder;
     std::vector<ParserFrameInfo> m_frames;
+    size_t m_framesReady = 0; ///< The first ones of the records, which `getFrame` gives out.
     size_t m_framesTaken = 0;
+    /// Pictures whose presentation times are the decode times of later ones.
+    struct Waiting {
+        size_t record = 0;
+        int64_t place = 0; ///< Of the later picture, in the order decoded.
+    };
+    std::vector<Waiting> m_waiting;
+    std::vector<Bytes> m_heldCopies;     ///< Of the data of the records held.
+    std::vector<Bytes> m_releasedCopies; ///< Of those held before, which the last input gave out.
     Result m_lastError = kOk;
 };
 

@@ -42,7 +42,19 @@ std::vector<Frame> Splitter::split(ByteView data)
         m_parser = std::make_unique<CStreamAnalyzer>(isZvav ? StreamType::ZVAV : StreamType::Unknown);
     }
     m_parser->inputData(data);
+    return framesOfTheRecords();
+}
 
+std::vector<Frame> Splitter::end()
+{
+    if (!m_parser)
+        return {};
+    m_parser->inputEnd();
+    return framesOfTheRecords();
+}
+
+std::vector<Frame> Splitter::framesOfTheRecords()
+{
     std::vector<Frame> frames;
     for (ParserFrameInfo record; m_parser->getFrame(record) == kOk;) {
         if (record.usable() && record.frameType != FrameType::Unknown && record.payloadLength > 0)

@@ -13,7 +13,11 @@ class Splitter {
 public:
     std::vector<Frame> split(ByteView data);
 
+    /// The frames that waited for the stream's end.
+    std::vector<Frame> end();
+
 private:
+    std::vector<Frame> framesOfTheRecords();
     Frame frameOf(const StreamParser::ParserFrameInfo& record);
     void advanceTo(const StreamParser::ParserFrameInfo& picture);
 

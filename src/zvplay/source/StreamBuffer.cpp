@@ -4,7 +4,17 @@ namespace Zarvo::Play {
 
 void StreamBuffer::input(ByteView data)
 {
-    for (Frame& frame : m_splitter.split(data)) {
+    add(m_splitter.split(data));
+}
+
+void StreamBuffer::end()
+{
+    add(m_splitter.end());
+}
+
+void StreamBuffer::add(std::vector<Frame> frames)
+{
+    for (Frame& frame : frames) {
         m_bytes += frame.whole.size();
         m_frames.push_back(std::move(frame));
     }

@@ -10,6 +10,8 @@ namespace Zarvo::Play {
 class StreamBuffer {
 public:
     void input(ByteView data);
+    /// Takes in the frames that waited for the stream's end.
+    void end();
 
     /// Null when there is none.
     const Frame* front() const { return m_frames.empty() ? nullptr : &m_frames.front(); }
@@ -22,6 +24,8 @@ public:
     void skipToNewest();
 
 private:
+    void add(std::vector<Frame> frames);
+
     Splitter m_splitter;
     std::deque<Frame> m_frames;
     size_t m_bytes = 0;
