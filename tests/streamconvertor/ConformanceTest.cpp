@@ -357,20 +357,13 @@ void expectDecodedByGStreamer(const std::string& output, const Probed& file, boo
 bool showsOutOfOrder(const std::string& source, const std::string& target)
 {
     static const std::set<std::string> pairs = {
-        "BareMpeg2WithB_25_to_avi",
-        "BareMpeg4WithB_25_to_avi",
-        "GStreamerBareMpeg4WithB_25_to_avi",
-        "GStreamerMpeg2WithB_25_Avi_to_avi",
-        "GStreamerMpeg2WithB_25_Ps_to_avi",
-        "GStreamerMpeg2WithB_25_Ts_to_avi",
-        "Mpeg2WithB_15_Mp2_Ts_to_avi",
-        "Mpeg2WithB_25_Mp2_Avi_to_avi",
-        "Mpeg2WithB_25_Mp2_Mpg_to_avi",
-        "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
-        "Mpeg2WithB_25_Mp2_Ts_to_avi",
-        "Mpeg2WithB_Variable_Mp2_Avi_to_avi",
-        "Mpeg4WithB_25_Mp2_Avi_to_avi",
-        "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
+        "BareMpeg2WithB_25_to_avi",          "BareMpeg4WithB_25_to_avi",
+        "GStreamerBareMpeg4WithB_25_to_avi", "GStreamerMpeg2WithB_25_Avi_to_avi",
+        "GStreamerMpeg2WithB_25_Ps_to_avi",  "GStreamerMpeg2WithB_25_Ts_to_avi",
+        "Mpeg2WithB_15_Mp2_Ts_to_avi",       "Mpeg2WithB_25_Mp2_Avi_to_avi",
+        "Mpeg2WithB_25_Mp2_Mpg_to_avi",      "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
+        "Mpeg2WithB_25_Mp2_Ts_to_avi",       "Mpeg2WithB_Variable_Mp2_Avi_to_avi",
+        "Mpeg4WithB_25_Mp2_Avi_to_avi",      "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
     };
     return pairs.contains(source + "_to_" + target);
 }
