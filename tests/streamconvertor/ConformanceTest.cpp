@@ -314,8 +314,14 @@ bool playInMatroska(const std::string& path, const std::string& into)
 /// both pictures and sound into one file waits for them until it times out.
 bool decodesPictures(const std::string& path)
 {
-    return run("timeout 60 gst-launch-1.0 -q filesrc location=" + path + " ! decodebin ! video/x-raw ! fakesink")
-               .exitCode == 0;
+    constexpr int kTimedOut = 124;
+    const std::string decode =
+        "gst-launch-1.0 -q filesrc location=" + path + " ! decodebin name=d d. ! queue ! video/x-raw ! fakesink";
+    const int alone = run("timeout 20 " + decode).exitCode;
+    // On a loaded machine the demuxer may wait for the sound's pad, left unlinked, for ever; with the sound taken too
+    // it does not.
+    return alone == 0 ||
+           (alone == kTimedOut && run("timeout 60 " + decode + " d. ! queue ! audio/x-raw ! fakesink").exitCode == 0);
 }
 
 /// Of the sound from the first picture, as GStreamer plays the two: its decode of both, put in a Matroska file at the
