@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -275,9 +276,17 @@ void expectSoundOf(const Probed& file, const Probed& source)
     const auto ofAPiece = [](const std::vector<double>& steps) {
         return std::ranges::all_of(steps, [](double step) { return std::abs(step) <= kSoundTolerance; });
     };
-    if (!file.pictureTimes.empty() && ofAPiece(source.soundSteps)) {
+    // So does sound alone, whose frames timed alike would be played over each other.
+    const bool alone = source.pictureTimes.empty();
+    if ((alone || !file.pictureTimes.empty()) && ofAPiece(source.soundSteps)) {
         EXPECT_TRUE(ofAPiece(file.soundSteps)) << "the frames of sound start apart from where the one before ends by "
                                                << testing::PrintToString(file.soundSteps);
+    }
+    // From its first frame to the end of its last, sound alone lasts as long as its samples, which is how long the
+    // source's lasts: ffprobe may misread the times of the source's frames, as of ADPCM in WAV.
+    if (alone) {
+        EXPECT_NEAR(std::accumulate(file.soundSteps.begin(), file.soundSteps.end(), 0.0), 0, kSoundTolerance)
+            << "from the first frame of sound to the last, by " << testing::PrintToString(file.soundSteps);
     }
     if (!file.pictureTimes.empty()) {
         EXPECT_NEAR(soundStart(file), soundStart(source), kSoundTolerance);
