@@ -1,5 +1,7 @@
 #include "streampackage/ps/ZvPsPacket.h"
 
+#include <algorithm>
+
 namespace Zarvo::StreamPackage {
 
 namespace {
@@ -95,9 +97,15 @@ void CZvPsPacket::writeAudio(const PackageFrameInfo& frame, ByteWriter& out)
     writer().writePackHeader(out);
     if (m_audioFrames++ % kAudioFramesPerMap == 0) {
         writeStreamMap(frame, out);
-        // Readers take the first time right behind a pack's header for the start.
+        // Readers take the first time right behind a pack's header for the start, and cut what comes before it.
         if (m_waiting.holding())
             writer().writePackHeader(out);
+        // So does the first frame of sound alone, behind a system header too: without pictures, a pack that holds
+        // only the map and no system header leaves readers unsure that this is a program stream.
+        else if (!m_firstPictureTime && m_audioFrames == 1) {
+            writer().writePackHeader(out);
+            writeSystemHeader(out);
+        }
     }
     // Sound with the source's times keeps its distance to the first picture. Untimed sound runs by its length from the
     // first picture's decoding, beside untimed pictures and beside those that are timed by their order (an AVI's);
@@ -109,8 +117,22 @@ void CZvPsPacket::writeAudio(const PackageFrameInfo& frame, ByteWriter& out)
     else if (m_firstPictureTime && (!timedPictures || m_pictureClock) && frame.presentationTime < 0 &&
              AudioDuration(frame) != 0)
         pts = static_cast<uint32_t>(writer().originPts() - m_untimedHeldBack + m_untimedSound);
+    if (!m_firstPictureTime)
+        pts = soundAlonePts(frame);
     m_untimedSound += AudioDuration(frame);
     writeAudioPackets(out, frame.payload(), pts);
+}
+
+uint32_t CZvPsPacket::soundAlonePts(const PackageFrameInfo& frame)
+{
+    // Sound with no picture yet starts the stream: from the origin it keeps the distances of the source's times, or,
+    // untimed, follows the sound before it by its length. Every frame at one time would be played over the first.
+    if (frame.presentationTime < 0)
+        return static_cast<uint32_t>(writer().originPts() + m_untimedSound);
+    if (!m_firstSoundTime)
+        m_firstSoundTime = frame.presentationTime;
+    return static_cast<uint32_t>(writer().originPts() +
+                                 std::max<int64_t>(frame.presentationTime - *m_firstSoundTime, 0));
 }
 
 void CZvPsPacket::countPicture(const PackageFrameInfo& frame)
