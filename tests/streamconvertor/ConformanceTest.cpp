@@ -1801,7 +1801,8 @@ TEST_P(PackerConformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     const std::string input = made(test.source);
     const Packed packed = packedFrames(input, test.type);
     const Probed source = probed(input);
-    ASSERT_GT(packed.pictures, 0);
+    const bool soundAlone = source.pictureTimes.empty();
+    ASSERT_GT(soundAlone ? packed.sounds : packed.pictures, 0);
 
     if (test.outcome == Outcome::Refuses) {
         EXPECT_EQ(packed.refusedPictures, packed.pictures);
@@ -1810,10 +1811,12 @@ TEST_P(PackerConformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     EXPECT_EQ(packed.refusedPictures, 0);
     const std::string output = dir.write("out", packed.file);
     const Probed file = probed(output);
-    ASSERT_FALSE(file.pictureTimes.empty());
-    expectPicturesOf(file, source, test.source.heldBack);
-    // Each picture is shown after the one decoded before it, also where the pictures are decoded in another order.
-    EXPECT_TRUE(std::ranges::is_sorted(file.pictureTimes));
+    if (!soundAlone) {
+        ASSERT_FALSE(file.pictureTimes.empty());
+        expectPicturesOf(file, source, test.source.heldBack);
+        // Each picture is shown after the one decoded before it, also where the pictures are decoded in another order.
+        EXPECT_TRUE(std::ranges::is_sorted(file.pictureTimes));
+    }
     if (test.outcome == Outcome::LeavesSoundOut) {
         EXPECT_EQ(packed.refusedSounds, packed.sounds);
         EXPECT_TRUE(file.soundTimes.empty());
@@ -2001,6 +2004,15 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
             continue;
         leading.push_back(each.source.name);
         for (const StreamPackage::ContainerType type : {PsStandard, PsZv, PsGays})
+            cases.push_back({each.source, type});
+    }
+    // Sound alone, as the parser reads it, into the program streams that carry its codec as it is.
+    const std::set<std::string> soundAlone = {"Aac_Ts", "Aac_44100_Stereo_Ts", "Mp2_48000_Stereo_Ts"};
+    std::set<std::string> seen;
+    for (const Case& each : allCases()) {
+        if (!soundAlone.contains(each.source.name) || !seen.insert(each.source.name).second)
+            continue;
+        for (const StreamPackage::ContainerType type : {PsZv, PsStandard})
             cases.push_back({each.source, type});
     }
     std::ranges::copy(packersProgramStreams(), std::back_inserter(cases));
