@@ -1,7 +1,5 @@
 #include "streampackage/ps/ZvPsPacket.h"
 
-#include <algorithm>
-
 namespace Zarvo::StreamPackage {
 
 namespace {
@@ -97,15 +95,11 @@ void CZvPsPacket::writeAudio(const PackageFrameInfo& frame, ByteWriter& out)
     writer().writePackHeader(out);
     if (m_audioFrames++ % kAudioFramesPerMap == 0) {
         writeStreamMap(frame, out);
-        // Readers take the first time right behind a pack's header for the start, and cut what comes before it.
+        // Readers take the first time right behind a pack's header for the start.
         if (m_waiting.holding())
             writer().writePackHeader(out);
-        // So does the first frame of sound alone, behind a system header too: without pictures, a pack that holds
-        // only the map and no system header leaves readers unsure that this is a program stream.
-        else if (!m_firstPictureTime && m_audioFrames == 1) {
-            writer().writePackHeader(out);
-            writeSystemHeader(out);
-        }
+        else if (!m_firstPictureTime && m_audioFrames == 1)
+            writer().openSoundAlone(out);
     }
     // Sound with the source's times keeps its distance to the first picture. Untimed sound runs by its length from the
     // first picture's decoding, beside untimed pictures and beside those that are timed by their order (an AVI's);
@@ -118,21 +112,10 @@ void CZvPsPacket::writeAudio(const PackageFrameInfo& frame, ByteWriter& out)
              AudioDuration(frame) != 0)
         pts = static_cast<uint32_t>(writer().originPts() - m_untimedHeldBack + m_untimedSound);
     if (!m_firstPictureTime)
-        pts = soundAlonePts(frame);
+        pts = static_cast<uint32_t>(
+            m_soundAlone.next(frame.presentationTime, AudioDuration(frame), writer().originPts()));
     m_untimedSound += AudioDuration(frame);
     writeAudioPackets(out, frame.payload(), pts);
-}
-
-uint32_t CZvPsPacket::soundAlonePts(const PackageFrameInfo& frame)
-{
-    // Sound with no picture yet starts the stream: from the origin it keeps the distances of the source's times, or,
-    // untimed, follows the sound before it by its length. Every frame at one time would be played over the first.
-    if (frame.presentationTime < 0)
-        return static_cast<uint32_t>(writer().originPts() + m_untimedSound);
-    if (!m_firstSoundTime)
-        m_firstSoundTime = frame.presentationTime;
-    return static_cast<uint32_t>(writer().originPts() +
-                                 std::max<int64_t>(frame.presentationTime - *m_firstSoundTime, 0));
 }
 
 void CZvPsPacket::countPicture(const PackageFrameInfo& frame)

@@ -35,7 +35,6 @@ private:
     void packPicture(const PackageFrameInfo& frame, ByteWriter& out, const Write& write);
     void countPicture(const PackageFrameInfo& frame);
     void writeAudio(const PackageFrameInfo& frame, ByteWriter& out);
-    uint32_t soundAlonePts(const PackageFrameInfo& frame);
     void writeSoundBeforePictures(ByteWriter& out);
     void writeStreamMap(const PackageFrameInfo& frame, ByteWriter& out) const override;
     void writeVideoEntry(ByteWriter& out, uint32_t dateTime) const;
@@ -54,7 +53,7 @@ private:
     std::optional<CPictureClock> m_pictureClock;
     uint32_t m_untimedHeldBack = 0; ///< Ticks by which the sound of untimed pictures goes ahead of the latest one.
     uint64_t m_untimedSound = 0;    ///< Ticks of sound written.
-    std::optional<int64_t> m_firstSoundTime; ///< On the source's clock, of the sound written before any picture.
+    CSoundAloneClock m_soundAlone;  ///< Of the sound written before any picture.
     CWaitingPictures m_waiting;
     CSoundBeforePictures m_soundBeforePictures{maxProgramStreamSize};
     uint64_t m_audioFrames = 0;
