@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -275,9 +276,17 @@ void expectSoundOf(const Probed& file, const Probed& source)
     const auto ofAPiece = [](const std::vector<double>& steps) {
         return std::ranges::all_of(steps, [](double step) { return std::abs(step) <= kSoundTolerance; });
     };
-    if (!file.pictureTimes.empty() && ofAPiece(source.soundSteps)) {
+    // So does sound alone, whose frames timed alike would be played over each other.
+    const bool alone = source.pictureTimes.empty();
+    if ((alone || !file.pictureTimes.empty()) && ofAPiece(source.soundSteps)) {
         EXPECT_TRUE(ofAPiece(file.soundSteps)) << "the frames of sound start apart from where the one before ends by "
                                                << testing::PrintToString(file.soundSteps);
+    }
+    // From its first frame to the end of its last, sound alone lasts as long as its samples, which is how long the
+    // source's lasts: ffprobe may misread the times of the source's frames, as of ADPCM in WAV.
+    if (alone) {
+        EXPECT_NEAR(std::accumulate(file.soundSteps.begin(), file.soundSteps.end(), 0.0), 0, kSoundTolerance)
+            << "from the first frame of sound to the last, by " << testing::PrintToString(file.soundSteps);
     }
     if (!file.pictureTimes.empty()) {
         EXPECT_NEAR(soundStart(file), soundStart(source), kSoundTolerance);
@@ -1792,7 +1801,8 @@ TEST_P(PackerConformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     const std::string input = made(test.source);
     const Packed packed = packedFrames(input, test.type);
     const Probed source = probed(input);
-    ASSERT_GT(packed.pictures, 0);
+    const bool soundAlone = source.pictureTimes.empty();
+    ASSERT_GT(soundAlone ? packed.sounds : packed.pictures, 0);
 
     if (test.outcome == Outcome::Refuses) {
         EXPECT_EQ(packed.refusedPictures, packed.pictures);
@@ -1801,10 +1811,12 @@ TEST_P(PackerConformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     EXPECT_EQ(packed.refusedPictures, 0);
     const std::string output = dir.write("out", packed.file);
     const Probed file = probed(output);
-    ASSERT_FALSE(file.pictureTimes.empty());
-    expectPicturesOf(file, source, test.source.heldBack);
-    // Each picture is shown after the one decoded before it, also where the pictures are decoded in another order.
-    EXPECT_TRUE(std::ranges::is_sorted(file.pictureTimes));
+    if (!soundAlone) {
+        ASSERT_FALSE(file.pictureTimes.empty());
+        expectPicturesOf(file, source, test.source.heldBack);
+        // Each picture is shown after the one decoded before it, also where the pictures are decoded in another order.
+        EXPECT_TRUE(std::ranges::is_sorted(file.pictureTimes));
+    }
     if (test.outcome == Outcome::LeavesSoundOut) {
         EXPECT_EQ(packed.refusedSounds, packed.sounds);
         EXPECT_TRUE(file.soundTimes.empty());
@@ -1992,6 +2004,15 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
             continue;
         leading.push_back(each.source.name);
         for (const StreamPackage::ContainerType type : {PsStandard, PsZv, PsGays})
+            cases.push_back({each.source, type});
+    }
+    // Sound alone, as the parser reads it, into the program streams that carry its codec as it is.
+    const std::set<std::string> soundAlone = {"Aac_Ts", "Aac_44100_Stereo_Ts", "Mp2_48000_Stereo_Ts"};
+    std::set<std::string> seen;
+    for (const Case& each : allCases()) {
+        if (!soundAlone.contains(each.source.name) || !seen.insert(each.source.name).second)
+            continue;
+        for (const StreamPackage::ContainerType type : {PsZv, PsStandard})
             cases.push_back({each.source, type});
     }
     std::ranges::copy(packersProgramStreams(), std::back_inserter(cases));

@@ -12,6 +12,12 @@ void CPsWriter::writePackHeader(ByteWriter& out, uint8_t stuffing) const
     MediaBase::writePackHeader(out, clock(), kPsMuxRate, stuffing);
 }
 
+void CPsWriter::openSoundAlone(ByteWriter& out) const
+{
+    writePackHeader(out);
+    writeSystemHeader(out);
+}
+
 void CPsWriter::beginPicture(ByteWriter& out, uint8_t stuffing, uint32_t duration)
 {
     m_times.reset();
@@ -110,6 +116,18 @@ void CGaysPsWriter::writeFirstPicture(ByteWriter& out, size_t streamStart, ByteV
     }
     writePackHeader(out, ticks);
     writePicture(out, picture, pts);
+}
+
+uint64_t CSoundAloneClock::next(int64_t presentationTime, uint64_t ticks, uint64_t origin)
+{
+    // Every frame at one time would be played over the first.
+    uint64_t time = origin + m_length;
+    if (presentationTime >= 0) {
+        m_firstTime = m_firstTime.value_or(presentationTime);
+        time = origin + static_cast<uint64_t>(std::max<int64_t>(presentationTime - *m_firstTime, 0));
+    }
+    m_length += ticks;
+    return time;
 }
 
 uint64_t CPeerSoundClock::next(int64_t presentationTime, std::optional<uint64_t> ticks,

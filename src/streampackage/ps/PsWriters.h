@@ -25,6 +25,11 @@ public:
 
     void writePackHeader(ByteWriter& out, uint8_t stuffing = 0) const;
 
+    /// Behind the map of a stream that sound opens, with no picture yet: its first frame goes into a pack of its own,
+    /// for readers take the first time right behind a pack's header for the start and cut what comes before it, and
+    /// behind a system header, without which a pack that holds only the map leaves readers unsure of the stream.
+    void openSoundAlone(ByteWriter& out) const;
+
     /// Moves the clock on by one picture at the format's rate, or by `duration` ticks where it is known, and opens a
     /// pack.
     void beginPicture(ByteWriter& out, uint8_t stuffing = 0, uint32_t duration = 0);
@@ -91,6 +96,18 @@ private:
     CMediaClock m_clock{MediaBase::kMpegTicksPerSecond};
     bool m_running = false;
     uint32_t m_lastDuration = 0; ///< Of the latest picture, where the stream states it.
+};
+
+/// Where sound goes that opens a program stream, with no picture yet: its first frame at the origin, the rest as far
+/// from it as the source has them, or untimed, each where the one before ends. One thread at a time.
+class CSoundAloneClock {
+public:
+    /// `presentationTime` is the sound's on the source's clock, or -1; `ticks` how long it sounds.
+    uint64_t next(int64_t presentationTime, uint64_t ticks, uint64_t origin);
+
+private:
+    std::optional<int64_t> m_firstTime;
+    uint64_t m_length = 0; ///< Of all the sound since the start.
 };
 
 /// Where the sound of the peers' flavours goes on a clock of 90 kHz: its first frame as far from the first picture as

@@ -56,13 +56,19 @@ void CStdsPsPacket::writeSound(const PackageFrameInfo& frame, ByteWriter& out)
     const MpegStreamType type = soundStreamType(frame.encodeType);
     m_writer.writePackHeader(out);
     // Readers take the sound for what the map names when its first packet comes.
-    if (std::exchange(m_soundType, type) != type)
+    if (std::exchange(m_soundType, type) != type) {
         writeStreamMap(frame, out);
+        if (!m_firstPictureTime && !std::exchange(m_openedSoundAlone, true))
+            m_writer.openSoundAlone(out);
+    }
     writeAudioPackets(out, frame.payload(), soundPts(frame));
 }
 
 uint32_t CStdsPsPacket::soundPts(const PackageFrameInfo& sound)
 {
+    if (!m_firstPictureTime)
+        return static_cast<uint32_t>(
+            m_soundAlone.next(sound.presentationTime, AudioDuration(sound), m_writer.originPts()));
     if (const auto firstDecodeTime = m_pictureTimes.origin(); firstDecodeTime && sound.presentationTime >= 0)
         return static_cast<uint32_t>(m_writer.originPts() + (sound.presentationTime - *firstDecodeTime));
     if (m_firstPictureTime && *m_firstPictureTime >= 0 && sound.presentationTime >= 0)

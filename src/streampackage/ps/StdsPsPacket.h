@@ -45,7 +45,9 @@ private:
     CSoundBeforePictures m_soundBeforePictures{maxProgramStreamSize};
     MpegStreamType m_soundBeforePicturesType = MpegStreamType::G711; ///< Of the latest sound that waits.
     Bytes m_firstPicture;                                            ///< While the sound that leads it is written.
-    uint64_t m_untimedSound = 0; ///< Ticks of the untimed sound written beside pictures.
+    uint64_t m_untimedSound = 0;     ///< Ticks of the untimed sound written beside pictures.
+    CSoundAloneClock m_soundAlone;   ///< Of the sound written before any picture.
+    bool m_openedSoundAlone = false; ///< Whether the first frame of sound alone got its own pack.
 };
 
 } // namespace Zarvo::StreamPackage

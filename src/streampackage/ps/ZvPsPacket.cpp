@@ -98,6 +98,8 @@ void CZvPsPacket::writeAudio(const PackageFrameInfo& frame, ByteWriter& out)
         // Readers take the first time right behind a pack's header for the start.
         if (m_waiting.holding())
             writer().writePackHeader(out);
+        else if (!m_firstPictureTime && m_audioFrames == 1)
+            writer().openSoundAlone(out);
     }
     // Sound with the source's times keeps its distance to the first picture. Untimed sound runs by its length from the
     // first picture's decoding, beside untimed pictures and beside those that are timed by their order (an AVI's);
@@ -109,6 +111,9 @@ void CZvPsPacket::writeAudio(const PackageFrameInfo& frame, ByteWriter& out)
     else if (m_firstPictureTime && (!timedPictures || m_pictureClock) && frame.presentationTime < 0 &&
              AudioDuration(frame) != 0)
         pts = static_cast<uint32_t>(writer().originPts() - m_untimedHeldBack + m_untimedSound);
+    if (!m_firstPictureTime)
+        pts = static_cast<uint32_t>(
+            m_soundAlone.next(frame.presentationTime, AudioDuration(frame), writer().originPts()));
     m_untimedSound += AudioDuration(frame);
     writeAudioPackets(out, frame.payload(), pts);
 }
