@@ -29,4 +29,10 @@ int64_t CSoundBeforePictures::leadOver(std::optional<int64_t> firstPicture) cons
     return std::min(lead, kMostLead);
 }
 
+bool CSoundBeforePictures::untimedLeads(const PackageFrameInfo& firstPicture) const
+{
+    return firstPicture.presentationTime >= 0 && firstPicture.heldBack() > 0 &&
+           std::ranges::any_of(m_held, [](const Held& each) { return each.frame.presentationTime < 0; });
+}
+
 } // namespace Zarvo::StreamPackage

@@ -51,6 +51,10 @@ public:
     /// 0 where it does not, or has no times. At most ten seconds.
     int64_t leadOver(std::optional<int64_t> firstPicture) const;
 
+    /// Whether untimed sound waits for `firstPicture`, a timed one that a decoder holds back: such sound starts where
+    /// that picture is decoded, so before it is shown.
+    bool untimedLeads(const PackageFrameInfo& firstPicture) const;
+
 private:
     struct Held {
         PackageFrameInfo frame;

@@ -46,9 +46,11 @@ public:
     }
 
     /// As `release`, but with the sound that `begins`, the first picture that the writer can begin with, shows ahead of
-    /// that picture: a writer that has seen the picture could no longer place it ahead.
+    /// that picture: a writer that has seen the picture could no longer place it ahead. With `untimedSoundToo`, untimed
+    /// sound beside timed pictures that a decoder holds back goes ahead as well: it starts where the first of them is
+    /// decoded, before that one is shown.
     template <class Begins>
-    std::vector<Held> releaseSoundFirst(const Begins& begins)
+    std::vector<Held> releaseSoundFirst(const Begins& begins, bool untimedSoundToo = false)
     {
         std::vector<Held> held = release();
         const auto first = std::ranges::find_if(held, [&](const Held& each) {
@@ -56,9 +58,11 @@ public:
         });
         if (first != held.end() && first->frame.presentationTime >= 0) {
             const int64_t shown = first->frame.presentationTime;
-            std::stable_partition(first, held.end(), [shown](const Held& each) {
+            const bool untimedAhead = untimedSoundToo && first->frame.reorderFrames > 0;
+            std::stable_partition(first, held.end(), [shown, untimedAhead](const Held& each) {
                 const int64_t time = each.frame.presentationTime;
-                return each.frame.frameType == StreamParser::FrameType::Audio && time >= 0 && time < shown;
+                return each.frame.frameType == StreamParser::FrameType::Audio &&
+                       (time >= 0 ? time < shown : untimedAhead);
             });
         }
         // Their data moved with them.

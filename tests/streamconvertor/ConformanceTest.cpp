@@ -1840,6 +1840,8 @@ std::vector<PackerCase> packersProgramStreams()
         Outcome standard;
         /// None where ffprobe misreads the output: it takes it for MP4 (x264's option text).
         std::optional<Outcome> gays;
+        /// Of our own flavour; none where this table leaves it out.
+        std::optional<Outcome> zv;
     };
     const std::map<std::string, Expected> expected = {
         {"BareMpeg2_25", {Converts, Converts}},
@@ -1881,6 +1883,12 @@ std::vector<PackerCase> packersProgramStreams()
         {"Mpeg4_25_Aac_Ts", {Converts, Converts}},
         {"Mpeg4_25_Mp2_PsWithoutMap", {Converts, Converts}},
         {"H264_25_Aac_Avi", {Converts, Converts}},
+        // ffmpeg's AVI of reordered pictures: its untimed sound starts where the first picture is decoded, before that
+        // picture is shown.
+        {"H264WithB_25_Aac_Avi", {Converts, Converts, Converts}},
+        {"H265WithB_25_Aac_Avi", {Converts, Converts, Converts}},
+        {"Mpeg2WithB_25_Mp2_Avi", {Converts, Converts, Converts}},
+        {"Mpeg4WithB_25_Mp2_Avi", {Converts, Converts, Converts}},
         {"GStreamerH264_25_Pcm24_Avi", {LeavesSoundOut, LeavesSoundOut}},
         {"GStreamerH264_25_Pcm_Flv", {LeavesSoundOut, LeavesSoundOut}},
         {"H264_25_Ac3_Ts", {LeavesSoundOut, LeavesSoundOut}},
@@ -1913,6 +1921,8 @@ std::vector<PackerCase> packersProgramStreams()
         cases.push_back({each.source, PsStandard, found->second.standard});
         if (found->second.gays)
             cases.push_back({each.source, PsGays, *found->second.gays});
+        if (found->second.zv)
+            cases.push_back({each.source, PsZv, *found->second.zv});
     }
     // µ-law goes as A-law.
     const Source ulaw = {"GStreamerH264_25_Ulaw_Avi", "avi",

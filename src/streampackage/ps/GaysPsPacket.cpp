@@ -14,10 +14,11 @@ void CGaysPsPacket::PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out)
     nextTimes(frame);
     // Timed sound that leads the first picture keeps its place: the pictures are shown as much later, while the packs'
     // clock starts at the first picture. Readers take the first time right behind a pack's header for the start: that
-    // sound goes first, behind headers that name it.
+    // sound goes first, behind headers that name it. So does untimed sound, which starts where the first picture is
+    // decoded, ahead of a picture that a decoder holds back.
     if (first && m_times)
         m_lead = m_soundBeforePictures.leadOver(m_firstDecodeTime);
-    if (first && m_lead > 0) {
+    if (first && (m_lead > 0 || (m_times && m_soundBeforePictures.untimedLeads(frame)))) {
         m_soundType = m_soundBeforePicturesType;
         writeHeaders(out);
         CGaysPsWriter::writePackHeader(out, packTicks());

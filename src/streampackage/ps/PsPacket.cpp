@@ -69,8 +69,10 @@ int CPsPacket::release()
 {
     std::optional<int> sound;
     int last = kOk;
+    const bool untimedSoundFirst = !m_packaging->HoldsPicturesForUntimedSound();
     for (const Waiting::Held& each : m_waiting.releaseSoundFirst(
-             [](const PackageFrameInfo& picture) { return StreamParser::isKeyFrame(picture.frameSubtype); })) {
+             [](const PackageFrameInfo& picture) { return StreamParser::isKeyFrame(picture.frameSubtype); },
+             untimedSoundFirst)) {
         last = packNow(each.frame);
         if (each.frame.frameType == FrameType::Audio)
             sound = last;

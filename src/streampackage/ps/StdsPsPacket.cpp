@@ -8,16 +8,20 @@ namespace Zarvo::StreamPackage {
 void CStdsPsPacket::PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out)
 {
     m_writer.setFormat(PsVideoFormat::of(frame));
-    const int64_t lead = m_firstPictureTime ? 0 : m_soundBeforePictures.leadOver(frame.decodingBegins());
-    if (lead == 0) {
+    const bool first = !m_firstPictureTime;
+    const int64_t lead = first ? m_soundBeforePictures.leadOver(frame.decodingBegins()) : 0;
+    if (lead == 0 && !(first && m_soundBeforePictures.untimedLeads(frame))) {
         packPicture(frame, true, out);
         return releaseSound(out);
     }
     // Timed sound that leads the first picture keeps its place: the pictures are as much later, and the packs' clock
     // as much behind them. Readers take the first time behind a pack's header for the start: that sound goes first,
-    // behind a map that names it.
-    m_pictureTimes.startWithSound(*frame.decodingBegins() - lead);
-    m_writer.delayClock(static_cast<uint32_t>(lead));
+    // behind a map that names it. So does untimed sound, which starts where the first picture is decoded, ahead of a
+    // picture that a decoder holds back.
+    if (lead > 0) {
+        m_pictureTimes.startWithSound(*frame.decodingBegins() - lead);
+        m_writer.delayClock(static_cast<uint32_t>(lead));
+    }
     m_soundType = m_soundBeforePicturesType;
     m_firstPicture.clear();
     ByteWriter picture(m_firstPicture);

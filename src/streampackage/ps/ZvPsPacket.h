@@ -20,6 +20,7 @@ public:
     bool PackAudio(const PackageFrameInfo& frame, ByteWriter& out) override;
     void PackEnd(ByteWriter& out) override;
     size_t HeldSize() const override { return m_waiting.size() + m_soundBeforePictures.size(); }
+    bool HoldsPicturesForUntimedSound() const override { return true; }
 
 private:
     static constexpr uint32_t kDtsLead = 56'400;
