@@ -364,6 +364,7 @@ bool showsOutOfOrder(const std::string& source, const std::string& target)
 {
     static const std::set<std::string> pairs = {
         "BareMpeg2WithB_25_to_avi",          "BareMpeg4WithB_25_to_avi",
+        "BareMpeg4WithB_30000_1001_to_avi",  "GStreamerBareMpeg4WithB_30000_1001_to_avi",
         "GStreamerBareMpeg4WithB_25_to_avi", "GStreamerMpeg2WithB_25_Avi_to_avi",
         "GStreamerMpeg2WithB_25_Ps_to_avi",  "GStreamerMpeg2WithB_25_Ts_to_avi",
         "Mpeg2WithB_15_Mp2_Ts_to_avi",       "Mpeg2WithB_25_Mp2_Avi_to_avi",
@@ -957,7 +958,11 @@ std::vector<Case> everyMuxersCodecsAndRates()
                       true, 1};
     };
     add(row(bareMpeg4WithB("GStreamerBareMpeg4WithB_25", "25/1"), everyTarget, {"flv", "wav"}));
-    add(row(bareMpeg4WithB("GStreamerBareMpeg4WithB_30000_1001", "30000/1001"), {"mp4", "asf", "ts"}));
+    add(row(bareMpeg4WithB("GStreamerBareMpeg4WithB_30000_1001", "30000/1001"), everyTarget, {"flv", "wav"}));
+    // ffmpeg's, whose last picture in the order decoded, held back, is a B VOP shown before the one decoded ahead of
+    // it.
+    add(row(ffmpeg("BareMpeg4WithB_30000_1001", "m4v", kPictures + "30000/1001 -c:v mpeg4 -bf 2 -f m4v", 1),
+            everyTarget, {"flv", "wav"}));
     const Source bareMpeg2 = {"GStreamerBareMpeg2_25", "m2v",
                               "videotestsrc num-buffers=50 ! " + pictures +
                                   "25/1 ! mpeg2enc format=3 ! mpegvideoparse ! filesink location=",
@@ -1431,10 +1436,12 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                                  "BareMpeg2WithB_25",
                                                  "BareMpeg2_25",
                                                  "BareMpeg4WithB_25",
+                                                 "BareMpeg4WithB_30000_1001",
                                                  "GStreamerBareH264WithB_25",
                                                  "GStreamerBareH265_25_640x360",
                                                  "GStreamerBareMpeg2_25",
                                                  "GStreamerBareMpeg4WithB_25",
+                                                 "GStreamerBareMpeg4WithB_30000_1001",
                                                  "GStreamerBareMpeg4_25",
                                                  "GStreamerH264WithB_25_Aac_Flv",
                                                  "GStreamerH264WithB_25_Aac_FragmentedMp4",
