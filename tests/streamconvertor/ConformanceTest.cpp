@@ -387,6 +387,25 @@ bool soundStartsWithThePicturesInGStreamer(const std::string& source, const std:
     return pairs.contains(source + "_to_" + target);
 }
 
+/// MPEG-2 in AVI without B pictures, whose sequence says that a decoder may hold one back: ffmpeg's decoder shows each
+/// picture a frame after its chunk, where GStreamer, and ffmpeg's own copy of the file into a container with times,
+/// show it at its chunk, beside the sound.
+bool shownLateByFfmpegAlone(const std::string& source)
+{
+    static const std::set<std::string> sources = {"Mpeg2_15_Mp2_Avi", "Mpeg2_Variable_Mp2_Avi"};
+    return sources.contains(source);
+}
+
+/// What ffprobe reads of a file; of such an AVI file, what it reads of ffmpeg's copy of it into MOV.
+Probed probedAsPlayed(const TempDir& dir, const std::string& path, const std::string& source)
+{
+    if (!shownLateByFfmpegAlone(source) || !path.ends_with(".avi"))
+        return probed(path);
+    const std::string copy = dir.file(std::filesystem::path(path).stem().string() + "_copied.mov");
+    outputOf(kFfmpeg + "-i " + path + " -c copy " + copy);
+    return probed(copy);
+}
+
 class Conformance : public testing::TestWithParam<Case> {};
 
 TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
@@ -407,8 +426,8 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     }
     ASSERT_EQ(converted.exitCode, 0) << converted.err;
 
-    const Probed source = probed(input);
-    const Probed file = probed(output);
+    const Probed source = probedAsPlayed(dir, input, test.source.name);
+    const Probed file = probedAsPlayed(dir, output, test.source.name);
     if (!source.pictureTimes.empty() && test.target != "wav") {
         ASSERT_FALSE(file.pictureTimes.empty()) << "ffprobe finds no picture in " << output;
         expectPicturesOf(file, source, test.source.heldBack);
