@@ -1280,6 +1280,11 @@ std::vector<Case> soundBesideThePictures()
           gstreamerLeads("GStreamerH264WithB_25_Aac_FlvSoundLeads", "flv", "400000000", "flvmux"),
           gstreamerLeads("GStreamerH264WithB_25_Aac_TsSoundLeads", "ts", "500000000", "mpegtsmux")})
         add(row(source, leading));
+    // A recording cut within a group of pictures: those before the next key picture come without their parameter sets,
+    // and the sound beside them runs a second ahead of it.
+    add(row(ffmpeg("H264WithB_25_Mp2_TsCutWithinAGroup", "ts",
+                   kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -g 25 -c:a mp2 -bsf:v 'noise=drop=lt(n\\,1)'"),
+            leading));
     return cases;
 }
 
@@ -1376,6 +1381,7 @@ std::vector<Case> allCases()
         {"GStreamerPcm_Wav", {"zvps"}},
         {"H264WithB_25_Aac_Flv", {"flv", "zvps"}},
         {"H264WithB_25_Aac_TsSoundLeads", {"wav"}},
+        {"H264WithB_25_Mp2_TsCutWithinAGroup", {"wav"}},
         {"H264WithB_25_Mp2_TsSoundLeads", {"wav"}},
         {"H264WithB_25_Aac_TsSoundTrails", {"wav"}},
         {"H264WithB_25_Pcm_Avi", {"flv", "mov", "mov64", "mp4", "mp464", "mp4noseek", "zvps"}},
@@ -1492,6 +1498,7 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                                  "H264WithB_25_Aac_FragmentedMp4",
                                                  "H264WithB_25_Aac_Ts",
                                                  "H264WithB_25_Aac_TsSoundTrails",
+                                                 "H264WithB_25_Mp2_TsCutWithinAGroup",
                                                  "H264WithB_30000_1001_Aac_Flv",
                                                  "H264WithB_30000_1001_Mp2_Ts",
                                                  "H264WithB_30000_1001_Mp3_FragmentedMp4",
