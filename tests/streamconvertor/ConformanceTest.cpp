@@ -373,6 +373,7 @@ bool showsOutOfOrder(const std::string& source, const std::string& target)
 {
     static const std::set<std::string> pairs = {
         "BareMpeg2WithB_25_to_avi",          "BareMpeg4WithB_25_to_avi",
+        "BareMpeg4WithB_30000_1001_to_avi",  "GStreamerBareMpeg4WithB_30000_1001_to_avi",
         "GStreamerBareMpeg4WithB_25_to_avi", "GStreamerMpeg2WithB_25_Avi_to_avi",
         "GStreamerMpeg2WithB_25_Ps_to_avi",  "GStreamerMpeg2WithB_25_Ts_to_avi",
         "Mpeg2WithB_15_Mp2_Ts_to_avi",       "Mpeg2WithB_25_Mp2_Avi_to_avi",
@@ -395,6 +396,25 @@ bool soundStartsWithThePicturesInGStreamer(const std::string& source, const std:
     return pairs.contains(source + "_to_" + target);
 }
 
+/// MPEG-2 in AVI without B pictures, whose sequence says that a decoder may hold one back: ffmpeg's decoder shows each
+/// picture a frame after its chunk, where GStreamer, and ffmpeg's own copy of the file into a container with times,
+/// show it at its chunk, beside the sound.
+bool shownLateByFfmpegAlone(const std::string& source)
+{
+    static const std::set<std::string> sources = {"Mpeg2_15_Mp2_Avi", "Mpeg2_Variable_Mp2_Avi"};
+    return sources.contains(source);
+}
+
+/// What ffprobe reads of a file; of such an AVI file, what it reads of ffmpeg's copy of it into MOV.
+Probed probedAsPlayed(const TempDir& dir, const std::string& path, const std::string& source)
+{
+    if (!shownLateByFfmpegAlone(source) || !path.ends_with(".avi"))
+        return probed(path);
+    const std::string copy = dir.file(std::filesystem::path(path).stem().string() + "_copied.mov");
+    outputOf(kFfmpeg + "-i " + path + " -c copy " + copy);
+    return probed(copy);
+}
+
 class Conformance : public testing::TestWithParam<Case> {};
 
 TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
@@ -415,8 +435,8 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     }
     ASSERT_EQ(converted.exitCode, 0) << converted.err;
 
-    const Probed source = probed(input);
-    const Probed file = probed(output);
+    const Probed source = probedAsPlayed(dir, input, test.source.name);
+    const Probed file = probedAsPlayed(dir, output, test.source.name);
     if (!source.pictureTimes.empty() && test.target != "wav") {
         ASSERT_FALSE(file.pictureTimes.empty()) << "ffprobe finds no picture in " << output;
         expectPicturesOf(file, source, test.source.heldBack);
@@ -966,7 +986,11 @@ std::vector<Case> everyMuxersCodecsAndRates()
                       true, 1};
     };
     add(row(bareMpeg4WithB("GStreamerBareMpeg4WithB_25", "25/1"), everyTarget, {"flv", "wav"}));
-    add(row(bareMpeg4WithB("GStreamerBareMpeg4WithB_30000_1001", "30000/1001"), {"mp4", "asf", "ts"}));
+    add(row(bareMpeg4WithB("GStreamerBareMpeg4WithB_30000_1001", "30000/1001"), everyTarget, {"flv", "wav"}));
+    // ffmpeg's, whose last picture in the order decoded, held back, is a B VOP shown before the one decoded ahead of
+    // it.
+    add(row(ffmpeg("BareMpeg4WithB_30000_1001", "m4v", kPictures + "30000/1001 -c:v mpeg4 -bf 2 -f m4v", 1),
+            everyTarget, {"flv", "wav"}));
     const Source bareMpeg2 = {"GStreamerBareMpeg2_25", "m2v",
                               "videotestsrc num-buffers=50 ! " + pictures +
                                   "25/1 ! mpeg2enc format=3 ! mpegvideoparse ! filesink location=",
@@ -1265,6 +1289,11 @@ std::vector<Case> soundBesideThePictures()
           gstreamerLeads("GStreamerH264WithB_25_Aac_FlvSoundLeads", "flv", "400000000", "flvmux"),
           gstreamerLeads("GStreamerH264WithB_25_Aac_TsSoundLeads", "ts", "500000000", "mpegtsmux")})
         add(row(source, leading));
+    // A recording cut within a group of pictures: those before the next key picture come without their parameter sets,
+    // and the sound beside them runs a second ahead of it.
+    add(row(ffmpeg("H264WithB_25_Mp2_TsCutWithinAGroup", "ts",
+                   kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -g 25 -c:a mp2 -bsf:v 'noise=drop=lt(n\\,1)'"),
+            leading));
     return cases;
 }
 
@@ -1361,6 +1390,7 @@ std::vector<Case> allCases()
         {"GStreamerPcm_Wav", {"zvps"}},
         {"H264WithB_25_Aac_Flv", {"flv", "zvps"}},
         {"H264WithB_25_Aac_TsSoundLeads", {"wav"}},
+        {"H264WithB_25_Mp2_TsCutWithinAGroup", {"wav"}},
         {"H264WithB_25_Mp2_TsSoundLeads", {"wav"}},
         {"H264WithB_25_Aac_TsSoundTrails", {"wav"}},
         {"H264WithB_25_Pcm_Avi", {"flv", "mov", "mov64", "mp4", "mp464", "mp4noseek", "zvps"}},
@@ -1440,10 +1470,12 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                                  "BareMpeg2WithB_25",
                                                  "BareMpeg2_25",
                                                  "BareMpeg4WithB_25",
+                                                 "BareMpeg4WithB_30000_1001",
                                                  "GStreamerBareH264WithB_25",
                                                  "GStreamerBareH265_25_640x360",
                                                  "GStreamerBareMpeg2_25",
                                                  "GStreamerBareMpeg4WithB_25",
+                                                 "GStreamerBareMpeg4WithB_30000_1001",
                                                  "GStreamerBareMpeg4_25",
                                                  "GStreamerH264WithB_25_Aac_Flv",
                                                  "GStreamerH264WithB_25_Aac_FragmentedMp4",
@@ -1475,6 +1507,7 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                                  "H264WithB_25_Aac_FragmentedMp4",
                                                  "H264WithB_25_Aac_Ts",
                                                  "H264WithB_25_Aac_TsSoundTrails",
+                                                 "H264WithB_25_Mp2_TsCutWithinAGroup",
                                                  "H264WithB_30000_1001_Aac_Flv",
                                                  "H264WithB_30000_1001_Mp2_Ts",
                                                  "H264WithB_30000_1001_Mp3_FragmentedMp4",

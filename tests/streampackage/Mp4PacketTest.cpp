@@ -193,6 +193,31 @@ TEST(Mp4Packet, StartsTheTrackThatBeganLaterAsMuchLater)
     }
 }
 
+// The last picture lasts a frame, as long as the step to it where that is shorter, also where the one before it is
+// missing, as a bare stream's last one is.
+TEST(Mp4Packet, ShowsTheLastPictureForAFrame)
+{
+    const std::pair<std::vector<int64_t>, std::string> cases[] = {
+        {{0, 3600, 7200, 10800}, "0.160000"},
+        {{0, 3600, 7200, 14400}, "0.200000"},
+        {{0, 7200, 3600, 14400}, "0.200000"},
+        {{0, 1800, 3600, 5400}, "0.080000"},
+    };
+    for (const auto& [times, duration] : cases) {
+        Packer packer(ContainerType::Mp4);
+        for (const int64_t time : times) {
+            PackageFrameInfo picture = video(time == 0 ? FrameSubType::I : FrameSubType::P);
+            picture.presentationTime = time;
+            packer.input(picture, time == 0 ? kKeyFrame : kPFrame);
+        }
+        const TempDir dir;
+        EXPECT_EQ(outputOf("ffprobe -v fatal -of csv=p=0 -show_entries stream=duration:format=duration " +
+                           dir.write("out.mp4", packer.stop())),
+                  duration + "\n" + duration + "\n")
+            << testing::PrintToString(times);
+    }
+}
+
 TEST(Mp4Packet, KeepsTheMpeg4ConfigurationWhenALaterKeyFrameLacksIt)
 {
     Packer packer(ContainerType::Mp4);

@@ -150,7 +150,7 @@ TEST(AviStream, GoesOnBehindTheOldIndexOfAnOpenDmlFile)
     EXPECT_EQ(parseInAnyPieces(file).back().payload, noise(100));
 }
 
-TEST(AviStream, TimesThePicturesAsFfmpegDecodesThem)
+TEST(AviStream, TimesThePicturesAsThePlayersShowThem)
 {
     // The chunks hold the pictures in the order decoded, one frame apart, and an empty chunk is a frame left out;
     // ffmpeg shows each picture as late as the pictures that its decoder holds back.
@@ -162,7 +162,21 @@ TEST(AviStream, TimesThePicturesAsFfmpegDecodesThem)
         "25 -c:v libx265 -x265-params log-level=none:bframes=3 -tag:v HEVC", "25 -c:v libx264 -bf 0",
         "30000/1001 -c:v mpeg4 -bf 0", leftOut + "-c:v libx264 -bf 0", leftOut + "-c:v mjpeg",
         // Pictures shown when a later one is decoded, past the frames left out between.
-        leftOut + "-c:v libx264 -bf 2", leftOut + "-c:v mpeg2video", leftOut + "-c:v mpeg2video -bf 2"};
+        leftOut + "-c:v libx264 -bf 2", leftOut + "-c:v mpeg2video -bf 2"};
+    // But MPEG-2 without B pictures, whose sequence lets a decoder hold one back all the same: ffmpeg's decoder shows
+    // each a frame late, where GStreamer shows it at its chunk, beside the sound, as ffmpeg's own copy into MOV does.
+    const std::string inOrder[] = {"15 -c:v mpeg2video", leftOut + "-c:v mpeg2video"};
+    for (const std::string& encoder : inOrder) {
+        const std::string path = fixture("-f lavfi -i testsrc2=size=160x120:duration=1.6:rate=" + encoder, "avi");
+        const auto pictures = only(parseInAnyPieces(readFile(path), {}, true), FrameType::Video);
+        const auto decoded = probedNumbers(path, "-select_streams v -show_entries packet=dts_time");
+        ASSERT_EQ(pictures.size(), decoded.size()) << encoder;
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            EXPECT_NEAR(double(pictures[i].info.presentationTime) / 90000, decoded[i], 0.0001)
+                << encoder << ", picture " << i;
+            EXPECT_EQ(pictures[i].info.decodeTime, pictures[i].info.presentationTime) << encoder << ", picture " << i;
+        }
+    }
     for (const std::string& encoder : encoders) {
         const std::string path = fixture("-f lavfi -i testsrc2=size=160x120:duration=1.6:rate=" + encoder, "avi");
         const auto pictures = only(parseInAnyPieces(readFile(path), {}, true), FrameType::Video);

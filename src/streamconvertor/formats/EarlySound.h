@@ -16,6 +16,14 @@ inline bool startsUntimedSound(const StreamParser::ParserFrameInfo& picture)
     return picture.streamType == StreamParser::StreamType::Avi && picture.presentationTime >= 0;
 }
 
+/// A picture whose codec the parser cannot tell, and which cannot begin a file: of those with which a stream cut within
+/// a group of pictures begins, before the next key picture's parameter sets.
+inline bool tellsNoCodecYet(const StreamParser::ParserFrameInfo& picture)
+{
+    return picture.frameType == StreamParser::FrameType::Video &&
+           picture.encodeType == StreamParser::EncodeType::Unknown && !StreamParser::isKeyFrame(picture.frameSubType);
+}
+
 /// Sound that a stream puts before its first picture, while its times place it with that picture or after it: muxers
 /// send sound ahead of the pictures. In AVI nothing is timed, and every stream begins at the start of the file: all the
 /// sound before its first picture belongs, unless pictures were passed over. It waits until the first picture is

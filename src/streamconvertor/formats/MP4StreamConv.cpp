@@ -46,7 +46,9 @@ bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
 {
     const PackageFrameInfo record = videoRecord(frame);
     if (!StreamPackage::isSyncPicture(record.frameSubtype)) {
-        if (m_video != Video::Started)
+        // Those of a stream cut within a group of pictures, whose codec is not told yet, are left out as though they
+        // were not there.
+        if (m_video != Video::Started && !tellsNoCodecYet(frame))
             m_earlySound.passOver();
         return m_video == Video::Started && pack(record);
     }

@@ -53,7 +53,11 @@ bool CMovieStreamConv::input(const ParserFrameInfo& frame)
     }
     if (!carriesVideo(frame.encodeType)) {
         m_refused = true;
-        output().notify(kUnsupported);
+        // A stream cut within a group of pictures begins with some whose codec the parser cannot tell before the next
+        // key picture's parameter sets: they are left out as though they were not there, and the sound beside them
+        // stays, as the other writers keep it.
+        if (!tellsNoCodecYet(frame))
+            output().notify(kUnsupported);
         return false;
     }
     const bool starts = !m_started && canBeginWith(frame);

@@ -88,9 +88,14 @@ std::optional<CBox_stbl::Timing> CBox_stbl::presentedTiming() const
         delay = std::max(delay, shown[i] - presented[i]);
     }
 
+    // The last picture is shown for as long as the one before it, but no longer than a frame: where a picture before
+    // it is missing, as the last of a bare stream held back by the parser, that step spans two.
+    int64_t lastStep = shown.back() - shown[shown.size() - 2];
+    if (m_sampleDelta != 0)
+        lastStep = std::min<int64_t>(lastStep, m_sampleDelta);
     Timing timing{.duration = 0, .presentationDelay = static_cast<uint64_t>(delay)};
     for (size_t i = 0; i < m_samples.size(); ++i) {
-        const int64_t step = i + 1 < shown.size() ? shown[i + 1] - shown[i] : shown[i] - shown[i - 1];
+        const int64_t step = i + 1 < shown.size() ? shown[i + 1] - shown[i] : lastStep;
         addToRuns(timing.durations, static_cast<uint32_t>(step));
         timing.duration += static_cast<uint64_t>(step);
         addToRuns(timing.compositionOffsets, static_cast<uint32_t>(presented[i] - shown[i] + delay));

@@ -40,7 +40,7 @@ uint64_t CBox_trak::duration() const
         return 0;
     const uint64_t media = m_sampleTable.duration();
     const uint64_t heard = media - std::min(m_paddingSamples, media);
-    return static_cast<uint64_t>(static_cast<double>(heard) / timeScale() * kMovieTimeScale) + emptyStart();
+    return heard * kMovieTimeScale / timeScale() + emptyStart();
 }
 
 void CBox_trak::Write(ByteWriter& out, BoxVariant variant) const

@@ -68,7 +68,7 @@ bool CPictureOrder::timeByOrder(ParserFrameInfo& frame)
             return false;
     }
 
-    const int reorder = reorderFrames(frame.encodeType);
+    int reorder = reorderFrames(frame.encodeType);
     const int64_t frameLength = frameLengthOf(frame);
     const int64_t slot = m_decoded++;
     int64_t shownSlot = slot;
@@ -84,6 +84,10 @@ bool CPictureOrder::timeByOrder(ParserFrameInfo& frame)
             m_countStep = m_countStep != 0 ? m_countStep : isH264(frame.encodeType) ? 2 : mpeg4 ? vopStep : 1;
         }
         const int64_t distance = *count - m_firstCount;
+        if (mpeg2 && !m_mpeg2LowDelay && !m_mpeg2Reorders && (slot > 0 || distance != 0)) {
+            m_mpeg2Reorders = distance != slot - m_firstSlot;
+            reorder = reorderFrames(frame.encodeType);
+        }
         if (mpeg4 && frameUnits % kMpegTicksPerSecond != 0) {
             // A layer's resolution need not hold a whole number of frames (65535 at 25 fps), so that its VOPs step
             // by one unit more or less: each is shown in the frame nearest to its time.
@@ -103,9 +107,13 @@ bool CPictureOrder::timeByOrder(ParserFrameInfo& frame)
     constexpr int64_t kMostAwaited = 32;
     if (frame.decodeTime >= 0 && shownSlot > slot && shownSlot - slot <= kMostAwaited)
         m_awaited = shownSlot;
+    // The first picture of an MPEG-2 sequence that may or may not reorder is timed as though it did, and waits for the
+    // next to tell.
+    if (mpeg2 && !m_mpeg2LowDelay && !m_mpeg2Reorders)
+        m_awaited = slot + 1;
     frame.decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : slot * frameLength;
     frame.presentationTime = frame.decodeTime + std::max<int64_t>(shownSlot - slot, 0) * frameLength;
-    m_latest = Decoded{slot, frame.decodeTime};
+    m_latest = Decoded{slot, frame.decodeTime, reorder > 0};
     frame.reorderFrames = std::max(frame.reorderFrames, reorder);
     return true;
 }
@@ -222,9 +230,10 @@ int CPictureOrder::reorderFrames(EncodeType codec) const
 {
     if (codec == EncodeType::Mpeg4)
         return m_mpeg4Layer.reorderFrames;
-    // MPEG-2 decoders hold one reference picture back, unless the sequence says that none is reordered.
+    // MPEG-2 decoders hold one reference picture back, unless the sequence says that none is reordered, or its
+    // pictures, all shown in the order decoded, show that none is.
     if (codec == EncodeType::Mpeg2)
-        return m_mpeg2LowDelay ? 0 : 1;
+        return m_mpeg2LowDelay || !m_mpeg2Reorders.value_or(true) ? 0 : 1;
     return codec == EncodeType::H265 ? m_h265Sps.reorderPictures : m_h264Sps.reorderFrames;
 }
 

@@ -30,6 +30,8 @@ public:
     struct Decoded {
         int64_t place = 0;
         int64_t decodeTime = 0;
+        /// False where the stream turned out not to reorder its pictures: those that waited are shown when decoded.
+        bool reordered = true;
     };
     std::optional<Decoded> latest() const { return m_latest; }
 
@@ -57,6 +59,9 @@ private:
     MediaBase::HevcPpsInfo m_h265Pps;
     bool m_haveSps = false; ///< Or MPEG-2's sequence header.
     bool m_mpeg2LowDelay = false;
+    /// Whether an MPEG-2 sequence that may hold a picture back (low_delay 0) shows any other than in the order decoded:
+    /// it may as well have no B pictures. Told by its second picture; till then its first waits.
+    std::optional<bool> m_mpeg2Reorders;
     MediaBase::Mpeg4Vol m_mpeg4Layer;
     uint64_t m_mpeg4Seconds = 0;         ///< Of the latest reference VOP.
     uint64_t m_mpeg4PreviousSeconds = 0; ///< Of the one before it, from which B VOPs count.

@@ -150,7 +150,12 @@ void CStreamAnalyzer::onFrame(const ParserFrameInfo& frame)
         if (each.place > latest->place)
             return false;
         ParserFrameInfo& waiting = m_frames[each.record];
-        waiting.presentationTime = std::max(latest->decodeTime, waiting.decodeTime);
+        if (latest->reordered) {
+            waiting.presentationTime = std::max(latest->decodeTime, waiting.decodeTime);
+        } else {
+            waiting.presentationTime = waiting.decodeTime;
+            waiting.reorderFrames = 0;
+        }
         return true;
     });
 }
