@@ -6,7 +6,9 @@ namespace Zarvo::StreamPackage {
 
 bool CSoundBeforePictures::hold(const PackageFrameInfo& frame)
 {
-    constexpr size_t kMostBytes = size_t{512} * 1024;
+    // The first picture may come long after its sound: the parser gives out reordered pictures once it knows their
+    // order, a dozen pictures on, and a time-lapse camera sends one a second. This is 40 s of 48 kHz stereo PCM.
+    constexpr size_t kMostBytes = size_t{8} * 1024 * 1024;
     const size_t size = m_writtenSize(frame.payload());
     if (m_size + size > kMostBytes)
         return false;

@@ -10,7 +10,7 @@ namespace Zarvo::StreamPackage {
 
 /// Sound that comes before the first picture waits for it: a container that begins with a picture, or whose readers
 /// take the streams for what comes with the first picture, can place the sound only once the picture is known. What
-/// waits is bounded: a few seconds of sound. One thread at a time.
+/// waits is bounded: some tens of seconds of sound. One thread at a time.
 class CSoundBeforePictures {
 public:
     /// `writtenSize` tells the most bytes that the container makes of a frame of sound.

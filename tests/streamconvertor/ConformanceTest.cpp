@@ -9,6 +9,7 @@
 #include "streamparser/StreamParser.h"
 #include "support/PesPackets.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -136,7 +137,9 @@ double displayAspect(const std::string& path)
     const size_t second = fields.find(',', first + 1);
     std::string pixel = fields.substr(second + 1);
     std::ranges::replace(pixel, ':', '/');
-    const double pixelAspect = pixel.find('/') != std::string::npos && ratio(pixel) > 0 ? ratio(pixel) : 1;
+    // ffprobe reads none ("N/A") where the first picture lies beyond what it probes, as behind seconds of sound.
+    const bool stated = !pixel.empty() && std::isdigit(static_cast<unsigned char>(pixel.front()));
+    const double pixelAspect = stated && pixel.find('/') != std::string::npos && ratio(pixel) > 0 ? ratio(pixel) : 1;
     return std::stod(fields) * pixelAspect / std::stod(fields.substr(first + 1));
 }
 
@@ -266,19 +269,28 @@ void expectPicturesOf(const Probed& file, const Probed& source, int heldBack)
     EXPECT_EQ(std::pair(file.width, file.height), std::pair(source.width, source.height));
 }
 
+/// Whether each frame of sound starts where the one before it ends.
+bool ofAPiece(const std::vector<double>& soundSteps)
+{
+    return std::ranges::all_of(soundSteps, [](double step) { return std::abs(step) <= kSoundTolerance; });
+}
+
+/// Whether the file's sound is to run on as the source's does: beside pictures, and alone, where frames timed alike
+/// would be played over each other.
+bool runsOnAsInTheSource(const Probed& file, const Probed& source)
+{
+    return (source.pictureTimes.empty() || !file.pictureTimes.empty()) && ofAPiece(source.soundSteps);
+}
+
 /// The sound of the source, as long and as far from the first picture, and as much of a piece.
 void expectSoundOf(const Probed& file, const Probed& source)
 {
     ASSERT_FALSE(file.soundTimes.empty());
     EXPECT_NEAR(file.soundLength, source.soundLength, kSoundTolerance);
-    // Beside pictures, sound that runs on in the source does so in the file: a frame timed apart from where the one
-    // before it ends is played over it, or after a gap, out of step with the pictures.
-    const auto ofAPiece = [](const std::vector<double>& steps) {
-        return std::ranges::all_of(steps, [](double step) { return std::abs(step) <= kSoundTolerance; });
-    };
-    // So does sound alone, whose frames timed alike would be played over each other.
+    // Sound that runs on in the source does so in the file: a frame timed apart from where the one before it ends is
+    // played over it, or after a gap, out of step with the pictures.
     const bool alone = source.pictureTimes.empty();
-    if ((alone || !file.pictureTimes.empty()) && ofAPiece(source.soundSteps)) {
+    if (runsOnAsInTheSource(file, source)) {
         EXPECT_TRUE(ofAPiece(file.soundSteps)) << "the frames of sound start apart from where the one before ends by "
                                                << testing::PrintToString(file.soundSteps);
     }
@@ -291,6 +303,17 @@ void expectSoundOf(const Probed& file, const Probed& source)
     if (!file.pictureTimes.empty()) {
         EXPECT_NEAR(soundStart(file), soundStart(source), kSoundTolerance);
     }
+}
+
+/// Small steps between the frames of sound that add up, as where each frame is timed as longer than it is, take the
+/// sound out of step by their sum.
+void expectNoDriftOfSound(const Probed& file, const Probed& source)
+{
+    // Sound alone is held to its samples instead (expectSoundOf).
+    if (source.pictureTimes.empty() || !runsOnAsInTheSource(file, source))
+        return;
+    const auto drift = [](const std::vector<double>& steps) { return std::reduce(steps.begin(), steps.end()); };
+    EXPECT_NEAR(drift(file.soundSteps), drift(source.soundSteps), kSoundTolerance);
 }
 
 /// A WAV file keeps the rate and channels of the source's sound, as ffprobe and GStreamer read them.
@@ -452,6 +475,7 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     } else if (!source.soundTimes.empty()) {
         EXPECT_EQ(converted.err, "");
         expectSoundOf(file, source);
+        expectNoDriftOfSound(file, source);
         if (test.target == "wav")
             expectRateAndChannelsOf(output, input);
         // Where the sound starts apart from the pictures, and where an edit list tells where it starts, GStreamer
@@ -1297,6 +1321,45 @@ std::vector<Case> soundBesideThePictures()
     return cases;
 }
 
+/// Sources longer than the others, and slower: sound in hundreds of frames, and pictures of a time-lapse camera, which
+/// come seconds behind their sound.
+std::vector<Case> longAndSlowSources()
+{
+    const auto gstreamerTs = [](const std::string& name, int pictures, const std::string& rate, int soundFrames) {
+        return Source{
+            name, "ts",
+            "videotestsrc num-buffers=" + std::to_string(pictures) +
+                " ! video/x-raw,width=160,height=120,framerate=" + rate +
+                " ! x264enc bframes=2 ! h264parse ! mux. audiotestsrc num-buffers=" + std::to_string(soundFrames) +
+                " samplesperbuffer=1024 ! audio/x-raw,rate=48000 ! voaacenc ! aacparse ! mux. mpegtsmux "
+                "name=mux ! filesink location=",
+            true};
+    };
+    const std::vector<std::string> everyTarget = {"mp4", "mp464", "mp4noseek", "mov",  "mov64", "wav",
+                                                  "asf", "avi",   "flv",       "zvps", "ts",    "ps"};
+    std::vector<Case> cases;
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    // 8 s of AAC, a packet for each frame: more frames of sound than ASF's object numbers, a byte wide, count.
+    add(row(gstreamerTs("GStreamerH264WithB_25_Aac_Ts_8s", 200, "25/1", 375), everyTarget));
+    // One picture a second, and one every two: 20 s of sound. GStreamer shows the pictures of TS and program streams
+    // at these rates out of their order, those of the source too, and those of FLV at one every two seconds.
+    add(row(gstreamerTs("GStreamerH264WithB_1_Aac_Ts_20s", 20, "1/1", 938),
+            {"mp4", "mov", "asf", "avi", "flv", "zvps"}));
+    add(row(gstreamerTs("GStreamerH264WithB_1_2_Aac_Ts_20s", 10, "1/2", 938), {"mp4", "asf", "avi"}));
+    // MPEG-2's lower rates, at which a frame of layer III holds half as many samples.
+    const Source gstreamerMp3 = {"GStreamerH264_25_Mp3_22050_Flv", "flv",
+                                 kGStreamerPictures +
+                                     "bframes=0 ! h264parse ! mux. audiotestsrc num-buffers=100 samplesperbuffer=441 ! "
+                                     "audio/x-raw,rate=22050 ! lamemp3enc ! mpegaudioparse ! mux. flvmux name=mux ! "
+                                     "filesink location=",
+                                 true};
+    add(row(gstreamerMp3, everyTarget));
+    add(row(ffmpeg("H264WithB_25_Mp3_24000_Ts", "ts",
+                   kPictures + "25" + kTone + "24000 -c:v libx264 -bf 2 -c:a libmp3lame"),
+            everyTarget));
+    return cases;
+}
+
 std::vector<Case> allCases()
 {
     const std::vector<std::string> mp4s = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
@@ -1342,6 +1405,7 @@ std::vector<Case> allCases()
     add(msAdpcmInWav());
     add(largePictures());
     add(packsOfOtherSizes());
+    add(longAndSlowSources());
     // Program streams, written and read, and MPEG-4 timed by its VOPs.
     for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
                                  kBareH264, kGStreamerVideo})

@@ -109,9 +109,11 @@ TEST(Packers, KeepTheSoundBeforeTheFirstPictureOrSayThatTheyLeftItOut)
         }
         Packer packer(type, std::nullopt);
         int kept = 0;
-        while (kept < 1000 && packer.input(sound, tenthOfASecond) == kOk)
+        // What is kept is bounded, by more than a time-lapse camera's pictures keep their sound waiting.
+        constexpr int kMostTried = 10000;
+        while (kept < kMostTried && packer.input(sound, tenthOfASecond) == kOk)
             ++kept;
-        EXPECT_LT(kept, 1000);
+        EXPECT_LT(kept, kMostTried);
         EXPECT_GE(kept, 30);
         ASSERT_EQ(packer.input(video(), fromHex("000001 65")), kOk);
         const std::string path = dir.write("out", packer.stop());

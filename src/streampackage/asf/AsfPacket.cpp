@@ -4,6 +4,7 @@
 #include "streampackage/AnnexB.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Zarvo::StreamPackage {
 
@@ -215,7 +216,7 @@ void CAsfPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
 
     // Pictures go in the order decoded, from 0 on, and are shown as long after as a decoder holds them back: the sound
     // begins as far after the first picture's decoding as the source has it.
-    if (m_audioObjects == 0) {
+    if (!std::exchange(m_soundStarted, true)) {
         const std::optional<int64_t> origin =
             m_firstDecodeTime ? std::optional(*m_firstDecodeTime - int64_t{m_leadMs} * 90) : std::nullopt;
         m_audioClock.advance(frame.millisecondsAfter(origin), CMediaClock::kMilliseconds);

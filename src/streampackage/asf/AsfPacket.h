@@ -77,7 +77,8 @@ private:
     Bytes m_released; ///< Written by the last call, behind what it wrote itself.
 
     CMediaClock m_audioClock{CMediaClock::kMilliseconds};
-    uint8_t m_audioObjects = 0;
+    uint8_t m_audioObjects = 0; ///< The number of the last object of sound, which wraps.
+    bool m_soundStarted = false;
     CSoundBeforePictures m_soundBeforePictures{
         [](ByteView sound) { return asfPacketsFor(sound.size(), true) * kAsfPacketSize; }};
     /// How far the sound that came before the first picture starts ahead of it: every picture is as much later.

@@ -95,7 +95,9 @@ void CFlvPacket::start(const PackageFrameInfo& keyFrame, ByteWriter& out)
     m_showsByPresentationTimes = keyFrame.hidesReordering();
     if (keyFrame.statesReordering() || m_showsByPresentationTimes)
         m_firstDecodeTime = keyFrame.decodingBegins();
-    m_metadata.frameRate = m_frameRate;
+    // A stated frame length tells rates that are not whole, such as 12.5, 30000/1001 or a picture every two seconds.
+    constexpr double kTicksPerSecond = 90000;
+    m_metadata.frameRate = keyFrame.frameDuration != 0 ? kTicksPerSecond / keyFrame.frameDuration : m_frameRate;
     m_metadata.width = keyFrame.width;
     m_metadata.height = keyFrame.height;
     writeFlvStart(out, m_metadata, isStream());

@@ -1,6 +1,7 @@
 #include "streampackage/mp4/Track.h"
 
 #include "mediabase/Adts.h"
+#include "mediabase/MpegAudio.h"
 #include "streampackage/HeaderValues.h"
 #include "streampackage/mp4/TimedBox.h"
 
@@ -11,11 +12,15 @@ namespace {
 constexpr uint32_t kVideoTimeScale = 90000;
 constexpr uint32_t kMpegAudioSamplesPerFrame = 1152;
 
-uint32_t sampleDelta(const Mp4TrackInfo& info)
+uint32_t sampleDelta(const Mp4TrackInfo& info, ByteView firstFrame)
 {
     if (info.isVideo())
         return info.frameDuration != 0 ? info.frameDuration : kVideoTimeScale / info.frameRate;
-    return info.encodeType == EncodeType::Aac ? MediaBase::kAacSamplesPerFrame : kMpegAudioSamplesPerFrame;
+    if (info.encodeType == EncodeType::Aac)
+        return MediaBase::kAacSamplesPerFrame;
+    // Layer III at the lower rates holds half as many samples in a frame.
+    const auto header = MediaBase::parseMpegAudioHeader(firstFrame);
+    return header ? header->samples : kMpegAudioSamplesPerFrame;
 }
 
 void writeDataInformation(ByteWriter& out)
@@ -30,7 +35,7 @@ void writeDataInformation(ByteWriter& out)
 } // namespace
 
 CBox_trak::CBox_trak(const Mp4TrackInfo& info, ByteView firstFrame)
-    : m_info(info), m_creationTime(currentTime1904()), m_sampleTable(info, firstFrame, sampleDelta(info))
+    : m_info(info), m_creationTime(currentTime1904()), m_sampleTable(info, firstFrame, sampleDelta(info, firstFrame))
 {
 }
 

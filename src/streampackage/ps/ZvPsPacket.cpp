@@ -62,10 +62,11 @@ bool CZvPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
     if (frame.encodeType != EncodeType::Aac && frame.encodeType != EncodeType::MpegAudio)
         return false;
     m_lastAudio = frame;
-    // Timed sound that comes before the first picture waits for it, for two seconds of sound at most: players cut
-    // what comes before the first picture's time, and the pictures start as much later as the sound leads them.
+    // Timed sound that comes before the first picture waits for it, for ten seconds of sound at most: players cut
+    // what comes before the first picture's time, and the pictures start as much later as the sound leads them. The
+    // parser gives out reordered pictures a dozen pictures on, which is seconds of sound at a time-lapse camera's rate.
     if (!m_firstPictureTime && frame.presentationTime >= 0) {
-        constexpr int64_t kLongestWait = int64_t{90000} * 2;
+        constexpr int64_t kLongestWait = int64_t{90000} * 10;
         if (m_soundBeforePictures.leadOver(frame.presentationTime) < kLongestWait && m_soundBeforePictures.hold(frame))
             return true;
         writeSoundBeforePictures(out);
