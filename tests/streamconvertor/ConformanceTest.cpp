@@ -1923,6 +1923,7 @@ TEST_P(PackerConformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     } else if (!source.soundTimes.empty()) {
         EXPECT_EQ(packed.refusedSounds, 0);
         expectSoundOf(file, source);
+        expectNoDriftOfSound(file, source);
     }
     expectDecodedByGStreamer(output, file, !showsOutOfOrder(test.source.name, nameOf(test.type)));
 }
@@ -1948,7 +1949,7 @@ std::vector<PackerCase> packersProgramStreams()
         {"GStreamerH264WithB_25_Aac_Flv", {Converts, Converts}},
         {"GStreamerH264WithB_25_Aac_Ps", {Converts, Converts}},
         {"GStreamerH264WithB_25_Aac_Ts", {Converts, Converts}},
-        {"GStreamerH264WithB_30000_1001_Mp3_Ts", {Converts, Converts}},
+        {"GStreamerH264WithB_30000_1001_Mp3_Ts", {Converts, Converts, Converts}},
         {"GStreamerH264WithReferenceB_15_Aac_Ps", {Converts, Converts}},
         {"GStreamerH264WithReferenceB_15_Aac_Ts", {Converts, Converts}},
         {"H264WithReferenceB_15_Aac_Ts", {Converts, Converts}},
@@ -1958,7 +1959,7 @@ std::vector<PackerCase> packersProgramStreams()
         {"GStreamerH264WithB_Variable_Aac_Ts", {Converts, Converts}},
         {"GStreamerH264_25_Aac_Avi", {Converts, Converts}},
         {"GStreamerH264_25_Mp3_Avi", {Converts, Converts}},
-        {"GStreamerH264_25_Mp3_Flv", {Converts, Converts}},
+        {"GStreamerH264_25_Mp3_Flv", {Converts, Converts, Converts}},
         {"GStreamerH264_60_Aac_Flv", {Converts, Converts}},
         {"GStreamerH264_60_Mp2_Ps", {Converts, Converts}},
         {"GStreamerH265_25_Aac_Ts", {Converts, Converts}},
@@ -1969,7 +1970,7 @@ std::vector<PackerCase> packersProgramStreams()
         {"H264WithB_30000_1001_Aac_Flv", {Converts, Converts}},
         {"H264WithB_Variable_Aac_Flv", {Converts, Converts}},
         {"H264WithB_Variable_Aac_Ts", {Converts, Converts}},
-        {"H264_25_Mp3_Flv", {Converts, Converts}},
+        {"H264_25_Mp3_Flv", {Converts, Converts, Converts}},
         {"H264_30000_1001_Aac_Avi", {Converts, Converts}},
         {"Mpeg1_25_Mp2_Mpg", {Converts, Converts}},
         {"Mpeg2WithB_25_Mp2_Mpg", {Converts, Converts}},

@@ -27,7 +27,7 @@ std::unique_ptr<IPSPackaging> packagingFor(ContainerType type)
 
 uint64_t IPSPackaging::AudioDuration(const PackageFrameInfo& frame)
 {
-    if (frame.encodeType != EncodeType::Aac && frame.encodeType != EncodeType::MpegAudio)
+    if (frame.encodeType != EncodeType::Aac && !StreamParser::isMpegAudio(frame.encodeType))
         return 0;
     // The headers of the codec's frames tell how long they last: a frame of sound may hold more than one of them, and
     // the bits that it states may be those of the sound that it was encoded from.

@@ -59,7 +59,7 @@ void CZvPsPacket::packPicture(const PackageFrameInfo& frame, ByteWriter& out, co
 
 bool CZvPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
 {
-    if (frame.encodeType != EncodeType::Aac && frame.encodeType != EncodeType::MpegAudio)
+    if (frame.encodeType != EncodeType::Aac && !StreamParser::isMpegAudio(frame.encodeType))
         return false;
     m_lastAudio = frame;
     // Timed sound that comes before the first picture waits for it, for ten seconds of sound at most: players cut
