@@ -108,7 +108,8 @@ public:
     /// Ends the conversion where it stands and completes the output. False for the reasons of `IStreamToFile::close`,
     /// and when the input could not be read, had the wrong key, or held bytes but nothing to convert. The output files
     /// are written under names of their own beside their paths, and take their places, over any files there, only when
-    /// the conversion has succeeded, at its end or at `stop`; a failure removes them and leaves those files as they were.
+    /// the conversion has succeeded, at its end or at `stop`; a failure removes them and leaves those files as they
+    /// were.
     virtual bool stop() = 0;
 };
 

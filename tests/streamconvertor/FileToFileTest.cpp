@@ -119,6 +119,59 @@ TEST(ZvConvert, GivesOneLineForEachFailure)
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
+/// The names in the folder, hidden ones among them.
+std::vector<std::string> namesIn(const TempDir& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
+TEST(ZvConvert, ReplacesAFileThatWasThereOnlyWhenItSucceeds)
+{
+    const TempDir dir;
+    const std::string in = dir.write("in", joined(zvavFrames()));
+    const std::string noise = dir.write("noise", Bytes(9000, 'x'));
+    const std::string out = dir.write("out.mp4", asBytes("a file of the user's"));
+    std::filesystem::permissions(out, std::filesystem::perms(0640));
+    const std::string zvConvertPath = buildPath("bin/zv-convert");
+    // Each fails once the file that it writes has been begun: at the end of the input, or at a limit of the file size.
+    for (const std::string& command :
+         {zvConvertPath + " --to mp4 " + noise + " " + out,
+          "sh -c \"trap '' XFSZ && ulimit -f 1 && exec " + zvConvertPath + " --to mp4 " + in + " " + out + "\"",
+          "sh -c \"trap '' XFSZ && ulimit -f 1 && exec " + zvConvertPath + " --to avi " + in + " " + out + "\""}) {
+        const ProcessResult result = run(command);
+        EXPECT_EQ(result.exitCode, 1) << command;
+        EXPECT_THAT(result.err, testing::MatchesRegex("zv-convert: [^\n]*(nothing|cannot write)[^\n]*\n")) << command;
+        EXPECT_EQ(asText(readFile(out)), "a file of the user's") << command;
+        EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in", "noise", "out.mp4"})) << command;
+    }
+
+    EXPECT_EQ(zvConvert("--to mp4 " + in + " " + out).exitCode, 0);
+    EXPECT_EQ(pictureMd5s(out), pictureMd5s(videoFixture()));
+    EXPECT_EQ(std::filesystem::status(out).permissions() & std::filesystem::perms::mask, std::filesystem::perms(0640));
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in", "noise", "out.mp4"}));
+}
+
+TEST(ZvConvert, LeavesOutThePicturesOfACodecThatTheDestinationCannotCarryAndSaysSo)
+{
+    const TempDir dir;
+    const std::string in =
+        dir.write("in", joined({joined(zvavFrames()), joined(zvavFrames({.video = {.codec = VideoCodec::H265}}))}));
+    for (const std::string destination : {"mp4", "avi"}) {
+        const std::string out = dir.file("out." + destination);
+        const ProcessResult result = zvConvert("--to " + destination + " " + in + " " + out);
+        EXPECT_EQ(std::tie(result.exitCode, result.out), std::tuple(0, "")) << destination;
+        EXPECT_EQ(result.err, "zv-convert: " + out + " lacks pictures of " + in + ": " + destination +
+                                  " cannot carry their codec\n");
+        EXPECT_EQ(pictureMd5s(out), pictureMd5s(videoFixture())) << destination;
+    }
+    // No file begins with those pictures: it would have no track.
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in", "out.avi", "out.mp4"}));
+}
+
 TEST(ZvConvert, CreatesItsFilesAsTheUmaskSays)
 {
     const TempDir dir;
