@@ -219,16 +219,31 @@ void convertToStream(const Options& options)
 
     Infra::CFile input;
     Infra::CFile output;
-    if (!input.open(options.input, Infra::CFile::kRead) ||
-        !output.open(options.output, Infra::CFile::kWrite | Infra::CFile::kCreate))
+    if (!input.open(options.input, Infra::CFile::kRead))
         throw std::runtime_error(whyNotOpened(kCannotOpenFile, options));
+    // A file that was there stays as it was until the conversion has succeeded.
+    const std::string staged = Infra::stagingFileFor(options.output);
+    // What a failed conversion leaves is not the file that was asked for.
+    const auto abandon = [&] {
+        output.close();
+        Infra::removeWrittenFile(staged);
+    };
+    if (!output.open(staged, Infra::CFile::kWrite | Infra::CFile::kCreate)) {
+        const int reason = errno;
+        if (staged != options.output)
+            Infra::removeWrittenFile(staged);
+        errno = reason;
+        throw std::runtime_error(whyNotOpened(kCannotOpenFile, options));
+    }
     try {
         pump(converter, input, output, options);
     } catch (const std::runtime_error&) {
-        // What a failed conversion leaves is not the file that was asked for.
-        output.close();
-        Infra::removeWrittenFile(options.output);
+        abandon();
         throw;
+    }
+    if (!Infra::placeStagedFile(staged, options.output)) {
+        abandon();
+        throw std::runtime_error(whyNotConverted(kWriteFailed, options));
     }
     tellOfSoundLeftOut(converter, options);
 }

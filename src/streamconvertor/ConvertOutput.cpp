@@ -1,14 +1,5 @@
 #include "streamconvertor/ConvertOutput.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <random>
-
 namespace Zarvo::StreamConvertor {
 
 using Infra::CFile;
@@ -19,33 +10,6 @@ namespace {
 
 // With a write for every frame, system calls would cost more than the conversion.
 constexpr size_t kWriteSize = size_t{256} * 1024;
-
-/// A new and empty file beside the path, hidden, with the permissions that the umask gives a new file; the path itself
-/// where it is not a regular file (a device, a link) or nothing can be created beside it.
-std::string stagingPathFor(const std::string& path)
-{
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (const fs::file_status status = fs::symlink_status(path, error);
-        fs::exists(status) && !fs::is_regular_file(status))
-        return path;
-    const fs::path target(path);
-    std::random_device entropy;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(entropy()));
-        fs::path staged = target.parent_path() / ("." + target.filename().string() + suffix);
-        constexpr mode_t kReadWriteForAll = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
-        if (const int descriptor = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kReadWriteForAll);
-            descriptor >= 0) {
-            ::close(descriptor);
-            return staged.string();
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    return path;
-}
 
 } // namespace
 
@@ -64,7 +28,7 @@ bool CConvertOutput::open()
     close();
     if (!m_proc) {
         const std::string path = nextPath();
-        const std::string written = m_replaces ? stagingPathFor(path) : path;
+        const std::string written = m_replaces ? Infra::stagingFileFor(path) : path;
         if (!m_file.open(written, CFile::kWrite | CFile::kCreate | CFile::kNoInherit)) {
             if (written != path)
                 Infra::removeWrittenFile(written);
@@ -103,21 +67,13 @@ void CConvertOutput::removeFiles()
 
 bool CConvertOutput::commit()
 {
-    namespace fs = std::filesystem;
     close();
     if (m_failed)
         return false;
     bool placed = true;
     for (int index = 0; index < std::ssize(m_written); ++index) {
         const std::string path = pathOf(index);
-        if (m_written[index] == path)
-            continue;
-        std::error_code error;
-        // The file that is replaced passes its permissions on, as when it was written over.
-        if (const fs::file_status old = fs::status(path, error); fs::is_regular_file(old))
-            fs::permissions(m_written[index], old.permissions(), error);
-        fs::rename(m_written[index], path, error);
-        if (error) {
+        if (!Infra::placeStagedFile(m_written[index], path)) {
             placed = false;
             continue;
         }

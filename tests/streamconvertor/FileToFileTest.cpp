@@ -134,25 +134,30 @@ TEST(ZvConvert, ReplacesAFileThatWasThereOnlyWhenItSucceeds)
     const TempDir dir;
     const std::string in = dir.write("in", joined(zvavFrames()));
     const std::string noise = dir.write("noise", Bytes(9000, 'x'));
-    const std::string out = dir.write("out.mp4", asBytes("a file of the user's"));
+    const std::string out = dir.write("out", asBytes("a file of the user's"));
     std::filesystem::permissions(out, std::filesystem::perms(0640));
-    const std::string zvConvertPath = buildPath("bin/zv-convert");
+    const std::vector<std::string> before = namesIn(dir);
+    const auto zvConvertWithin = [&](const std::string& limit, const std::string& arguments) {
+        return run("sh -c \"trap '' XFSZ && ulimit -f " + limit + " && exec " + buildPath("bin/zv-convert") + " " +
+                   arguments + " " + out + "\"");
+    };
     // Each fails once the file that it writes has been begun: at the end of the input, or at a limit of the file size.
-    for (const std::string& command :
-         {zvConvertPath + " --to mp4 " + noise + " " + out,
-          "sh -c \"trap '' XFSZ && ulimit -f 1 && exec " + zvConvertPath + " --to mp4 " + in + " " + out + "\"",
-          "sh -c \"trap '' XFSZ && ulimit -f 1 && exec " + zvConvertPath + " --to avi " + in + " " + out + "\""}) {
-        const ProcessResult result = run(command);
-        EXPECT_EQ(result.exitCode, 1) << command;
-        EXPECT_THAT(result.err, testing::MatchesRegex("zv-convert: [^\n]*(nothing|cannot write)[^\n]*\n")) << command;
-        EXPECT_EQ(asText(readFile(out)), "a file of the user's") << command;
-        EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in", "noise", "out.mp4"})) << command;
+    for (const std::string destination : {"mp4", "avi", "ts"}) {
+        for (const auto& [limit, arguments] : {std::pair<std::string, std::string>("unlimited", noise), {"1", in}}) {
+            const ProcessResult result = zvConvertWithin(limit, "--to " + destination + " " + arguments);
+            EXPECT_EQ(result.exitCode, 1) << destination << " " << arguments;
+            EXPECT_THAT(result.err, testing::MatchesRegex("zv-convert: [^\n]*(nothing|cannot write)[^\n]*\n"));
+            const bool kept = std::filesystem::exists(out);
+            EXPECT_EQ(kept ? asText(readFile(out)) : "nothing", "a file of the user's") << destination << arguments;
+            EXPECT_EQ(namesIn(dir), before) << destination << " " << arguments;
+        }
+        EXPECT_EQ(zvConvertWithin("unlimited", "--to " + destination + " " + in).exitCode, 0) << destination;
+        EXPECT_EQ(pictureMd5s(out), pictureMd5s(videoFixture())) << destination;
+        EXPECT_EQ(std::filesystem::status(out).permissions() & std::filesystem::perms::mask,
+                  std::filesystem::perms(0640));
+        EXPECT_EQ(namesIn(dir), before) << destination;
+        writeFile(out, asBytes("a file of the user's"));
     }
-
-    EXPECT_EQ(zvConvert("--to mp4 " + in + " " + out).exitCode, 0);
-    EXPECT_EQ(pictureMd5s(out), pictureMd5s(videoFixture()));
-    EXPECT_EQ(std::filesystem::status(out).permissions() & std::filesystem::perms::mask, std::filesystem::perms(0640));
-    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in", "noise", "out.mp4"}));
 }
 
 TEST(ZvConvert, LeavesOutThePicturesOfACodecThatTheDestinationCannotCarryAndSaysSo)
