@@ -107,11 +107,20 @@ std::string whyNotConverted(int code, const Options& options, const Found& found
     }
 }
 
-/// Runs the conversion to its end or its first error.
-int runToEnd(const Converter& converter)
+/// Runs the conversion to its end or its first error. Pictures that the destination cannot carry are left out, and
+/// the conversion goes on with the others.
+int runToEnd(const Converter& converter, bool& picturesLeftOut)
 {
     std::atomic<int> error = kOk;
-    if (!converter->start([&](int code) { return error = code; }))
+    std::atomic<bool> refused = false;
+    const auto onError = [&](int code) {
+        if (code == kUnsupported)
+            refused = true;
+        else
+            error = code;
+        return 0;
+    };
+    if (!converter->start(onError))
         return Infra::getLastErrorCode();
 
     const bool showProgress = isatty(STDERR_FILENO);
@@ -123,7 +132,10 @@ int runToEnd(const Converter& converter)
     }
     if (showProgress)
         std::fputc('\n', stderr);
-    return converter->stop() ? error.load() : Infra::getLastErrorCode();
+    if (!converter->stop())
+        return Infra::getLastErrorCode();
+    picturesLeftOut = refused;
+    return error.load();
 }
 
 /// A conversion that had to leave the sound out says so; it succeeds all the same.
@@ -146,10 +158,14 @@ void convertToFile(const Options& options)
     if (!options.key.empty())
         converter->setExtInfo("encryptkey_aes", asBytes(options.key));
 
-    if (const int code = runToEnd(converter); code != kOk)
+    bool picturesLeftOut = false;
+    if (const int code = runToEnd(converter, picturesLeftOut); code != kOk)
         throw std::runtime_error(whyNotConverted(code, options, foundBy(converter)));
     if (int64_t files = 0; converter->getOption("filecount", files) && files > 1)
         std::printf("The video format changes, so the recording is in %jd files.\n", files);
+    if (picturesLeftOut)
+        std::fprintf(stderr, "zv-convert: %s lacks pictures of %s: %s cannot carry their codec\n",
+                     options.output.c_str(), options.input.c_str(), options.destination.c_str());
     tellOfSoundLeftOut(converter, options);
 }
 
@@ -203,16 +219,31 @@ void convertToStream(const Options& options)
 
     Infra::CFile input;
     Infra::CFile output;
-    if (!input.open(options.input, Infra::CFile::kRead) ||
-        !output.open(options.output, Infra::CFile::kWrite | Infra::CFile::kCreate))
+    if (!input.open(options.input, Infra::CFile::kRead))
         throw std::runtime_error(whyNotOpened(kCannotOpenFile, options));
+    // A file that was there stays as it was until the conversion has succeeded.
+    const std::string staged = Infra::stagingFileFor(options.output);
+    // What a failed conversion leaves is not the file that was asked for.
+    const auto abandon = [&] {
+        output.close();
+        Infra::removeWrittenFile(staged);
+    };
+    if (!output.open(staged, Infra::CFile::kWrite | Infra::CFile::kCreate)) {
+        const int reason = errno;
+        if (staged != options.output)
+            Infra::removeWrittenFile(staged);
+        errno = reason;
+        throw std::runtime_error(whyNotOpened(kCannotOpenFile, options));
+    }
     try {
         pump(converter, input, output, options);
     } catch (const std::runtime_error&) {
-        // What a failed conversion leaves is not the file that was asked for.
-        output.close();
-        Infra::removeWrittenFile(options.output);
+        abandon();
         throw;
+    }
+    if (!Infra::placeStagedFile(staged, options.output)) {
+        abandon();
+        throw std::runtime_error(whyNotConverted(kWriteFailed, options));
     }
     tellOfSoundLeftOut(converter, options);
 }

@@ -3,6 +3,10 @@
 #include "infra/Assert.h"
 #include "infra/Print.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 
 namespace Zarvo::Infra {
 namespace {
@@ -220,7 +225,7 @@ void CLfsFile::reportShortLoad(const std::string& path, int64_t length, int64_t 
 
 bool writeFile(const std::string& path, ByteView content)
 {
-    // Not through CFile, whose files only their owner may read: a snapshot or a recording is for others to open too.
+    // A snapshot or a recording is for others to open too, as far as the umask lets them.
     std::ofstream file(path, std::ios::binary);
     return static_cast<bool>(file << asText(content) << std::flush);
 }
@@ -230,6 +235,43 @@ void removeWrittenFile(const std::string& path)
     std::error_code ignored;
     if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)))
         std::filesystem::remove(path, ignored);
+}
+
+std::string stagingFileFor(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (const fs::file_status status = fs::symlink_status(path, error);
+        fs::exists(status) && !fs::is_regular_file(status))
+        return path;
+    const fs::path target(path);
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(entropy()));
+        const fs::path staged = target.parent_path() / ("." + target.filename().string() + suffix);
+        constexpr mode_t kReadWriteForAll = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+        if (const int descriptor = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kReadWriteForAll);
+            descriptor >= 0) {
+            ::close(descriptor);
+            return staged.string();
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return path;
+}
+
+bool placeStagedFile(const std::string& staged, const std::string& path)
+{
+    namespace fs = std::filesystem;
+    if (staged == path)
+        return true;
+    std::error_code error;
+    if (const fs::file_status old = fs::status(path, error); fs::is_regular_file(old))
+        fs::permissions(staged, old.permissions(), error);
+    fs::rename(staged, path, error);
+    return !error;
 }
 
 } // namespace Zarvo::Infra

@@ -88,4 +88,13 @@ bool writeFile(const std::string& path, ByteView content);
 /// into. Any thread may call it.
 void removeWrittenFile(const std::string& path);
 
+/// For a file that is to take the place of `path` only once it is complete, so that a failure leaves what was there:
+/// a new, empty, hidden file beside it, with the permissions that the umask gives a new file. `path` itself where it
+/// names something other than a regular file (a device, a link), or where nothing can be made beside it.
+std::string stagingFileFor(const std::string& path);
+
+/// Puts a file from `stagingFileFor` in the place of `path`; the file that was there passes its permissions on, as
+/// when it was written over. False when it could not be put there.
+bool placeStagedFile(const std::string& staged, const std::string& path);
+
 } // namespace Zarvo::Infra

@@ -24,6 +24,9 @@ public:
     /// For a conversion that failed: nothing that it wrote stays.
     void removeOutput() { m_output.removeFiles(); }
 
+    /// For a conversion that succeeded: puts the files in their places. False when one could not be put there.
+    bool commitOutput() { return m_output.commit(); }
+
     /// Converts what waited for further input, without completing the output.
     ConvertResult inputEnd();
 

@@ -17,13 +17,25 @@ CConvertOutput::~CConvertOutput()
 {
     m_errorProc = nullptr;
     writePending();
+    if (m_replaces) {
+        close();
+        removeUnplaced();
+    }
 }
 
 bool CConvertOutput::open()
 {
     close();
-    if (!m_proc && !m_file.open(nextPath(), CFile::kWrite | CFile::kCreate | CFile::kNoInherit))
-        return false;
+    if (!m_proc) {
+        const std::string path = nextPath();
+        const std::string written = m_replaces ? Infra::stagingFileFor(path) : path;
+        if (!m_file.open(written, CFile::kWrite | CFile::kCreate | CFile::kNoInherit)) {
+            if (written != path)
+                Infra::removeWrittenFile(written);
+            return false;
+        }
+        m_written.push_back(written);
+    }
     ++m_count;
     return true;
 }
@@ -46,12 +58,39 @@ void CConvertOutput::close()
 void CConvertOutput::removeFiles()
 {
     close();
-    if (m_proc)
-        return;
-    const int written = m_count;
-    for (m_count = 0; m_count < written; ++m_count)
-        Infra::removeWrittenFile(nextPath());
-    m_count = 0;
+    for (const std::string& written : m_written)
+        Infra::removeWrittenFile(written);
+    m_written.clear();
+    if (!m_proc)
+        m_count = 0;
+}
+
+bool CConvertOutput::commit()
+{
+    close();
+    if (m_failed)
+        return false;
+    bool placed = true;
+    for (int index = 0; index < std::ssize(m_written); ++index) {
+        const std::string path = pathOf(index);
+        if (!Infra::placeStagedFile(m_written[index], path)) {
+            placed = false;
+            continue;
+        }
+        m_written[index] = path;
+    }
+    if (!placed)
+        fail();
+    return placed;
+}
+
+void CConvertOutput::removeUnplaced()
+{
+    for (int index = 0; index < std::ssize(m_written); ++index) {
+        if (m_written[index] != pathOf(index))
+            Infra::removeWrittenFile(m_written[index]);
+    }
+    m_written.clear();
 }
 
 void CConvertOutput::write(const PackageOutputInfo& block)
@@ -80,13 +119,13 @@ void CConvertOutput::fail()
     notify(kWriteFailed);
 }
 
-std::string CConvertOutput::nextPath() const
+std::string CConvertOutput::pathOf(int index) const
 {
-    if (m_count == 0)
+    if (index == 0)
         return m_path;
     const size_t mark = m_path.find_last_of("./");
     const size_t extension = mark != std::string::npos && m_path[mark] == '.' ? mark : m_path.size();
-    return std::string(m_path).insert(extension, "_" + std::to_string(m_count));
+    return std::string(m_path).insert(extension, "_" + std::to_string(index));
 }
 
 void CConvertOutput::writeToFile(const PackageOutputInfo& block)

@@ -5,6 +5,8 @@
 #include "streampackage/PackageRecords.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace Zarvo::StreamConvertor {
 
@@ -12,12 +14,21 @@ namespace Zarvo::StreamConvertor {
 using ConvertOutputProc = std::function<void(const StreamPackage::PackageOutputInfo& block)>;
 using ConvertErrorProc = std::function<void(ConvertResult code)>;
 
+/// A path whose file is to be replaced only by a complete one.
+struct ReplacedFile {
+    std::string path;
+};
+
 /// Where a conversion's bytes and error notices go: into a file or a series of files, or to a proc. It remembers a
 /// failed write, so converters need not look. One thread at a time.
 class CConvertOutput {
 public:
     explicit CConvertOutput(std::string path) : m_path(std::move(path)) {}
     explicit CConvertOutput(ConvertOutputProc proc) : m_proc(std::move(proc)) {}
+
+    /// Each file is written beside its path, under a hidden name of its own, and takes its place at `commit`: a
+    /// failure leaves what was there before as it was. Until then, destroying the output removes them.
+    explicit CConvertOutput(ReplacedFile file) : m_path(std::move(file.path)), m_replaces(true) {}
     ~CConvertOutput();
 
     /// Begins a container. The files are the path itself, then NAME_1.EXT, NAME_2.EXT, ...
@@ -26,6 +37,9 @@ public:
 
     /// Closes and removes every file that was begun.
     void removeFiles();
+
+    /// Closes the files and puts each in its place, over what was there. False when one could not be put there.
+    bool commit();
 
     /// How many containers were begun.
     int count() const { return m_count; }
@@ -44,7 +58,9 @@ public:
     bool failed() const { return m_failed; }
 
 private:
-    std::string nextPath() const;
+    std::string pathOf(int index) const;
+    std::string nextPath() const { return pathOf(m_count); }
+    void removeUnplaced();
     void writeToFile(const StreamPackage::PackageOutputInfo& block);
     void writePending();
 
@@ -52,10 +68,12 @@ private:
     const ConvertOutputProc m_proc;
     ConvertErrorProc m_errorProc;
     Infra::CLfsFile m_file;
+    std::vector<std::string> m_written; ///< Where each file that was begun is written.
     Bytes m_pending;
     uint64_t m_pendingPosition = 0;
     int m_count = 0;
     bool m_failed = false;
+    const bool m_replaces = false;
 };
 
 } // namespace Zarvo::StreamConvertor

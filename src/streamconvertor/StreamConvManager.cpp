@@ -25,6 +25,11 @@ ConvertResult CStreamConvManager::openToFile(ConvertType type, const std::string
     return open(StreamType::Unknown, type, path, out, preheaderlen);
 }
 
+ConvertResult CStreamConvManager::openToFile(ConvertType type, ReplacedFile file, ContextPtr& out, int preheaderlen)
+{
+    return open(StreamType::Unknown, type, std::move(file), out, preheaderlen);
+}
+
 ConvertResult CStreamConvManager::openToProc(ConvertType type, ConvertOutputProc proc, ContextPtr& out,
                                              int preheaderlen)
 {

@@ -14,6 +14,7 @@ public:
     using ContextPtr = std::unique_ptr<ConvertContext>;
 
     static ConvertResult openToFile(ConvertType type, const std::string& path, ContextPtr& out, int preheaderlen);
+    static ConvertResult openToFile(ConvertType type, ReplacedFile file, ContextPtr& out, int preheaderlen);
     static ConvertResult openToProc(ConvertType type, ConvertOutputProc proc, ContextPtr& out, int preheaderlen);
 
     /// Only the source type RTP is believed; any other is detected.

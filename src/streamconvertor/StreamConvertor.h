@@ -84,7 +84,7 @@ public:
     virtual bool inputData(ByteView data) = 0;
 
     /// Completes the file; releasing the component does not. False after a failed write, and when an MP4 has no track
-    /// because it cannot carry the video's codec.
+    /// because it cannot carry the video's codec; the files that it wrote are then removed.
     virtual bool close() = 0;
 };
 
@@ -106,7 +106,10 @@ public:
     virtual bool getProgress(int& percent) = 0;
 
     /// Ends the conversion where it stands and completes the output. False for the reasons of `IStreamToFile::close`,
-    /// and when the input could not be read, had the wrong key, or held bytes but nothing to convert.
+    /// and when the input could not be read, had the wrong key, or held bytes but nothing to convert. The output files
+    /// are written under names of their own beside their paths, and take their places, over any files there, only when
+    /// the conversion has succeeded, at its end or at `stop`; a failure removes them and leaves those files as they
+    /// were.
     virtual bool stop() = 0;
 };
 

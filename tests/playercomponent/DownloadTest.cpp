@@ -78,13 +78,23 @@ TEST_F(Downloading, RemovesWhatItWroteWhenTheCloudFailsHalfway)
     for (const Sim::CloudFault& fault : faults) {
         cloud.inject("segment-1", fault);
         for (const RecorderType type : {RecorderType::Mp4, RecorderType::Raw}) {
-            DownloadRequest request = requestFor(cloud, 1, mp4);
-            request.recorderType = type;
-            ASSERT_TRUE(manager.startDownload(request));
-            ASSERT_TRUE(await("state 1 0 1", ++failures)) << failures;
-            EXPECT_TRUE(await("data 1")) << "the first segment was written";
-            EXPECT_TRUE(manager.stopDownload(1));
-            EXPECT_FALSE(std::filesystem::exists(mp4)) << failures;
+            // A file that was at the path stays as it was.
+            for (const bool wasThere : {false, true}) {
+                if (wasThere)
+                    writeFile(mp4, asBytes("a file of the user's"));
+                DownloadRequest request = requestFor(cloud, 1, mp4);
+                request.recorderType = type;
+                ASSERT_TRUE(manager.startDownload(request));
+                ASSERT_TRUE(await("state 1 0 1", ++failures)) << failures;
+                EXPECT_TRUE(await("data 1")) << "the first segment was written";
+                EXPECT_TRUE(manager.stopDownload(1));
+                ASSERT_EQ(std::filesystem::exists(mp4), wasThere) << failures;
+                if (wasThere) {
+                    EXPECT_EQ(asText(readFile(mp4)), "a file of the user's") << failures;
+                }
+                EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), wasThere ? 1 : 0);
+                std::filesystem::remove(mp4);
+            }
         }
     }
     EXPECT_THAT(all("end"), testing::IsEmpty());

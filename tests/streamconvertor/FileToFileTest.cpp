@@ -119,6 +119,64 @@ TEST(ZvConvert, GivesOneLineForEachFailure)
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
+/// The names in the folder, hidden ones among them.
+std::vector<std::string> namesIn(const TempDir& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
+TEST(ZvConvert, ReplacesAFileThatWasThereOnlyWhenItSucceeds)
+{
+    const TempDir dir;
+    const std::string in = dir.write("in", joined(zvavFrames()));
+    const std::string noise = dir.write("noise", Bytes(9000, 'x'));
+    const std::string out = dir.write("out", asBytes("a file of the user's"));
+    std::filesystem::permissions(out, std::filesystem::perms(0640));
+    const std::vector<std::string> before = namesIn(dir);
+    const auto zvConvertWithin = [&](const std::string& limit, const std::string& arguments) {
+        return run("sh -c \"trap '' XFSZ && ulimit -f " + limit + " && exec " + buildPath("bin/zv-convert") + " " +
+                   arguments + " " + out + "\"");
+    };
+    // Each fails once the file that it writes has been begun: at the end of the input, or at a limit of the file size.
+    for (const std::string destination : {"mp4", "avi", "ts"}) {
+        for (const auto& [limit, arguments] : {std::pair<std::string, std::string>("unlimited", noise), {"1", in}}) {
+            const ProcessResult result = zvConvertWithin(limit, "--to " + destination + " " + arguments);
+            EXPECT_EQ(result.exitCode, 1) << destination << " " << arguments;
+            EXPECT_THAT(result.err, testing::MatchesRegex("zv-convert: [^\n]*(nothing|cannot write)[^\n]*\n"));
+            const bool kept = std::filesystem::exists(out);
+            EXPECT_EQ(kept ? asText(readFile(out)) : "nothing", "a file of the user's") << destination << arguments;
+            EXPECT_EQ(namesIn(dir), before) << destination << " " << arguments;
+        }
+        EXPECT_EQ(zvConvertWithin("unlimited", "--to " + destination + " " + in).exitCode, 0) << destination;
+        EXPECT_EQ(pictureMd5s(out), pictureMd5s(videoFixture())) << destination;
+        EXPECT_EQ(std::filesystem::status(out).permissions() & std::filesystem::perms::mask,
+                  std::filesystem::perms(0640));
+        EXPECT_EQ(namesIn(dir), before) << destination;
+        writeFile(out, asBytes("a file of the user's"));
+    }
+}
+
+TEST(ZvConvert, LeavesOutThePicturesOfACodecThatTheDestinationCannotCarryAndSaysSo)
+{
+    const TempDir dir;
+    const std::string in =
+        dir.write("in", joined({joined(zvavFrames()), joined(zvavFrames({.video = {.codec = VideoCodec::H265}}))}));
+    for (const std::string destination : {"mp4", "avi"}) {
+        const std::string out = dir.file("out." + destination);
+        const ProcessResult result = zvConvert("--to " + destination + " " + in + " " + out);
+        EXPECT_EQ(std::tie(result.exitCode, result.out), std::tuple(0, "")) << destination;
+        EXPECT_EQ(result.err, "zv-convert: " + out + " lacks pictures of " + in + ": " + destination +
+                                  " cannot carry their codec\n");
+        EXPECT_EQ(pictureMd5s(out), pictureMd5s(videoFixture())) << destination;
+    }
+    // No file begins with those pictures: it would have no track.
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in", "out.avi", "out.mp4"}));
+}
+
 TEST(ZvConvert, CreatesItsFilesAsTheUmaskSays)
 {
     const TempDir dir;

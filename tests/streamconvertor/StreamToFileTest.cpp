@@ -194,6 +194,8 @@ TEST_F(StreamToFile, FailsToCloseARecordingOfH265)
     feed(converter, joined(zvavFrames({.video = {.codec = VideoCodec::H265}})));
     EXPECT_FALSE(converter->close());
     EXPECT_EQ(Infra::getLastErrorCode(), 2);
+    // A file without a track holds nothing to play.
+    EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(converter->close());
 }
 
@@ -226,6 +228,8 @@ TEST_F(StreamToFile, ReportsAFullDiskAlsoWhenOnlyTheIndexIsCut)
     setrlimit(RLIMIT_FSIZE, &limit);
     EXPECT_EQ(fed, kOk);
     EXPECT_FALSE(closed);
+    // Without its index the recording holds nothing to play.
+    EXPECT_FALSE(std::filesystem::exists(path));
 
     path = "/dev/full";
     open();

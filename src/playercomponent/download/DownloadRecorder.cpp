@@ -13,34 +13,57 @@ namespace {
 
 constexpr const char* kTag = "DownloadComponent";
 
-/// The file that a recorder created, which it removes when the download fails or leaves nothing to play. Only the
-/// recorder's own thread of control (start, stop, discard) touches it.
+/// The file that a recorder created, which it removes when the download fails or leaves nothing to play. Until the
+/// download is complete it is written beside its path under a hidden name, so that a failure leaves a file that was at
+/// the path as it was. Only the recorder's own thread of control (start, stop, discard) touches it.
 class CWrittenFile {
 public:
     explicit CWrittenFile(std::string path) : m_path(std::move(path)) {}
 
-    const std::string& path() const { return m_path; }
-    void created() { m_created = true; }
+    /// Where to write; `began` tells whether it could be opened.
+    const std::string& begin()
+    {
+        remove();
+        m_written = Infra::stagingFileFor(m_path);
+        return m_written;
+    }
+
+    void began(bool opened)
+    {
+        if (opened)
+            m_created = true;
+        else if (m_written != m_path)
+            Infra::removeWrittenFile(m_written);
+    }
+
+    /// Whether a file was begun that is neither in its place nor removed.
+    bool began() const { return m_created; }
 
     void remove()
     {
         if (std::exchange(m_created, false))
-            Infra::removeWrittenFile(m_path);
+            Infra::removeWrittenFile(m_written);
     }
 
-    /// What a stop returns: true when the file was completed and holds something to play, which then stays.
+    /// What a stop returns: true when the file was completed and holds something to play, which then takes its place.
     bool keepIf(bool playable)
     {
-        if (playable)
-            m_created = false;
-        else if (m_created)
+        if (!m_created)
+            return playable;
+        const bool placed = playable && Infra::placeStagedFile(m_written, m_path);
+        if (!playable)
             KIT_LOG(Error, kTag, "the download holds nothing to play; its file is removed");
+        else if (!placed)
+            KIT_LOG(Error, kTag, "the download cannot take the place of %s; its file is removed", m_path.c_str());
+        if (placed)
+            m_created = false;
         remove();
-        return playable;
+        return placed;
     }
 
 private:
     const std::string m_path;
+    std::string m_written;
     bool m_created = false;
 };
 
@@ -48,14 +71,20 @@ class CFileRecorder : public IRecorder {
 public:
     explicit CFileRecorder(std::string path) : m_written(std::move(path)) {}
 
+    // One that nobody stopped ends as a stop would end it: in its place, or removed.
+    ~CFileRecorder() override
+    {
+        if (m_written.began())
+            stopRecord();
+    }
+
     bool startRecord() override
     {
         KIT_LOG(Debug, kTag, "startRecord!\n");
-        const bool opened = m_file.open(m_written.path());
+        const bool opened = m_file.open(m_written.begin());
         if (!opened)
             KIT_LOG(Error, kTag, "fopen error!\n");
-        else
-            m_written.created();
+        m_written.began(opened);
         return opened;
     }
 
@@ -92,12 +121,19 @@ class CMP4Recorder : public IRecorder {
 public:
     explicit CMP4Recorder(std::string path) : m_written(std::move(path)) {}
 
+    ~CMP4Recorder() override
+    {
+        if (m_written.began())
+            stopRecord();
+    }
+
     bool startRecord() override
     {
-        switch (m_file.open(m_written.path())) {
+        const CMp4File::OpenResult opened = m_file.open(m_written.begin());
+        m_written.began(opened == CMp4File::OpenResult::Opened);
+        switch (opened) {
         case CMp4File::OpenResult::Opened:
             KIT_LOG(Debug, kTag, "startRecord success");
-            m_written.created();
             return true;
         case CMp4File::OpenResult::NoConverter:
             KIT_LOG(Error, kTag, "m_pStreamToFile == NULL");

@@ -60,9 +60,10 @@ protected:
     /// Null while nothing is open.
     ConvertContext* context() const { return m_context.get(); }
 
-    bool openContext(const std::string& path)
+    template <class Path>
+    bool openContext(Path path)
     {
-        return succeeded(CStreamConvManager::openToFile(m_type, path, m_context, m_preheaderlen));
+        return succeeded(CStreamConvManager::openToFile(m_type, std::move(path), m_context, m_preheaderlen));
     }
 
     bool openContext(const IFileConvertor::OutputProc& proc)

@@ -33,7 +33,8 @@ bool CFileToFile::open(const std::string& inputPath, const std::string& outputPa
     // Opening the output would empty the input.
     if (std::error_code missing; std::filesystem::equivalent(inputPath, outputPath, missing))
         return succeeded(kBadInput);
-    return openInput(inputPath) && openContext(outputPath);
+    // A file that was there stays as it was until the conversion has succeeded.
+    return openInput(inputPath) && openContext(ReplacedFile{outputPath});
 }
 
 bool CFileToFile::start(ErrorProc errorProc)
@@ -58,12 +59,11 @@ bool CFileToFile::stop()
     stopAndWait();
     if (!context())
         return succeeded(kNotOpen);
-    if (m_progress != kComplete)
+    if (m_progress != kComplete) {
         noteFailure(finishContext());
+        conclude();
+    }
     m_progress = kComplete;
-    // What a failed conversion leaves is not the file that was asked for.
-    if (m_outcome != kOk)
-        context()->removeOutput();
     destroyContext();
     m_input.close();
     return succeeded(m_outcome);
@@ -112,8 +112,18 @@ void CFileToFile::finishAtEndOfInput()
     noteFailure(finishContext());
     if (m_input.getPosition() > 0 && !context()->hasConverted())
         noteFailure(kBadInput);
+    conclude();
     reportPendingError();
     m_progress = kComplete;
+}
+
+void CFileToFile::conclude()
+{
+    if (m_outcome == kOk && !context()->commitOutput())
+        noteFailure(kWriteFailed);
+    // What a failed conversion leaves is not the file that was asked for.
+    if (m_outcome != kOk)
+        context()->removeOutput();
 }
 
 void CFileToFile::reportPendingError()

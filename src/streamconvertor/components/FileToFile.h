@@ -24,6 +24,8 @@ private:
     bool openInput(const std::string& path);
     void convertChunk(ByteView chunk);
     void finishAtEndOfInput();
+    /// Once the outcome is known: the output takes its place, or nothing stays of it.
+    void conclude();
     void reportPendingError();
     void noteFailure(ConvertResult result);
 

@@ -22,6 +22,9 @@ bool CStreamToFile::inputData(ByteView data)
 bool CStreamToFile::close()
 {
     const ConvertResult result = context() ? finishContext() : kOk;
+    // A recording that failed misses bytes or its index, or has no track: it holds nothing to play.
+    if (result != kOk)
+        context()->removeOutput();
     destroyContext();
     return succeeded(result);
 }

@@ -53,14 +53,16 @@ bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
         return m_video == Video::Started && pack(record);
     }
 
-    if (m_splitsOnChange && changesFormat(record))
+    const bool carried = StreamPackage::CMp4Packet::carriesVideo(record.encodeType);
+    // Pictures that no file can carry begin none: one without a track would hold nothing to play.
+    if (m_splitsOnChange && carried && changesFormat(record))
         split();
     m_lastKeyFrame = record;
     // In these the rate is a guess from one step of the time stamps, and changes with their jitter.
     if (frame.streamType == StreamType::Ts || frame.streamType == StreamType::Ps)
         m_lastKeyFrame.frameRate = 0;
 
-    if (!StreamPackage::CMp4Packet::carriesVideo(record.encodeType)) {
+    if (!carried) {
         if (m_video == Video::Awaited)
             m_video = Video::Refused;
         output().notify(kUnsupported);
