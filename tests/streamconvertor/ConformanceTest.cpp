@@ -1360,6 +1360,31 @@ std::vector<Case> longAndSlowSources()
     return cases;
 }
 
+/// Sources from a camera that has run for long: times that start hours from zero, and that pass the largest value that
+/// their container's field holds and begin again from zero.
+std::vector<Case> timesFarFromZero()
+{
+    const std::vector<std::string> everyTarget = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "wav",  "asf",
+                                                  "avi", "flv",   "zvps",      "ts",  "ps",    "gdps", "gaysps"};
+    // The times of TS and program streams pass 2^33 ticks of 90 kHz, 95443.7 s, a second into the source; those of
+    // FLV pass 2^24 ms, 16777.216 s, past which a byte more holds them.
+    const std::string wrapsInTs = " -output_ts_offset 95441.3";
+    const std::string wrapsInPs = " -output_ts_offset 95442.5 -f vob";
+    const std::string tenHours = " -output_ts_offset 36000";
+    const std::string pictures = kPictures + "25" + kTone + "48000 -c:v libx264 ";
+    std::vector<Case> cases;
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    for (const Source& source :
+         {ffmpeg("H264WithB_25_Aac_TsWrapping", "ts", pictures + "-bf 2 -c:a aac" + wrapsInTs),
+          ffmpeg("H264_25_Mp2_TsWrapping", "ts", pictures + "-bf 0 -c:a mp2" + wrapsInTs),
+          ffmpeg("H264WithB_25_Mp2_PsWrapping", "ps", pictures + "-bf 2 -c:a mp2" + wrapsInPs),
+          ffmpeg("H264WithB_25_Aac_TsAtTenHours", "ts", pictures + "-bf 2 -c:a aac" + tenHours),
+          ffmpeg("H264WithB_25_Mp2_PsAtTenHours", "ps", pictures + "-bf 2 -c:a mp2 -f vob" + tenHours),
+          ffmpeg("H264WithB_25_Aac_FlvPastTheThirdByte", "flv", pictures + "-bf 2 -c:a aac -output_ts_offset 16776")})
+        add(row(source, everyTarget));
+    return cases;
+}
+
 std::vector<Case> allCases()
 {
     const std::vector<std::string> mp4s = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
@@ -1406,6 +1431,7 @@ std::vector<Case> allCases()
     add(largePictures());
     add(packsOfOtherSizes());
     add(longAndSlowSources());
+    add(timesFarFromZero());
     // Program streams, written and read, and MPEG-4 timed by its VOPs.
     for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
                                  kBareH264, kGStreamerVideo})

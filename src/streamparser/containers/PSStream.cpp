@@ -107,15 +107,16 @@ void CPSStream::readAudio(ByteView packet)
         else if (MediaBase::parseAdtsHeader(payload))
             m_audioCodec = EncodeType::Aac;
     }
-    const auto pts = pesPts(packet);
+    const auto field = pesPts(packet);
+    const int64_t pts = field ? m_clock.timeOf(*field) : -1;
     // Sound that the map names but that has no frames of that codec passes as it comes.
     const bool framed = m_audioCodec == EncodeType::MpegAudio || m_audioCodec == EncodeType::Aac;
     m_joinsAudioFrames = m_joinsAudioFrames || (framed && audioFrameAt(payload).first != 0);
     if (framed && m_joinsAudioFrames) {
-        readAudioFrames(payload, pts ? int64_t{*pts} : -1);
+        readAudioFrames(payload, pts);
         return;
     }
-    deliverAudio(payload, pts ? int64_t{*pts} : -1);
+    deliverAudio(payload, pts);
 }
 
 // Muxers cut MPEG audio and AAC into packets wherever a packet is full. The frames are joined again, and a packet's
@@ -187,7 +188,8 @@ bool CPSStream::readVideo(ByteView packet)
     CPSVideoAssembler::Times times;
     if (const auto pts = pesPts(packet)) {
         const auto dts = pesDts(packet);
-        times = {int64_t{*pts}, dts ? int64_t(*dts & UINT32_MAX) : -1};
+        const int64_t shown = m_clock.timeOf(*pts);
+        times = {shown, dts ? m_clock.timeOf(uint32_t(*dts)) : -1};
     }
     for (ParserFrameInfo& picture : m_assembler.input(payload, m_videoCodec, times))
         deliverPicture(picture);

@@ -206,8 +206,8 @@ bool CTSStream::takeFrame(Track& track, ParserFrameInfo& frame)
 {
     frame.streamType = StreamType::Ts;
     frame.timestamp = millisecondsOf(track.pts().value_or(0));
-    frame.presentationTime = track.pts() ? int64_t{*track.pts()} : -1;
-    frame.decodeTime = track.dts() ? int64_t(*track.dts() & UINT32_MAX) : -1;
+    frame.presentationTime = track.pts() ? m_clock.timeOf(*track.pts()) : -1;
+    frame.decodeTime = track.dts() ? m_clock.timeOf(uint32_t(*track.dts())) : -1;
     frame.setFrameAndPayload(m_copies.adopt(track.data.take()));
     return frame.payload != nullptr;
 }
