@@ -1,26 +1,46 @@
-// The 90 kHz clock of transport and program streams, counted on where its field wraps. One thread at a time.
+// The 90 kHz clock of transport and program streams, counted on where its field wraps or its times start again. One
+// thread at a time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace Zarvo::StreamParser {
 
-/// Takes the low 32 bits of each time stamp of a stream, of its pictures and sound alike, and gives the time that
-/// follows on from the one before it: where the field has wrapped, as it does every 13 hours 15 minutes and at the
-/// end of the 33-bit count, the times go on counting up, so that pictures and sound on either side of it stay in
-/// order and in step. A step of more than half the field, 6 h 37 min, either way is taken as a wrap of it.
+/// Takes the low 32 bits of the time stamps of a stream's pictures and sound, and gives times that run on through
+/// what a camera's long recordings hold:
+/// - where the field wraps, as it does every 13 hours 15 minutes and at the end of the 33-bit count, the times go on
+///   counting up: each is taken as the one nearest to the last of its medium;
+/// - where the times start again from earlier ones, as in recordings joined end to end, what follows goes on from
+///   where the medium's last frame ends, and the other medium's frames from the same point on follow it.
 class CSystemClock {
 public:
-    int64_t timeOf(uint32_t field)
-    {
-        const int64_t time = m_last ? *m_last + int32_t(field - uint32_t(uint64_t(*m_last))) : int64_t{field};
-        m_last = time;
-        return time;
-    }
+    enum class Medium { Video, Audio };
+    struct Times {
+        int64_t presentation = -1;
+        int64_t decode = -1; ///< -1 where the frame states no decode time.
+    };
+
+    /// Of the next frame of `medium` that has a PTS, and a DTS where it states one.
+    Times timesOf(Medium medium, uint32_t pts, std::optional<uint32_t> dts = std::nullopt);
+
+    /// Takes note of a frame of `medium` without times of its own, decoded at `decodeTime` on the clock given out.
+    void passed(Medium medium, int64_t decodeTime);
 
 private:
-    std::optional<int64_t> m_last;
+    struct Track {
+        std::optional<int64_t> field;  ///< The last field read, counted on past its wraps.
+        std::optional<int64_t> latest; ///< The latest decode time given out.
+        int64_t step = 0;              ///< The shortest step between decode times given out.
+        size_t run = 0;                ///< Of the runs of times that the stream has started.
+    };
+
+    static int64_t countedOn(Track& track, uint32_t field);
+
+    std::array<Track, 2> m_tracks;
+    std::vector<int64_t> m_shifts{0}; ///< Of each run of times, to run on from the one before.
 };
 
 } // namespace Zarvo::StreamParser

@@ -206,8 +206,13 @@ bool CTSStream::takeFrame(Track& track, ParserFrameInfo& frame)
 {
     frame.streamType = StreamType::Ts;
     frame.timestamp = millisecondsOf(track.pts().value_or(0));
-    frame.presentationTime = track.pts() ? m_clock.timeOf(*track.pts()) : -1;
-    frame.decodeTime = track.dts() ? m_clock.timeOf(uint32_t(*track.dts())) : -1;
+    if (const auto pts = track.pts()) {
+        const auto medium = &track == &m_video ? CSystemClock::Medium::Video : CSystemClock::Medium::Audio;
+        const auto dts = track.dts() ? std::optional(uint32_t(*track.dts())) : std::nullopt;
+        const CSystemClock::Times times = m_clock.timesOf(medium, *pts, dts);
+        frame.presentationTime = times.presentation;
+        frame.decodeTime = times.decode;
+    }
     frame.setFrameAndPayload(m_copies.adopt(track.data.take()));
     return frame.payload != nullptr;
 }
