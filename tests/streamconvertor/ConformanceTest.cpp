@@ -1360,6 +1360,33 @@ std::vector<Case> longAndSlowSources()
     return cases;
 }
 
+/// Sources from a camera that has run for long: times that start hours from zero, and that pass the largest value that
+/// their container's field holds and begin again from zero.
+std::vector<Case> timesFarFromZero()
+{
+    const std::vector<std::string> everyTarget = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "wav",  "asf",
+                                                  "avi", "flv",   "zvps",      "ts",  "ps",    "gdps", "gaysps"};
+    // The times of TS and program streams pass 2^33 ticks of 90 kHz, 95443.7 s, a second into the source, and in one
+    // 2^32 ticks, 47721.9 s; those of FLV pass 2^24 ms, 16777.216 s, past which a byte more holds them.
+    const std::string wrapsInTs = " -output_ts_offset 95441.3";
+    const std::string wrapsInPs = " -output_ts_offset 95442.5 -f vob";
+    const std::string tenHours = " -output_ts_offset 36000";
+    const std::string pictures = kPictures + "25" + kTone + "48000 -c:v libx264 ";
+    std::vector<Case> cases;
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    for (const Source& source :
+         {ffmpeg("H264WithB_25_Aac_TsWrapping", "ts", pictures + "-bf 2 -c:a aac" + wrapsInTs),
+          ffmpeg("H264_25_Mp2_TsWrapping", "ts", pictures + "-bf 0 -c:a mp2" + wrapsInTs),
+          ffmpeg("H264WithB_25_Mp2_PsWrapping", "ps", pictures + "-bf 2 -c:a mp2" + wrapsInPs),
+          ffmpeg("H264WithB_25_Aac_TsAtTenHours", "ts", pictures + "-bf 2 -c:a aac" + tenHours),
+          ffmpeg("H264WithB_25_Mp2_PsAtTenHours", "ps", pictures + "-bf 2 -c:a mp2 -f vob" + tenHours),
+          ffmpeg("H264WithB_25_Aac_FlvPastTheThirdByte", "flv", pictures + "-bf 2 -c:a aac -output_ts_offset 16776")})
+        add(row(source, everyTarget));
+    add(row(ffmpeg("H264WithB_25_Aac_TsPassing32Bits", "ts", pictures + "-bf 2 -c:a aac -output_ts_offset 47719.5"),
+            {"mp4", "mov", "avi", "flv", "ts", "ps", "gdps"}));
+    return cases;
+}
+
 std::vector<Case> allCases()
 {
     const std::vector<std::string> mp4s = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
@@ -1406,6 +1433,7 @@ std::vector<Case> allCases()
     add(largePictures());
     add(packsOfOtherSizes());
     add(longAndSlowSources());
+    add(timesFarFromZero());
     // Program streams, written and read, and MPEG-4 timed by its VOPs.
     for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
                                  kBareH264, kGStreamerVideo})
@@ -2177,6 +2205,65 @@ TEST(SoundConformance, WidePcmIsAsLoudAsTheSource)
         }
     }
 }
+
+/// What a recording played twice over holds: the second time from where the first one's pictures end, as many frames
+/// after the first one as it has. ffprobe may leave a gap before the last picture of a program stream.
+Probed twice(const Probed& once)
+{
+    Probed both = once;
+    const double length = double(once.pictureTimes.size()) * once.frameLength;
+    for (const double time : once.pictureTimes)
+        both.pictureTimes.push_back(time + length);
+    for (const double time : once.soundTimes)
+        both.soundTimes.push_back(time + length);
+    both.soundLength = 2 * once.soundLength;
+    both.soundSteps.push_back(length - once.soundLength);
+    both.soundSteps.insert(both.soundSteps.end(), once.soundSteps.begin(), once.soundSteps.end());
+    return both;
+}
+
+// Recordings joined end to end, as a camera's segments are, so that the times start again where the second begins:
+// the output plays the one after the other, its sound beside its pictures.
+class JoinedRecordings : public testing::TestWithParam<Case> {};
+
+TEST_P(JoinedRecordings, PlayOneAfterTheOther)
+{
+    const Case& test = GetParam();
+    const std::string once = made(test.source);
+    const TempDir dir;
+    const std::string input = dir.file("joined." + test.source.extension);
+    ASSERT_EQ(run("cat " + once + " " + once + " > " + input).exitCode, 0);
+    const std::string output = dir.file("out." + test.target);
+    const ProcessResult converted = zvConvert(test.target, input, output);
+    ASSERT_EQ(converted.exitCode, 0) << converted.err;
+    EXPECT_EQ(converted.err, "");
+
+    const Probed source = twice(probed(once));
+    const Probed file = probed(output);
+    if (test.target != "wav") {
+        ASSERT_FALSE(file.pictureTimes.empty()) << "ffprobe finds no picture in " << output;
+        expectPicturesOf(file, source, test.source.heldBack);
+    }
+    expectSoundOf(file, source);
+    expectNoDriftOfSound(file, source);
+    expectDecodedByGStreamer(output, file);
+}
+
+std::vector<Case> joinedRecordings()
+{
+    const Source ps =
+        ffmpeg("H264WithB_25_Mp2_Ps", "ps", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -c:a mp2 -f vob");
+    std::vector<Case> cases;
+    for (const Source& source : {kH264WithB, kGStreamerTs, ps}) {
+        for (const Case& each : row(source, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "wav", "asf", "avi", "flv",
+                                             "zvps", "ts", "ps", "gdps", "gaysps"}))
+            cases.push_back(each);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(, JoinedRecordings, testing::ValuesIn(joinedRecordings()),
+                         [](const auto& info) { return info.param.source.name + "_to_" + info.param.target; });
 
 INSTANTIATE_TEST_SUITE_P(, Conformance, testing::ValuesIn(allCases()),
                          [](const auto& info) { return info.param.source.name + "_to_" + info.param.target; });

@@ -107,15 +107,16 @@ void CPSStream::readAudio(ByteView packet)
         else if (MediaBase::parseAdtsHeader(payload))
             m_audioCodec = EncodeType::Aac;
     }
-    const auto pts = pesPts(packet);
+    const auto field = pesPts(packet);
+    const int64_t pts = field ? m_clock.timesOf(CSystemClock::Medium::Audio, *field).presentation : -1;
     // Sound that the map names but that has no frames of that codec passes as it comes.
     const bool framed = m_audioCodec == EncodeType::MpegAudio || m_audioCodec == EncodeType::Aac;
     m_joinsAudioFrames = m_joinsAudioFrames || (framed && audioFrameAt(payload).first != 0);
     if (framed && m_joinsAudioFrames) {
-        readAudioFrames(payload, pts ? int64_t{*pts} : -1);
+        readAudioFrames(payload, pts);
         return;
     }
-    deliverAudio(payload, pts ? int64_t{*pts} : -1);
+    deliverAudio(payload, pts);
 }
 
 // Muxers cut MPEG audio and AAC into packets wherever a packet is full. The frames are joined again, and a packet's
@@ -196,6 +197,15 @@ bool CPSStream::readVideo(ByteView packet)
 
 void CPSStream::deliverPicture(ParserFrameInfo& picture)
 {
+    // The clock sees the pictures in the order decoded, also those whose times are worked out below.
+    const bool timed = picture.presentationTime >= 0;
+    if (timed) {
+        const auto decoded = picture.decodeTime >= 0 ? std::optional(uint32_t(picture.decodeTime)) : std::nullopt;
+        const CSystemClock::Times times =
+            m_clock.timesOf(CSystemClock::Medium::Video, uint32_t(picture.presentationTime), decoded);
+        picture.presentationTime = times.presentation;
+        picture.decodeTime = times.decode;
+    }
     m_videoRate.add(picture.presentationTime);
     // The stream's own timing holds over what the times so far suggest.
     if (picture.frameDuration == 0 && m_videoRate.frameDuration() != 0) {
@@ -203,6 +213,8 @@ void CPSStream::deliverPicture(ParserFrameInfo& picture)
         picture.frameRate = m_videoRate.frameRate();
     }
     estimateTimes(picture);
+    if (!timed && picture.presentationTime >= 0)
+        m_clock.passed(CSystemClock::Medium::Video, picture.decodeTime);
     picture.timestamp = picture.presentationTime < 0 ? 0 : millisecondsOf(uint32_t(picture.presentationTime));
     deliver(picture);
 }

@@ -3,6 +3,7 @@
 #include "streamparser/containers/MpegSystems.h"
 #include "streamparser/containers/PSVideoAssembler.h"
 #include "streamparser/containers/PackStream.h"
+#include "streamparser/containers/SystemClock.h"
 #include "streamparser/core/PictureOrder.h"
 #include "streamparser/core/PresentationRate.h"
 
@@ -62,6 +63,7 @@ private:
     int64_t m_nextAudioTime = -1; ///< Of the next frame, by the lengths of those before it.
 
     CPresentationRate m_videoRate;
+    CSystemClock m_clock;
     std::optional<int64_t> m_lastDecodeTime; ///< Of the latest picture.
     int64_t m_shortestDelay = INT64_MAX;     ///< From decoding a picture to showing it.
     int64_t m_referenceDelay = 0;            ///< The same, of the latest picture other than B.

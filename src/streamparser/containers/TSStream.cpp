@@ -206,8 +206,13 @@ bool CTSStream::takeFrame(Track& track, ParserFrameInfo& frame)
 {
     frame.streamType = StreamType::Ts;
     frame.timestamp = millisecondsOf(track.pts().value_or(0));
-    frame.presentationTime = track.pts() ? int64_t{*track.pts()} : -1;
-    frame.decodeTime = track.dts() ? int64_t(*track.dts() & UINT32_MAX) : -1;
+    if (const auto pts = track.pts()) {
+        const auto medium = &track == &m_video ? CSystemClock::Medium::Video : CSystemClock::Medium::Audio;
+        const auto dts = track.dts() ? std::optional(uint32_t(*track.dts())) : std::nullopt;
+        const CSystemClock::Times times = m_clock.timesOf(medium, *pts, dts);
+        frame.presentationTime = times.presentation;
+        frame.decodeTime = times.decode;
+    }
     frame.setFrameAndPayload(m_copies.adopt(track.data.take()));
     return frame.payload != nullptr;
 }

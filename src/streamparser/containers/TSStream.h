@@ -3,6 +3,7 @@
 #include "mediabase/Ts.h"
 #include "streamparser/containers/AssemblyBuffer.h"
 #include "streamparser/containers/MpegSystems.h"
+#include "streamparser/containers/SystemClock.h"
 #include "streamparser/core/FrameHelper.h"
 #include "streamparser/core/ParserFrameCopyList.h"
 #include "streamparser/core/PresentationRate.h"
@@ -77,6 +78,7 @@ private:
     std::unique_ptr<CESParser> m_videoCodec;
     EncodeType m_audioCodec = kUndescribedAudio;
     CPresentationRate m_videoRate;
+    CSystemClock m_clock;
     ParserFrameCopyList m_copies;
 };
 
