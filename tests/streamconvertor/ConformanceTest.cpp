@@ -1817,6 +1817,10 @@ std::string nameOf(StreamPackage::ContainerType type)
 {
     using enum StreamPackage::ContainerType;
     switch (type) {
+    case Mp4:
+        return "Mp4";
+    case Mov:
+        return "Mov";
     case Matroska:
         return "Matroska";
     case PsStandard:
@@ -2121,6 +2125,15 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
         if (!soundAlone.contains(each.source.name) || !seen.insert(each.source.name).second)
             continue;
         for (const StreamPackage::ContainerType type : {PsZv, PsStandard})
+            cases.push_back({each.source, type});
+    }
+    // Layer III, which the reader of FLV names apart from the other layers of MPEG audio, into MP4 and QuickTime.
+    const std::set<std::string> mp3 = {"H264_25_Mp3_Flv", "GStreamerH264_25_Mp3_Flv", "GStreamerH264_25_Mp3_22050_Flv"};
+    seen.clear();
+    for (const Case& each : allCases()) {
+        if (!mp3.contains(each.source.name) || !seen.insert(each.source.name).second)
+            continue;
+        for (const StreamPackage::ContainerType type : {Mp4, Mov})
             cases.push_back({each.source, type});
     }
     std::ranges::copy(packersProgramStreams(), std::back_inserter(cases));

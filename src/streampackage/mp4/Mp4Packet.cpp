@@ -182,7 +182,7 @@ void CMp4Packet::inputVideo(const PackageFrameInfo& frame)
 void CMp4Packet::inputAudio(const PackageFrameInfo& frame)
 {
     const bool isAac = frame.encodeType == EncodeType::Aac;
-    if ((!isAac && frame.encodeType != EncodeType::MpegAudio) || !m_movie->track(TrackType::Video))
+    if ((!isAac && !StreamParser::isMpegAudio(frame.encodeType)) || !m_movie->track(TrackType::Video))
         return;
     ByteView data = frame.payload();
     CBox_trak* track = trackFor({.type = TrackType::Audio,
