@@ -2107,15 +2107,18 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
         cases.push_back({source, Avi});
     for (const Source& source : {kH264WithB, kNtsc, kGStreamerAacAvi})
         cases.push_back({source, Avi, Outcome::LeavesSoundOut});
+    // MP4 starts with the first picture, and the sound that came before it in the stream keeps its place beside it.
+    cases.push_back({kGStreamerAacAvi, Mp4});
     // The program streams place the sound that leads the first picture ahead of it, whether it comes before that
     // picture (MPEG audio, in small packets) or after it (AAC, which muxers send in packets of a third of a second).
-    // Our own flavour too, given the frames as they come rather than as the converter holds them back.
+    // Our own flavour too, given the frames as they come rather than as the converter holds them back. MP4 starts the
+    // pictures as much later.
     std::vector<std::string> leading;
     for (const Case& each : soundBesideThePictures()) {
         if (!each.source.name.ends_with("SoundLeads") || std::ranges::find(leading, each.source.name) != leading.end())
             continue;
         leading.push_back(each.source.name);
-        for (const StreamPackage::ContainerType type : {PsStandard, PsZv, PsGays})
+        for (const StreamPackage::ContainerType type : {PsStandard, PsZv, PsGays, Mp4})
             cases.push_back({each.source, type});
     }
     // Sound alone, as the parser reads it, into the program streams that carry its codec as it is.
@@ -2127,8 +2130,10 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
         for (const StreamPackage::ContainerType type : {PsZv, PsStandard})
             cases.push_back({each.source, type});
     }
-    // Layer III, which the reader of FLV names apart from the other layers of MPEG audio, into MP4 and QuickTime.
-    const std::set<std::string> mp3 = {"H264_25_Mp3_Flv", "GStreamerH264_25_Mp3_Flv", "GStreamerH264_25_Mp3_22050_Flv"};
+    // Layer III, which some readers name apart from the other layers of MPEG audio, into MP4 and QuickTime: of FLV, and
+    // of GStreamer's AVI, which puts its sound ahead of the pictures, all of it where they carry no times.
+    const std::set<std::string> mp3 = {"H264_25_Mp3_Flv", "GStreamerH264_25_Mp3_Flv", "GStreamerH264_25_Mp3_22050_Flv",
+                                       "GStreamerH264_25_Mp3_Avi", "GStreamerMpeg4_25_Mp3_AviSoundFirst"};
     seen.clear();
     for (const Case& each : allCases()) {
         if (!mp3.contains(each.source.name) || !seen.insert(each.source.name).second)
