@@ -1964,6 +1964,7 @@ std::vector<PackerCase> packersProgramStreams()
         {"GStreamerH264_25_Aac_Avi", {Converts, Converts}},
         {"GStreamerH264_25_Mp3_Avi", {Converts, Converts, Converts}},
         {"GStreamerH264_25_Mp3_Flv", {Converts, Converts, Converts}},
+        {"GStreamerH264_25_Mp3_22050_Flv", {Converts, Converts, Converts}},
         {"GStreamerH264_60_Aac_Flv", {Converts, Converts}},
         {"GStreamerH264_60_Mp2_Ps", {Converts, Converts}},
         {"GStreamerH265_25_Aac_Ts", {Converts, Converts}},
