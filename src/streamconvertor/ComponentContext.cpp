@@ -50,7 +50,11 @@ ConvertResult ComponentContext::convertBuffered(Memory::CPacket& out)
         const ByteView body = in.bytes(static_cast<size_t>(keys["framebodylen"]));
         if (!in.ok())
             continue;
-        if (keys["frametype"] == kAudioFrame && keys["encodetype"] != kMpegAudio && keys["encodetype"] != kAac)
+        const bool sound = keys["frametype"] == kAudioFrame;
+        // Every layer of MPEG audio goes on as it is, at its own rate.
+        if (sound && StreamParser::isMpegAudio(encodeTypeFromFrameKey(keys["encodetype"])))
+            keys["encodetype"] = kMpegAudio;
+        if (sound && keys["encodetype"] != kMpegAudio && keys["encodetype"] != kAac)
             packAsMpegAudio(body, keys, out);
         else
             m_packer->packFrame(body, keys, out);

@@ -21,6 +21,13 @@ public:
 
     bool empty() const { return m_held.empty(); }
 
+    /// Forgets all that waits.
+    void drop()
+    {
+        m_held.clear();
+        m_size = 0;
+    }
+
     /// The most that writing all that waits makes.
     size_t size() const { return m_size; }
 

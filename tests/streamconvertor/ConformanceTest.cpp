@@ -1845,6 +1845,10 @@ std::string nameOf(StreamPackage::ContainerType type)
 {
     using enum StreamPackage::ContainerType;
     switch (type) {
+    case Mp4:
+        return "Mp4";
+    case Mov:
+        return "Mov";
     case Matroska:
         return "Matroska";
     case PsStandard:
@@ -1986,15 +1990,16 @@ std::vector<PackerCase> packersProgramStreams()
         {"GStreamerH264WithB_Variable_Aac_Ps", {Converts, Converts}},
         {"GStreamerH264WithB_Variable_Aac_Ts", {Converts, Converts}},
         {"GStreamerH264_25_Aac_Avi", {Converts, Converts}},
-        {"GStreamerH264_25_Mp3_Avi", {Converts, Converts}},
+        {"GStreamerH264_25_Mp3_Avi", {Converts, Converts, Converts}},
         {"GStreamerH264_25_Mp3_Flv", {Converts, Converts, Converts}},
+        {"GStreamerH264_25_Mp3_22050_Flv", {Converts, Converts, Converts}},
         {"GStreamerH264_60_Aac_Flv", {Converts, Converts}},
         {"GStreamerH264_60_Mp2_Ps", {Converts, Converts}},
         {"GStreamerH265_25_Aac_Ts", {Converts, Converts}},
         {"GStreamerMpeg2_25_Mp2_Ts", {Converts, Converts}},
         {"GStreamerMpeg2_25_Ps", {Converts, Converts}},
         {"GStreamerMpeg4_25_Avi", {Converts, Converts}},
-        {"GStreamerMpeg4_25_Mp3_AviSoundFirst", {Converts, Converts}},
+        {"GStreamerMpeg4_25_Mp3_AviSoundFirst", {Converts, Converts, Converts}},
         {"H264WithB_30000_1001_Aac_Flv", {Converts, Converts}},
         {"H264WithB_Variable_Aac_Flv", {Converts, Converts}},
         {"H264WithB_Variable_Aac_Ts", {Converts, Converts}},
@@ -2131,15 +2136,18 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
         cases.push_back({source, Avi});
     for (const Source& source : {kH264WithB, kNtsc, kGStreamerAacAvi})
         cases.push_back({source, Avi, Outcome::LeavesSoundOut});
+    // MP4 starts with the first picture, and the sound that came before it in the stream keeps its place beside it.
+    cases.push_back({kGStreamerAacAvi, Mp4});
     // The program streams place the sound that leads the first picture ahead of it, whether it comes before that
     // picture (MPEG audio, in small packets) or after it (AAC, which muxers send in packets of a third of a second).
-    // Our own flavour too, given the frames as they come rather than as the converter holds them back.
+    // Our own flavour too, given the frames as they come rather than as the converter holds them back. MP4 starts the
+    // pictures as much later.
     std::vector<std::string> leading;
     for (const Case& each : soundBesideThePictures()) {
         if (!each.source.name.ends_with("SoundLeads") || std::ranges::find(leading, each.source.name) != leading.end())
             continue;
         leading.push_back(each.source.name);
-        for (const StreamPackage::ContainerType type : {PsStandard, PsZv, PsGays})
+        for (const StreamPackage::ContainerType type : {PsStandard, PsZv, PsGays, Mp4})
             cases.push_back({each.source, type});
     }
     // Sound alone, as the parser reads it, into the program streams that carry its codec as it is.
@@ -2149,6 +2157,17 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
         if (!soundAlone.contains(each.source.name) || !seen.insert(each.source.name).second)
             continue;
         for (const StreamPackage::ContainerType type : {PsZv, PsStandard})
+            cases.push_back({each.source, type});
+    }
+    // Layer III, which some readers name apart from the other layers of MPEG audio, into MP4 and QuickTime: of FLV, and
+    // of GStreamer's AVI, which puts its sound ahead of the pictures, all of it where they carry no times.
+    const std::set<std::string> mp3 = {"H264_25_Mp3_Flv", "GStreamerH264_25_Mp3_Flv", "GStreamerH264_25_Mp3_22050_Flv",
+                                       "GStreamerH264_25_Mp3_Avi", "GStreamerMpeg4_25_Mp3_AviSoundFirst"};
+    seen.clear();
+    for (const Case& each : allCases()) {
+        if (!mp3.contains(each.source.name) || !seen.insert(each.source.name).second)
+            continue;
+        for (const StreamPackage::ContainerType type : {Mp4, Mov})
             cases.push_back({each.source, type});
     }
     std::ranges::copy(packersProgramStreams(), std::back_inserter(cases));

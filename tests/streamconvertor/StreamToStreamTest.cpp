@@ -1,4 +1,5 @@
 #include "Conversion.h"
+#include "mediabase/MpegAudio.h"
 #include "streamconvertor/OutsideComponents.h"
 #include "streamconvertor/components/ConvertorComponent.h"
 
@@ -38,7 +39,8 @@ TEST(StreamToStream, DoesNothingWithoutAConversion)
     }
 }
 
-/// Takes each input as one frame: a byte for its type and one for its codec, then the body.
+/// Takes each input as one frame: a byte for its type and one for its codec, then the body. Its rate is 8 kHz, or that
+/// of the MPEG audio header that the body begins with.
 class OneFrameParser : public TConvertorComponent<IStreamParser> {
     bool inputData(ByteView data) override
     {
@@ -50,9 +52,13 @@ class OneFrameParser : public TConvertorComponent<IStreamParser> {
     {
         if (m_frame.empty())
             return false;
-        keys = {{"headerlen", 2},          {"framebodylen", m_frame.size() - 2},
-                {"frametype", m_frame[0]}, {"encodetype", m_frame[1]},
-                {"samplespersec", 8000},   {"channels", 1}};
+        const auto mpegAudio = MediaBase::parseMpegAudioHeader(m_frame.subspan(2));
+        keys = {{"headerlen", 2},
+                {"framebodylen", m_frame.size() - 2},
+                {"frametype", m_frame[0]},
+                {"encodetype", m_frame[1]},
+                {"samplespersec", mpegAudio ? mpegAudio->sampleRate : 8000},
+                {"channels", 1}};
         frame = std::make_shared<CStreamConvertorDataImpl>(std::exchange(m_frame, {}));
         return true;
     }
@@ -108,6 +114,35 @@ TEST(StreamToStream, RunsTheApplicationsComponentsAndGivesThemMpegAudio)
     append(sound, out.view().subspan(1));
     const TempDir dir;
     EXPECT_EQ(samplesOf(dir.write("sound.mp2", sound)).size(), 2 * 1152);
+}
+
+/// Writes the codec's number and the rate in kHz, then the frame.
+class RateTaggingPacker : public TConvertorComponent<IStreamPackage> {
+    bool packFrame(ByteView frame, const OptionMap& keys, Memory::CPacket& out) override
+    {
+        out.setUsedSize(0);
+        out.append(Bytes{uint8_t(keys.at("encodetype")), uint8_t(keys.at("samplespersec") / 1000)});
+        return out.append(frame) == frame.size();
+    }
+};
+
+// Layer III, which the frame keys name apart from the other layers, goes on as MPEG audio at the rate it has, as the
+// other layers do: not as though it had been encoded anew at 16 kHz.
+TEST(StreamToStream, GivesTheApplicationsComponentsLayerThreeAsItIsAtItsOwnRate)
+{
+    const Provided<IStreamParser, OneFrameParser> parser;
+    const Provided<IStreamPackage, RateTaggingPacker> packer;
+    const auto converter = converterTo<IStreamToStream>("PS_NEW");
+    const Bytes mp3 = readFile(
+        fixture("-f lavfi -i sine=f=440:r=24000:d=1 -c:a libmp3lame -write_xing 0 -id3v2_version 0 -f mp3", "mp3"));
+    const auto header = MediaBase::parseMpegAudioHeader(mp3);
+    ASSERT_TRUE(header.has_value());
+    const ByteView frame = ByteView(mp3).first(header->frameSize);
+
+    Memory::CPacket out(10'000);
+    ASSERT_TRUE(converter->appendData(fromHex("41 28")) && converter->appendData(frame) &&
+                converter->convertBuffered(out));
+    EXPECT_EQ(copyOf(out.view()), joined({fromHex("26 18"), copyOf(frame)}));
 }
 
 /// Keeps the frames alone, so that the output is a bare stream of what the converter packs.

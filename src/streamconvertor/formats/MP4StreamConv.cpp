@@ -79,13 +79,8 @@ bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
 
 bool CMP4StreamConv::inputAudio(const ParserFrameInfo& frame)
 {
-    if (frame.encodeType == EncodeType::Aac)
+    if (frame.encodeType == EncodeType::Aac || StreamParser::isMpegAudio(frame.encodeType))
         return pack(audioRecord(frame));
-    if (frame.encodeType == EncodeType::MpegAudio || frame.encodeType == EncodeType::Mp3) {
-        PackageFrameInfo record = audioRecord(frame);
-        record.encodeType = EncodeType::MpegAudio;
-        return pack(record);
-    }
 
     if (!m_aac.isOpen()) {
         // Two bits for each sample of the source. Encoded at a higher rate, each frame spends more of them on its

@@ -45,6 +45,8 @@ int CMp4Packet::Open()
 {
     const std::lock_guard lock(m_mutex);
     m_movie.emplace(m_variant);
+    m_soundBeforePictures.drop();
+    m_picturesLeftOut = false;
     return kOk;
 }
 
@@ -148,8 +150,13 @@ CBox_trak* CMp4Packet::trackFor(const Mp4TrackInfo& info, ByteView frame)
 void CMp4Packet::inputVideo(const PackageFrameInfo& frame)
 {
     const bool sync = isSyncPicture(frame.frameSubtype);
-    if (!carriesVideo(frame.encodeType) || (!sync && !m_movie->track(TrackType::Video)))
+    if (!carriesVideo(frame.encodeType) || (!sync && !m_movie->track(TrackType::Video))) {
+        if (!m_movie->track(TrackType::Video)) {
+            m_picturesLeftOut = true;
+            m_soundBeforePictures.drop();
+        }
         return;
+    }
     ByteView data = frame.payload();
     CBox_trak* track = trackFor({.type = TrackType::Video,
                                  .encodeType = frame.encodeType,
@@ -177,13 +184,35 @@ void CMp4Packet::inputVideo(const PackageFrameInfo& frame)
     track->noteSourceTime(frame.presentationTime);
     writeSample(track, data, StreamParser::isH264(frame.encodeType) ? SampleForm::LengthPrefixed : SampleForm::AsItIs,
                 sync, frame.presentationTime, frame.frameSubtype == FrameSubType::B);
+    if (!track->sampleTable().empty() && !m_soundBeforePictures.empty())
+        releaseSoundBeforePictures(frame.presentationTime);
+}
+
+void CMp4Packet::releaseSoundBeforePictures(int64_t firstPictureTime)
+{
+    m_soundBeforePictures.release([&](const PackageFrameInfo& sound) {
+        const bool timed = sound.presentationTime >= 0 && firstPictureTime >= 0;
+        if (!timed || firstPictureTime - sound.presentationTime <= kLongestTrackOffset)
+            writeAudio(sound);
+    });
 }
 
 void CMp4Packet::inputAudio(const PackageFrameInfo& frame)
 {
-    const bool isAac = frame.encodeType == EncodeType::Aac;
-    if ((!isAac && frame.encodeType != EncodeType::MpegAudio) || !m_movie->track(TrackType::Video))
+    if (frame.encodeType != EncodeType::Aac && !StreamParser::isMpegAudio(frame.encodeType))
         return;
+    if (!m_movie->track(TrackType::Video)) {
+        // Sound beside pictures that were left out, or more than can wait, is dropped.
+        if (!m_picturesLeftOut)
+            m_soundBeforePictures.hold(frame);
+        return;
+    }
+    writeAudio(frame);
+}
+
+void CMp4Packet::writeAudio(const PackageFrameInfo& frame)
+{
+    const bool isAac = frame.encodeType == EncodeType::Aac;
     ByteView data = frame.payload();
     CBox_trak* track = trackFor({.type = TrackType::Audio,
                                  .encodeType = frame.encodeType,

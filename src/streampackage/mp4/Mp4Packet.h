@@ -2,6 +2,7 @@
 
 #include "streampackage/CallerBlock.h"
 #include "streampackage/Package.h"
+#include "streampackage/SoundBeforePictures.h"
 #include "streampackage/mp4/Movie.h"
 
 #include <mutex>
@@ -12,9 +13,10 @@ namespace Zarvo::StreamPackage {
 /// stay in memory until the end. The file is "ftyp", "free", "mdat", "moov", or has "moov" in front of "mdat" when the
 /// room reserved there is enough.
 ///
-/// The movie begins at the first key frame. Where both tracks bring the source's times, the one that began later
-/// there starts as much later in the movie, after an empty edit. Frames that no track can take are dropped without an
-/// error.
+/// The movie begins at the first key frame. Sound that comes before it waits for it, where no picture was left out
+/// before it: muxers send sound ahead of the pictures beside which it is heard. Where both tracks bring the source's
+/// times, the one that began later there starts as much later in the movie, after an empty edit. Frames that no track
+/// can take are dropped without an error.
 ///
 /// `GetIndexInfo` may be called from any thread while frames arrive. The output callback runs under the packer's lock.
 class CMp4Packet : public CPackage {
@@ -37,6 +39,10 @@ private:
     CBox_trak* trackFor(const Mp4TrackInfo& info, ByteView frame);
     void inputVideo(const PackageFrameInfo& frame);
     void inputAudio(const PackageFrameInfo& frame);
+    void writeAudio(const PackageFrameInfo& frame);
+    /// Once the first picture is written: the sound that came before it, but for timed sound further ahead of it than
+    /// the movie would place it.
+    void releaseSoundBeforePictures(int64_t firstPictureTime);
     MutableByteView sampleRoom(ByteView data);
     void writeSample(CBox_trak* track, ByteView data, SampleForm form = SampleForm::AsItIs, bool sync = false,
                      int64_t presentationTime = -1, bool bidirectional = false);
@@ -58,6 +64,10 @@ private:
     uint64_t m_freePosition = 0;
     uint64_t m_mediaDataPosition = 0; ///< Also the end of the "free" box.
     uint32_t m_firstHeldBack = 0;     ///< Of the first picture, in ticks of the movie's time scale.
+    CSoundBeforePictures m_soundBeforePictures{[](ByteView payload) { return payload.size(); }};
+    /// Whether pictures before the first key picture were dropped, as where a stream was cut within a group of
+    /// pictures: the sound that went with them is dropped too.
+    bool m_picturesLeftOut = false;
 };
 
 } // namespace Zarvo::StreamPackage

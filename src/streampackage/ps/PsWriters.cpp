@@ -21,10 +21,7 @@ void CPsWriter::openSoundAlone(ByteWriter& out) const
 void CPsWriter::beginPicture(ByteWriter& out, uint8_t stuffing, uint32_t duration)
 {
     m_times.reset();
-    if (duration != 0)
-        m_clock.advance(duration, MediaBase::kMpegTicksPerSecond);
-    else
-        m_clock.advance(1, m_format.frameRate);
+    advance(duration);
     m_origin = m_origin.value_or(clock());
     writePackHeader(out, stuffing);
 }
@@ -33,13 +30,23 @@ void CPsWriter::beginTimedPicture(ByteWriter& out, uint32_t decodeOffset, uint32
 {
     // The first picture is where a counted clock would put it.
     if (!m_origin) {
-        m_clock.advance(1, m_format.frameRate);
+        advance(0);
         m_origin = clock();
     }
     const uint32_t start = *m_origin;
     m_times = Times{start + decodeOffset - m_clockDelay, start + presentationOffset + m_ptsLead,
                     start + decodeOffset + m_ptsLead};
     writePackHeader(out, stuffing);
+}
+
+void CPsWriter::advance(uint32_t duration)
+{
+    if (!m_origin && m_startsWithSound)
+        return;
+    if (duration != 0)
+        m_clock.advance(duration, MediaBase::kMpegTicksPerSecond);
+    else
+        m_clock.advance(1, m_format.frameRate);
 }
 
 void CPsWriter::writePicture(ByteWriter& out, ByteView picture, bool cutsAtStartCodes)

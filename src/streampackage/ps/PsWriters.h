@@ -38,6 +38,10 @@ public:
     /// the decode time, as far behind the first picture's as the source has it.
     void beginTimedPicture(ByteWriter& out, uint32_t decodeOffset, uint32_t presentationOffset, uint8_t stuffing = 0);
 
+    /// Sound has gone out before any picture, from the clock's start: the first picture starts there too, rather than
+    /// a picture later, so that the two begin together.
+    void startWithSound() { m_startsWithSound = true; }
+
     /// The packs' clock runs `ticks` behind the pictures' decoding that bring their times, from then on: so far ahead
     /// of them sound that comes later in the stream is placed.
     void delayClock(uint32_t ticks) { m_clockDelay = ticks; }
@@ -60,6 +64,8 @@ private:
     };
 
     uint32_t clock() const { return m_times ? m_times->clock : static_cast<uint32_t>(m_clock.now()); }
+    /// Moves the clock on to the next picture, `duration` ticks long where it is known.
+    void advance(uint32_t duration);
 
     const uint32_t m_ptsLead;
     const uint32_t m_dtsLead;
@@ -69,6 +75,7 @@ private:
     std::optional<uint32_t> m_origin; ///< The clock at the first picture.
     uint32_t m_clockDelay = 0;
     bool m_wroteDts = false;
+    bool m_startsWithSound = false;
 };
 
 /// The "gaysps" flavour: one clock for packs, pictures and sound, and PES headers of one size. The clock counts the

@@ -112,9 +112,11 @@ void CZvPsPacket::writeAudio(const PackageFrameInfo& frame, ByteWriter& out)
     else if (m_firstPictureTime && (!timedPictures || m_pictureClock) && frame.presentationTime < 0 &&
              AudioDuration(frame) != 0)
         pts = static_cast<uint32_t>(writer().originPts() - m_untimedHeldBack + m_untimedSound);
-    if (!m_firstPictureTime)
+    if (!m_firstPictureTime) {
         pts = static_cast<uint32_t>(
             m_soundAlone.next(frame.presentationTime, AudioDuration(frame), writer().originPts()));
+        writer().startWithSound();
+    }
     m_untimedSound += AudioDuration(frame);
     writeAudioPackets(out, frame.payload(), pts);
 }
