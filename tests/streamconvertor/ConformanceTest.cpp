@@ -269,6 +269,46 @@ void expectPicturesOf(const Probed& file, const Probed& source, int heldBack)
     EXPECT_EQ(std::pair(file.width, file.height), std::pair(source.width, source.height));
 }
 
+/// From the first picture or sound that the file shows to the end of the last, by the times it states, not those at
+/// which ffmpeg's decoder gives the pictures out (a frame late for MPEG-2 that lets a decoder hold one back).
+double playingLength(const std::string& path, const Probed& file)
+{
+    // Where ffmpeg reads no presentation time of a picture, as of those that ASF shows as they are sent, it reads
+    // when the picture is sent.
+    std::vector<double> shown;
+    std::istringstream lines(outputOf("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time,dts_time "
+                                      "-of csv=p=0 " +
+                                      path));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t comma = line.find(',');
+        for (const std::string& time : {line.substr(0, comma), line.substr(comma + 1)}) {
+            if (double number = 0; std::istringstream(time) >> number) {
+                shown.push_back(number);
+                break;
+            }
+        }
+    }
+    const auto [firstPicture, lastPicture] = std::ranges::minmax(shown);
+    double start = firstPicture;
+    double end = lastPicture + file.frameLength;
+    if (!file.soundTimes.empty()) {
+        start = std::min(start, std::ranges::min(file.soundTimes));
+        const int rate = std::stoi(probe(path, "a:0", "sample_rate"));
+        for (const auto& [time, samples] :
+             probedPairs(path, "-select_streams a:0 -show_entries frame=best_effort_timestamp_time,nb_samples"))
+            end = std::max(end, time + samples / rate);
+    }
+    return end - start;
+}
+
+/// An ASF file states how long it plays, which ffmpeg gives each of its streams as their length, and at whose end
+/// GStreamer stops: from the first picture or sound shown, as both count the times, to the end of the last.
+void expectStatedLengthOf(const std::string& path, const Probed& file)
+{
+    EXPECT_NEAR(std::stod(probe(path, "v:0", "duration")), playingLength(path, file), 0.005)
+        << "the file states the length of its streams";
+}
+
 /// Whether each frame of sound starts where the one before it ends.
 bool ofAPiece(const std::vector<double>& soundSteps)
 {
@@ -464,6 +504,8 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         ASSERT_FALSE(file.pictureTimes.empty()) << "ffprobe finds no picture in " << output;
         expectPicturesOf(file, source, test.source.heldBack);
         EXPECT_NEAR(displayAspect(output), displayAspect(input), 0.001);
+        if (test.target == "asf")
+            expectStatedLengthOf(output, file);
     }
 
     if (test.outcome == Outcome::CarriesG711) {

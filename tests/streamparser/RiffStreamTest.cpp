@@ -165,7 +165,8 @@ TEST(AviStream, TimesThePicturesAsThePlayersShowThem)
         leftOut + "-c:v libx264 -bf 2", leftOut + "-c:v mpeg2video -bf 2"};
     // But MPEG-2 without B pictures, whose sequence lets a decoder hold one back all the same: ffmpeg's decoder shows
     // each a frame late, where GStreamer shows it at its chunk, beside the sound, as ffmpeg's own copy into MOV does.
-    const std::string inOrder[] = {"15 -c:v mpeg2video", leftOut + "-c:v mpeg2video"};
+    // A lone picture, with no second one to tell whether the sequence reorders, is shown at its chunk too.
+    const std::string inOrder[] = {"15 -c:v mpeg2video", leftOut + "-c:v mpeg2video", "25 -c:v mpeg2video -frames:v 1"};
     for (const std::string& encoder : inOrder) {
         const std::string path = fixture("-f lavfi -i testsrc2=size=160x120:duration=1.6:rate=" + encoder, "avi");
         const auto pictures = only(parseInAnyPieces(readFile(path), {}, true), FrameType::Video);

@@ -1,5 +1,7 @@
 #include "streampackage/asf/AsfObjects.h"
 
+#include <algorithm>
+
 namespace Zarvo::StreamPackage {
 
 namespace {
@@ -67,7 +69,8 @@ void writeFileProperties(ByteWriter& out, const AsfHeaders& headers)
     constexpr uint32_t kBroadcast = 1;
     constexpr uint32_t kMaxBitRate = 1'511'712;
     const uint64_t created = static_cast<uint64_t>(headers.creationTime + kSecondsFrom1601To1970) * kUnitsPerSecond;
-    const uint64_t duration = headers.durationMs * (kUnitsPerSecond / 1000);
+    const uint64_t duration =
+        (headers.durationMs - std::min(headers.startMs, headers.durationMs)) * (kUnitsPerSecond / 1000);
 
     const Object object(out, kFilePropertiesObject);
     writeGuid(out, kFileId);

@@ -22,11 +22,14 @@ struct AsfHeaders {
     /// What the padding has room for beside an audio stream.
     static constexpr size_t kMaxCodecDataSize = 192;
 
-    bool broadcast = false; ///< Then the next four are not written.
+    bool broadcast = false; ///< Then the next five are not written.
     int64_t creationTime = 0;
     uint64_t fileSize = 0;
     uint64_t packets = 0;
-    uint64_t durationMs = 0;
+    uint64_t durationMs = 0; ///< Up to the end of the last picture or sound, from time 0.
+    /// When the first picture or sound is shown, as where reordered pictures are shown later than they are sent from 0
+    /// on: players play the file from there, for as long as it states.
+    uint64_t startMs = 0;
 
     BitmapFormat video;
     uint32_t frameRate = 0;

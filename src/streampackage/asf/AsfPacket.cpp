@@ -126,6 +126,7 @@ int CAsfPacket::WriteTail()
 
     bytes.clear();
     m_headers.fileSize = m_position;
+    m_headers.startMs = m_firstShownMs.value_or(0);
     writeAsfHeaders(out, m_headers);
     outputAt(0, bytes);
     return kOk;
@@ -283,6 +284,8 @@ void CAsfPacket::lastsUntil(uint64_t timeMs)
 void CAsfPacket::writeObject(ByteWriter& out, const AsfMediaObject& object)
 {
     writeAsfPackets(out, object);
+    const uint32_t shownMs = object.presentationMs.value_or(object.timeMs);
+    m_firstShownMs = std::min(m_firstShownMs.value_or(shownMs), shownMs);
     m_headers.packets += asfPacketsFor(object.data.size(), object.presentationMs.has_value());
 }
 

@@ -76,6 +76,9 @@ private:
     std::optional<FirstPicture> m_firstPicture;
     Bytes m_released; ///< Written by the last call, behind what it wrote itself.
 
+    /// When the first picture or sound is shown.
+    std::optional<uint32_t> m_firstShownMs;
+
     CMediaClock m_audioClock{CMediaClock::kMilliseconds};
     uint8_t m_audioObjects = 0; ///< The number of the last object of sound, which wraps.
     bool m_soundStarted = false;

@@ -109,7 +109,8 @@ bool CPictureOrder::timeByOrder(ParserFrameInfo& frame)
         m_awaited = shownSlot;
     // The first picture of an MPEG-2 sequence that may or may not reorder is timed as though it did, and waits for the
     // next to tell.
-    if (mpeg2 && !m_mpeg2LowDelay && !m_mpeg2Reorders)
+    m_reorderingUntold = mpeg2 && !m_mpeg2LowDelay && !m_mpeg2Reorders;
+    if (m_reorderingUntold)
         m_awaited = slot + 1;
     frame.decodeTime = frame.decodeTime >= 0 ? frame.decodeTime : slot * frameLength;
     frame.presentationTime = frame.decodeTime + std::max<int64_t>(shownSlot - slot, 0) * frameLength;

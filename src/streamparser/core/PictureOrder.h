@@ -34,6 +34,9 @@ public:
         bool reordered = true;
     };
     std::optional<Decoded> latest() const { return m_latest; }
+    /// Whether the pictures that wait do so only to learn from the next one whether the stream reorders: where none
+    /// comes, they are shown when decoded.
+    bool reorderingUntold() const { return m_reorderingUntold; }
 
     /// Of the first slice of `picture`, with the parameter sets that come before it, counted on from the pictures
     /// given before; nothing where it cannot be told.
@@ -62,6 +65,7 @@ private:
     /// Whether an MPEG-2 sequence that may hold a picture back (low_delay 0) shows any other than in the order decoded:
     /// it may as well have no B pictures. Told by its second picture; till then its first waits.
     std::optional<bool> m_mpeg2Reorders;
+    bool m_reorderingUntold = false;
     MediaBase::Mpeg4Vol m_mpeg4Layer;
     uint64_t m_mpeg4Seconds = 0;         ///< Of the latest reference VOP.
     uint64_t m_mpeg4PreviousSeconds = 0; ///< Of the one before it, from which B VOPs count.

@@ -29,7 +29,12 @@ Result CStreamAnalyzer::inputEnd()
 {
     dropReady();
     const Result result = remember(m_parser ? m_parser->flush(m_mainWindow, *this) : kOk);
-    // No later picture comes: those that waited for one keep the times that count a frame for each picture between.
+    // No later picture comes: those that waited for one keep the times that count a frame for each picture between,
+    // unless they waited only to learn whether the stream reorders, which no picture told.
+    if (m_pictureOrder.reorderingUntold()) {
+        for (const Waiting& each : m_waiting)
+            showWhenDecoded(m_frames[each.record]);
+    }
     m_waiting.clear();
     m_framesReady = m_frames.size();
     return result;
@@ -137,6 +142,12 @@ bool CStreamAnalyzer::getParam(std::string_view name, int64_t& value)
     return remember(createParser()) == kOk && m_parser && m_parser->getParam(name, value);
 }
 
+void CStreamAnalyzer::showWhenDecoded(ParserFrameInfo& picture)
+{
+    picture.presentationTime = picture.decodeTime;
+    picture.reorderFrames = 0;
+}
+
 void CStreamAnalyzer::onFrame(const ParserFrameInfo& frame)
 {
     m_frames.push_back(frame);
@@ -153,8 +164,7 @@ void CStreamAnalyzer::onFrame(const ParserFrameInfo& frame)
         if (latest->reordered) {
             waiting.presentationTime = std::max(latest->decodeTime, waiting.decodeTime);
         } else {
-            waiting.presentationTime = waiting.decodeTime;
-            waiting.reorderFrames = 0;
+            showWhenDecoded(waiting);
         }
         return true;
     });

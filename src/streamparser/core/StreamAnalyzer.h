@@ -38,6 +38,8 @@ private:
     /// Keeps copies of the records from the first one that waits for a later picture's decode time on, for the next
     /// input: the parser's memory holds them only until then.
     void holdWaiting();
+    /// Of a picture that waited for a later one to tell when it is shown, but the stream does not reorder.
+    static void showWhenDecoded(ParserFrameInfo& picture);
     /// Of the records of the last input, all but those held.
     void dropReady();
     Result parseInput(ByteView data);
