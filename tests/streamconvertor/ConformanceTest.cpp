@@ -31,6 +31,11 @@ struct Source {
     /// ffmpeg's arguments for raw pictures in Matroska that a GStreamer pipeline reads first, for timing that
     /// GStreamer's own sources cannot give.
     std::string rawPictures;
+    /// Where not empty, `maker` makes a file of this extension first, whose streams ffmpeg then copies as they stand.
+    std::string copiedFrom;
+    /// Only the first half of the file is kept, as a recording cut short by a power loss leaves it: no index, and
+    /// lists whose sizes run past its end.
+    bool cutShort = false;
 };
 
 /// `CarriesG711`: the sound is G.711 in the PES packets of the map's type 0x90, which neither player reads.
@@ -106,6 +111,9 @@ Probed probed(const std::string& path)
         result.pictureTimes = probedNumbers(path, "-select_streams v:0 -show_entries frame=best_effort_timestamp_time");
         const std::string rate = probe(path, "v:0", "avg_frame_rate");
         result.frameLength = ratio(rate) > 0 ? 1 / ratio(rate) : usualSpacing(result.pictureTimes);
+        // Its average rate counts the empty chunks of AVI, frames left out, as pictures.
+        if (path.ends_with(".avi"))
+            result.frameLength = std::max(result.frameLength, usualSpacing(result.pictureTimes));
         // Where a container times pictures in the order decoded, as AVI does, ffmpeg leaves the last ones that its
         // decoder held back untimed; they follow one frame apart.
         const auto decoded =
@@ -209,8 +217,10 @@ Decoded decodedByGStreamer(const TempDir& dir, const std::string& path, const Pr
             .shown = timesPrintedBy(printed, "shown")};
 }
 
-std::string made(const Source& source)
+std::string madeWhole(const Source& source)
 {
+    if (!source.copiedFrom.empty())
+        return fixture("-i " + fixture(source.maker, source.copiedFrom) + " -c copy", source.extension);
     if (!source.byGStreamer)
         return fixture(source.maker, source.extension);
     // Made anew for each test: GStreamer's sources are quick to make.
@@ -222,6 +232,20 @@ std::string made(const Source& source)
     if (!std::filesystem::exists(path))
         outputOf("gst-launch-1.0 -q " + input + source.maker + path);
     return path;
+}
+
+std::string made(const Source& source)
+{
+    const std::string path = madeWhole(source);
+    if (!source.cutShort)
+        return path;
+    static const TempDir dir;
+    const std::string cut = dir.file(source.name + "." + source.extension);
+    if (!std::filesystem::exists(cut)) {
+        const Bytes whole = readFile(path);
+        writeFile(cut, ByteView(whole).first(whole.size() / 2));
+    }
+    return cut;
 }
 
 constexpr double kSoundTolerance = 0.04;
@@ -258,14 +282,21 @@ void expectG711Like(const TempDir& dir, const std::string& output, const Probed&
                 kSoundTolerance);
 }
 
-/// Every picture of the source, but for `heldBack` last ones, as long and as large.
-void expectPicturesOf(const Probed& file, const Probed& source, int heldBack)
+/// Every picture of the source, but for `heldBack` last ones decoded, as long and as large. Of a file cut short, the
+/// picture cut in two may be a B picture shown before the last whole one: the video then lasts as long as the source's.
+void expectPicturesOf(const Probed& file, const Probed& source, int heldBack, bool cutShort = false)
 {
     const auto pictures = int(source.pictureTimes.size());
     EXPECT_LE(int(file.pictureTimes.size()), pictures);
     EXPECT_GE(int(file.pictureTimes.size()), pictures - heldBack);
     const double heldBackLength = (pictures - int(file.pictureTimes.size())) * source.frameLength;
-    EXPECT_NEAR(videoLength(file), videoLength(source) - heldBackLength, source.frameLength + 0.001);
+    const double tolerance = source.frameLength + 0.001;
+    if (cutShort) {
+        EXPECT_GE(videoLength(file), videoLength(source) - heldBackLength - tolerance);
+        EXPECT_LE(videoLength(file), videoLength(source) + tolerance);
+    } else {
+        EXPECT_NEAR(videoLength(file), videoLength(source) - heldBackLength, tolerance);
+    }
     EXPECT_EQ(std::pair(file.width, file.height), std::pair(source.width, source.height));
 }
 
@@ -502,7 +533,7 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     const Probed file = probedAsPlayed(dir, output, test.source.name);
     if (!source.pictureTimes.empty() && test.target != "wav") {
         ASSERT_FALSE(file.pictureTimes.empty()) << "ffprobe finds no picture in " << output;
-        expectPicturesOf(file, source, test.source.heldBack);
+        expectPicturesOf(file, source, test.source.heldBack, test.source.cutShort);
         EXPECT_NEAR(displayAspect(output), displayAspect(input), 0.001);
         if (test.target == "asf")
             expectStatedLengthOf(output, file);
@@ -1429,6 +1460,46 @@ std::vector<Case> timesFarFromZero()
     return cases;
 }
 
+/// ffmpeg's copy of a source's streams into `extension`, as they stand.
+Source copied(Source source, const std::string& name, const std::string& extension)
+{
+    source.copiedFrom = std::exchange(source.extension, extension);
+    source.name = name;
+    return source;
+}
+
+/// The first half of a source's file, whose last picture may be cut in two.
+Source cutShort(Source source)
+{
+    source.name += "_CutShort";
+    source.cutShort = true;
+    source.heldBack = 1;
+    return source;
+}
+
+/// AVI that ffmpeg copies from a transport stream, whose chunks tick at twice the pictures' rate: one in two is empty,
+/// a frame left out. And AVI cut short, without its index, as ffmpeg and GStreamer write it, with and without B frames.
+std::vector<Case> aviCopiedAndCutShort()
+{
+    std::vector<Case> cases;
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    const std::string h264 = kPictures + "25" + kTone + "48000 -c:v libx264 -c:a aac ";
+    const Source copiedWithB = copied(kH264WithB, "H264WithB_25_Aac_TsCopiedToAvi", "avi");
+    const Source copiedWithoutB =
+        copied(ffmpeg("H264_25_Aac_Ts", "ts", h264 + "-bf 0"), "H264_25_Aac_TsCopiedToAvi", "avi");
+    const Source copiedMpeg2 =
+        copied(ffmpeg("Mpeg2WithB_25_Mp2_Ts", "ts", kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2"),
+               "Mpeg2WithB_25_Mp2_TsCopiedToAvi", "avi");
+    for (const Source& source : {copiedWithB, copiedWithoutB})
+        add(row(source, {"mp4", "ts", "flv", "avi"}));
+    add(row(copiedMpeg2, {"mp4", "ts"}));
+    for (const Source& source : {copiedWithB, copiedWithoutB, ffmpeg("H264WithB_25_Aac_Avi", "avi", h264 + "-bf 2"),
+                                 kGStreamerPcmAvi, kGStreamerAacAvi})
+        add(row(cutShort(source), {"mp4", "ts", "flv"}));
+    add(row(cutShort(copiedMpeg2), {"mp4", "ts"}));
+    return cases;
+}
+
 std::vector<Case> allCases()
 {
     const std::vector<std::string> mp4s = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
@@ -1461,6 +1532,7 @@ std::vector<Case> allCases()
     for (const Source& source : {kSoundAhead, kGStreamerPcmFirst})
         add(row(source, {"asf", "flv", "avi"}));
     add(moviesAndTheirSources());
+    add(aviCopiedAndCutShort());
     add(writersTiming());
     add(reorderedBareStreams());
     add(everyMuxersCodecsAndRates());

@@ -178,8 +178,16 @@ TEST(AviStream, TimesThePicturesAsThePlayersShowThem)
             EXPECT_EQ(pictures[i].info.decodeTime, pictures[i].info.presentationTime) << encoder << ", picture " << i;
         }
     }
-    for (const std::string& encoder : encoders) {
-        const std::string path = fixture("-f lavfi -i testsrc2=size=160x120:duration=1.6:rate=" + encoder, "avi");
+    std::vector<std::pair<std::string, std::string>> files; // what made each, and where it is
+    for (const std::string& encoder : encoders)
+        files.emplace_back(encoder, fixture("-f lavfi -i testsrc2=size=160x120:duration=1.6:rate=" + encoder, "avi"));
+    // Copied from a transport stream, whose finer time base gives a chunk to every tick of twice the pictures' rate.
+    for (const std::string encoder : {"libx264 -bf 2", "libx264 -bf 0", "mpeg2video -bf 2"}) {
+        const std::string stream =
+            fixture("-f lavfi -i testsrc2=size=160x120:duration=1.6:rate=25 -c:v " + encoder + " -f mpegts", "ts");
+        files.emplace_back(encoder + ", copied", fixture("-i " + stream + " -c copy", "avi"));
+    }
+    for (const auto& [encoder, path] : files) {
         const auto pictures = only(parseInAnyPieces(readFile(path), {}, true), FrameType::Video);
         const auto places = probedNumbers(path, "-select_streams v -show_entries packet=pos");
         const auto decoded = probedNumbers(path, "-select_streams v -show_entries packet=dts_time");

@@ -1,5 +1,6 @@
 #include "streamparser/containers/AVIHeader.h"
 
+#include "mediabase/Pes.h"
 #include "streamparser/core/Words.h"
 
 namespace Zarvo::StreamParser {
@@ -50,6 +51,8 @@ void readVideoStream(ByteReader streamHeader, ByteReader bitmapInfo, AviHeader& 
     const uint32_t scale = streamHeader.le32();
     const uint32_t rate = streamHeader.le32();
     header.frameRate = scale ? int32_t(rate / scale) : 0;
+    header.videoScale = scale;
+    header.videoRate = rate;
     if (scale != 0 && rate != 0 && rate % scale != 0)
         header.frameDuration = int32_t((uint64_t{90000} * scale + rate / 2) / rate);
 
@@ -135,6 +138,16 @@ AviHeader parseAviHeader(ByteView list)
         header.openDml = hasSuperIndex;
     }
     return header;
+}
+
+std::optional<int64_t> AviHeader::videoChunkTime(uint64_t place) const
+{
+    if (videoScale == 0 || videoRate == 0)
+        return std::nullopt;
+    // Whole ticks of the stream's clock first, so that no product grows past 64 bits.
+    const uint64_t ticks = place * videoScale;
+    return int64_t(ticks / videoRate * MediaBase::kMpegTicksPerSecond +
+                   ticks % videoRate * MediaBase::kMpegTicksPerSecond / videoRate);
 }
 
 void AviHeader::describeAudio(ParserFrameInfo& frame) const

@@ -13,12 +13,20 @@ struct AviHeader {
     int32_t height = 0;
     int32_t frameRate = 0;
     int32_t frameDuration = 0; ///< In ticks of 90 kHz, where the rate is no whole number of frames a second.
+    /// The video stream's clock, whose every tick is one chunk: an empty chunk is a frame left out. The pictures
+    /// themselves may state a lower rate, which is then how long each lasts.
+    uint32_t videoScale = 0;
+    uint32_t videoRate = 0;
     WaveFormat audio;
     std::optional<MediaBase::AacConfig> aacConfig; ///< For AAC, whose chunks hold bare access units.
     bool openDml = false;                          ///< The file may go on behind its "idx1".
 
     /// Sets the codec and the format. Audio of an unknown kind is taken for PCM at 8 kHz.
     void describeAudio(ParserFrameInfo& frame) const;
+
+    /// In ticks of 90 kHz, when the video chunk of this place in the stream is decoded, counting the empty ones;
+    /// nothing where the header states no rate.
+    std::optional<int64_t> videoChunkTime(uint64_t place) const;
 };
 
 /// `list` begins with "LIST". Any thread may call it.

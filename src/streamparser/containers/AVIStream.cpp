@@ -177,8 +177,9 @@ void CAVIStream::describeVideoChunk(ParserFrameInfo& frame)
     frame.frameDuration = frame.frameDuration ? frame.frameDuration : m_header.frameDuration;
     if (m_codec)
         carryKeyFrameProperties(frame);
-    // Each chunk is one frame of the stream's rate, so the pictures behind a frame left out come a frame later.
-    frame.decodeTime = chunk * frameLengthOf(frame);
+    // Each chunk is one tick of the stream header's clock, so the pictures behind a frame left out come a tick later.
+    // That clock may run faster than the pictures' own rate, as where a muxer gave them a finer time base.
+    frame.decodeTime = m_header.videoChunkTime(uint64_t(chunk)).value_or(chunk * frameLengthOf(frame));
 }
 
 void CAVIStream::chooseCodec(ByteView picture)
