@@ -16,7 +16,14 @@ bool CStreamToFile::open(const std::string& outputPath)
 
 bool CStreamToFile::inputData(ByteView data)
 {
-    return succeeded(context() ? context()->inputData(data) : kNotOpen);
+    if (!context())
+        return succeeded(kNotOpen);
+    const int refusedBefore = context()->refusedPictureCount();
+    const ConvertResult result = context()->inputData(data);
+    // The rest of the block is converted all the same, and so is what follows.
+    if (result == kOk && context()->refusedPictureCount() != refusedBefore)
+        return succeeded(kUnsupported);
+    return succeeded(result);
 }
 
 bool CStreamToFile::close()
