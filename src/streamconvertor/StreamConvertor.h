@@ -85,8 +85,9 @@ public:
     /// of the piece and what follows are converted, so a recording that is to stay in step ends there.
     virtual bool inputData(ByteView data) = 0;
 
-    /// Completes the file; releasing the component does not. False after a failed write, and when an MP4 has no track
-    /// because it cannot carry the video's codec; the files that it wrote are then removed. Pictures left out after
+    /// Completes the file; releasing the component does not. False after a failed write, when an MP4 has no track
+    /// because it cannot carry the video's codec, and with kBadInput when nothing was converted (an MP4 of sound
+    /// alone); the files that it wrote are then removed. Pictures left out after
     /// others were written do not fail it: the file plays what it holds.
     virtual bool close() = 0;
 };

@@ -230,6 +230,22 @@ TEST_F(StreamToFile, FailsToCloseARecordingOfH265)
     EXPECT_TRUE(converter->close());
 }
 
+TEST_F(StreamToFile, FailsToCloseAnMp4ThatHoldsNothing)
+{
+    // Sound waits for the first picture, which a stream of sound alone never brings.
+    for (const Bytes& stream : {readFile(toneFixture("adts", 16000)), Bytes()}) {
+        open();
+        feed(converter, stream);
+        EXPECT_FALSE(converter->close());
+        EXPECT_EQ(Infra::getLastErrorCode(), 4);
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    // Sound is all that a WAV holds.
+    open("WAV");
+    record(joined(zvavFrames({.alaw = toneFromSecondOne()})));
+    EXPECT_EQ(probe(path, "a", "codec_name,duration"), "pcm_s16le,2.000000");
+}
+
 TEST_F(StreamToFile, FailsToOpenAnUnknownDestinationOrAnUnwritablePath)
 {
     EXPECT_FALSE(converterTo<IStreamToFile>("Mp4")->open(path));

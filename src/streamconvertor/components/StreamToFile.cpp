@@ -28,7 +28,10 @@ bool CStreamToFile::inputData(ByteView data)
 
 bool CStreamToFile::close()
 {
-    const ConvertResult result = context() ? finishContext() : kOk;
+    ConvertResult result = context() ? finishContext() : kOk;
+    // Of sound alone an MP4 keeps nothing, as it waits for a picture.
+    if (result == kOk && context() && !context()->hasConverted())
+        result = kBadInput;
     // A recording that failed misses bytes or its index, or has no track: it holds nothing to play.
     if (result != kOk)
         context()->removeOutput();
