@@ -61,7 +61,9 @@ public:
 
     virtual void onReceiveData(int index, int length) = 0;
     /// Type 99: the open API failed. Type 1: "0" failed, "1" begun, "2" complete (after `onDownloadEnd`), "7" timed
-    /// out, "11" the device id is not the recording's key.
+    /// out, "11" the device id is not the recording's key. A failed download leaves no file, but for one whose
+    /// recording turns to pictures that MP4 cannot carry (H.265): it fails there, at once, and keeps what came before
+    /// them as a file that plays. A failed write also fails a download at once.
     virtual void onDownloadState(int index, std::string code, int type) = 0;
     /// The file is complete.
     virtual void onDownloadEnd(int index) = 0;

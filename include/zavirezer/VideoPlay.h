@@ -53,9 +53,11 @@ public:
     int stopAudio();
     /// Writes the picture in the window as a JPEG file.
     int snapShot(const char* picturePath);
-    /// Records a stream (not a local file) as MP4, from its next key frame on.
+    /// Records a stream (not a local file) as MP4, from its next key frame on. The recording ends by itself where a
+    /// write fails, and then leaves no file, or where the stream turns to pictures that MP4 cannot carry (H.265), and
+    /// then keeps what came before them as a file that plays; the `stopRecord` after such an end gives -1.
     int startRecord(const char* recordPath);
-    /// On success the file is complete.
+    /// On success the file is complete. A recording that got nothing to play, no picture yet, gives -1 and no file.
     int stopRecord();
 
 private:

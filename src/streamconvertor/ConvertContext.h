@@ -47,6 +47,9 @@ public:
     bool hasConverted() const { return m_hasConverted; }
     bool hasConvertedPicture() const { return m_pictureConverted; }
 
+    /// Grows whenever pictures are left out because the destination cannot carry their codec.
+    int refusedPictureCount() const { return m_output.unsupportedCount(); }
+
     /// Whether the source had sound of which nothing reached the output.
     bool soundLeftOut() const { return m_source.sound && !m_soundConverted; }
 

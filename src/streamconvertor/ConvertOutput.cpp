@@ -107,8 +107,10 @@ void CConvertOutput::append(ByteView bytes)
         write({.data = bytes.data(), .length = static_cast<uint32_t>(bytes.size())});
 }
 
-void CConvertOutput::notify(ConvertResult code) const
+void CConvertOutput::notify(ConvertResult code)
 {
+    if (code == kUnsupported)
+        ++m_unsupportedCount;
     if (m_errorProc)
         m_errorProc(code);
 }

@@ -51,7 +51,10 @@ public:
     void flush();
 
     void setErrorProc(ConvertErrorProc proc) { m_errorProc = std::move(proc); }
-    void notify(ConvertResult code) const;
+    void notify(ConvertResult code);
+
+    /// How many notices of kUnsupported there were: each tells of pictures left out for their codec.
+    int unsupportedCount() const { return m_unsupportedCount; }
 
     /// Bytes are missing from the output, for good.
     void fail();
@@ -72,6 +75,7 @@ private:
     Bytes m_pending;
     uint64_t m_pendingPosition = 0;
     int m_count = 0;
+    int m_unsupportedCount = 0;
     bool m_failed = false;
     const bool m_replaces = false;
 };

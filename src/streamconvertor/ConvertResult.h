@@ -16,4 +16,11 @@ enum ConvertResult : int {
     kKeyMismatch = 14,
 };
 
+/// Whether a recording must end at this answer of its converter's input: a write failed, memory ran out, or pictures
+/// came that the file cannot carry, after which what follows would no longer be in step with what came before.
+inline bool endsRecording(int code)
+{
+    return code == kWriteFailed || code == kNoMemory || code == kUnsupported;
+}
+
 } // namespace Zarvo::StreamConvertor

@@ -80,11 +80,15 @@ public:
     virtual bool open(const std::string& outputPath) = 0;
 
     /// Takes pieces of any size. Until the format is known, after 4096 bytes at the earliest, the answer is false with
-    /// kBadInput, but the bytes are kept. From a failed write on it is false with kWriteFailed.
+    /// kBadInput, but the bytes are kept. From a failed write on it is false with kWriteFailed. A piece that brought
+    /// pictures which the destination cannot carry answers false with kUnsupported: they are left out, while the rest
+    /// of the piece and what follows are converted, so a recording that is to stay in step ends there.
     virtual bool inputData(ByteView data) = 0;
 
-    /// Completes the file; releasing the component does not. False after a failed write, and when an MP4 has no track
-    /// because it cannot carry the video's codec; the files that it wrote are then removed.
+    /// Completes the file; releasing the component does not. False after a failed write, when an MP4 has no track
+    /// because it cannot carry the video's codec, and with kBadInput when nothing was converted (an MP4 of sound
+    /// alone); the files that it wrote are then removed. Pictures left out after
+    /// others were written do not fail it: the file plays what it holds.
     virtual bool close() = 0;
 };
 

@@ -150,6 +150,30 @@ TEST(KitDownload, TakesARecordingOfFragmentedMp4WithEveryPictureAndItsSound)
     EXPECT_NEAR(sound, expected.sound, kSoundTolerance);
 }
 
+TEST(KitDownload, FailsAtOnceWhereTheRecordingTurnsToH265AndKeepsWhatCameBefore)
+{
+    Service service({.recording = turningToH265()});
+    // Held back, so that only a download that ends where its file cannot follow can tell of it.
+    service.inject("segment-2", {.delay = 1h});
+    Downloads downloads;
+
+    ASSERT_EQ(downloads.start(1), 0);
+    ASSERT_TRUE(downloads.await("state 1 0 1"));
+    service.clearFaults();
+
+    EXPECT_THAT(downloads.all("end"), testing::IsEmpty());
+    const std::string& file = downloads.file(1);
+    EXPECT_EQ(pictureMd5s(file, "-an"), pictureMd5s(videoFixture(clipOf(2).video)));
+    const Timing timing(file);
+    EXPECT_NEAR(timing.videoLength(), 2, 0.001);
+    EXPECT_NEAR(timing.sound, 2, 0.04);
+    const auto [pictures, sound] = decodedByGStreamer(file);
+    EXPECT_EQ(pictures, 50U);
+    EXPECT_NEAR(sound, 2, 0.04);
+    EXPECT_EQ(downloads.kit.stopDownload(1), 0);
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
 TEST(KitDownload, FailsForARecordingOfSoundAlone)
 {
     expectAFailureWithoutAFile("-i " + toneFixture("adts", 16000), "", true);

@@ -165,6 +165,28 @@ TEST(KitPlay, PlaysAndDownloadsACloudRecordingOfTsSegments)
     EXPECT_EQ(pictureMd5s(downloads.file(1)), pictureMd5s(videoFixture(video)));
 }
 
+TEST(KitPlay, EndsARecordingWhereTheStreamTurnsToH265AndKeepsWhatCameBefore)
+{
+    Screen screen;
+    Service service({.recording = turningToH265()});
+    service.inject(".m3u8", {.delay = 1h});
+    const TempDir folder;
+    const std::string file = folder.file("cloud.mp4");
+    Player player(screen);
+
+    ASSERT_EQ(player.kit.playCloud(kToken, kDevice, 1), 0);
+    ASSERT_TRUE(service.waitForRequests(".m3u8"));
+    // Before the first picture, so that the recording begins with it.
+    ASSERT_EQ(player.kit.startRecord(file.c_str()), 0);
+    service.clearFaults();
+    ASSERT_TRUE(player.await("finished"));
+
+    EXPECT_EQ(player.kit.stopRecord(), -1);
+    EXPECT_EQ(pictureMd5s(file, "-an"), pictureMd5s(videoFixture(clipOf(2).video)));
+    EXPECT_THAT(probedNumbers(file, "-select_streams a:0 -show_entries stream=duration"),
+                ElementsAre(testing::DoubleNear(2, 0.04)));
+}
+
 TEST(KitPlay, PlaysACloudRecordingOfFragmentedMp4Segments)
 {
     Screen screen;

@@ -100,6 +100,45 @@ TEST_F(Downloading, RemovesWhatItWroteWhenTheCloudFailsHalfway)
     EXPECT_THAT(all("end"), testing::IsEmpty());
 }
 
+TEST_F(Downloading, FailsAtOnceWhenTheFileCannotFollowTheRecording)
+{
+    struct Case {
+        Bytes recording;
+        uint64_t fileSizeLimit;
+        std::string heldBack; ///< A segment after the failure, so that only a download that ends there can tell.
+        std::vector<std::string> keptPictures; ///< Of the file that stays; none when it is removed.
+    };
+    // Writes go out in pieces of 256 KiB: a full disk shows after some seconds.
+    const Case cases[] = {
+        {turningToH265(), UINT64_MAX, "segment-2", pictureMd5s(videoFixture(clipOf(2).video))},
+        {joined(zvavFrames(clipOf(20))), 20'000, "segment-8", {}},
+    };
+    int failures = 0;
+    for (const Case& test : cases) {
+        Sim::Cloud cloud({.recording = test.recording, .tls = false});
+        cloud.inject(test.heldBack, {.delay = 1h});
+        {
+            const FileSizeLimit full(test.fileSizeLimit);
+            ASSERT_TRUE(manager.startDownload(requestFor(cloud, 1, mp4)));
+            ASSERT_TRUE(await("state 1 0 1", ++failures)) << failures;
+        }
+        cloud.clearFaults();
+        EXPECT_TRUE(manager.stopDownload(1));
+        EXPECT_THAT(all("end"), testing::IsEmpty());
+        ASSERT_EQ(std::filesystem::exists(mp4), !test.keptPictures.empty()) << failures;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}),
+                  test.keptPictures.empty() ? 0 : 1);
+        if (test.keptPictures.empty())
+            continue;
+        // What came before the pictures of H.265, in step with its sound.
+        EXPECT_EQ(pictureMd5s(mp4, "-an"), test.keptPictures);
+        EXPECT_THAT(probedNumbers(mp4, "-select_streams v:0 -show_entries stream=duration"), ElementsAre(2.0));
+        EXPECT_THAT(probedNumbers(mp4, "-select_streams a:0 -show_entries stream=duration"),
+                    ElementsAre(testing::DoubleNear(2.0, 0.04)));
+        std::filesystem::remove(mp4);
+    }
+}
+
 TEST_F(Downloading, TellsOfAWrongKeyOnce)
 {
     // Only frames with a key check can tell.

@@ -9,6 +9,8 @@
 #include "support/ScriptedRtspPeer.h"
 #include "support/WireTap.h"
 
+#include <filesystem>
+
 namespace Zarvo::QMCommon {
 namespace {
 
@@ -426,6 +428,43 @@ TEST(CloudPlayer, ReportsAFailedTransferSeekAndRecording)
     ASSERT_TRUE(view.await("result 0 0"));
     view.manager.seekAsync(1);
     EXPECT_TRUE(view.await("result 4 4"));
+}
+
+TEST(CloudPlayer, EndsARecordingAtOnceWhenItsFileCannotFollowTheStream)
+{
+    struct Case {
+        Bytes recording;
+        uint64_t fileSizeLimit;
+        std::vector<std::string> keptPictures; ///< Of the file that stays; none when it is removed.
+    };
+    // Writes go out in pieces of 256 KiB: a full disk shows after some seconds.
+    const Case cases[] = {
+        {turningToH265(), UINT64_MAX, pictureMd5s(videoFixture(clipOf(2).video))},
+        {joined(zvavFrames(clipOf(12))), 20'000, {}},
+    };
+    for (const Case& test : cases) {
+        Sim::Cloud cloud({.recording = test.recording, .tls = false});
+        const TempDir dir;
+        const std::string path = dir.file("r.mp4");
+        View view;
+        cloud.inject(".m3u8", {.delay = 1h});
+        view.play(cloudCamera(cloud));
+        {
+            const FileSizeLimit full(test.fileSizeLimit);
+            ASSERT_EQ(view.manager.startRecord(path.c_str(), RecorderType::Mp4), kSucceeded);
+            cloud.clearFaults();
+            ASSERT_TRUE(view.await("recorded 1"));
+        }
+        EXPECT_THAT(view.all("finished"), IsEmpty()) << "the recording ended only with the stream";
+        EXPECT_EQ(view.manager.stopRecord(), kFailed);
+        ASSERT_EQ(std::filesystem::exists(path), !test.keptPictures.empty());
+        if (!test.keptPictures.empty()) {
+            EXPECT_EQ(pictureMd5s(path, "-an"), test.keptPictures);
+            EXPECT_THAT(probedNumbers(path, "-select_streams a:0 -show_entries stream=duration"),
+                        ElementsAre(testing::DoubleNear(2.0, 0.04)));
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), test.keptPictures.size() ? 1 : 0);
+    }
 }
 
 TEST(CloudPlayer, ReportsATimeOutAsAFailedTransfer)

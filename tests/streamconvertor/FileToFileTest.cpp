@@ -160,21 +160,40 @@ TEST(ZvConvert, ReplacesAFileThatWasThereOnlyWhenItSucceeds)
     }
 }
 
-TEST(ZvConvert, LeavesOutThePicturesOfACodecThatTheDestinationCannotCarryAndSaysSo)
+TEST(ZvConvert, LeavesOutThePicturesOfACodecThatTheDestinationCannotCarryWithTheirSoundAndSaysSo)
 {
     const TempDir dir;
+    const ClipOptions h264 = {.alaw = readFile(toneFixture("alaw"))};
+    ClipOptions h265 = h264, h264Again = h264;
+    h265.video.codec = VideoCodec::H265;
+    h265.start.second = 2;
+    h264Again.start.second = 4;
     const std::string in =
-        dir.write("in", joined({joined(zvavFrames()), joined(zvavFrames({.video = {.codec = VideoCodec::H265}}))}));
-    for (const std::string destination : {"mp4", "avi"}) {
+        dir.write("in", joined({joined(zvavFrames(h264)), joined(zvavFrames(h265)), joined(zvavFrames(h264Again))}));
+    const std::vector<std::string> pictures = pictureMd5s(videoFixture());
+    std::vector<std::string> twice = pictures;
+    twice.insert(twice.end(), pictures.begin(), pictures.end());
+
+    for (const std::string destination : {"mp4", "avi", "asf", "flv"}) {
         const std::string out = dir.file("out." + destination);
         const ProcessResult result = zvConvert("--to " + destination + " " + in + " " + out);
-        EXPECT_EQ(std::tie(result.exitCode, result.out), std::tuple(0, "")) << destination;
-        EXPECT_EQ(result.err, "zv-convert: " + out + " lacks pictures of " + in + ": " + destination +
-                                  " cannot carry their codec\n");
-        EXPECT_EQ(pictureMd5s(out), pictureMd5s(videoFixture())) << destination;
+        EXPECT_EQ(result.exitCode, 0) << destination;
+        EXPECT_THAT(result.err, testing::HasSubstr("zv-convert: " + out + " lacks pictures of " + in + ": " +
+                                                   destination + " cannot carry their codec\n"));
+        // The sound of the pictures left out goes with them, so that the pictures after them stay in step with theirs.
+        // An MP4 goes on in a file of its own when the codec comes back.
+        std::vector<std::pair<std::string, std::vector<std::string>>> files = {{out, twice}};
+        if (destination == "mp4")
+            files = {{out, pictures}, {dir.file("out_1.mp4"), pictures}};
+        for (const auto& [file, expected] : files) {
+            EXPECT_EQ(pictureMd5s(file, "-an"), expected) << file;
+            const ProcessResult sound = run(kFfmpeg + "-i " + file + " -vn -ac 1 -ar 8000 -f s16le -");
+            EXPECT_EQ(sound.err, "") << file;
+            EXPECT_NEAR(double(sound.out.size()) / (2 * 8000), double(expected.size()) / 25, 0.05) << file;
+        }
     }
     // No file begins with those pictures: it would have no track.
-    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in", "out.avi", "out.mp4"}));
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in", "out.asf", "out.avi", "out.flv", "out.mp4", "out_1.mp4"}));
 }
 
 TEST(ZvConvert, CreatesItsFilesAsTheUmaskSays)

@@ -21,6 +21,18 @@ protected:
         EXPECT_TRUE(converter->close());
     }
 
+    /// As a recorder feeds it: the first piece that is refused for other reasons than an unknown format ends the
+    /// recording. Answers where that piece begins, and the code; the stream's length and kOk when none was.
+    std::pair<size_t, int> feedUntilRefused(ByteView stream)
+    {
+        for (size_t at = 0; at < stream.size(); at += 1400) {
+            if (!converter->inputData(stream.subspan(at, std::min<size_t>(1400, stream.size() - at))) &&
+                Infra::getLastErrorCode() != kBadInput)
+                return {at, Infra::getLastErrorCode()};
+        }
+        return {stream.size(), kOk};
+    }
+
     int64_t fileCount()
     {
         int64_t count = -1;
@@ -188,15 +200,50 @@ TEST_F(StreamToFile, RefusesFramesOfAnotherKey)
     EXPECT_EQ(Infra::getLastErrorCode(), 14);
 }
 
+TEST_F(StreamToFile, SaysAtOnceThatItLeavesOutPicturesOfH265AndKeepsThoseBefore)
+{
+    const Bytes h264 = joined(zvavFrames({.alaw = toneFromSecondOne()}));
+    const std::vector<Bytes> h265 =
+        zvavFrames({.video = {.codec = VideoCodec::H265}, .start = {2024, 5, 17, 10, 0, 2}});
+    const Bytes stream = joined({h264, joined(h265)});
+    open();
+    const auto [at, code] = feedUntilRefused(stream);
+    EXPECT_EQ(code, 2);
+    // With the piece that completes the first picture of H.265.
+    EXPECT_GT(at + 1400, h264.size() + h265.front().size());
+    EXPECT_LE(at, h264.size() + h265.front().size());
+    EXPECT_TRUE(converter->close());
+
+    EXPECT_EQ(pictureMd5s(path, "-an"), pictureMd5s(videoFixture()));
+    EXPECT_EQ(probe(path, "v", "codec_name,duration"), "h264,2.000000");
+    expectToneBetween(path, 1, 2);
+}
+
 TEST_F(StreamToFile, FailsToCloseARecordingOfH265)
 {
     open();
-    feed(converter, joined(zvavFrames({.video = {.codec = VideoCodec::H265}})));
+    EXPECT_EQ(feedUntilRefused(joined(zvavFrames({.video = {.codec = VideoCodec::H265}}))).second, 2);
     EXPECT_FALSE(converter->close());
     EXPECT_EQ(Infra::getLastErrorCode(), 2);
     // A file without a track holds nothing to play.
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(converter->close());
+}
+
+TEST_F(StreamToFile, FailsToCloseAnMp4ThatHoldsNothing)
+{
+    // Sound waits for the first picture, which a stream of sound alone never brings.
+    for (const Bytes& stream : {readFile(toneFixture("adts", 16000)), Bytes()}) {
+        open();
+        feed(converter, stream);
+        EXPECT_FALSE(converter->close());
+        EXPECT_EQ(Infra::getLastErrorCode(), 4);
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    // Sound is all that a WAV holds.
+    open("WAV");
+    record(joined(zvavFrames({.alaw = toneFromSecondOne()})));
+    EXPECT_EQ(probe(path, "a", "codec_name,duration"), "pcm_s16le,2.000000");
 }
 
 TEST_F(StreamToFile, FailsToOpenAnUnknownDestinationOrAnUnwritablePath)

@@ -36,4 +36,16 @@ inline ClipOptions clipOf(int seconds, const std::string& deviceKey = {})
     return clip;
 }
 
+/// Two seconds of H.264 with their sound, then four of H.265, which an MP4 of ours cannot carry.
+inline Bytes turningToH265()
+{
+    ClipOptions h264 = clipOf(2);
+    h264.alaw = readFile(toneFixture("alaw"));
+    ClipOptions h265 = clipOf(4);
+    h265.video.codec = VideoCodec::H265;
+    h265.alaw = readFile(toneFixture("alaw", 8000, 4));
+    h265.start.second = 2;
+    return joined({joined(zvavFrames(h264)), joined(zvavFrames(h265))});
+}
+
 } // namespace Zarvo::Test

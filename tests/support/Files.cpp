@@ -1,5 +1,8 @@
 #include "support/Files.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +70,25 @@ Bytes noise(size_t size, unsigned seed)
     Bytes bytes(size);
     std::ranges::generate(bytes, [&] { return static_cast<uint8_t>(generator()); });
     return bytes;
+}
+
+FileSizeLimit::FileSizeLimit(uint64_t bytes)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    m_before = limit.rlim_cur;
+    std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = std::min<uint64_t>(bytes, limit.rlim_max);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        throw std::runtime_error("cannot limit the size of files");
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = m_before;
+    setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 } // namespace Zarvo::Test

@@ -37,4 +37,17 @@ Bytes fromHex(std::string_view hex);
 /// Bytes that look random and are the same for the same seed.
 Bytes noise(size_t size, unsigned seed = 1);
 
+/// While it lives, no file that this process or its children write grows past `bytes`, as on a full disk: a write
+/// beyond fails, and raises no signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(uint64_t bytes);
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit();
+
+private:
+    uint64_t m_before = 0;
+};
+
 } // namespace Zarvo::Test

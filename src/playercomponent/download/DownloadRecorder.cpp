@@ -90,10 +90,12 @@ public:
 
     bool setRecordExtInfo(std::string_view) override { return true; }
 
-    bool recordData(ByteView data, int&) override
+    bool recordData(ByteView data, int& code) override
     {
         const bool written = m_file.write(data);
-        if (written && !data.empty())
+        if (!written)
+            code = StreamConvertor::kWriteFailed;
+        else if (!data.empty())
             m_wroteBytes = true;
         return written;
     }

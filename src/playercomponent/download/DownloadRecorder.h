@@ -14,7 +14,9 @@ public:
     virtual ~IRecorder() = default;
     virtual bool startRecord() = 0;
     virtual bool setRecordExtInfo(std::string_view aesKey) = 0;
-    /// When the converter refuses the block, `code` becomes its result; a wrong key is told only once.
+    /// When the converter refuses the block, `code` becomes its result; a wrong key is told only once. A code for which
+    /// `StreamConvertor::endsRecording` holds (a raw file gives kWriteFailed) means that the file cannot follow the
+    /// stream any further.
     virtual bool recordData(ByteView data, int& code) = 0;
     /// False when nothing was being recorded, or the file could not be completed or holds nothing to play; such a
     /// file is removed.

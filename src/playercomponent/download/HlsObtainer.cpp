@@ -114,6 +114,13 @@ void CHlsObtainer::onData(ByteView data)
         reportState(kWrongKeyState);
         return;
     }
+    if (StreamConvertor::endsRecording(code)) {
+        KIT_LOG(Error, kTag, "the download ends: its recorder answers %d", code);
+        // What came before pictures that the file cannot carry plays, and stays; after a failed write nothing does.
+        end(code != StreamConvertor::kUnsupported);
+        reportState(HLS_DOWNLOAD_FAILD);
+        return;
+    }
     m_report([index = m_index, length = static_cast<int>(data.size())](IDownloadListener& listener) {
         listener.onReceiveData(index, length);
     });

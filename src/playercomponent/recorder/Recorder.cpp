@@ -37,14 +37,18 @@ public:
 
     bool setKey(std::string_view aesKey) override { return m_file.setKey(aesKey); }
 
-    // The converter also refuses blocks that it keeps for later, so only its close tells of a real failure.
+    // The converter also refuses blocks that it keeps for later: those go on.
     bool recordData(ByteView data) override
     {
-        if (m_file.write(data) == StreamConvertor::kNotOpen)
+        const int result = m_file.write(data);
+        if (result == StreamConvertor::kNotOpen)
             return false;
         if (data.empty())
             KIT_LOG(Error, kTag, "input parameter is invalid.\r\n");
-        return true;
+        if (!StreamConvertor::endsRecording(result))
+            return true;
+        KIT_LOG(Error, kTag, "the recording ends: the converter answers %d\r\n", result);
+        return false;
     }
 
     bool stopRecord() override { return m_file.close(); }

@@ -15,7 +15,7 @@ public:
     virtual bool startRecord(const std::string& path) = 0;
     /// After the start and before the data.
     virtual bool setKey(std::string_view aesKey) = 0;
-    /// False ends the recording.
+    /// False ends the recording: also after a failed write, or at pictures that the file cannot carry.
     virtual bool recordData(ByteView data) = 0;
     /// False when nothing was being recorded, or the file could not be completed.
     virtual bool stopRecord() = 0;

@@ -25,7 +25,7 @@ bool CMP4StreamConv::inputFrame(const ParserFrameInfo& frame)
     if (frame.frameType == FrameType::Video)
         return inputVideo(frame);
     // Sound from before the first picture would wait in the encoder, and then delay all the rest.
-    if (frame.frameType == FrameType::Audio && m_video != Video::Started)
+    if (frame.frameType == FrameType::Audio && (m_video == Video::Awaited || m_video == Video::Refused))
         m_earlySound.hold(frame);
     return frame.frameType == FrameType::Audio && m_video == Video::Started && inputAudio(frame);
 }
@@ -65,12 +65,15 @@ bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
     if (!carried) {
         if (m_video == Video::Awaited)
             m_video = Video::Refused;
+        else if (m_video == Video::Started)
+            m_video = Video::Interrupted;
         output().notify(kUnsupported);
         return false;
     }
     if (!pack(record))
         return false;
-    if (std::exchange(m_video, Video::Started) != Video::Started)
+    const Video before = std::exchange(m_video, Video::Started);
+    if (before == Video::Awaited || before == Video::Refused)
         m_earlySound.release(
             frame, [this](const ParserFrameInfo& sound) { return inputAudio(sound); },
             StreamPackage::kLongestTrackOffset);

@@ -24,7 +24,9 @@ public:
     void setConvertMode(int mode, int extra) override { m_splitsOnChange = mode == 1 && extra == 0; }
 
 private:
-    enum class Video { Awaited, Refused, Started };
+    /// Interrupted: pictures that the file cannot carry came after others; until one that it can carry, their sound is
+    /// left out with them, so that what follows stays in step.
+    enum class Video { Awaited, Refused, Started, Interrupted };
 
     bool inputVideo(const StreamParser::ParserFrameInfo& frame);
     bool inputAudio(const StreamParser::ParserFrameInfo& frame);

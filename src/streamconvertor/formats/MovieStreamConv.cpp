@@ -49,17 +49,22 @@ bool CMovieStreamConv::input(const ParserFrameInfo& frame)
     if (frame.frameType != FrameType::Video) {
         if (frame.frameType == FrameType::Audio && !m_started)
             m_earlySound.hold(frame);
-        return frame.frameType == FrameType::Audio && m_started && inputAudio(frame);
+        return frame.frameType == FrameType::Audio && m_started && !m_interrupted && inputAudio(frame);
     }
     if (!carriesVideo(frame.encodeType)) {
         m_refused = true;
         // A stream cut within a group of pictures begins with some whose codec the parser cannot tell before the next
         // key picture's parameter sets: they are left out as though they were not there, and the sound beside them
         // stays, as the other writers keep it.
-        if (!tellsNoCodecYet(frame))
-            output().notify(kUnsupported);
+        if (tellsNoCodecYet(frame))
+            return false;
+        m_interrupted = m_interrupted || m_started;
+        output().notify(kUnsupported);
         return false;
     }
+    if (m_interrupted && !canBeginWith(frame))
+        return false;
+    m_interrupted = false;
     const bool starts = !m_started && canBeginWith(frame);
     if (!m_started && !starts)
         m_earlySound.passOver();

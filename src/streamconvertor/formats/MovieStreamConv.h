@@ -28,6 +28,9 @@ private:
 
     bool m_started = false;
     bool m_refused = false;
+    /// Pictures that the file cannot carry came after others: until one that it can carry and that can begin a file,
+    /// the sound of their time is left out with them, so that what follows stays in step.
+    bool m_interrupted = false;
     /// The packer places the sound that starts ahead of the first picture only where it comes before that picture.
     CWaitForSound m_waiting;
     CEarlySound m_earlySound;
