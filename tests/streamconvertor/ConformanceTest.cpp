@@ -1419,6 +1419,13 @@ std::vector<Case> longAndSlowSources()
     add(row(gstreamerTs("GStreamerH264WithB_1_Aac_Ts_20s", 20, "1/1", 938),
             {"mp4", "mov", "asf", "avi", "flv", "zvps"}));
     add(row(gstreamerTs("GStreamerH264WithB_1_2_Aac_Ts_20s", 10, "1/2", 938), {"mp4", "asf", "avi"}));
+    // One picture every 12 s, B frames among them, steps as long as those where recordings are joined. ffprobe reads
+    // no size of these pictures beside sound.
+    const Source timeLapse = {"GStreamerH264WithB_1_12_Ts", "ts",
+                              "videotestsrc num-buffers=20 ! video/x-raw,width=160,height=120,framerate=1/12 ! x264enc "
+                              "bframes=2 key-int-max=10 ! h264parse ! mpegtsmux ! filesink location=",
+                              true};
+    add(row(timeLapse, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "avi"}));
     // MPEG-2's lower rates, at which a frame of layer III holds half as many samples.
     const Source gstreamerMp3 = {"GStreamerH264_25_Mp3_22050_Flv", "flv",
                                  kGStreamerPictures +
