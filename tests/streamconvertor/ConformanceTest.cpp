@@ -1419,6 +1419,13 @@ std::vector<Case> longAndSlowSources()
     add(row(gstreamerTs("GStreamerH264WithB_1_Aac_Ts_20s", 20, "1/1", 938),
             {"mp4", "mov", "asf", "avi", "flv", "zvps"}));
     add(row(gstreamerTs("GStreamerH264WithB_1_2_Aac_Ts_20s", 10, "1/2", 938), {"mp4", "asf", "avi"}));
+    // One picture every 12 s, B frames among them, steps as long as those where recordings are joined. ffprobe reads
+    // no size of these pictures beside sound.
+    const Source timeLapse = {"GStreamerH264WithB_1_12_Ts", "ts",
+                              "videotestsrc num-buffers=20 ! video/x-raw,width=160,height=120,framerate=1/12 ! x264enc "
+                              "bframes=2 key-int-max=10 ! h264parse ! mpegtsmux ! filesink location=",
+                              true};
+    add(row(timeLapse, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "avi"}));
     // MPEG-2's lower rates, at which a frame of layer III holds half as many samples.
     const Source gstreamerMp3 = {"GStreamerH264_25_Mp3_22050_Flv", "flv",
                                  kGStreamerPictures +
@@ -2355,17 +2362,29 @@ Probed twice(const Probed& once)
     return both;
 }
 
-// Recordings joined end to end, as a camera's segments are, so that the times start again where the second begins:
-// the output plays the one after the other, its sound beside its pictures.
-class JoinedRecordings : public testing::TestWithParam<Case> {};
+/// A recording and the one joined on behind it: the same again, or one made later.
+struct JoinedCase {
+    Case first;
+    Source second;
+};
+
+void PrintTo(const JoinedCase& test, std::ostream* out)
+{
+    *out << test.second.name << " to " << test.first.target;
+}
+
+// Recordings joined end to end, as a camera's segments are, so that the times start again where the second begins, or
+// leap on by the time between the two: the output plays the one after the other, its sound beside its pictures, as
+// players run the joined source on.
+class JoinedRecordings : public testing::TestWithParam<JoinedCase> {};
 
 TEST_P(JoinedRecordings, PlayOneAfterTheOther)
 {
-    const Case& test = GetParam();
+    const Case& test = GetParam().first;
     const std::string once = made(test.source);
     const TempDir dir;
     const std::string input = dir.file("joined." + test.source.extension);
-    ASSERT_EQ(run("cat " + once + " " + once + " > " + input).exitCode, 0);
+    ASSERT_EQ(run("cat " + once + " " + made(GetParam().second) + " > " + input).exitCode, 0);
     const std::string output = dir.file("out." + test.target);
     const ProcessResult converted = zvConvert(test.target, input, output);
     ASSERT_EQ(converted.exitCode, 0) << converted.err;
@@ -2382,21 +2401,38 @@ TEST_P(JoinedRecordings, PlayOneAfterTheOther)
     expectDecodedByGStreamer(output, file);
 }
 
-std::vector<Case> joinedRecordings()
+/// The source as the camera records it an hour later.
+Source anHourLater(Source source)
+{
+    source.name += "ThenAnHourLater";
+    if (!source.byGStreamer) {
+        source.maker += " -output_ts_offset 3600";
+        return source;
+    }
+    // Each of GStreamer's test sources, of pictures and of sound, starts its times that much later.
+    const std::string element = "testsrc ";
+    for (size_t at = source.maker.find(element); at != std::string::npos; at = source.maker.find(element, at))
+        source.maker.insert(at += element.size(), "timestamp-offset=3600000000000 ");
+    return source;
+}
+
+std::vector<JoinedCase> joinedRecordings()
 {
     const Source ps =
         ffmpeg("H264WithB_25_Mp2_Ps", "ps", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -c:a mp2 -f vob");
-    std::vector<Case> cases;
+    std::vector<JoinedCase> cases;
     for (const Source& source : {kH264WithB, kGStreamerTs, ps}) {
-        for (const Case& each : row(source, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "wav", "asf", "avi", "flv",
-                                             "zvps", "ts", "ps", "gdps", "gaysps"}))
-            cases.push_back(each);
+        for (const Source& second : {source, anHourLater(source)}) {
+            for (const Case& each : row(source, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "wav", "asf", "avi",
+                                                 "flv", "zvps", "ts", "ps", "gdps", "gaysps"}))
+                cases.push_back({each, second});
+        }
     }
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(, JoinedRecordings, testing::ValuesIn(joinedRecordings()),
-                         [](const auto& info) { return info.param.source.name + "_to_" + info.param.target; });
+                         [](const auto& info) { return info.param.second.name + "_to_" + info.param.first.target; });
 
 INSTANTIATE_TEST_SUITE_P(, Conformance, testing::ValuesIn(allCases()),
                          [](const auto& info) { return info.param.source.name + "_to_" + info.param.target; });

@@ -218,6 +218,27 @@ TEST(Mp4Packet, ShowsTheLastPictureForAFrame)
     }
 }
 
+// Where the times leap on, as where a recording made an hour later is joined on, the pictures after the leap follow
+// one frame on and keep the order in which they are shown.
+TEST(Mp4Packet, ClosesALeapOfTheTimesAndKeepsTheOrderShown)
+{
+    constexpr int64_t kAnHour = int64_t{3600} * 90000;
+    Packer packer(ContainerType::Mp4);
+    for (const int64_t start : {int64_t{0}, kAnHour}) {
+        for (const int64_t time : {0, 10800, 3600, 7200}) {
+            PackageFrameInfo picture = video(time == 0       ? FrameSubType::I
+                                             : time == 10800 ? FrameSubType::P
+                                                             : FrameSubType::B);
+            picture.presentationTime = start + time;
+            packer.input(picture, time == 0 ? kKeyFrame : kPFrame);
+        }
+    }
+    const TempDir dir;
+    EXPECT_EQ(
+        outputOf("ffprobe -v fatal -of csv=p=0 -show_entries packet=pts_time " + dir.write("out.mp4", packer.stop())),
+        "0.000000\n0.120000\n0.040000\n0.080000\n0.160000\n0.280000\n0.200000\n0.240000\n");
+}
+
 TEST(Mp4Packet, KeepsTheMpeg4ConfigurationWhenALaterKeyFrameLacksIt)
 {
     Packer packer(ContainerType::Mp4);

@@ -64,11 +64,9 @@ int64_t CBox_stbl::shownAt(size_t sample) const
 }
 
 /// The pictures are decoded at their presentation times in the order shown, each as early as the one that it waits
-/// for allows. Nothing where a picture lacks its time, or where the times jump, repeat or wrap.
+/// for allows. Nothing where a picture lacks its time, or where the times repeat or wrap.
 std::optional<CBox_stbl::Timing> CBox_stbl::presentedTiming() const
 {
-    constexpr int64_t kLongestStep = int64_t{90000} * 10;
-
     if (!m_isVideo || m_samples.size() < 2)
         return std::nullopt;
 
@@ -81,12 +79,12 @@ std::optional<CBox_stbl::Timing> CBox_stbl::presentedTiming() const
     }
     std::vector<int64_t> shown = presented;
     std::ranges::sort(shown);
+    if (std::ranges::adjacent_find(shown) != shown.end())
+        return std::nullopt;
+    closeJumps(presented, shown);
     int64_t delay = 0;
-    for (size_t i = 0; i < m_samples.size(); ++i) {
-        if (i > 0 && (shown[i] == shown[i - 1] || shown[i] - shown[i - 1] > kLongestStep))
-            return std::nullopt;
+    for (size_t i = 0; i < m_samples.size(); ++i)
         delay = std::max(delay, shown[i] - presented[i]);
-    }
 
     // The last picture is shown for as long as the one before it, but no longer than a frame: where a picture before
     // it is missing, as the last of a bare stream held back by the parser, that step spans two.
@@ -103,6 +101,35 @@ std::optional<CBox_stbl::Timing> CBox_stbl::presentedTiming() const
     if (delay == 0)
         timing.compositionOffsets.clear();
     return timing;
+}
+
+void CBox_stbl::closeJumps(std::vector<int64_t>& presented, std::vector<int64_t>& shown) const
+{
+    // A step of more than 10 s, and of more than a few frames, is where the times jump, as where a recording is joined
+    // on: the pictures after it follow one frame on, as the sound, timed by its samples, does. The steps of a
+    // time-lapse camera, seconds long, stand.
+    constexpr int64_t kLongestStep = int64_t{90000} * 10;
+    constexpr int64_t kJumpFrames = 4;
+    const int64_t longestStep = std::max(kLongestStep, kJumpFrames * int64_t{m_sampleDelta});
+    struct Jump {
+        int64_t from = 0;   ///< The first time after it,
+        int64_t closed = 0; ///< and how much earlier that and every later time is shown.
+    };
+    std::vector<Jump> jumps;
+    for (size_t i = 1; i < shown.size(); ++i) {
+        const int64_t step = shown[i] - shown[i - 1];
+        if (step > longestStep)
+            jumps.push_back({shown[i], (jumps.empty() ? 0 : jumps.back().closed) + step - int64_t{m_sampleDelta}});
+    }
+    if (jumps.empty())
+        return;
+    const auto close = [&](int64_t& time) {
+        const auto after = std::ranges::upper_bound(jumps, time, {}, &Jump::from);
+        if (after != jumps.begin())
+            time -= std::prev(after)->closed;
+    };
+    std::ranges::for_each(presented, close);
+    std::ranges::for_each(shown, close);
 }
 
 CBox_stbl::CBox_stbl(const Mp4TrackInfo& track, ByteView firstFrame, uint32_t sampleDelta)

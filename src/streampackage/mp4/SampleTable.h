@@ -44,6 +44,8 @@ public:
 private:
     uint32_t sampleCount() const { return static_cast<uint32_t>(m_samples.size()); }
     std::optional<Timing> presentedTiming() const;
+    /// Of the presentation times of the pictures, in the order decoded and in the order shown.
+    void closeJumps(std::vector<int64_t>& presented, std::vector<int64_t>& shown) const;
     void writeTimeToSample(ByteWriter& out, const Timing& timing) const;
     void writeCompositionOffsets(ByteWriter& out, const Timing& timing) const;
     void writeSyncSamples(ByteWriter& out) const;

@@ -23,8 +23,15 @@ CSystemClock::Times CSystemClock::timesOf(Medium medium, uint32_t pts, std::opti
     constexpr int64_t kRoundingSlack = 9000;
     constexpr int64_t kReorderingSlack = 90000;
     constexpr int64_t kReorderedFrames = 4;
+    constexpr int64_t kLongestPause = 900000;
     const int64_t slack = medium == Medium::Video ? kReorderingSlack + kReorderedFrames * track.step : kRoundingSlack;
-    if (track.latest && decode + m_shifts[track.run] < *track.latest - slack) {
+    // Times that leap far past where both media have got, as in a recording made later joined on, go on from where
+    // the medium's last frame ends too, as players run them on. A medium that resumes after a gap of its own, beside
+    // the other one, keeps its gap.
+    const int64_t placed = decode + m_shifts[track.run];
+    const bool stepsBack = track.latest && placed < *track.latest - slack;
+    const bool leapsOn = track.step != 0 && placed > latestOfAll() + kLongestPause + kReorderedFrames * track.step;
+    if (stepsBack || leapsOn) {
         // The times start again: the other medium may have started this run already.
         if (track.run + 1 == m_shifts.size())
             m_shifts.push_back(*track.latest + track.step - decode);
@@ -32,7 +39,15 @@ CSystemClock::Times CSystemClock::timesOf(Medium medium, uint32_t pts, std::opti
     }
     const int64_t shift = m_shifts[track.run];
     passed(medium, decode + shift);
-    return {shown + shift, decoded ? *decoded + shift : -1};
+    return {shown + shift, decoded ? decode + shift : -1};
+}
+
+int64_t CSystemClock::latestOfAll() const
+{
+    int64_t latest = INT64_MIN;
+    for (const Track& track : m_tracks)
+        latest = std::max(latest, track.latest.value_or(INT64_MIN));
+    return latest;
 }
 
 void CSystemClock::passed(Medium medium, int64_t decodeTime)

@@ -14,7 +14,8 @@ namespace Zarvo::StreamParser {
 /// - where the field wraps, as it does every 13 hours 15 minutes and at the end of the 33-bit count, the times go on
 ///   counting up: each is taken as the one nearest to the last of its medium;
 /// - where the times start again from earlier ones, as in recordings joined end to end, what follows goes on from
-///   where the medium's last frame ends, and the other medium's frames from the same point on follow it.
+///   where the medium's last frame ends, and the other medium's frames from the same point on follow it;
+/// - where they leap on by more than 10 s past both media, as where a recording made later is joined on, the same.
 class CSystemClock {
 public:
     enum class Medium { Video, Audio };
@@ -38,6 +39,8 @@ private:
     };
 
     static int64_t countedOn(Track& track, uint32_t field);
+    /// The latest decode time given out of either medium.
+    int64_t latestOfAll() const;
 
     std::array<Track, 2> m_tracks;
     std::vector<int64_t> m_shifts{0}; ///< Of each run of times, to run on from the one before.
