@@ -134,7 +134,7 @@ bool CAVIStream::parseFrameHeader(CLogicData& window, size_t pos, ParserFrameInf
             frame.setPayload(m_copies.adopt(std::move(adts)));
         }
     } else {
-        describeVideoChunk(frame);
+        describeVideoChunk(frame, window.from(pos + kChunkHeaderSize + size));
     }
     return true;
 }
@@ -149,7 +149,7 @@ void CAVIStream::checkFrame(CLogicData& window, size_t pos, ParserFrameInfo& fra
         frame.frameStatus = FrameStatus::NoFrame;
 }
 
-void CAVIStream::describeVideoChunk(ParserFrameInfo& frame)
+void CAVIStream::describeVideoChunk(ParserFrameInfo& frame, ByteView following)
 {
     const ByteView picture = frame.payloadBytes();
     const auto chunk = int64_t(m_videoChunks++);
@@ -175,6 +175,8 @@ void CAVIStream::describeVideoChunk(ParserFrameInfo& frame)
     frame.width = frame.width ? frame.width : m_header.width;
     frame.height = frame.height ? frame.height : m_header.height;
     frame.frameDuration = frame.frameDuration ? frame.frameDuration : m_header.frameDuration;
+    if (frame.encodeType == EncodeType::Mpeg4)
+        m_vopClock.time(picture, following, frame);
     if (m_codec)
         carryKeyFrameProperties(frame);
     // Each chunk is one tick of the stream header's clock, so the pictures behind a frame left out come a tick later.

@@ -6,6 +6,7 @@
 #include "streamparser/core/ParserFrameCopyList.h"
 #include "streamparser/core/StreamParseBase.h"
 #include "streamparser/elementary/ESParser.h"
+#include "streamparser/elementary/VopClock.h"
 
 namespace Zarvo::StreamParser {
 
@@ -30,13 +31,16 @@ private:
     std::optional<size_t> readHeader(const CLogicData& window, FoundWord id);
     std::optional<size_t> readChunk(CLogicData& window, FoundWord id);
 
-    void describeVideoChunk(ParserFrameInfo& frame);
+    /// `following` is what the window holds behind the chunk.
+    void describeVideoChunk(ParserFrameInfo& frame, ByteView following);
     void chooseCodec(ByteView picture);
 
     State m_state = State::SeekingHeader;
     CResumePoint m_position;
     AviHeader m_header;
     std::unique_ptr<CESParser> m_codec;
+    /// Of MPEG-4 whose layer states no fixed rate: the chunks' clock may tick faster than the pictures come.
+    CVopClock m_vopClock;
     uint64_t m_videoChunks = 0;   ///< Of the video stream so far, the empty ones too.
     ParserFrameCopyList m_copies; ///< AAC with the ADTS headers that its readers expect.
 };
