@@ -483,6 +483,7 @@ bool showsOutOfOrder(const std::string& source, const std::string& target)
         "Mpeg4WithB_25_Mp2_Avi_to_avi",
         "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
         "Mpeg4WithB_25_Aac_TsCopiedToAvi_to_avi",
+        "Mpeg4WithB_25_Aac_Mp4CopiedToAvi_to_avi",
         "Mpeg4WithB_30000_1001_Mp2_TsCopiedToAvi_to_avi",
     };
     return pairs.contains(source + "_to_" + target);
@@ -1511,7 +1512,7 @@ std::vector<Case> aviCopiedAndCutShort()
 }
 
 /// MPEG-4 whose layer states no fixed rate, in AVI that ffmpeg copies from a transport stream, whose chunks tick at
-/// twice the pictures' rate.
+/// twice the pictures' rate, and from MP4, which keeps the layer headers in the stream's format alone.
 std::vector<Case> mpeg4InCopiedAvi()
 {
     const std::vector<std::string> everyTarget = {"mp4", "mp464", "mp4noseek", "mov",  "mov64", "wav",
@@ -1525,11 +1526,16 @@ std::vector<Case> mpeg4InCopiedAvi()
     const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
     const Source fromTs =
         copied(mpeg4("Mpeg4WithB_25_Aac_Ts", "25", "ts", "-bf 2 -c:a aac"), "Mpeg4WithB_25_Aac_TsCopiedToAvi", "avi");
-    add(row(fromTs, everyTarget, {"flv"}));
+    const Source fromMp4 = copied(mpeg4("Mpeg4WithB_25_Aac_Mp4", "25", "mp4", "-bf 2 -c:a aac"),
+                                  "Mpeg4WithB_25_Aac_Mp4CopiedToAvi", "avi");
+    for (const Source& source : {fromTs, fromMp4})
+        add(row(source, everyTarget, {"flv"}));
     for (const Source& source :
          {copied(mpeg4("Mpeg4_25_Aac_Ts", "25", "ts", "-c:a aac"), "Mpeg4_25_Aac_TsCopiedToAvi", "avi"),
           copied(mpeg4("Mpeg4WithB_30000_1001_Mp2_Ts", "30000/1001", "ts", "-bf 2 -c:a mp2"),
-                 "Mpeg4WithB_30000_1001_Mp2_TsCopiedToAvi", "avi")})
+                 "Mpeg4WithB_30000_1001_Mp2_TsCopiedToAvi", "avi"),
+          copied(mpeg4("Mpeg4_30000_1001_Aac_Mp4", "30000/1001", "mp4", "-c:a aac"),
+                 "Mpeg4_30000_1001_Aac_Mp4CopiedToAvi", "avi")})
         add(row(source, some));
     add(row(cutShort(fromTs), {"mp4", "ts"}));
     return cases;

@@ -1,5 +1,9 @@
 #include "streamparser/containers/AVIStream.h"
 
+#include "mediabase/Mpeg4Headers.h"
+
+#include <utility>
+
 namespace Zarvo::StreamParser {
 
 namespace {
@@ -151,10 +155,19 @@ void CAVIStream::checkFrame(CLogicData& window, size_t pos, ParserFrameInfo& fra
 
 void CAVIStream::describeVideoChunk(ParserFrameInfo& frame, ByteView following)
 {
-    const ByteView picture = frame.payloadBytes();
+    ByteView picture = frame.payloadBytes();
     const auto chunk = int64_t(m_videoChunks++);
     if (!m_codec)
         chooseCodec(picture);
+    // Muxers that copy MPEG-4 from a container that keeps its layer headers apart put them in the stream's format
+    // only: the first picture gets them, as a decoder of the bare stream needs them.
+    if (m_header.videoCodec == EncodeType::Mpeg4 && !std::exchange(m_pictureGiven, true) &&
+        !MediaBase::findMpeg4Vol(picture) && MediaBase::findMpeg4Vol(m_header.videoHeaders)) {
+        Bytes whole = m_header.videoHeaders;
+        append(whole, picture);
+        picture = m_copies.adopt(std::move(whole));
+        frame.setPayload(picture);
+    }
     frame.frameType = FrameType::Video;
     frame.encodeType = m_header.videoCodec;
     // What the picture itself says goes before the file's header. H.265 tells a picture's kind by the parameter sets

@@ -41,8 +41,10 @@ private:
     std::unique_ptr<CESParser> m_codec;
     /// Of MPEG-4 whose layer states no fixed rate: the chunks' clock may tick faster than the pictures come.
     CVopClock m_vopClock;
-    uint64_t m_videoChunks = 0;   ///< Of the video stream so far, the empty ones too.
-    ParserFrameCopyList m_copies; ///< AAC with the ADTS headers that its readers expect.
+    bool m_pictureGiven = false; ///< Of the video stream.
+    uint64_t m_videoChunks = 0;  ///< Of the video stream so far, the empty ones too.
+    /// AAC with the ADTS headers, and MPEG-4 with the layer headers, that their readers expect.
+    ParserFrameCopyList m_copies;
 };
 
 } // namespace Zarvo::StreamParser
