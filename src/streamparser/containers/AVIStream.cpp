@@ -2,6 +2,7 @@
 
 #include "mediabase/Mpeg4Headers.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Zarvo::StreamParser {
@@ -138,9 +139,24 @@ bool CAVIStream::parseFrameHeader(CLogicData& window, size_t pos, ParserFrameInf
             frame.setPayload(m_copies.adopt(std::move(adts)));
         }
     } else {
-        describeVideoChunk(frame, window.from(pos + kChunkHeaderSize + size));
+        // The first MPEG-4 picture of a layer without a fixed rate lasts as long as the next few VOPs tell, which it
+        // waits for, so that the pictures are timed alike however the input comes.
+        constexpr size_t kMostLookedAhead = size_t{4} << 20;
+        ByteView following = window.from(pos + kChunkHeaderSize + size);
+        following = following.first(std::min(following.size(), kMostLookedAhead));
+        if (m_header.videoCodec == EncodeType::Mpeg4 && !m_inputEnded && following.size() < kMostLookedAhead &&
+            m_vopClock.needsMore(frame.payloadBytes(), following, m_header.videoHeaders))
+            return false;
+        describeVideoChunk(frame, following);
     }
     return true;
+}
+
+Result CAVIStream::flush(CLogicData& window, IFrameCallBack& sink)
+{
+    m_inputEnded = true;
+    window.input({}); // drops what the last parse went past
+    return parse(window, sink);
 }
 
 void CAVIStream::checkFrame(CLogicData& window, size_t pos, ParserFrameInfo& frame)

@@ -15,6 +15,8 @@ namespace Zarvo::StreamParser {
 class CAVIStream final : public CStreamParseBase, private CFrameHelper {
 public:
     Result parse(CLogicData& window, IFrameCallBack& sink) override;
+    /// Delivers the picture that waited for the pictures after it.
+    Result flush(CLogicData& window, IFrameCallBack& sink) override;
     StreamType getStreamType() const override { return StreamType::Avi; }
 
 private:
@@ -42,6 +44,7 @@ private:
     /// Of MPEG-4 whose layer states no fixed rate: the chunks' clock may tick faster than the pictures come.
     CVopClock m_vopClock;
     bool m_pictureGiven = false; ///< Of the video stream.
+    bool m_inputEnded = false;   ///< No picture waits for more input.
     uint64_t m_videoChunks = 0;  ///< Of the video stream so far, the empty ones too.
     /// AAC with the ADTS headers, and MPEG-4 with the layer headers, that their readers expect.
     ParserFrameCopyList m_copies;

@@ -12,9 +12,16 @@ namespace Zarvo::StreamParser {
 using namespace MediaBase;
 using namespace MediaBase::Mpeg4Code;
 
+namespace {
+
+constexpr size_t kTimesKept = 4;
+/// A VOP's time lies in the first bits of its header: so many bytes hold it.
+constexpr size_t kVopTimeBytes = 8;
+
+} // namespace
+
 void CVopClock::time(ByteView picture, ByteView following, ParserFrameInfo& frame)
 {
-    constexpr size_t kTimesKept = 4;
     constexpr int64_t kShortestDuration = kMpegTicksPerSecond / 240;
 
     if (const auto layer = findMpeg4Vol(picture)) {
@@ -24,33 +31,15 @@ void CVopClock::time(ByteView picture, ByteView following, ParserFrameInfo& fram
     const auto time = m_fixedRate ? std::nullopt : findMpeg4VopTime(picture, m_timeResolution);
     if (!time)
         return;
-    const int64_t ticks = vopTicks(*time);
+    const int64_t ticks = vopTicks(*time, m_timeResolution, m_seconds, m_previousSeconds);
     if (time->type != Mpeg4VopType::B) {
         m_previousSeconds = m_seconds;
         m_seconds += time->seconds;
     }
     // A picture lasts the shortest step between the times of neighbours; the first is told by the next ones. Of
     // those, the very next is shown several pictures later where B pictures follow it.
-    std::vector<int64_t> times(m_vopTimes.begin(), m_vopTimes.end());
-    if (m_vopTimes.empty()) {
-        const uint64_t seconds = m_seconds;
-        const uint64_t previousSeconds = m_previousSeconds;
-        for (auto start = nextStartCode(following); start && times.size() < kTimesKept;
-             start = nextStartCode(following, start->codePosition())) {
-            const auto next = start->code == kVop
-                                  ? findMpeg4VopTime(following.subspan(start->position), m_timeResolution)
-                                  : std::nullopt;
-            if (!next)
-                continue;
-            if (next->type != Mpeg4VopType::B) {
-                m_previousSeconds = m_seconds;
-                m_seconds += next->seconds;
-            }
-            times.push_back(vopTicks(*next));
-        }
-        m_seconds = seconds;
-        m_previousSeconds = previousSeconds;
-    }
+    const std::vector<int64_t> times = m_vopTimes.empty() ? followingTimes(following, m_timeResolution)
+                                                          : std::vector<int64_t>(m_vopTimes.begin(), m_vopTimes.end());
     for (const int64_t other : times) {
         const int64_t step = std::abs(ticks - other);
         if (step >= kShortestDuration && (m_vopDuration == 0 || step < m_vopDuration))
@@ -63,6 +52,38 @@ void CVopClock::time(ByteView picture, ByteView following, ParserFrameInfo& fram
         frame.frameRate = static_cast<int32_t>((kMpegTicksPerSecond + m_vopDuration / 2) / m_vopDuration);
         frame.frameDuration = wholeRateDuration(frame.frameRate).value_or(m_vopDuration);
     }
+}
+
+bool CVopClock::needsMore(ByteView picture, ByteView following, ByteView layerHeaders) const
+{
+    if (!m_vopTimes.empty())
+        return false;
+    const auto layer = findMpeg4Vol(picture) ? findMpeg4Vol(picture) : findMpeg4Vol(layerHeaders);
+    const int32_t resolution = layer ? layer->timeIncrementResolution : m_timeResolution;
+    const bool fixedRate = layer ? layer->frameRate != 0 : m_fixedRate;
+    return !fixedRate && findMpeg4VopTime(picture, resolution) &&
+           followingTimes(following, resolution).size() < kTimesKept;
+}
+
+std::vector<int64_t> CVopClock::followingTimes(ByteView following, int32_t timeResolution) const
+{
+    std::vector<int64_t> times;
+    uint64_t seconds = m_seconds;
+    uint64_t previousSeconds = m_previousSeconds;
+    for (auto start = nextStartCode(following); start && times.size() < kTimesKept;
+         start = nextStartCode(following, start->codePosition())) {
+        const ByteView vop = following.subspan(start->position);
+        const auto next =
+            start->code == kVop && vop.size() >= kVopTimeBytes ? findMpeg4VopTime(vop, timeResolution) : std::nullopt;
+        if (!next)
+            continue;
+        times.push_back(vopTicks(*next, timeResolution, seconds, previousSeconds));
+        if (next->type != Mpeg4VopType::B) {
+            previousSeconds = seconds;
+            seconds += next->seconds;
+        }
+    }
+    return times;
 }
 
 std::optional<int32_t> CVopClock::wholeRateDuration(int32_t rate) const
@@ -84,12 +105,13 @@ std::optional<int32_t> CVopClock::wholeRateDuration(int32_t rate) const
     return std::nullopt;
 }
 
-int64_t CVopClock::vopTicks(const Mpeg4VopTime& time) const
+int64_t CVopClock::vopTicks(const Mpeg4VopTime& time, int32_t timeResolution, uint64_t seconds,
+                            uint64_t previousSeconds)
 {
     // A B picture counts its seconds from the reference before the latest one.
-    const uint64_t seconds = (time.type == Mpeg4VopType::B ? m_previousSeconds : m_seconds) + time.seconds;
-    const auto resolution = static_cast<uint64_t>(m_timeResolution);
-    return static_cast<int64_t>((seconds * resolution + time.increment) * kMpegTicksPerSecond / resolution);
+    const uint64_t passed = (time.type == Mpeg4VopType::B ? previousSeconds : seconds) + time.seconds;
+    const auto resolution = static_cast<uint64_t>(timeResolution);
+    return static_cast<int64_t>((passed * resolution + time.increment) * kMpegTicksPerSecond / resolution);
 }
 
 } // namespace Zarvo::StreamParser

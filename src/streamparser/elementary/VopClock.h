@@ -4,6 +4,7 @@
 #include "streamparser/ParserFrameInfo.h"
 
 #include <deque>
+#include <vector>
 
 namespace Zarvo::StreamParser {
 
@@ -16,12 +17,20 @@ public:
     /// steps tell them. `following` is what comes behind it, from which the first picture's step is told.
     void time(ByteView picture, ByteView following, ParserFrameInfo& frame);
 
+    /// Whether `following` holds too few VOPs to tell how long `picture` lasts, the first of a layer without a fixed
+    /// rate. `layerHeaders` stand for the layer header where the picture has none.
+    bool needsMore(ByteView picture, ByteView following, ByteView layerHeaders = {}) const;
+
 private:
+    /// Of the first VOPs of `following`, as many as tell how long the first picture lasts, in ticks of 90 kHz: a VOP
+    /// whose header the bytes may cut short is left for when more have come.
+    std::vector<int64_t> followingTimes(ByteView following, int32_t timeResolution) const;
     /// Of a picture at `rate`, which the shortest step between VOPs rounds to, where the steps fall one unit to either
     /// side of it.
     std::optional<int32_t> wholeRateDuration(int32_t rate) const;
-    /// In ticks of 90 kHz.
-    int64_t vopTicks(const MediaBase::Mpeg4VopTime& time) const;
+    /// In ticks of 90 kHz, where the latest reference VOP and the one before it have passed these seconds.
+    static int64_t vopTicks(const MediaBase::Mpeg4VopTime& time, int32_t timeResolution, uint64_t seconds,
+                            uint64_t previousSeconds);
 
     int32_t m_timeResolution = 0; ///< Of the last layer header.
     bool m_fixedRate = false;
