@@ -466,14 +466,25 @@ void expectDecodedByGStreamer(const std::string& output, const Probed& file, boo
 bool showsOutOfOrder(const std::string& source, const std::string& target)
 {
     static const std::set<std::string> pairs = {
-        "BareMpeg2WithB_25_to_avi",          "BareMpeg4WithB_25_to_avi",
-        "BareMpeg4WithB_30000_1001_to_avi",  "GStreamerBareMpeg4WithB_30000_1001_to_avi",
-        "GStreamerBareMpeg4WithB_25_to_avi", "GStreamerMpeg2WithB_25_Avi_to_avi",
-        "GStreamerMpeg2WithB_25_Ps_to_avi",  "GStreamerMpeg2WithB_25_Ts_to_avi",
-        "Mpeg2WithB_15_Mp2_Ts_to_avi",       "Mpeg2WithB_25_Mp2_Avi_to_avi",
-        "Mpeg2WithB_25_Mp2_Mpg_to_avi",      "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
-        "Mpeg2WithB_25_Mp2_Ts_to_avi",       "Mpeg2WithB_Variable_Mp2_Avi_to_avi",
-        "Mpeg4WithB_25_Mp2_Avi_to_avi",      "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
+        "BareMpeg2WithB_25_to_avi",
+        "BareMpeg4WithB_25_to_avi",
+        "BareMpeg4WithB_30000_1001_to_avi",
+        "GStreamerBareMpeg4WithB_30000_1001_to_avi",
+        "GStreamerBareMpeg4WithB_25_to_avi",
+        "GStreamerMpeg2WithB_25_Avi_to_avi",
+        "GStreamerMpeg2WithB_25_Ps_to_avi",
+        "GStreamerMpeg2WithB_25_Ts_to_avi",
+        "Mpeg2WithB_15_Mp2_Ts_to_avi",
+        "Mpeg2WithB_25_Mp2_Avi_to_avi",
+        "Mpeg2WithB_25_Mp2_Mpg_to_avi",
+        "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
+        "Mpeg2WithB_25_Mp2_Ts_to_avi",
+        "Mpeg2WithB_Variable_Mp2_Avi_to_avi",
+        "Mpeg4WithB_25_Mp2_Avi_to_avi",
+        "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
+        "Mpeg4WithB_25_Aac_TsCopiedToAvi_to_avi",
+        "Mpeg4WithB_25_Aac_Mp4CopiedToAvi_to_avi",
+        "Mpeg4WithB_30000_1001_Mp2_TsCopiedToAvi_to_avi",
     };
     return pairs.contains(source + "_to_" + target);
 }
@@ -1507,6 +1518,36 @@ std::vector<Case> aviCopiedAndCutShort()
     return cases;
 }
 
+/// MPEG-4 whose layer states no fixed rate, in AVI that ffmpeg copies from a transport stream, whose chunks tick at
+/// twice the pictures' rate, and from MP4, which keeps the layer headers in the stream's format alone.
+std::vector<Case> mpeg4InCopiedAvi()
+{
+    const std::vector<std::string> everyTarget = {"mp4", "mp464", "mp4noseek", "mov",  "mov64", "wav",
+                                                  "asf", "avi",   "flv",       "zvps", "ts",    "ps"};
+    const std::vector<std::string> some = {"mp4", "mov", "asf", "avi", "ts", "ps"};
+    const auto mpeg4 = [](const std::string& name, const std::string& rate, const std::string& extension,
+                          const std::string& codecs) {
+        return ffmpeg(name, extension, kPictures + rate + kTone + "48000 -c:v mpeg4 " + codecs);
+    };
+    std::vector<Case> cases;
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    const Source fromTs =
+        copied(mpeg4("Mpeg4WithB_25_Aac_Ts", "25", "ts", "-bf 2 -c:a aac"), "Mpeg4WithB_25_Aac_TsCopiedToAvi", "avi");
+    const Source fromMp4 = copied(mpeg4("Mpeg4WithB_25_Aac_Mp4", "25", "mp4", "-bf 2 -c:a aac"),
+                                  "Mpeg4WithB_25_Aac_Mp4CopiedToAvi", "avi");
+    for (const Source& source : {fromTs, fromMp4})
+        add(row(source, everyTarget, {"flv"}));
+    for (const Source& source :
+         {copied(mpeg4("Mpeg4_25_Aac_Ts", "25", "ts", "-c:a aac"), "Mpeg4_25_Aac_TsCopiedToAvi", "avi"),
+          copied(mpeg4("Mpeg4WithB_30000_1001_Mp2_Ts", "30000/1001", "ts", "-bf 2 -c:a mp2"),
+                 "Mpeg4WithB_30000_1001_Mp2_TsCopiedToAvi", "avi"),
+          copied(mpeg4("Mpeg4_30000_1001_Aac_Mp4", "30000/1001", "mp4", "-c:a aac"),
+                 "Mpeg4_30000_1001_Aac_Mp4CopiedToAvi", "avi")})
+        add(row(source, some));
+    add(row(cutShort(fromTs), {"mp4", "ts"}));
+    return cases;
+}
+
 std::vector<Case> allCases()
 {
     const std::vector<std::string> mp4s = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
@@ -1540,6 +1581,7 @@ std::vector<Case> allCases()
         add(row(source, {"asf", "flv", "avi"}));
     add(moviesAndTheirSources());
     add(aviCopiedAndCutShort());
+    add(mpeg4InCopiedAvi());
     add(writersTiming());
     add(reorderedBareStreams());
     add(everyMuxersCodecsAndRates());

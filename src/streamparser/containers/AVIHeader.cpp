@@ -3,6 +3,8 @@
 #include "mediabase/Pes.h"
 #include "streamparser/core/Words.h"
 
+#include <algorithm>
+
 namespace Zarvo::StreamParser {
 
 using MediaBase::ByteReader;
@@ -16,6 +18,7 @@ EncodeType videoCodecOf(uint32_t handler)
     case fourCc("DIVX"):
     case fourCc("FMP4"):
     case fourCc("M4S2"):
+    case fourCc("MP4V"):
     case fourCc("N264"):
         return EncodeType::Mpeg4;
     case fourCc("H264"):
@@ -56,9 +59,13 @@ void readVideoStream(ByteReader streamHeader, ByteReader bitmapInfo, AviHeader& 
     if (scale != 0 && rate != 0 && rate % scale != 0)
         header.frameDuration = int32_t((uint64_t{90000} * scale + rate / 2) / rate);
 
-    bitmapInfo.skip(4); // its size
+    // Muxers count what follows the bitmap header in its size, or not.
+    constexpr size_t kBitmapInfoSize = 40;
+    bitmapInfo.skip(kWordSize); // its size
     header.width = int32_t(bitmapInfo.le32());
     header.height = int32_t(bitmapInfo.le32());
+    bitmapInfo.skip(kBitmapInfoSize - 3 * kWordSize);
+    header.videoHeaders = copyOf(bitmapInfo.rest());
 }
 
 /// `format` is the WAVEFORMATEX: AAC follows it with its AudioSpecificConfig.
@@ -85,11 +92,12 @@ bool readStreamList(ByteReader list, AviHeader& header)
     if (list.be32() != fourCc("strh"))
         return false;
     ByteReader streamHeader = list.sub(list.le32());
-    list.skip(2 * kWordSize); // "strf" and its size
+    list.skip(kWordSize); // "strf"
+    const size_t formatSize = list.le32();
 
     const uint32_t type = streamHeader.be32();
     if (type == fourCc("vids"))
-        readVideoStream(streamHeader, list, header);
+        readVideoStream(streamHeader, list.sub(std::min(formatSize, list.remaining())), header);
     else if (type == fourCc("auds"))
         readAudioStream(list, header);
     return true;

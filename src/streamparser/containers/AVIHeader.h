@@ -17,6 +17,8 @@ struct AviHeader {
     /// themselves may state a lower rate, which is then how long each lasts.
     uint32_t videoScale = 0;
     uint32_t videoRate = 0;
+    /// What the video format holds behind its bitmap header: of MPEG-4, the layer headers, which its chunks may lack.
+    Bytes videoHeaders;
     WaveFormat audio;
     std::optional<MediaBase::AacConfig> aacConfig; ///< For AAC, whose chunks hold bare access units.
     bool openDml = false;                          ///< The file may go on behind its "idx1".

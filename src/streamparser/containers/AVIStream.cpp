@@ -1,5 +1,10 @@
 #include "streamparser/containers/AVIStream.h"
 
+#include "mediabase/Mpeg4Headers.h"
+
+#include <algorithm>
+#include <utility>
+
 namespace Zarvo::StreamParser {
 
 namespace {
@@ -134,9 +139,24 @@ bool CAVIStream::parseFrameHeader(CLogicData& window, size_t pos, ParserFrameInf
             frame.setPayload(m_copies.adopt(std::move(adts)));
         }
     } else {
-        describeVideoChunk(frame);
+        // The first MPEG-4 picture of a layer without a fixed rate lasts as long as the next few VOPs tell, which it
+        // waits for, so that the pictures are timed alike however the input comes.
+        constexpr size_t kMostLookedAhead = size_t{4} << 20;
+        ByteView following = window.from(pos + kChunkHeaderSize + size);
+        following = following.first(std::min(following.size(), kMostLookedAhead));
+        if (m_header.videoCodec == EncodeType::Mpeg4 && !m_inputEnded && following.size() < kMostLookedAhead &&
+            m_vopClock.needsMore(frame.payloadBytes(), following, m_header.videoHeaders))
+            return false;
+        describeVideoChunk(frame, following);
     }
     return true;
+}
+
+Result CAVIStream::flush(CLogicData& window, IFrameCallBack& sink)
+{
+    m_inputEnded = true;
+    window.input({}); // drops what the last parse went past
+    return parse(window, sink);
 }
 
 void CAVIStream::checkFrame(CLogicData& window, size_t pos, ParserFrameInfo& frame)
@@ -149,12 +169,21 @@ void CAVIStream::checkFrame(CLogicData& window, size_t pos, ParserFrameInfo& fra
         frame.frameStatus = FrameStatus::NoFrame;
 }
 
-void CAVIStream::describeVideoChunk(ParserFrameInfo& frame)
+void CAVIStream::describeVideoChunk(ParserFrameInfo& frame, ByteView following)
 {
-    const ByteView picture = frame.payloadBytes();
+    ByteView picture = frame.payloadBytes();
     const auto chunk = int64_t(m_videoChunks++);
     if (!m_codec)
         chooseCodec(picture);
+    // Muxers that copy MPEG-4 from a container that keeps its layer headers apart put them in the stream's format
+    // only: the first picture gets them, as a decoder of the bare stream needs them.
+    if (m_header.videoCodec == EncodeType::Mpeg4 && !std::exchange(m_pictureGiven, true) &&
+        !MediaBase::findMpeg4Vol(picture) && MediaBase::findMpeg4Vol(m_header.videoHeaders)) {
+        Bytes whole = m_header.videoHeaders;
+        append(whole, picture);
+        picture = m_copies.adopt(std::move(whole));
+        frame.setPayload(picture);
+    }
     frame.frameType = FrameType::Video;
     frame.encodeType = m_header.videoCodec;
     // What the picture itself says goes before the file's header. H.265 tells a picture's kind by the parameter sets
@@ -175,6 +204,8 @@ void CAVIStream::describeVideoChunk(ParserFrameInfo& frame)
     frame.width = frame.width ? frame.width : m_header.width;
     frame.height = frame.height ? frame.height : m_header.height;
     frame.frameDuration = frame.frameDuration ? frame.frameDuration : m_header.frameDuration;
+    if (frame.encodeType == EncodeType::Mpeg4)
+        m_vopClock.time(picture, following, frame);
     if (m_codec)
         carryKeyFrameProperties(frame);
     // Each chunk is one tick of the stream header's clock, so the pictures behind a frame left out come a tick later.

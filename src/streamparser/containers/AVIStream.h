@@ -6,6 +6,7 @@
 #include "streamparser/core/ParserFrameCopyList.h"
 #include "streamparser/core/StreamParseBase.h"
 #include "streamparser/elementary/ESParser.h"
+#include "streamparser/elementary/VopClock.h"
 
 namespace Zarvo::StreamParser {
 
@@ -14,6 +15,8 @@ namespace Zarvo::StreamParser {
 class CAVIStream final : public CStreamParseBase, private CFrameHelper {
 public:
     Result parse(CLogicData& window, IFrameCallBack& sink) override;
+    /// Delivers the picture that waited for the pictures after it.
+    Result flush(CLogicData& window, IFrameCallBack& sink) override;
     StreamType getStreamType() const override { return StreamType::Avi; }
 
 private:
@@ -30,15 +33,21 @@ private:
     std::optional<size_t> readHeader(const CLogicData& window, FoundWord id);
     std::optional<size_t> readChunk(CLogicData& window, FoundWord id);
 
-    void describeVideoChunk(ParserFrameInfo& frame);
+    /// `following` is what the window holds behind the chunk.
+    void describeVideoChunk(ParserFrameInfo& frame, ByteView following);
     void chooseCodec(ByteView picture);
 
     State m_state = State::SeekingHeader;
     CResumePoint m_position;
     AviHeader m_header;
     std::unique_ptr<CESParser> m_codec;
-    uint64_t m_videoChunks = 0;   ///< Of the video stream so far, the empty ones too.
-    ParserFrameCopyList m_copies; ///< AAC with the ADTS headers that its readers expect.
+    /// Of MPEG-4 whose layer states no fixed rate: the chunks' clock may tick faster than the pictures come.
+    CVopClock m_vopClock;
+    bool m_pictureGiven = false; ///< Of the video stream.
+    bool m_inputEnded = false;   ///< No picture waits for more input.
+    uint64_t m_videoChunks = 0;  ///< Of the video stream so far, the empty ones too.
+    /// AAC with the ADTS headers, and MPEG-4 with the layer headers, that their readers expect.
+    ParserFrameCopyList m_copies;
 };
 
 } // namespace Zarvo::StreamParser
