@@ -609,6 +609,9 @@ const Source kAlaw =
 const Source kJpeg = ffmpeg("Jpeg_25_Avi", "avi", kPictures + "25 -c:v mjpeg");
 const Source kPsMpeg4 =
     ffmpeg("Mpeg4_25_Mp2_PsWithoutMap", "ps", kPictures + "25" + kTone + "48000 -c:v mpeg4 -c:a mp2 -f vob");
+/// A time-lapse camera's night: a picture every 30 s for 14 hours, longer than 32 bits of the 90 kHz clock count.
+const Source kTimeLapse = ffmpeg("H264_OnePer30s_14h_Ts", "ts",
+                                 "-f lavfi -i testsrc2=size=64x64:duration=50400:rate=1/30 -c:v libx264 -bf 0 -g 10");
 const Source kMsAdpcm =
     ffmpeg("Mpeg4_25_MsAdpcm_Avi", "avi", kPictures + "25" + kTone + "22050 -c:v mpeg4 -c:a adpcm_ms");
 const Source kPcm24 =
@@ -930,6 +933,7 @@ std::vector<Case> writersTiming()
     add(row(kMpeg4, {"zvps", "asf"}));
     add(row(kGStreamerPcmAvi, {"mp4noseek"}));
     add(row(kBareMpeg4, {"zvps"}));
+    add(row(kTimeLapse, {"ts", "ps", "zvps", "gdps", "gaysps"}));
     return cases;
 }
 

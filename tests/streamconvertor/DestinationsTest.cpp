@@ -2,6 +2,9 @@
 #include "streamparser/StreamParser.h"
 #include "support/PesPackets.h"
 
+#include <cstdio>
+#include <sstream>
+
 namespace Zarvo::Test {
 
 namespace {
@@ -78,6 +81,87 @@ INSTANTIATE_TEST_SUITE_P(
                                      Destination{.name = "asf", .statesDuration = true}, Destination{"asf --stream"},
                                      Destination{.name = "avi", .statesDuration = true}),
                      testing::Values(25, 30)));
+
+/// The start and the length of each frame of sound, in seconds, as ffprobe reads the file's packets and as GStreamer
+/// decodes them.
+std::vector<std::pair<double, double>> soundFramesByFfprobe(const std::string& path)
+{
+    return probedPairs(path, "-select_streams a -show_entries packet=pts_time,duration_time");
+}
+
+std::vector<std::pair<double, double>> soundFramesByGStreamer(const std::string& path)
+{
+    constexpr int kBytesPerSecond = 2 * 8000;
+    const std::string printed = run("timeout 60 gst-launch-1.0 -v filesrc location=" + path +
+                                    " ! decodebin ! audioconvert ! audioresample"
+                                    " ! audio/x-raw,format=S16LE,channels=1,rate=8000 ! identity silent=false"
+                                    " ! fakesink")
+                                    .out;
+    const auto seconds = [](const std::string& text) {
+        int hours = 0;
+        int minutes = 0;
+        double rest = 0;
+        return std::sscanf(text.c_str(), "%d:%d:%lf", &hours, &minutes, &rest) == 3 ? hours * 3600 + minutes * 60 + rest
+                                                                                    : -1;
+    };
+    std::vector<std::pair<double, double>> frames;
+    std::istringstream lines(printed);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t pts = line.find("pts: ");
+        const size_t bytes = line.find("chain   ******* (identity");
+        if (bytes == std::string::npos || pts == std::string::npos)
+            continue;
+        int size = 0;
+        if (std::sscanf(line.c_str() + line.find("(", line.find(":", bytes)), "(%d bytes", &size) == 1)
+            frames.emplace_back(seconds(line.substr(pts + 5)), double(size) / kBytesPerSecond);
+    }
+    return frames;
+}
+
+/// How much later each frame starts than the one before it ends.
+std::vector<double> stepsBetween(const std::vector<std::pair<double, double>>& frames)
+{
+    std::vector<double> steps;
+    for (size_t at = 1; at < frames.size(); ++at)
+        steps.push_back(frames[at].first - frames[at - 1].first - frames[at - 1].second);
+    return steps;
+}
+
+using EveryDestinationOfSound = testing::TestWithParam<std::string>;
+
+// A camera's frames of sound may last longer than its pictures, here 128 ms beside 100 ms: their place among the
+// pictures does not tell their times, their samples do.
+TEST_P(EveryDestinationOfSound, PlaysLongFramesOfSoundOneAfterTheOther)
+{
+    const TempDir dir;
+    const ClipOptions clip = {
+        .video = {.frameRate = 10, .frames = 20}, .alaw = readFile(toneFixture("alaw")), .soundFrameSize = 1024};
+    const std::string path = converted(dir, GetParam(), clip);
+
+    const auto probedFrames = soundFramesByFfprobe(path);
+    ASSERT_FALSE(probedFrames.empty());
+    const auto pictureTimes = probedNumbers(path, "-select_streams v -show_entries frame=best_effort_timestamp_time");
+    ASSERT_FALSE(pictureTimes.empty());
+    EXPECT_NEAR(probedFrames.front().first, std::ranges::min(pictureTimes), 0.04);
+    const auto nearlyNone = testing::Each(testing::DoubleNear(0, 0.002));
+    EXPECT_THAT(stepsBetween(probedFrames), nearlyNone) << "by ffprobe";
+    const auto decodedFrames = soundFramesByGStreamer(path);
+    ASSERT_FALSE(decodedFrames.empty());
+    EXPECT_THAT(stepsBetween(decodedFrames), nearlyNone) << "by GStreamer";
+    double length = 0;
+    for (const auto& frame : decodedFrames)
+        length += frame.second;
+    EXPECT_NEAR(length, 2, 0.04);
+}
+
+INSTANTIATE_TEST_SUITE_P(, EveryDestinationOfSound,
+                         testing::Values("ps", "zvps", "flv", "flv --stream", "asf", "avi", "mp4"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::ranges::replace(name, ' ', '_');
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 TEST(Destinations, WavGivesBackTheSamples)
 {

@@ -87,8 +87,16 @@ std::vector<Bytes> zvavFrames(const ClipOptions& options)
         frames.push_back(videoFrame(options, index, pictures[picture]));
         const ByteView samples =
             ByteView(options.alaw).first(firstSampleOf(picture + 1)).subspan(firstSampleOf(picture));
-        if (!samples.empty())
+        if (options.soundFrameSize == 0 && !samples.empty())
             frames.push_back(audioFrame(options, index, samples));
+        // The frames that begin beside this picture.
+        if (const size_t size = options.soundFrameSize; size != 0) {
+            for (size_t at = (firstSampleOf(picture) + size - 1) / size * size; at < firstSampleOf(picture + 1);
+                 at += size)
+                frames.push_back(
+                    audioFrame(options, index,
+                               ByteView(options.alaw).subspan(at).first(std::min(size, options.alaw.size() - at))));
+        }
     }
     return frames;
 }

@@ -9,7 +9,10 @@ namespace Zarvo::Test {
 struct ClipOptions {
     VideoOptions video;
     Bytes alaw; ///< 8 kHz mono G.711 A-law, spread evenly between the pictures. None when empty.
-    Bytes key;  ///< When given, the bodies of key pictures are encrypted with it.
+    /// Bytes of A-law in each frame of sound, which follows the picture during which it begins; 0 for a frame beside
+    /// each picture.
+    size_t soundFrameSize = 0;
+    Bytes key; ///< When given, the bodies of key pictures are encrypted with it.
     int loops = 1;
     MediaBase::ZVAVDateTime start = {2024, 5, 17, 10, 0, 0};
 };

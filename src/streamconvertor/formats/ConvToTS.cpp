@@ -70,14 +70,14 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
     m_videoType = videoTypeOf(frame.encodeType);
 
     // Pictures that wait for later ones keep the distance between their two times.
-    auto decodeTicks = static_cast<uint32_t>(m_videoClock.now());
-    uint32_t presentationTicks = decodeTicks;
+    uint64_t decodeTicks = m_videoClock.now();
+    uint64_t presentationTicks = decodeTicks;
     if (frame.presentationTime >= 0) {
         const auto times =
             m_pictureTimes.next(frame.presentationTime, frame.decodeTime,
                                 static_cast<uint32_t>(std::max(frame.reorderFrames, 0)), m_frameDuration);
-        decodeTicks = static_cast<uint32_t>(times.decode);
-        presentationTicks = static_cast<uint32_t>(times.presentation);
+        decodeTicks = static_cast<uint64_t>(times.decode);
+        presentationTicks = static_cast<uint64_t>(times.presentation);
     }
     // Players take the first time that they read for the start and cut the sound before it: the sound of an AVI,
     // which begins before its first picture is shown, goes first.
@@ -87,7 +87,7 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
                 m_videoType == MpegStreamType::H264 ? ByteView(kH264DelimiterUnit) : ByteView(), frame.payloadBytes());
     // The clock reaches each picture's decoding as late as the sound before it would: players leave out sound timed
     // before the first reference that they read.
-    const auto reference = static_cast<uint32_t>(decodeTicks - static_cast<uint32_t>(m_pictureTimes.lead()));
+    const uint64_t reference = decodeTicks - static_cast<uint64_t>(m_pictureTimes.lead());
     m_waiting.picture(out, [&](ByteWriter& pictures) {
         writePackets(pictures, m_videoStream, reference, StreamParser::isKeyFrame(frame.frameSubType));
     });
@@ -114,7 +114,7 @@ void CConvToTS::writeSound(const CMpegAudioTrack::Frames& sound, int64_t present
                             ? std::max<int64_t>(presentationTime - *m_pictureTimes.origin(), 0)
                             : 0;
     // Our peers look for the sound under the private stream's id, not under an audio stream's.
-    const auto ticks = static_cast<uint32_t>(sound.ticks + static_cast<uint64_t>(*m_audioOffset));
+    const uint64_t ticks = sound.ticks + static_cast<uint64_t>(*m_audioOffset);
     assemblePes({.streamId = StreamId::kPrivate1, .pts = ticks}, {}, sound.data);
     writePackets(out, m_audioStream, ticks, false);
     m_waiting.release(out);
@@ -161,7 +161,7 @@ void CConvToTS::assemblePes(const PesHeader& header, ByteView prefix, ByteView p
         out.at(kLengthOffset).be16(0);
 }
 
-void CConvToTS::writePackets(ByteWriter& out, Stream& stream, uint32_t pcr, bool needsTables)
+void CConvToTS::writePackets(ByteWriter& out, Stream& stream, uint64_t pcr, bool needsTables)
 {
     if (stream.frames++ % kFramesPerTables == 0 || needsTables)
         writeTables(out);

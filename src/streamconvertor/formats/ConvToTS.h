@@ -10,8 +10,8 @@
 namespace Zarvo::StreamConvertor {
 
 /// To a transport stream of one program. Video passes as it is, at the source's times where it has them and else timed
-/// by its frame count; sound passes as MPEG audio or AAC, or becomes MPEG audio. Both clocks wrap at 32 bits. One
-/// thread at a time.
+/// by its frame count; sound passes as MPEG audio or AAC, or becomes MPEG audio. The times wrap as their 33-bit fields
+/// do. One thread at a time.
 class CConvToTS : public CMpegStreamConv {
 public:
     CConvToTS(ConvertType /*type*/, CConvertOutput& output) : CMpegStreamConv(output) {}
@@ -39,7 +39,7 @@ private:
     void writeSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, MediaBase::ByteWriter& out);
     void writeTables(MediaBase::ByteWriter& out) const;
     void assemblePes(const MediaBase::PesHeader& header, ByteView prefix, ByteView payload);
-    void writePackets(MediaBase::ByteWriter& out, Stream& stream, uint32_t pcr, bool needsTables);
+    void writePackets(MediaBase::ByteWriter& out, Stream& stream, uint64_t pcr, bool needsTables);
 
     Stream m_videoStream{.pid = 0x12};
     Stream m_audioStream{.pid = 0x13};

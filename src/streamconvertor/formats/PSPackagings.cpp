@@ -120,8 +120,8 @@ void CStdPSPackaging::beginPicture(const ParserFrameInfo& frame, ByteWriter& out
         return;
     }
     const auto times = timesOf(frame, m_pictureTimes);
-    m_writer.delayClock(static_cast<uint32_t>(m_pictureTimes.lead()));
-    m_writer.beginTimedPicture(out, static_cast<uint32_t>(times.decode), static_cast<uint32_t>(times.presentation));
+    m_writer.delayClock(static_cast<uint64_t>(m_pictureTimes.lead()));
+    m_writer.beginTimedPicture(out, static_cast<uint64_t>(times.decode), static_cast<uint64_t>(times.presentation));
 }
 
 void CStdPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& out, bool withMap)
@@ -174,7 +174,7 @@ void CStdPSPackaging::writeSound(const CMpegAudioTrack::Frames& sound, int64_t p
         const int64_t offset = firstDecodeTime && presentationTime >= 0
                                    ? std::max<int64_t>(presentationTime - *firstDecodeTime, 0)
                                    : -int64_t{m_heldBack.value_or(0)};
-        m_audioStart = static_cast<uint32_t>(m_writer.originPts() + offset - m_audio.encoderDelay());
+        m_audioStart = static_cast<uint64_t>(m_writer.originPts() + offset - m_audio.encoderDelay());
     }
     // Ahead of the pictures that wait, the clock stands where they begin.
     if (m_waiting.holding())
@@ -183,7 +183,7 @@ void CStdPSPackaging::writeSound(const CMpegAudioTrack::Frames& sound, int64_t p
         m_writer.writePackHeader(out);
     if (withMap && m_mapRequests++ % kRequestsPerMap == 0)
         writeStreamMap(out);
-    writeAudioPackets(out, sound.data, static_cast<uint32_t>(*m_audioStart + sound.ticks));
+    writeAudioPackets(out, sound.data, *m_audioStart + sound.ticks);
     m_waiting.release(out);
 }
 
@@ -255,9 +255,9 @@ void CGDPSPackaging::beginPicture(const ParserFrameInfo& frame, ByteWriter& out)
         return m_writer.beginPicture(out, kPackStuffing, durationOf(frame));
     }
     const auto times = timesOf(frame, m_pictureTimes);
-    m_writer.delayClock(static_cast<uint32_t>(m_pictureTimes.lead()));
-    m_writer.beginTimedPicture(out, static_cast<uint32_t>(std::max<int64_t>(times.decode, 0)),
-                               static_cast<uint32_t>(std::max<int64_t>(times.presentation, 0)), kPackStuffing);
+    m_writer.delayClock(static_cast<uint64_t>(m_pictureTimes.lead()));
+    m_writer.beginTimedPicture(out, static_cast<uint64_t>(std::max<int64_t>(times.decode, 0)),
+                               static_cast<uint64_t>(std::max<int64_t>(times.presentation, 0)), kPackStuffing);
 }
 
 void CGDPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& out, bool withMap)
@@ -278,7 +278,7 @@ void CGDPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& ou
         m_writer.writePackHeader(out, kPackStuffing);
     if (withMap && m_mapRequests++ % kRequestsPerMap == 0)
         writeStreamMap(out);
-    writeAudioPackets(out, sound->data, static_cast<uint32_t>(pts));
+    writeAudioPackets(out, sound->data, pts);
     m_waiting.release(out);
 }
 

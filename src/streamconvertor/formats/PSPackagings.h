@@ -68,7 +68,7 @@ private:
     uint64_t m_mapRequests = 0;
     CMpegAudioTrack m_audio;
     StreamPackage::CSourcePictureTimes m_pictureTimes;
-    std::optional<uint32_t> m_audioStart;      ///< The PTS of the first sound.
+    std::optional<uint64_t> m_audioStart;      ///< The PTS of the first sound.
     std::optional<uint32_t> m_heldBack;        ///< Ticks of pictures that a decoder holds back, for untimed pictures.
     StreamPackage::CWaitingPictures m_waiting; ///< While the first sound, due before them, is encoded.
     bool m_soundBegun = false;

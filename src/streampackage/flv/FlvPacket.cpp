@@ -125,9 +125,6 @@ void CFlvPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
             m_waiting.hold();
     }
     m_waiting.picture(out, [&](ByteWriter& tags) { writePicture(frame, isKeyFrame, tags); });
-    // Untimed sound that came before the first picture runs on behind it.
-    if (!soundBefore)
-        m_audioBytesSincePicture = 0;
 }
 
 void CFlvPacket::writeSoundBeforePictures(ByteWriter& out)
@@ -164,23 +161,22 @@ void CFlvPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
 
     const uint64_t bytesPerSecond =
         uint64_t{frame.sampleRate} * (frame.bitsPerSample == 16 ? 2 : 1) * (m_metadata.stereo ? 2 : 1);
-    const uint64_t delay = bytesPerSecond != 0 ? m_audioBytesSincePicture * 1000 / bytesPerSecond : 0;
-    uint32_t time = m_lastPictureMs + static_cast<uint32_t>(delay);
+    // Other sound runs by its samples: a frame of sound may last longer than a picture, so its place among the
+    // pictures tells its time no closer than one picture. Beside pictures timed by their order, as in AVI, it begins
+    // with the first picture's decoding, for where the muxer put it says nothing of its time and reordered pictures
+    // come ahead of it by as many as a decoder holds back; beside untimed pictures, with the picture that it follows.
+    if (!m_soundStartMs)
+        m_soundStartMs = m_firstPictureTime >= 0 ? m_leadMs : m_lastPictureMs;
+    auto time = static_cast<uint32_t>(*m_soundStartMs + m_soundClock.now());
     if (frame.presentationTime >= 0 && m_firstPictureTime >= 0) {
         // Where the source times both, the sound keeps its distance to the pictures, which may come well ahead of it.
         constexpr int64_t kTicksPerMs = 90;
         const int64_t origin = m_firstDecodeTime.value_or(m_firstPictureTime) - int64_t{m_leadMs} * kTicksPerMs;
         time = static_cast<uint32_t>(std::max<int64_t>(frame.presentationTime - origin, 0) / kTicksPerMs);
-    } else if (m_firstPictureTime >= 0) {
-        // Untimed sound beside pictures timed by their order, as in AVI, begins with the first picture's decoding and
-        // runs by its samples: where the muxer put it among the pictures says nothing of its time, and reordered
-        // pictures come ahead of it by as many as a decoder holds back.
-        time = m_leadMs + static_cast<uint32_t>(m_soundClock.now());
     }
     const CFlvTag tag(out, FlvTagType::Audio, time);
     writePcmTagHeader(out, frame.sampleRate, frame.bitsPerSample, m_metadata.stereo);
     out.bytes(frame.payload());
-    m_audioBytesSincePicture += frame.dataLength;
     if (bytesPerSecond != 0)
         m_soundClock.advance(frame.dataLength, bytesPerSecond);
 }

@@ -13,8 +13,9 @@
 namespace Zarvo::StreamPackage {
 
 /// FLV with H.264 and PCM, from the first key picture on; other codecs are ignored. Pictures are timed by the source's
-/// decode times, or by their count; sound by its own times, or by its samples beside timed pictures, and else from the
-/// last picture. Sound that comes before the first key picture waits for it. A file gets its duration at the end; a
+/// decode times, or by their count; sound by its own times beside timed pictures, and else by its samples, from the
+/// first picture's decoding or from the untimed picture that it first follows. Sound that comes before the first key
+/// picture waits for it. A file gets its duration at the end; a
 /// stream is never rewritten. One thread at a time.
 class CFlvPacket : public CPackage {
 public:
@@ -49,8 +50,8 @@ private:
     uint32_t m_frameRate = 0; ///< Of the first key picture.
     CPictureClock m_clock;
     uint32_t m_lastPictureMs = 0;
-    uint64_t m_audioBytesSincePicture = 0;
-    /// Of untimed sound beside timed pictures: how far its samples have run since the first picture's decoding.
+    /// Of sound without times beside both: where it begins, and how far its samples have run since.
+    std::optional<uint32_t> m_soundStartMs;
     CMediaClock m_soundClock{CMediaClock::kMilliseconds};
     int64_t m_firstPictureTime = -1; ///< On the source's clock, in ticks of 90 kHz; -1 for none.
     /// Where the source times its reordered pictures: when the first was decoded, on the source's clock. Pictures are

@@ -26,14 +26,14 @@ void CPsWriter::beginPicture(ByteWriter& out, uint8_t stuffing, uint32_t duratio
     writePackHeader(out, stuffing);
 }
 
-void CPsWriter::beginTimedPicture(ByteWriter& out, uint32_t decodeOffset, uint32_t presentationOffset, uint8_t stuffing)
+void CPsWriter::beginTimedPicture(ByteWriter& out, uint64_t decodeOffset, uint64_t presentationOffset, uint8_t stuffing)
 {
     // The first picture is where a counted clock would put it.
     if (!m_origin) {
         advance(0);
         m_origin = clock();
     }
-    const uint32_t start = *m_origin;
+    const uint64_t start = *m_origin;
     m_times = Times{start + decodeOffset - m_clockDelay, start + presentationOffset + m_ptsLead,
                     start + decodeOffset + m_ptsLead};
     writePackHeader(out, stuffing);

@@ -8,20 +8,20 @@
 
 namespace Zarvo::StreamPackage {
 
-/// A clock that counts pictures and wraps at 32 bits, and time stamps a fixed time ahead of it. Pictures that bring
-/// their own times keep the distances between them instead. One thread at a time.
+/// A clock that counts pictures, and time stamps a fixed time ahead of it; the headers keep their low 33 bits. Pictures
+/// that bring their own times keep the distances between them instead. One thread at a time.
 class CPsWriter {
 public:
-    CPsWriter(uint32_t ptsLead, uint32_t dtsLead) : m_ptsLead(ptsLead), m_dtsLead(dtsLead) {}
+    CPsWriter(uint64_t ptsLead, uint64_t dtsLead) : m_ptsLead(ptsLead), m_dtsLead(dtsLead) {}
 
     const PsVideoFormat& format() const { return m_format; }
     void setFormat(const PsVideoFormat& format) { m_format = format; }
 
     /// Of the latest picture.
-    uint32_t pts() const { return m_times ? m_times->presentation : clock() + m_ptsLead; }
+    uint64_t pts() const { return m_times ? m_times->presentation : clock() + m_ptsLead; }
 
     /// The PTS of what is shown at the first picture's decode time.
-    uint32_t originPts() const { return m_origin.value_or(0) + m_ptsLead; }
+    uint64_t originPts() const { return m_origin.value_or(0) + m_ptsLead; }
 
     void writePackHeader(ByteWriter& out, uint8_t stuffing = 0) const;
 
@@ -36,7 +36,7 @@ public:
 
     /// Opens a pack for a picture whose times are ticks after the first picture's decode time. The clock goes to
     /// the decode time, as far behind the first picture's as the source has it.
-    void beginTimedPicture(ByteWriter& out, uint32_t decodeOffset, uint32_t presentationOffset, uint8_t stuffing = 0);
+    void beginTimedPicture(ByteWriter& out, uint64_t decodeOffset, uint64_t presentationOffset, uint8_t stuffing = 0);
 
     /// Sound has gone out before any picture, from the clock's start: the first picture starts there too, rather than
     /// a picture later, so that the two begin together.
@@ -44,10 +44,10 @@ public:
 
     /// The packs' clock runs `ticks` behind the pictures' decoding that bring their times, from then on: so far ahead
     /// of them sound that comes later in the stream is placed.
-    void delayClock(uint32_t ticks) { m_clockDelay = ticks; }
+    void delayClock(uint64_t ticks) { m_clockDelay = ticks; }
 
     /// Of the latest picture, where it is decoded before it is shown.
-    std::optional<uint32_t> reorderedDts() const
+    std::optional<uint64_t> reorderedDts() const
     {
         return m_times && m_times->decode != m_times->presentation ? std::optional(m_times->decode) : std::nullopt;
     }
@@ -58,22 +58,22 @@ public:
 
 private:
     struct Times {
-        uint32_t clock = 0;
-        uint32_t presentation = 0;
-        uint32_t decode = 0;
+        uint64_t clock = 0;
+        uint64_t presentation = 0;
+        uint64_t decode = 0;
     };
 
-    uint32_t clock() const { return m_times ? m_times->clock : static_cast<uint32_t>(m_clock.now()); }
+    uint64_t clock() const { return m_times ? m_times->clock : m_clock.now(); }
     /// Moves the clock on to the next picture, `duration` ticks long where it is known.
     void advance(uint32_t duration);
 
-    const uint32_t m_ptsLead;
-    const uint32_t m_dtsLead;
+    const uint64_t m_ptsLead;
+    const uint64_t m_dtsLead;
     PsVideoFormat m_format;
     CMediaClock m_clock{MediaBase::kMpegTicksPerSecond};
     std::optional<Times> m_times;     ///< Of the latest picture, where it brought them.
-    std::optional<uint32_t> m_origin; ///< The clock at the first picture.
-    uint32_t m_clockDelay = 0;
+    std::optional<uint64_t> m_origin; ///< The clock at the first picture.
+    uint64_t m_clockDelay = 0;
     bool m_wroteDts = false;
     bool m_startsWithSound = false;
 };

@@ -20,7 +20,7 @@ void CStdsPsPacket::PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out)
     // picture that a decoder holds back.
     if (lead > 0) {
         m_pictureTimes.startWithSound(*frame.decodingBegins() - lead);
-        m_writer.delayClock(static_cast<uint32_t>(lead));
+        m_writer.delayClock(static_cast<uint64_t>(lead));
     }
     m_soundType = m_soundBeforePicturesType;
     m_firstPicture.clear();
@@ -58,6 +58,7 @@ void CStdsPsPacket::releaseSound(ByteWriter& out)
 void CStdsPsPacket::writeSound(const PackageFrameInfo& frame, ByteWriter& out)
 {
     const MpegStreamType type = soundStreamType(frame.encodeType);
+    const uint64_t pts = soundPts(frame);
     m_writer.writePackHeader(out);
     // Readers take the sound for what the map names when its first packet comes.
     if (std::exchange(m_soundType, type) != type) {
@@ -65,21 +66,20 @@ void CStdsPsPacket::writeSound(const PackageFrameInfo& frame, ByteWriter& out)
         if (!m_firstPictureTime && !std::exchange(m_openedSoundAlone, true))
             m_writer.openSoundAlone(out);
     }
-    writeAudioPackets(out, frame.payload(), soundPts(frame));
+    writeAudioPackets(out, frame.payload(), pts);
 }
 
-uint32_t CStdsPsPacket::soundPts(const PackageFrameInfo& sound)
+uint64_t CStdsPsPacket::soundPts(const PackageFrameInfo& sound)
 {
     if (!m_firstPictureTime)
-        return static_cast<uint32_t>(
-            m_soundAlone.next(sound.presentationTime, AudioDuration(sound), m_writer.originPts()));
+        return m_soundAlone.next(sound.presentationTime, AudioDuration(sound), m_writer.originPts());
     if (const auto firstDecodeTime = m_pictureTimes.origin(); firstDecodeTime && sound.presentationTime >= 0)
-        return static_cast<uint32_t>(m_writer.originPts() + (sound.presentationTime - *firstDecodeTime));
+        return static_cast<uint64_t>(m_writer.originPts() + (sound.presentationTime - *firstDecodeTime));
     if (m_firstPictureTime && *m_firstPictureTime >= 0 && sound.presentationTime >= 0)
-        return static_cast<uint32_t>(m_writer.originPts() + (sound.presentationTime - *m_firstPictureTime));
+        return static_cast<uint64_t>(m_writer.originPts() + (sound.presentationTime - *m_firstPictureTime));
     // Where a muxer put untimed sound among the pictures says nothing of its time.
     if (const uint64_t duration = AudioDuration(sound); m_firstPictureTime && sound.presentationTime < 0 && duration) {
-        const auto pts = static_cast<uint32_t>(m_writer.originPts() + m_untimedSound);
+        const uint64_t pts = m_writer.originPts() + m_untimedSound;
         m_untimedSound += duration;
         return pts;
     }
@@ -97,8 +97,8 @@ void CStdsPsPacket::beginPicture(const PackageFrameInfo& frame, ByteWriter& out)
         return m_writer.beginPicture(out, 0, frame.frameDuration);
     // Pictures decoded in another order than shown get both times.
     const auto times = m_pictureTimes.next(frame);
-    m_writer.beginTimedPicture(out, static_cast<uint32_t>(std::max<int64_t>(times.decode, 0)),
-                               static_cast<uint32_t>(std::max<int64_t>(times.presentation, 0)));
+    m_writer.beginTimedPicture(out, static_cast<uint64_t>(std::max<int64_t>(times.decode, 0)),
+                               static_cast<uint64_t>(std::max<int64_t>(times.presentation, 0)));
 }
 
 void CStdsPsPacket::packPicture(const PackageFrameInfo& frame, bool withHeaders, ByteWriter& out)

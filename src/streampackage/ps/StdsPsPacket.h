@@ -29,7 +29,7 @@ protected:
 
     /// Sound with the source's times keeps its distance to the first picture, and untimed sound beside pictures runs by
     /// its length from the first one's decoding; other sound goes with the latest.
-    uint32_t soundPts(const PackageFrameInfo& sound);
+    uint64_t soundPts(const PackageFrameInfo& sound);
 
 private:
     static constexpr uint32_t kPtsLead = 60'000;

@@ -93,6 +93,22 @@ void CZvPsPacket::writeSoundBeforePictures(ByteWriter& out)
 
 void CZvPsPacket::writeAudio(const PackageFrameInfo& frame, ByteWriter& out)
 {
+    // Sound with the source's times keeps its distance to the first picture. Untimed sound runs by its length from the
+    // first picture's decoding, beside untimed pictures and beside those that are timed by their order (an AVI's);
+    // other sound goes with the latest picture.
+    const bool timedPictures = m_firstPictureTime && m_timedPictures;
+    uint64_t pts = writer().pts() - m_untimedHeldBack;
+    if (timedPictures && frame.presentationTime >= 0)
+        pts = static_cast<uint64_t>(writer().originPts() + (frame.presentationTime - *m_firstPictureTime));
+    else if (m_firstPictureTime && (!timedPictures || m_pictureClock) && frame.presentationTime < 0 &&
+             AudioDuration(frame) != 0)
+        pts = writer().originPts() - m_untimedHeldBack + m_untimedSound;
+    if (!m_firstPictureTime) {
+        pts = m_soundAlone.next(frame.presentationTime, AudioDuration(frame), writer().originPts());
+        writer().startWithSound();
+    }
+    m_untimedSound += AudioDuration(frame);
+
     writer().writePackHeader(out);
     if (m_audioFrames++ % kAudioFramesPerMap == 0) {
         writeStreamMap(frame, out);
@@ -102,22 +118,6 @@ void CZvPsPacket::writeAudio(const PackageFrameInfo& frame, ByteWriter& out)
         else if (!m_firstPictureTime && m_audioFrames == 1)
             writer().openSoundAlone(out);
     }
-    // Sound with the source's times keeps its distance to the first picture. Untimed sound runs by its length from the
-    // first picture's decoding, beside untimed pictures and beside those that are timed by their order (an AVI's);
-    // other sound goes with the latest picture.
-    const bool timedPictures = m_firstPictureTime && m_timedPictures;
-    uint32_t pts = writer().pts() - m_untimedHeldBack;
-    if (timedPictures && frame.presentationTime >= 0)
-        pts = static_cast<uint32_t>(writer().originPts() + (frame.presentationTime - *m_firstPictureTime));
-    else if (m_firstPictureTime && (!timedPictures || m_pictureClock) && frame.presentationTime < 0 &&
-             AudioDuration(frame) != 0)
-        pts = static_cast<uint32_t>(writer().originPts() - m_untimedHeldBack + m_untimedSound);
-    if (!m_firstPictureTime) {
-        pts = static_cast<uint32_t>(
-            m_soundAlone.next(frame.presentationTime, AudioDuration(frame), writer().originPts()));
-        writer().startWithSound();
-    }
-    m_untimedSound += AudioDuration(frame);
     writeAudioPackets(out, frame.payload(), pts);
 }
 
@@ -134,7 +134,7 @@ void CZvPsPacket::countPicture(const PackageFrameInfo& frame)
                 m_pictureClock.emplace();
             m_lead = m_soundBeforePictures.leadOver(frame.decodingBegins());
             m_firstPictureTime = *frame.decodingBegins() - m_lead;
-            writer().delayClock(static_cast<uint32_t>(m_lead));
+            writer().delayClock(static_cast<uint64_t>(m_lead));
         }
         // Players show untimed pictures that they reorder as late as they hold them back, and sound from the first
         // picture's decoding: that sound goes first. So does untimed sound beside timed pictures that a decoder holds
@@ -153,15 +153,15 @@ void CZvPsPacket::beginPicture(const PackageFrameInfo& frame, ByteWriter& out)
 {
     if (!m_pictureClock && m_timedPictures && frame.presentationTime >= 0) {
         const auto times = pictureTimes().next(frame);
-        return writer().beginTimedPicture(out, static_cast<uint32_t>(times.decode + m_lead),
-                                          static_cast<uint32_t>(times.presentation + m_lead));
+        return writer().beginTimedPicture(out, static_cast<uint64_t>(times.decode + m_lead),
+                                          static_cast<uint64_t>(times.presentation + m_lead));
     }
     // A stated frame length steps the clock, where a rate of whole pictures a second would drift.
     if (!m_pictureClock)
         return writer().beginPicture(out, 0, static_cast<uint32_t>(frame.frameDuration));
     const int64_t decoded = m_pictureClock->timeOf(frame) + m_lead;
     const int64_t shown = decoded + (frame.statesReordering() ? frame.shownAfterDecoding() : 0);
-    writer().beginTimedPicture(out, static_cast<uint32_t>(decoded), static_cast<uint32_t>(shown));
+    writer().beginTimedPicture(out, static_cast<uint64_t>(decoded), static_cast<uint64_t>(shown));
 }
 
 void CZvPsPacket::writeStreamMap(const PackageFrameInfo& frame, ByteWriter& out) const
