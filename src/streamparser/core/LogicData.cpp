@@ -2,6 +2,9 @@
 
 #include "mediabase/ByteReader.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace Zarvo::StreamParser {
 
 using MediaBase::ByteReader;
@@ -20,21 +23,57 @@ std::optional<T> readWith(ByteView bytes, T (ByteReader::*read)())
 
 void CLogicData::input(ByteView data)
 {
+    if (!data.empty() && data.data() == m_storage.data() + m_end && data.size() <= m_storage.size() - m_end) {
+        // What was put in the room just given, which dropped what the last parse did not keep.
+        m_end += data.size();
+        m_consumed = total();
+        return;
+    }
+    dropConsumed();
+    // Moving the kept bytes only when as many have been dropped keeps the total work linear in the stream.
+    if (m_begin >= total())
+        moveToFront();
+    append(data);
+}
+
+MutableByteView CLogicData::room(size_t size)
+{
+    // Room for a few inputs more, so that the kept bytes need not move at every one.
+    constexpr size_t kInputsAhead = 4;
+    dropConsumed();
+    if (size > m_storage.size() - m_end) {
+        if (m_begin >= total())
+            moveToFront();
+        if (size > m_storage.size() - m_end)
+            m_storage.resize(m_end + kInputsAhead * size);
+    }
+    return MutableByteView(m_storage).subspan(m_end, size);
+}
+
+void CLogicData::dropConsumed()
+{
     m_begin += m_consumed;
     m_base += m_consumed;
     m_consumed = 0;
+}
 
-    // Moving the kept bytes only when as many have been dropped keeps the total work linear in the stream.
-    if (m_begin >= total()) {
-        m_storage.erase(m_storage.begin(), m_storage.begin() + ptrdiff_t(m_begin));
-        m_begin = 0;
-    }
-    append(data);
+void CLogicData::moveToFront()
+{
+    if (m_begin == 0)
+        return;
+    std::memmove(m_storage.data(), m_storage.data() + m_begin, total());
+    m_end -= m_begin;
+    m_begin = 0;
 }
 
 void CLogicData::append(ByteView data)
 {
-    m_storage.insert(m_storage.end(), data.begin(), data.end());
+    // Growing twice as far as needed, as a vector's capacity does: what grows is filled with zeros.
+    if (data.size() > m_storage.size() - m_end)
+        m_storage.resize(std::max(m_end + data.size(), 2 * m_storage.size()));
+    if (!data.empty())
+        std::memmove(m_storage.data() + m_end, data.data(), data.size());
+    m_end += data.size();
     m_consumed = total();
 }
 
