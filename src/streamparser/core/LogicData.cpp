@@ -32,7 +32,7 @@ void CLogicData::input(ByteView data)
     dropConsumed();
     // Moving the kept bytes only when as many have been dropped keeps the total work linear in the stream.
     if (m_begin >= total())
-        moveToFront();
+        moveTo(0);
     append(data);
 }
 
@@ -41,13 +41,24 @@ MutableByteView CLogicData::room(size_t size)
     // Room for a few inputs more, so that the kept bytes need not move at every one.
     constexpr size_t kInputsAhead = 4;
     dropConsumed();
-    if (size > m_storage.size() - m_end) {
-        if (m_begin >= total())
-            moveToFront();
-        if (size > m_storage.size() - m_end)
-            m_storage.resize(m_end + kInputsAhead * size);
-    }
+    // The kept bytes move where the room behind them starts a cache line: the kernel reads a file into a buffer that
+    // does not at a third of the speed. They move only when no more than were dropped or are to come, or when the
+    // storage grows twice as large, which keeps the total work linear in the stream.
+    const bool fits = size <= m_storage.size() - m_end;
+    const bool mayMove = m_begin >= total() || total() <= size;
+    if (fits && (roomIsAligned() || !mayMove))
+        return MutableByteView(m_storage).subspan(m_end, size);
+
+    if (!mayMove || kAlignment + total() + size > m_storage.size())
+        m_storage.resize(std::max(kAlignment + total() + kInputsAhead * size, 2 * m_storage.size()));
+    const auto end = reinterpret_cast<uintptr_t>(m_storage.data()) + total();
+    moveTo((kAlignment - end % kAlignment) % kAlignment);
     return MutableByteView(m_storage).subspan(m_end, size);
+}
+
+bool CLogicData::roomIsAligned() const
+{
+    return (reinterpret_cast<uintptr_t>(m_storage.data()) + m_end) % kAlignment == 0;
 }
 
 void CLogicData::dropConsumed()
@@ -57,13 +68,13 @@ void CLogicData::dropConsumed()
     m_consumed = 0;
 }
 
-void CLogicData::moveToFront()
+void CLogicData::moveTo(size_t start)
 {
-    if (m_begin == 0)
-        return;
-    std::memmove(m_storage.data(), m_storage.data() + m_begin, total());
-    m_end -= m_begin;
-    m_begin = 0;
+    const size_t size = total();
+    if (start != m_begin)
+        std::memmove(m_storage.data() + start, m_storage.data() + m_begin, size);
+    m_begin = start;
+    m_end = start + size;
 }
 
 void CLogicData::append(ByteView data)

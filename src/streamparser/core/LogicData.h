@@ -68,8 +68,11 @@ public:
     FramePositions getFramePositions() const { return m_framePositions; }
 
 private:
+    static constexpr size_t kAlignment = 64;
+
     void dropConsumed();
-    void moveToFront();
+    bool roomIsAligned() const;
+    void moveTo(size_t start);
 
     Bytes m_storage;       ///< Its bytes from the end on are spare.
     size_t m_begin = 0;    ///< Where position 0 lies in the storage.
