@@ -133,7 +133,6 @@ void listFrames(const Options& options)
 {
     const File input = openFile(options.input, "rb");
     const File video = options.videoOutput.empty() ? File(nullptr, nullptr) : openFile(options.videoOutput, "wb");
-    const auto chunk = std::make_unique_for_overwrite<uint8_t[]>(options.chunkSize);
     const ParserHandle parser;
 
     bool anyFrame = false;
@@ -145,8 +144,15 @@ void listFrames(const Options& options)
                 std::fwrite(frame.payload, 1, frame.payloadLength, video.get());
         }
     };
-    while (const size_t size = std::fread(chunk.get(), 1, options.chunkSize, input.get())) {
-        const int result = StreamParser_InputData(parser.value, chunk.get(), int(size));
+    for (;;) {
+        // Read straight into the parser's window, which spares it a copy of every byte.
+        uint8_t* const room = StreamParser_InputRoom(parser.value, options.chunkSize);
+        if (!room)
+            throw std::runtime_error("the parser has no room for " + std::to_string(options.chunkSize) + " bytes");
+        const size_t size = std::fread(room, 1, options.chunkSize, input.get());
+        if (size == 0)
+            break;
+        const int result = StreamParser_InputData(parser.value, room, int(size));
         if (result != kOk && result != kTypeNotYetKnown)
             throw std::runtime_error(options.input + ": the parser failed with code " + std::to_string(result));
         takeFrames();

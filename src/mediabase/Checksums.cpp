@@ -16,22 +16,31 @@ uint8_t sum8(ByteView data)
 
 uint32_t wordSum(ByteView data)
 {
-    // Every byte of every frame passes here, so the words are summed in lanes that the compiler turns into vectors.
+    // Every byte of every frame passes here, so the words are summed a vector at a time, in several vectors side by
+    // side so that no addition waits for the one before.
     static_assert(std::endian::native == std::endian::little);
-    constexpr size_t kLanes = 4;
-    uint32_t sums[kLanes] = {};
-    const auto add = [&sums](const uint8_t* bytes, size_t size) {
-        uint32_t words[kLanes] = {};
-        std::memcpy(words, bytes, size);
-        for (size_t lane = 0; lane < kLanes; ++lane)
-            sums[lane] += words[lane];
+    using Words = uint32_t __attribute__((vector_size(16)));
+    const auto words = [&data](size_t vector) {
+        Words read;
+        std::memcpy(&read, &data[vector * sizeof read], sizeof read);
+        return read;
     };
-
-    for (; data.size() >= sizeof sums; data = data.subspan(sizeof sums))
-        add(data.data(), sizeof sums);
-    if (!data.empty())
-        add(data.data(), data.size());
-    return std::accumulate(std::begin(sums), std::end(sums), 0u);
+    Words first = {}, second = {}, third = {}, fourth = {};
+    for (; data.size() >= 4 * sizeof(Words); data = data.subspan(4 * sizeof(Words))) {
+        first += words(0);
+        second += words(1);
+        third += words(2);
+        fourth += words(3);
+    }
+    const Words lanes = first + second + third + fourth;
+    uint32_t sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    // The rest word by word, the last one filled up with zeros.
+    for (; !data.empty(); data = data.subspan(std::min(data.size(), sizeof sum))) {
+        uint32_t word = 0;
+        std::memcpy(&word, data.data(), std::min(data.size(), sizeof word));
+        sum += word;
+    }
+    return sum;
 }
 
 uint8_t xorBytes(ByteView data)

@@ -44,6 +44,12 @@ ConvertResult ConvertContext::inputData(ByteView data)
     }
 }
 
+MutableByteView ConvertContext::inputRoom(size_t size)
+{
+    uint8_t* room = size <= INT_MAX ? StreamParser_InputRoom(m_parser, static_cast<int>(size)) : nullptr;
+    return room ? MutableByteView(room, size) : MutableByteView();
+}
+
 ConvertResult ConvertContext::inputEnd()
 {
     // The frames that the parser holds back for want of the next one's start.

@@ -21,6 +21,10 @@ public:
     /// Converts the frames that these bytes complete. A key mismatch loses the rest of them.
     ConvertResult inputData(ByteView data);
 
+    /// Room for the next input in the parser's own window, where a reader can put it instead of having it copied; empty
+    /// when there is none. It lasts until the next call.
+    MutableByteView inputRoom(size_t size);
+
     /// For a conversion that failed: nothing that it wrote stays.
     void removeOutput() { m_output.removeFiles(); }
 

@@ -87,6 +87,18 @@ int StreamParser_InputData(int handle, const uint8_t* data, int length)
     });
 }
 
+uint8_t* StreamParser_InputRoom(int handle, int length)
+{
+    const auto analyzer = CHandleMgr::instance().find(handle);
+    if (!analyzer || length <= 0)
+        return nullptr;
+    try {
+        return analyzer->inputRoom(size_t(length)).data();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 int StreamParser_InputEnd(int handle)
 {
     return withAnalyzer(handle, [](CStreamAnalyzer& analyzer) { return analyzer.inputEnd(); });

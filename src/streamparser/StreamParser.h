@@ -40,6 +40,11 @@ int StreamParser_CreateWithType(int streamType, int bufferSize);
 /// an unfinished frame outgrew 64 MiB and was dropped.
 int StreamParser_InputData(int handle, const uint8_t* data, int length);
 
+/// Room for the next `length` bytes of input in the parser's own window, or null. Bytes put there and then given to
+/// StreamParser_InputData are parsed where they lie instead of being copied. Records not taken are dropped, as at an
+/// input; the room lasts until the next call on the handle.
+uint8_t* StreamParser_InputRoom(int handle, int length);
+
 /// Says that the stream has ended: the frames that waited for the start of the next one are made records, as an input
 /// makes them, and the records that waited behind an AVI's reordered pictures for the chunks of the later pictures at
 /// whose decoding they are shown are given out. Further input goes on from there.

@@ -69,6 +69,20 @@ TEST(Checksums, MatchTheirCheckValues)
     EXPECT_EQ(xorBytes(fromHex("0f")), 0);
 }
 
+TEST(Checksums, WordSumTakesEveryWordOfALongBodyAndItsLastPiece)
+{
+    // Long enough for the sum's blocks and every length of piece behind them; bytes high enough to wrap the sum.
+    Bytes body;
+    for (int index = 0; index < 150; ++index)
+        body.push_back(static_cast<uint8_t>(0xF1 - index * 7));
+    for (size_t size = 0; size <= body.size(); ++size) {
+        uint32_t expected = 0;
+        for (size_t at = 0; at < size; ++at)
+            expected += uint32_t{body[at]} << (at % 4 * 8);
+        EXPECT_EQ(wordSum(ByteView(body).first(size)), expected) << size << " bytes";
+    }
+}
+
 TEST(AesEcb, MatchesFips197AndLeavesAPartialBlockClear)
 {
     const Bytes key = fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");

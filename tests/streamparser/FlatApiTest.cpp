@@ -50,6 +50,8 @@ TEST(ParserApi, RefusesBadArguments)
     EXPECT_EQ(StreamParser_InputData(parser.handle(), &byte, 0), kOk);
     EXPECT_EQ(StreamParser_InputData(parser.handle(), nullptr, 1), kUnavailable);
     EXPECT_EQ(StreamParser_InputData(parser.handle(), &byte, -1), kBadArgument);
+    EXPECT_EQ(StreamParser_InputRoom(parser.handle(), 0), nullptr);
+    EXPECT_EQ(StreamParser_InputRoom(0, 16), nullptr);
 
     ParserRtpParam param{.frameRate = 9};
     unsigned size = 47;

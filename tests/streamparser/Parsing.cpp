@@ -36,18 +36,30 @@ std::vector<Record> Parser::take() const
     return records;
 }
 
-std::vector<Record> Parser::parse(ByteView stream, size_t pieceSize, bool ended) const
+int Parser::inputInRoom(ByteView bytes) const
+{
+    constexpr int kMore = 7;
+    uint8_t* room = StreamParser_InputRoom(m_handle, int(bytes.size()) + kMore);
+    if (!room)
+        throw std::runtime_error("the parser gave no room");
+    std::ranges::copy(bytes, room);
+    return StreamParser_InputData(m_handle, room, int(bytes.size()));
+}
+
+std::vector<Record> Parser::parse(ByteView stream, size_t pieceSize, bool ended, Feed feed) const
 {
     std::vector<Record> records;
     while (!stream.empty()) {
         const ByteView piece = stream.first(std::min(pieceSize, stream.size()));
         stream = stream.subspan(piece.size());
-        const int result = input(piece);
+        const int result = feed == Feed::InRoom ? inputInRoom(piece) : input(piece);
         if (result != kOk && result != kTypeNotYetKnown)
             throw std::runtime_error("the input failed with " + std::to_string(result));
         for (Record& record : take())
             records.push_back(std::move(record));
     }
+    if (feed == Feed::InRoom && !StreamParser_InputRoom(m_handle, 1))
+        throw std::runtime_error("the parser gave no room");
     if (ended && StreamParser_InputEnd(m_handle) == kOk) {
         for (Record& record : take())
             records.push_back(std::move(record));
@@ -58,8 +70,12 @@ std::vector<Record> Parser::parse(ByteView stream, size_t pieceSize, bool ended)
 std::vector<Record> parseInAnyPieces(ByteView stream, StreamType type, bool ended)
 {
     const std::vector<Record> records = Parser(type).parse(stream, SIZE_MAX, ended);
-    for (const size_t pieceSize : {1, 188, 4096})
-        EXPECT_EQ(Parser(type).parse(stream, pieceSize, ended), records) << "in pieces of " << pieceSize;
+    for (const Feed feed : {Feed::Copied, Feed::InRoom}) {
+        for (const size_t pieceSize : {1, 188, 4096}) {
+            EXPECT_EQ(Parser(type).parse(stream, pieceSize, ended, feed), records)
+                << "in pieces of " << pieceSize << (feed == Feed::InRoom ? ", read into its room" : "");
+        }
+    }
     return records;
 }
 

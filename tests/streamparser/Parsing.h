@@ -21,6 +21,9 @@ struct Record {
 
 std::ostream& operator<<(std::ostream& out, const Record& record);
 
+/// How the bytes reach the parser: copied from the caller's, or read into the room that it gives.
+enum class Feed { Copied, InRoom };
+
 class Parser {
 public:
     explicit Parser(StreamParser::StreamType type = {});
@@ -29,19 +32,23 @@ public:
 
     int handle() const { return m_handle; }
     int input(ByteView bytes) const { return StreamParser_InputData(m_handle, bytes.data(), int(bytes.size())); }
+    /// Puts the bytes into a room somewhat larger than they need, as a reader that asks for more than it gets.
+    int inputInRoom(ByteView bytes) const;
 
     /// The records of the last input.
     std::vector<Record> take() const;
 
-    /// Inputs `stream` in pieces and gives all records; with `ended`, those that wait for the stream's end too.
-    std::vector<Record> parse(ByteView stream, size_t pieceSize = SIZE_MAX, bool ended = false) const;
+    /// Inputs `stream` in pieces and gives all records; with `ended`, those that wait for the stream's end too. Fed in
+    /// room, it also asks for room once more at the end, as a reader does before it finds that nothing is left.
+    std::vector<Record> parse(ByteView stream, size_t pieceSize = SIZE_MAX, bool ended = false,
+                              Feed feed = Feed::Copied) const;
 
 private:
     int m_handle;
 };
 
 /// The records of the whole stream, with `ended` those that wait for its end too. The test fails unless pieces of 1,
-/// 188 and 4096 bytes give the same.
+/// 188 and 4096 bytes give the same, copied or read into the parser's room.
 std::vector<Record> parseInAnyPieces(ByteView stream, StreamParser::StreamType type = {}, bool ended = false);
 
 /// The payloads of the usable records of one type, joined.

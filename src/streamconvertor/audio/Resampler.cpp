@@ -89,10 +89,15 @@ int16_t CResampler::interpolate(const Channel& channel, int16_t current) const
 
 int16_t CResampler::filter(Channel& channel, int16_t value) const
 {
+    const auto product = [](int tap, int sample) { return (tap * sample) >> 6; };
+    const size_t next = (channel.ringPosition + 1) % kTapCount;
+    const int16_t* const window = channel.ring.data() + next;
+    // The newest sample joins the sum from its register: stored in the ring and read back at once with the others, it
+    // held up the loads of the whole sum. What its slot held before is taken out again.
+    const int sum = std::inner_product(m_taps.begin(), m_taps.end(), window, 0, std::plus<>(), product) -
+                    product(m_taps.back(), window[kTapCount - 1]) + product(m_taps.back(), value);
     channel.ring[channel.ringPosition] = channel.ring[channel.ringPosition + kTapCount] = value;
-    channel.ringPosition = (channel.ringPosition + 1) % kTapCount;
-    const int sum = std::inner_product(m_taps.begin(), m_taps.end(), channel.ring.data() + channel.ringPosition, 0,
-                                       std::plus<>(), [](int tap, int sample) { return (tap * sample) >> 6; });
+    channel.ringPosition = next;
     return saturate(sum >> 9);
 }
 

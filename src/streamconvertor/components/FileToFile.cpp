@@ -72,8 +72,11 @@ bool CFileToFile::stop()
 void CFileToFile::threadProc()
 {
     Memory::CPageAlignedBytes buffer(kChunkSize);
-    const MutableByteView chunk = buffer.view();
     while (looping()) {
+        // Read into the parser's own window where it has room, which spares it a copy of every byte.
+        MutableByteView chunk = context()->inputRoom(kChunkSize);
+        if (chunk.empty())
+            chunk = buffer.view();
         const int64_t count = m_input.read(chunk);
         if (count <= 0) {
             finishAtEndOfInput();

@@ -17,8 +17,13 @@ public:
         uint64_t frame = 0;
     };
 
-    /// Drops what the last parse did not keep (everything, if it never called keepFrom) and appends a copy of `data`.
+    /// Drops what the last parse did not keep (everything, if it never called keepFrom) and appends a copy of `data`,
+    /// or, when `data` is what was written to the room just given, takes it where it lies.
     void input(ByteView data);
+
+    /// Drops what the last parse did not keep and gives room for `size` bytes behind what is kept, so that a reader can
+    /// put its next input there instead of having it copied. Views into the window end here, as at an input.
+    MutableByteView room(size_t size);
 
     /// Adds `data` to the window as it stands, dropping nothing.
     void append(ByteView data);
@@ -32,12 +37,12 @@ public:
     /// Drops everything. Stream offsets run on, so what a parser remembers of the old bytes never fits the new ones.
     void reset();
 
-    size_t total() const { return m_storage.size() - m_begin; }
+    size_t total() const { return m_end - m_begin; }
 
     /// The offset of position 0 in the stream. State that outlives a parse is best kept as stream offsets.
     uint64_t base() const { return m_base; }
 
-    ByteView bytes() const { return ByteView(m_storage).subspan(m_begin); }
+    ByteView bytes() const { return ByteView(m_storage).subspan(m_begin, total()); }
 
     bool has(size_t pos, size_t length) const { return pos <= total() && length <= total() - pos; }
 
@@ -63,8 +68,15 @@ public:
     FramePositions getFramePositions() const { return m_framePositions; }
 
 private:
-    Bytes m_storage;
+    static constexpr size_t kAlignment = 64;
+
+    void dropConsumed();
+    bool roomIsAligned() const;
+    void moveTo(size_t start);
+
+    Bytes m_storage;       ///< Its bytes from the end on are spare.
     size_t m_begin = 0;    ///< Where position 0 lies in the storage.
+    size_t m_end = 0;      ///< Where the window ends in the storage.
     size_t m_consumed = 0; ///< The first position that survives the next input.
     uint64_t m_base = 0;
     FramePositions m_framePositions;

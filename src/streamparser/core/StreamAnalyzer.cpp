@@ -25,6 +25,12 @@ Result CStreamAnalyzer::inputData(ByteView data)
     return result;
 }
 
+MutableByteView CStreamAnalyzer::inputRoom(size_t size)
+{
+    dropReady();
+    return m_mainWindow.room(size);
+}
+
 Result CStreamAnalyzer::inputEnd()
 {
     dropReady();

@@ -20,6 +20,9 @@ public:
     /// Drops the records not yet taken.
     Result inputData(ByteView data);
 
+    /// Room in the window for the next input, which is then parsed where it lies. Drops the records not yet taken.
+    MutableByteView inputRoom(size_t size);
+
     /// Delivers what waited for the next frame's start.
     Result inputEnd();
 
