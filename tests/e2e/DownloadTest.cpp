@@ -81,74 +81,95 @@ void expectAFailureWithoutAFile(const std::string& input, const std::string& seg
     EXPECT_FALSE(std::filesystem::exists(downloads.file(1))) << "a file without a picture stays behind";
 }
 
-/// What ffprobe reads of a file's first video and sound streams: the pictures' times, one picture's length, the
-/// seconds of sound that decode and the time of the first.
-struct Timing {
-    std::vector<double> pictures;
-    double frameLength = 0;
-    double sound = 0;
-    double soundStart = 0;
-
-    explicit Timing(const std::string& path)
-        : pictures(probedNumbers(path, "-select_streams v:0 -show_entries frame=best_effort_timestamp_time"))
-    {
-        const auto rate = probedNumbers(path, "-select_streams v:0 -show_entries stream=r_frame_rate");
-        frameLength = rate.empty() ? 0 : 1 / rate.front();
-        const auto soundRate = probedNumbers(path, "-select_streams a:0 -show_entries stream=sample_rate");
-        for (const double samples : probedNumbers(path, "-select_streams a:0 -show_entries frame=nb_samples"))
-            sound += samples / soundRate.at(0);
-        const auto soundTimes =
-            probedNumbers(path, "-select_streams a:0 -show_entries frame=best_effort_timestamp_time");
-        if (!soundTimes.empty() && !pictures.empty())
-            soundStart = std::ranges::min(soundTimes) - std::ranges::min(pictures);
-    }
-
-    double videoLength() const
-    {
-        const auto [first, last] = std::ranges::minmax(pictures);
-        return last - first + frameLength;
-    }
+/// An HLS recording of 3 s of pictures of `rate` and sound of `sound` (ffmpeg's encoder), cut into segments by
+/// ffmpeg's muxer with `segments` (its segment arguments), or by GStreamer's where `segments` is "hlssink".
+struct HlsRecording {
+    std::string name;
+    std::string segments;
+    std::string rate;
+    std::string bFrames;
+    std::string sound;
 };
 
-/// The pictures and the seconds of sound that GStreamer decodes from an MP4 of 320x240.
-std::pair<size_t, double> decodedByGStreamer(const std::string& path)
+std::ostream& operator<<(std::ostream& out, const HlsRecording& recording)
 {
-    const TempDir folder;
-    outputOf("timeout 120 gst-launch-1.0 -q filesrc location=" + path +
-             " ! decodebin name=d d. ! queue ! videoconvert ! video/x-raw,format=I420 ! filesink location=" +
-             folder.file("pictures") +
-             " d. ! queue ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=48000 ! "
-             "filesink location=" +
-             folder.file("sound"));
-    return {std::filesystem::file_size(folder.file("pictures")) / (320 * 240 * 3 / 2),
-            double(std::filesystem::file_size(folder.file("sound"))) / (2 * 48000)};
+    return out << recording.name;
 }
 
-TEST(KitDownload, TakesARecordingOfFragmentedMp4WithEveryPictureAndItsSound)
+/// Publishes the recording that GStreamer's HLS muxer makes of the MP4 `source` as the cloud's.
+void publishGStreamerHls(Service& service, const std::string& source, const std::string& sound)
+{
+    const std::string queue = "queue max-size-time=0 max-size-bytes=0 max-size-buffers=0 ! ";
+    const TempDir folder;
+    outputOf("timeout 60 gst-launch-1.0 -q filesrc location=" + source + " ! qtdemux name=file file.video_0 ! " +
+             queue + "h264parse ! mux. file.audio_0 ! " + queue + (sound == "aac" ? "aacparse" : "mpegaudioparse") +
+             " ! mux. mpegtsmux name=mux ! hlssink location=" + folder.file("segment%05d.ts") + " playlist-location=" +
+             folder.file("part.m3u8") + " target-duration=1 playlist-root=/hls max-files=0 playlist-length=0");
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        const std::string name = entry.path().filename().string();
+        service.publish(name == "part.m3u8" ? "/recording/index.m3u8" : "/hls/" + name,
+                        std::string(asText(readFile(entry.path().string()))));
+    }
+}
+
+const std::string kFragments = "-hls_segment_type fmp4 -hls_fmp4_init_filename init.mp4";
+
+class KitDownloadOfHls : public testing::TestWithParam<HlsRecording> {};
+
+TEST_P(KitDownloadOfHls, HoldsEveryPictureAndItsSoundAcrossTheSegmentsAndPlaysToItsEnd)
 {
     constexpr double kSoundTolerance = 0.04;
-    const std::string source = fixture("-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi -i "
-                                       "sine=frequency=440:sample_rate=48000:duration=2 -c:v libx264 -bf 2 -g 25 "
-                                       "-c:a aac",
+    const HlsRecording& recording = GetParam();
+    const std::string source = fixture("-f lavfi -i testsrc=size=320x240:rate=" + recording.rate +
+                                           ":duration=3 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 "
+                                           "-pix_fmt yuv420p -c:v libx264 -bf " +
+                                           recording.bFrames + " -g 25 -c:a " + recording.sound,
                                        "mp4");
     Service service(cloudOf(clipOf(1)));
-    publishHls(service, "-i " + source + " -c copy", "-hls_segment_type fmp4 -hls_fmp4_init_filename init.mp4");
+    if (recording.segments == "hlssink")
+        publishGStreamerHls(service, source, recording.sound);
+    else
+        publishHls(service, "-i " + source + " -c copy", recording.segments);
+    Screen screen;
+    Player player(screen);
     Downloads downloads;
 
     ASSERT_EQ(downloads.start(1), 0);
-    ASSERT_TRUE(downloads.await("end 1"));
+    ASSERT_TRUE(downloads.await("state 1 2 1"));
 
-    EXPECT_EQ(service.requests("/hls/init.mp4").size(), 1U);
-    EXPECT_EQ(pictureMd5s(downloads.file(1)), pictureMd5s(source));
-    const Timing file(downloads.file(1));
+    EXPECT_THAT(downloads.all("state 1"), ElementsAre("state 1 1 1", "state 1 2 1"));
+    EXPECT_THAT(downloads.all("end 1"), ElementsAre("end 1"));
+    if (recording.segments == kFragments) {
+        EXPECT_EQ(service.requests("/hls/init.mp4").size(), 1U);
+    }
+    const std::string& file = downloads.file(1);
+    EXPECT_EQ(pictureMd5s(file), pictureMd5s(source));
+    const Timing timing(file);
     const Timing expected(source);
-    EXPECT_NEAR(file.videoLength(), expected.videoLength(), expected.frameLength + 0.001);
-    EXPECT_NEAR(file.sound, expected.sound, kSoundTolerance);
-    EXPECT_NEAR(file.soundStart, expected.soundStart, kSoundTolerance);
-    const auto [pictures, sound] = decodedByGStreamer(downloads.file(1));
+    EXPECT_NEAR(timing.videoLength(), expected.videoLength(), expected.frameLength + 0.001);
+    EXPECT_NEAR(timing.sound, expected.sound, kSoundTolerance);
+    EXPECT_NEAR(timing.soundStart, expected.soundStart, kSoundTolerance);
+    const auto [pictures, sound] = decodedByGStreamer(file);
     EXPECT_EQ(pictures, expected.pictures.size());
     EXPECT_NEAR(sound, expected.sound, kSoundTolerance);
+
+    ASSERT_EQ(player.kit.playFile(file.c_str()), 0);
+    ASSERT_TRUE(player.await("began"));
+    ASSERT_EQ(player.kit.seek(2), 0);
+    ASSERT_TRUE(player.await("finished"));
+    EXPECT_THAT(player.all("result"), ElementsAre("result 1 0", "result 1 4"));
+    EXPECT_GE(std::stoi(player.all("time").back().substr(5)), 6000) << "from the position sought on";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Segments, KitDownloadOfHls,
+    testing::Values(HlsRecording{"FragmentsWithBFramesAndAac", kFragments, "25", "2", "aac"},
+                    HlsRecording{"FragmentsOfNtscRateAndMpegAudio", kFragments, "30000/1001", "0", "mp2"},
+                    HlsRecording{"TsWithBFramesAndAac", "", "25", "2", "aac"},
+                    HlsRecording{"TsWithBFramesOfNtscRateAndMpegAudio", "", "30000/1001", "2", "mp2"},
+                    HlsRecording{"GStreamersTsWithBFramesAndAac", "hlssink", "25", "2", "aac"},
+                    HlsRecording{"GStreamersTsOfNtscRateAndMpegAudio", "hlssink", "30000/1001", "0", "mp2"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(KitDownload, FailsAtOnceWhereTheRecordingTurnsToH265AndKeepsWhatCameBefore)
 {

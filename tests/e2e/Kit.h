@@ -213,6 +213,49 @@ inline testing::AssertionResult isExcerptOf(const std::string& recording, const 
     return testing::AssertionSuccess();
 }
 
+/// What ffprobe reads of a file's first video and sound streams: the pictures' times, one picture's length, the
+/// seconds of sound that decode and the time of the first.
+struct Timing {
+    std::vector<double> pictures;
+    double frameLength = 0;
+    double sound = 0;
+    double soundStart = 0;
+
+    explicit Timing(const std::string& path)
+        : pictures(probedNumbers(path, "-select_streams v:0 -show_entries frame=best_effort_timestamp_time"))
+    {
+        const auto rate = probedNumbers(path, "-select_streams v:0 -show_entries stream=r_frame_rate");
+        frameLength = rate.empty() ? 0 : 1 / rate.front();
+        const auto soundRate = probedNumbers(path, "-select_streams a:0 -show_entries stream=sample_rate");
+        for (const double samples : probedNumbers(path, "-select_streams a:0 -show_entries frame=nb_samples"))
+            sound += samples / soundRate.at(0);
+        const auto soundTimes =
+            probedNumbers(path, "-select_streams a:0 -show_entries frame=best_effort_timestamp_time");
+        if (!soundTimes.empty() && !pictures.empty())
+            soundStart = std::ranges::min(soundTimes) - std::ranges::min(pictures);
+    }
+
+    double videoLength() const
+    {
+        const auto [first, last] = std::ranges::minmax(pictures);
+        return last - first + frameLength;
+    }
+};
+
+/// The pictures and the seconds of sound that GStreamer decodes from an MP4 of 320x240.
+inline std::pair<size_t, double> decodedByGStreamer(const std::string& path)
+{
+    const TempDir folder;
+    outputOf("timeout 120 gst-launch-1.0 -q filesrc location=" + path +
+             " ! decodebin name=d d. ! queue ! videoconvert ! video/x-raw,format=I420 ! filesink location=" +
+             folder.file("pictures") +
+             " d. ! queue ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=48000 ! "
+             "filesink location=" +
+             folder.file("sound"));
+    return {std::filesystem::file_size(folder.file("pictures")) / (320 * 240 * 3 / 2),
+            double(std::filesystem::file_size(folder.file("sound"))) / (2 * 48000)};
+}
+
 /// A snapshot differs from ffmpeg's picture by less than this; JPEG costs a little more than `kSamePicture`.
 inline constexpr double kSameSnapshot = 4;
 

@@ -12,13 +12,21 @@ std::string pipelineFor(const GstPeerOptions& options)
 {
     const VideoOptions& video = options.video;
     std::string inputs = "-r " + std::to_string(video.frameRate) + " -i " + videoFixture(video);
-    if (options.audio)
+    std::string payloader;
+    if (options.audio && options.sound == "alaw") {
         inputs += " -f alaw -ar 8000 -i " + toneFixture("alaw", 8000, double(video.frames) / video.frameRate);
+        // Packets of 40 ms, as a camera sends, rather than as many samples as a packet holds.
+        payloader = "rtppcmapay name=pay1 pt=8 min-ptime=40000000 max-ptime=40000000";
+    } else if (options.audio) {
+        inputs += " -i " + toneFixture(options.sound, 48000, double(video.frames) / video.frameRate);
+        payloader = options.sound == "adts" ? "aacparse ! rtpmp4gpay name=pay1 pt=97"
+                                            : "mpegaudioparse ! rtpmpapay name=pay1 pt=14";
+    }
 
     const std::string codec = video.codec == VideoCodec::H265 ? "h265" : "h264";
     return "filesrc location=" + fixture(inputs + " -c copy", "mov") + " ! qtdemux name=file file.video_0 ! queue ! " +
            codec + "parse ! rtp" + codec + "pay name=pay0 pt=96 config-interval=-1" +
-           (options.audio ? " file.audio_0 ! queue ! rtppcmapay name=pay1 pt=8" : "");
+           (options.audio ? " file.audio_0 ! queue ! " + payloader : "");
 }
 
 std::string commandFor(const GstPeerOptions& options)

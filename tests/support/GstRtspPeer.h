@@ -6,9 +6,10 @@
 namespace Zarvo::Test {
 
 struct GstPeerOptions {
-    VideoOptions video; ///< H.264 or H.265. The pictures are those of `videoFixture(video)`.
-    bool audio = true;  ///< A second track with `toneFixture("alaw")`, as long as the pictures.
-    std::string auth;   ///< "basic" or "digest", for the user "viewer".
+    VideoOptions video;         ///< H.264 or H.265. The pictures are those of `videoFixture(video)`.
+    bool audio = true;          ///< A second track with a tone as long as the pictures.
+    std::string sound = "alaw"; ///< The tone's coding: "alaw", "adts" (AAC of 48 kHz) or "mp2" (of 48 kHz).
+    std::string auth;           ///< "basic" or "digest", for the user "viewer".
     std::string password;
     std::string talkFile; ///< When given, an ONVIF back channel whose A-law samples are written there.
     bool shared = false;  ///< All clients watch one playing of the clip.

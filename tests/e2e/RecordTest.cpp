@@ -1,0 +1,92 @@
+#include "Kit.h"
+#include "support/CameraProcess.h"
+#include "support/GstRtspPeer.h"
+
+namespace Zarvo::Test {
+namespace {
+
+/// A live stream to record: GStreamer's RTSP server with `peer`, or zv-camera with its A-law tone when `camera`.
+struct LiveStream {
+    std::string name;
+    GstPeerOptions peer;
+    size_t bFrames = 0;
+    bool camera = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const LiveStream& stream)
+{
+    return out << stream.name;
+}
+
+class KitRecord : public testing::TestWithParam<LiveStream> {};
+
+TEST_P(KitRecord, StartsAtAKeyFrameAndKeepsItsSoundInStepWithThePictures)
+{
+    constexpr double kSoundTolerance = 0.04;
+    const LiveStream& stream = GetParam();
+    const VideoOptions& video = stream.peer.video;
+    std::optional<GstRtspPeer> peer;
+    std::optional<CameraProcess> camera;
+    if (stream.camera)
+        camera.emplace("--video " + videoFixture(video) + " --audio " + toneFixture("alaw"));
+    else
+        peer.emplace(stream.peer);
+    const Service service({.streamUrl = stream.camera ? camera->url() : peer->url()});
+    const TempDir folder;
+    const std::string file = folder.file("live.mp4");
+    Screen screen;
+    Player player(screen);
+
+    ASSERT_EQ(player.kit.playRtspReal(kToken, kDevice, 1, 0), 0);
+    ASSERT_TRUE(player.await("began"));
+    // Midway through a group of pictures, so that the recording has to wait for the next key frame.
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(player.kit.startRecord(file.c_str()), 0);
+    std::this_thread::sleep_for(2500ms);
+    ASSERT_EQ(player.kit.stopRecord(), 0);
+    ASSERT_EQ(player.kit.stopRtspReal(), 0);
+
+    // An unbroken run of the source's pictures from a key frame on. A stop between a reference picture and the B
+    // pictures shown before it leaves those out, so the last picture may come as many further on.
+    const auto source = pictureMd5s(videoFixture(video));
+    const auto recorded = pictureMd5s(file);
+    ASSERT_GE(recorded.size(), 25U);
+    const size_t first = std::ranges::find(source, recorded.front()) - source.begin();
+    EXPECT_EQ(first % video.keyInterval, 0U) << "the recording begins with picture " << first;
+    for (size_t i = 0; i + 1 < recorded.size(); ++i)
+        ASSERT_EQ(recorded[i], source[(first + i) % source.size()]) << "picture " << i << " of " << recorded.size();
+    const size_t last = std::ranges::find(source, recorded.back()) - source.begin();
+    const size_t beyond = (last + source.size() - first) % source.size() - (recorded.size() - 1);
+    EXPECT_LE(beyond, stream.bFrames) << "pictures missing before the last";
+
+    // The sound starts with the first picture. At the stop each medium ends with the last packet that has come, a
+    // picture and a sound packet of up to 40 ms apart, and the pictures left out before the last shorten the video.
+    const Timing timing(file);
+    EXPECT_NEAR(timing.videoLength(), double(recorded.size()) / video.frameRate, 0.001);
+    EXPECT_NEAR(timing.soundStart, 0, kSoundTolerance);
+    EXPECT_NEAR(timing.sound, timing.videoLength(), 2 * kSoundTolerance + double(beyond) / video.frameRate);
+    const auto [pictures, sound] = decodedByGStreamer(file);
+    EXPECT_EQ(pictures, recorded.size());
+    EXPECT_NEAR(sound, timing.sound, kSoundTolerance);
+
+    ASSERT_EQ(player.kit.playFile(file.c_str()), 0);
+    ASSERT_TRUE(player.await("began"));
+    ASSERT_EQ(player.kit.seek(1), 0);
+    ASSERT_TRUE(player.await("finished"));
+    EXPECT_THAT(player.all("result"), testing::ElementsAre("result 4 0", "result 1 0", "result 1 4"));
+}
+
+const VideoOptions kWithBFrames = {.frames = 100, .keyInterval = 25, .encoderArguments = "-bf 2"};
+const VideoOptions kWithoutBFrames = {.frames = 100, .keyInterval = 25};
+
+INSTANTIATE_TEST_SUITE_P(
+    Live, KitRecord,
+    testing::Values(LiveStream{"GStreamerWithBFramesAndALaw", {.video = kWithBFrames}, 2},
+                    LiveStream{"GStreamerWithBFramesAndAac", {.video = kWithBFrames, .sound = "adts"}, 2},
+                    LiveStream{"GStreamerWithMpegAudio", {.video = kWithoutBFrames, .sound = "mp2"}},
+                    LiveStream{"Camera", {.video = kWithoutBFrames}, 0, true},
+                    LiveStream{"CameraWithBFrames", {.video = kWithBFrames}, 2, true}),
+    [](const auto& info) { return info.param.name; });
+
+} // namespace
+} // namespace Zarvo::Test
