@@ -1,6 +1,7 @@
 #include "mediabase/Adts.h"
 #include "mediabase/ByteReader.h"
 #include "mediabase/G711.h"
+#include "mediabase/Loas.h"
 #include "mediabase/MpegAudio.h"
 #include "support/Files.h"
 #include "support/Media.h"
@@ -67,6 +68,20 @@ TEST(AudioSpecificConfig, DescribesLowComplexityStereoAt44100)
     const AacConfig config = {kAacLowComplexity, *aacSamplingFrequencyIndex(44100), 2};
     EXPECT_EQ(copyOf(makeAudioSpecificConfig(config)), fromHex("1210"));
     EXPECT_EQ(parseAudioSpecificConfig(fromHex("121056e500")), config);
+}
+
+// ffmpeg's LOAS frames of the same AAC, given in pieces that cut frames in two, become its ADTS frames again.
+TEST(Loas, GivesBackTheAdtsFramesOfTheSameSound)
+{
+    for (const std::string sound : {"sample_rate=22050 -ac 1", "sample_rate=48000 -ac 6"}) {
+        const std::string adts = fixture("-f lavfi -i sine=440:duration=0.5:" + sound + " -c:a aac -f adts", "aac");
+        const Bytes loas = readFile(fixture("-i " + adts + " -c copy -f latm", "latm"));
+        CLoasToAdts converter;
+        Bytes converted = converter.convert(fromHex("00 56"));
+        for (size_t at = 0; at < loas.size(); at += 100)
+            append(converted, converter.convert(ByteView(loas).subspan(at, std::min<size_t>(100, loas.size() - at))));
+        EXPECT_EQ(converted, readFile(adts)) << sound;
+    }
 }
 
 // Every frame's header states its length and rate: of MPEG-1, of MPEG-2's half rates, and of the quarter rates of
