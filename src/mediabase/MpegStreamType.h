@@ -12,6 +12,7 @@ enum class MpegStreamType : uint8_t {
     MpegAudio = 0x04,
     Aac = 0x0F,
     Mpeg4 = 0x10,
+    Latm = 0x11, ///< AAC in LOAS frames.
     H264 = 0x1B,
     H265 = 0x24,
     Svac = 0x80,

@@ -1,6 +1,8 @@
 #include "mediabase/Adts.h"
 #include "mediabase/ByteReader.h"
 #include "mediabase/G711.h"
+#include "mediabase/Loas.h"
+#include "mediabase/MpegAudio.h"
 #include "support/Files.h"
 #include "support/Media.h"
 #include "support/Process.h"
@@ -66,6 +68,49 @@ TEST(AudioSpecificConfig, DescribesLowComplexityStereoAt44100)
     const AacConfig config = {kAacLowComplexity, *aacSamplingFrequencyIndex(44100), 2};
     EXPECT_EQ(copyOf(makeAudioSpecificConfig(config)), fromHex("1210"));
     EXPECT_EQ(parseAudioSpecificConfig(fromHex("121056e500")), config);
+}
+
+// ffmpeg's LOAS frames of the same AAC, given in pieces that cut frames in two, become its ADTS frames again.
+TEST(Loas, GivesBackTheAdtsFramesOfTheSameSound)
+{
+    for (const std::string sound : {"sample_rate=22050 -ac 1", "sample_rate=48000 -ac 6"}) {
+        const std::string adts = fixture("-f lavfi -i sine=440:duration=0.5:" + sound + " -c:a aac -f adts", "aac");
+        const Bytes loas = readFile(fixture("-i " + adts + " -c copy -f latm", "latm"));
+        CLoasToAdts converter;
+        Bytes converted = converter.convert(fromHex("00 56"));
+        for (size_t at = 0; at < loas.size(); at += 100)
+            append(converted, converter.convert(ByteView(loas).subspan(at, std::min<size_t>(100, loas.size() - at))));
+        EXPECT_EQ(converted, readFile(adts)) << sound;
+    }
+}
+
+// Every frame's header states its length and rate: of MPEG-1, of MPEG-2's half rates, and of the quarter rates of
+// MPEG 2.5, whose sync word is a bit shorter.
+TEST(MpegAudio, ReadsTheHeadersOfEveryVersion)
+{
+    struct Case {
+        std::string codec; ///< With its muxer.
+        uint32_t rate;
+        uint32_t samples;
+    };
+    const std::string mp3 = "libmp3lame -f mp3";
+    for (const Case& each : {Case{mp3, 44100, 1152}, Case{mp3, 22050, 576}, Case{mp3, 11025, 576}, Case{mp3, 8000, 576},
+                             Case{"mp2 -f mp2", 16000, 1152}}) {
+        const auto packets = packetsOf(fixture(
+            "-f lavfi -i sine=440:duration=0.5:sample_rate=" + std::to_string(each.rate) + " -c:a " + each.codec,
+            "mp3"));
+        ASSERT_FALSE(packets.empty());
+        for (const MediaPacket& packet : packets) {
+            const auto header = parseMpegAudioHeader(packet.data);
+            ASSERT_TRUE(header) << each.rate;
+            EXPECT_EQ(header->frameSize, packet.data.size()) << each.rate;
+            EXPECT_EQ(header->sampleRate, each.rate);
+            EXPECT_EQ(header->samples, each.samples) << each.rate;
+        }
+    }
+    // A reserved version, and layer II at the quarter rates, which no standard defines.
+    for (const char* hex : {"ffeb 9000", "ffe5 9000"})
+        EXPECT_FALSE(parseMpegAudioHeader(fromHex(hex))) << hex;
 }
 
 } // namespace

@@ -64,7 +64,13 @@ TEST(AudioToPCM, DecodesMixesAndResamples)
         {EncodeType::Pcm16, "0100 0b00 0200 0c00 0300 0d00 0400 0e00", 16000, 2, 2, Pcm{0, 0, 2, 12}},
         {EncodeType::Pcm16, "0100", 0, 1, 1, std::nullopt},
         {EncodeType::Pcm16, "0100", 1, 1, 1, std::nullopt},
-        {EncodeType::Pcm16, "0100 0200 0300", 8000, 3, 1, std::nullopt},
+        // 5.1 is mixed down without clipping: its centre and surrounds at 3 dB less, its low frequencies left out.
+        {EncodeType::Pcm16, "e803 e803 e803 e803 e803 e803 ff7f ff7f ff7f ff7f ff7f ff7f", 8000, 6, 2,
+         Pcm{1000, 1000, 32767, 32767}},
+        {EncodeType::Pcm16, "0000 0000 e803 0000 0000 0000 0000 0000 0000 e803 0000 0000", 8000, 6, 1, Pcm{293, 0}},
+        {EncodeType::Pcm16, "e803 0000 0000 0000 e803 0000", 8000, 6, 2, Pcm{707, 0}},
+        {EncodeType::Pcm16, "0000 e803 0000", 8000, 3, 2, Pcm{0, 586}},
+        {EncodeType::Pcm16, "0100 0200 0300", 8000, 3, 4, std::nullopt},
         {EncodeType::G729, "0100", 8000, 1, 1, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -91,7 +97,8 @@ TEST(AudioToMpeg2, EncodesWhatFfmpegPlaysAndPassesMpegAudioOn)
 {
     CAudioToMpeg2 stage;
     EXPECT_FALSE(stage.configure(11025, 1));
-    EXPECT_FALSE(stage.configure(16000, 3));
+    // More channels than the layer holds are mixed into two.
+    EXPECT_TRUE(stage.configure(16000, 6));
     ASSERT_TRUE(stage.configure(16000, 1));
 
     const Bytes tone = readFile(toneFixture("mulaw"));

@@ -1455,6 +1455,51 @@ std::vector<Case> longAndSlowSources()
     return cases;
 }
 
+/// Sound of more channels than two, which the targets that take fewer mix down; MPEG audio at the quarter rates of
+/// MPEG 2.5, whose frames hold half as many samples as those of MPEG-1; and AAC in LOAS frames, as transport streams
+/// may carry it. From both muxers where they write it.
+std::vector<Case> soundOfOtherLayoutsAndRates()
+{
+    const std::vector<std::string> everyTarget = {"mp4", "mp464", "mp4noseek", "mov",  "mov64", "wav",
+                                                  "asf", "avi",   "flv",       "zvps", "ts",    "ps"};
+    const auto withPictures = [](const std::string& name, const std::string& extension, const std::string& rate,
+                                 const std::string& codecs) {
+        return ffmpeg(name, extension, kPictures + "25" + kTone + rate + " -c:v libx264 " + codecs);
+    };
+    const std::string gstreamerSound = "audiotestsrc num-buffers=100 samplesperbuffer=";
+    std::vector<Case> cases;
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    for (const Source& source : {
+             withPictures("H264_25_Aac_6_Ts", "ts", "48000", "-bf 0 -c:a aac -ac 6"),
+             withPictures("H264_25_Ac3_6_Ts", "ts", "48000", "-bf 0 -c:a ac3 -ac 6"),
+             withPictures("H264_25_Pcm_6_Avi", "avi", "48000", "-bf 0 -c:a pcm_s16le -ac 6"),
+             Source{"GStreamerH264_25_Pcm_6_Avi", "avi",
+                    kGStreamerPictures + "bframes=0 ! h264parse ! mux. " + gstreamerSound +
+                        "320 ! audio/x-raw,channels=6,rate=16000 ! mux. avimux name=mux ! filesink location=",
+                    true},
+             withPictures("H264_25_Mp3_8000_Ts", "ts", "8000", "-bf 0 -c:a libmp3lame"),
+             withPictures("H264_25_Mp3_8000_Avi", "avi", "8000", "-bf 0 -c:a libmp3lame"),
+             Source{"GStreamerH264_25_Mp3_11025_Ts", "ts",
+                    kGStreamerPictures + "bframes=0 ! h264parse ! mux. " + gstreamerSound +
+                        "441 ! audio/x-raw,rate=11025 ! lamemp3enc ! mpegaudioparse ! mux. mpegtsmux name=mux ! "
+                        "filesink location=",
+                    true},
+             withPictures("H264WithB_25_AacLatm_Ts", "ts", "48000", "-bf 2 -c:a aac -mpegts_flags latm"),
+             withPictures("H264_25_AacLatm_6_44100_Ts", "ts", "44100", "-bf 0 -c:a aac -ac 6 -mpegts_flags latm"),
+         })
+        add(row(source, everyTarget));
+    // ffmpeg's own reader leaves many of the H.264 pictures of its program streams untimed.
+    add(row(ffmpeg("Mpeg2_25_Mp3_11025_Ps", "ps",
+                   kPictures + "25" + kTone + "11025 -c:v mpeg2video -c:a libmp3lame -f vob"),
+            everyTarget, {"flv"}));
+    // The same sound alone.
+    for (const Source& source : {ffmpeg("Pcm_48000_6_Wav", "wav", kTone.substr(1) + "48000 -ac 6 -c:a pcm_s16le"),
+                                 ffmpeg("Mp3_8000_Ts", "ts", kTone.substr(1) + "8000 -c:a libmp3lame"),
+                                 ffmpeg("AacLatm_Ts", "ts", kTone.substr(1) + "48000 -c:a aac -mpegts_flags latm")})
+        add(row(source, {"wav", "zvps"}));
+    return cases;
+}
+
 /// Sources from a camera that has run for long: times that start hours from zero, and that pass the largest value that
 /// their container's field holds and begin again from zero.
 std::vector<Case> timesFarFromZero()
@@ -1601,6 +1646,7 @@ std::vector<Case> allCases()
     add(packsOfOtherSizes());
     add(longAndSlowSources());
     add(timesFarFromZero());
+    add(soundOfOtherLayoutsAndRates());
     // Program streams, written and read, and MPEG-4 timed by its VOPs.
     for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
                                  kBareH264, kGStreamerVideo})
@@ -1778,6 +1824,13 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                                  "H264WithB_Variable_Mp2_Avi",
                                                  "H264_25_Aac_Avi",
                                                  "H264_25_Mp3_Flv",
+                                                 "H264_25_Aac_6_Ts",
+                                                 "H264_25_AacLatm_6_44100_Ts",
+                                                 "H264WithB_25_AacLatm_Ts",
+                                                 "H264_25_Mp3_8000_Ts",
+                                                 "H264_25_Mp3_8000_Avi",
+                                                 "Mpeg2_25_Mp3_11025_Ps",
+                                                 "GStreamerH264_25_Mp3_11025_Ts",
                                                  "H264_30000_1001_Aac_Avi",
                                                  "H264_60_Aac_Ts",
                                                  "H264_Variable_Aac_Avi",
@@ -1802,6 +1855,9 @@ std::vector<Case> peerProgramStreams(const std::vector<Case>& cases)
                                                  "Mpeg4_25_Aac_Ts",
                                                  "Mpeg4_25_Mp2_PsWithoutMap"};
     const std::vector<std::string> toG711 = {"GStreamerH264WithB_25_Pcm_Avi",
+                                             "GStreamerH264_25_Pcm_6_Avi",
+                                             "H264_25_Ac3_6_Ts",
+                                             "H264_25_Pcm_6_Avi",
                                              "GStreamerH264_25_Alaw_Avi",
                                              "GStreamerH264_25_Alaw_Flv",
                                              "GStreamerH264_25_Pcm22050_Avi",

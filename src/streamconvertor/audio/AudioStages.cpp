@@ -79,6 +79,8 @@ ByteView CAudioToAAC::close()
 bool CAudioToMpeg2::configure(int outputRate, int channels)
 {
     *this = {};
+    // Layer II carries one channel or two: more are mixed into two.
+    channels = std::min(channels, 2);
     if (m_encoder.init(outputRate, kMpeg2BitRate, channels) != Mp2InitResult::Ok)
         return false;
     m_pcm.configure(outputRate, channels);

@@ -61,6 +61,7 @@ private:
 /// To MPEG Audio Layer II at 32 kbit/s. Frames that are MPEG audio already pass unchanged.
 class CAudioToMpeg2 {
 public:
+    /// More than two channels are mixed into two.
     bool configure(int outputRate, int channels);
     bool isConfigured() const { return m_blockSize != 0; }
 

@@ -112,9 +112,14 @@ void CTSStream::readPacket(ByteView bytes)
     }
     if (const auto video = videoCodecOf(stream->streamType)) {
         readVideo(packet, *video);
+    } else if (stream->streamType == uint8_t(MpegStreamType::Latm)) {
+        m_audioCodec = EncodeType::Aac;
+        m_loas = true;
+        readAudio(packet);
     } else if (const auto audio = audioCodecOf(stream->streamType);
                audio || stream->streamType >= kFirstPrivateStreamType) {
         m_audioCodec = audio.value_or(m_audioCodec);
+        m_loas = false;
         readAudio(packet);
     }
 }
@@ -196,6 +201,12 @@ void CTSStream::deliverAudio()
     ParserFrameInfo frame = assumedAudioFrame(m_audioCodec);
     if (!takeFrame(m_audio, frame))
         return;
+    if (m_loas) {
+        const ByteView adts = m_copies.adopt(m_loasToAdts.convert(frame.payloadBytes()));
+        if (adts.empty())
+            return;
+        frame.setFrameAndPayload(adts);
+    }
     frame.sequence = nextAudioSequence();
     frame.audioBitRate = kAssumedBitRate;
     readStatedAudioFormat(frame);

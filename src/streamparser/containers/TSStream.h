@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mediabase/Loas.h"
 #include "mediabase/Ts.h"
 #include "streamparser/containers/AssemblyBuffer.h"
 #include "streamparser/containers/MpegSystems.h"
@@ -77,6 +78,9 @@ private:
     Track m_audio;
     std::unique_ptr<CESParser> m_videoCodec;
     EncodeType m_audioCodec = kUndescribedAudio;
+    /// The sound's AAC comes in LOAS frames, which leave as ADTS frames.
+    bool m_loas = false;
+    MediaBase::CLoasToAdts m_loasToAdts;
     CPresentationRate m_videoRate;
     CSystemClock m_clock;
     ParserFrameCopyList m_copies;
