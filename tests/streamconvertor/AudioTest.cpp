@@ -60,7 +60,7 @@ TEST(AudioToPCM, DecodesMixesAndResamples)
         {EncodeType::G711A, "00 d5", 8000, 1, 1, Pcm{-5504, 8}},
         {EncodeType::G711U, "00 ff", 8000, 1, 2, Pcm{-32124, -32124, 0, 0}},
         {EncodeType::Pcm8, "00 80 ff", 8000, 1, 1, Pcm{-32768, 0, 32512}},
-        {EncodeType::Pcm16, "ff7f 0100 0200 fdff 07", 8000, 2, 1, Pcm{32767, -1}},
+        {EncodeType::Pcm16, "ff7f ff7f 0200 fdff 07", 8000, 2, 1, Pcm{32767, 0}},
         {EncodeType::Pcm16, "0100 0b00 0200 0c00 0300 0d00 0400 0e00", 16000, 2, 2, Pcm{0, 0, 2, 12}},
         {EncodeType::Pcm16, "0100", 0, 1, 1, std::nullopt},
         {EncodeType::Pcm16, "0100", 1, 1, 1, std::nullopt},

@@ -2,6 +2,7 @@
 #include "streamparser/StreamParser.h"
 #include "support/PesPackets.h"
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -152,6 +153,37 @@ TEST_P(EveryDestinationOfSound, PlaysLongFramesOfSoundOneAfterTheOther)
     for (const auto& frame : decodedFrames)
         length += frame.second;
     EXPECT_NEAR(length, 2, 0.04);
+}
+
+namespace {
+
+double rootMeanSquareOf(const std::vector<int16_t>& samples)
+{
+    double sum = 0;
+    for (const int16_t sample : samples)
+        sum += double(sample) * sample;
+    return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
+}
+
+} // namespace
+
+// Loud stereo, the same tone at 3 dB below full scale on both sides: a destination that takes fewer channels mixes
+// them without clipping, at the source's level.
+TEST_P(EveryDestinationOfSound, KeepsLoudStereoAsLoudWithoutClipping)
+{
+    const std::string source =
+        fixture("-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi -i "
+                "'aevalsrc=0.7*sin(2*PI*440*t)|0.7*sin(2*PI*440*t):s=48000:d=2' -pix_fmt yuv420p "
+                "-c:v libx264 -c:a aac -b:a 192k",
+                "ts");
+    const TempDir dir;
+    outputOf(buildPath("bin/zv-convert") + " --to " + GetParam() + " " + source + " " + dir.file("out"));
+
+    const auto samples = samplesOf(dir.file("out"));
+    ASSERT_FALSE(samples.empty());
+    const auto loudest = std::ranges::max(samples, {}, [](int16_t sample) { return std::abs(int{sample}); });
+    EXPECT_LT(std::abs(int{loudest}), 0.8 * 32768) << "clipped";
+    EXPECT_NEAR(20 * std::log10(rootMeanSquareOf(samples) / rootMeanSquareOf(samplesOf(source))), 0, 1) << "dB";
 }
 
 INSTANTIATE_TEST_SUITE_P(, EveryDestinationOfSound,

@@ -68,9 +68,10 @@ bool mixChannels(Pcm& samples, int fromChannels, int toChannels)
             samples[2 * i] = samples[2 * i + 1] = samples[i];
         return true;
     }
+    // The mean of the pair: their sum clips where both are loud.
     if (fromChannels == 2 && toChannels == 1) {
         for (size_t i = 0; i < count / 2; ++i)
-            samples[i] = saturate(samples[2 * i] + samples[2 * i + 1]);
+            samples[i] = static_cast<int16_t>((samples[2 * i] + samples[2 * i + 1]) / 2);
         samples.resize(count / 2);
         return true;
     }

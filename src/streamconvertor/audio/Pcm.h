@@ -16,8 +16,8 @@ inline int16_t saturate(int64_t value)
     return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
 }
 
-/// Doubles mono into stereo, or sums stereo into mono. More channels are mixed down into stereo, or into the mean of
-/// that pair, at the level of the loudest channel. False, with nothing changed, for any other change.
+/// Doubles mono into stereo, or takes the mean of stereo for mono. More channels are mixed down into stereo, or into
+/// the mean of that pair, at the level of the loudest channel. False, with nothing changed, for any other change.
 bool mixChannels(Pcm& samples, int fromChannels, int toChannels);
 
 } // namespace Zarvo::StreamConvertor
