@@ -62,6 +62,8 @@ struct Probed {
     double soundLength = 0; ///< Of all that decodes.
     /// Of each frame of sound with a time after the first: how much later it starts than the one before it ends.
     std::vector<double> soundSteps;
+    /// Where the source leaves its sound out: when the sound after each gap starts, and how long the gap lasts.
+    std::vector<std::pair<double, double>> soundGaps;
 };
 
 double ratio(const std::string& fraction)
@@ -71,17 +73,21 @@ double ratio(const std::string& fraction)
     return denominator == 0 ? 0 : std::stod(fraction.substr(0, slash)) / denominator;
 }
 
-std::vector<double> soundStepsOf(const std::string& path, int sampleRate)
+/// A step between frames of sound longer than muxers round: players keep it silent.
+constexpr double kLeastSoundGap = 0.1;
+
+/// The steps of the sound of `path` into `probed`, and its gaps.
+void readSoundSteps(const std::string& path, int sampleRate, Probed& probed)
 {
-    std::vector<double> steps;
     std::optional<double> end;
     for (const auto& [start, samples] :
          probedPairs(path, "-select_streams a:0 -show_entries frame=best_effort_timestamp_time,nb_samples")) {
         if (end)
-            steps.push_back(start - *end);
+            probed.soundSteps.push_back(start - *end);
+        if (end && start - *end > kLeastSoundGap)
+            probed.soundGaps.emplace_back(start, start - *end);
         end = start + samples / sampleRate;
     }
-    return steps;
 }
 
 /// How far apart most pictures are shown: the length of one where ffprobe reads no average rate, as for MPEG-4 with B
@@ -132,7 +138,7 @@ Probed probed(const std::string& path)
         for (const double count : probedNumbers(path, "-select_streams a:0 -show_entries frame=nb_samples"))
             samples += count;
         result.soundLength = samples / std::stoi(rate);
-        result.soundSteps = soundStepsOf(path, std::stoi(rate));
+        readSoundSteps(path, std::stoi(rate), result);
     }
     return result;
 }
@@ -353,6 +359,29 @@ bool runsOnAsInTheSource(const Probed& file, const Probed& source)
     return (source.pictureTimes.empty() || !file.pictureTimes.empty()) && ofAPiece(source.soundSteps);
 }
 
+/// Where the source leaves its sound out while its pictures go on, the file keeps it silent as long, and the sound
+/// after the gap starts as far from the first picture.
+void expectGapsOf(const Probed& file, const Probed& source)
+{
+    if (source.soundGaps.empty() || source.pictureTimes.empty())
+        return;
+    const auto fromThePictures = [](const Probed& probed) {
+        std::vector<std::pair<double, double>> gaps = probed.soundGaps;
+        for (auto& [start, length] : gaps)
+            start -= std::ranges::min(probed.pictureTimes);
+        return gaps;
+    };
+    const auto got = fromThePictures(file);
+    const auto expected = fromThePictures(source);
+    ASSERT_EQ(got.size(), expected.size()) << "the sound has its gaps at " << testing::PrintToString(got)
+                                           << ", the source's at " << testing::PrintToString(expected);
+    for (size_t gap = 0; gap < got.size(); ++gap) {
+        EXPECT_NEAR(got[gap].first, expected[gap].first, kSoundTolerance)
+            << "where the sound after gap " << gap << " starts";
+        EXPECT_NEAR(got[gap].second, expected[gap].second, kSoundTolerance) << "how long gap " << gap << " lasts";
+    }
+}
+
 /// The sound of the source, as long and as far from the first picture, and as much of a piece.
 void expectSoundOf(const Probed& file, const Probed& source)
 {
@@ -373,6 +402,7 @@ void expectSoundOf(const Probed& file, const Probed& source)
     }
     if (!file.pictureTimes.empty()) {
         EXPECT_NEAR(soundStart(file), soundStart(source), kSoundTolerance);
+        expectGapsOf(file, source);
     }
 }
 
@@ -1359,6 +1389,34 @@ std::vector<Case> fragmentedMp4()
     return cases;
 }
 
+/// Sound that a source leaves out for 15 s while its pictures go on, from both muxers: the writers keep the gap, and
+/// the sound after it stays at its time.
+std::vector<Case> soundLeftOut()
+{
+    const std::string pictures = "-f lavfi -i testsrc2=size=320x240:duration=20:rate=25";
+    const std::string tone = " -f lavfi -i sine=frequency=440:duration=20:sample_rate=48000";
+    const Source ffmpegDropsOut =
+        ffmpeg("H264WithB_25_Aac_TsSoundDropsOut", "ts",
+               pictures + tone + " -af aselect='not(between(t\\,2\\,17))' -c:v libx264 -bf 2 -c:a aac");
+    // Two stretches of sound, the second from 17 s on, whose times the joint keeps as they are.
+    const std::string stretch = "audiotestsrc samplesperbuffer=1024 ";
+    const std::string rate = "! audio/x-raw,rate=48000 ! sound. ";
+    const Source gstreamerDropsOut = {
+        "GStreamerH264_25_Aac_TsSoundDropsOut", "ts",
+        "videotestsrc num-buffers=500 ! video/x-raw,width=320,height=240,framerate=25/1 ! x264enc bframes=0 ! "
+        "h264parse ! mux. concat name=sound adjust-base=false ! audio/x-raw,rate=48000 ! voaacenc ! aacparse ! mux. " +
+            stretch + "num-buffers=94 " + rate + stretch + "num-buffers=141 timestamp-offset=17000000000 " + rate +
+            "mpegtsmux name=mux ! filesink location=",
+        true};
+    std::vector<Case> cases;
+    for (const Source& source : {ffmpegDropsOut, gstreamerDropsOut}) {
+        for (const Case& each : row(source, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "wav", "asf", "avi", "flv",
+                                             "zvps", "ts", "ps", "gdps", "gaysps"}))
+            cases.push_back(each);
+    }
+    return cases;
+}
+
 /// Sound that begins well before or after the first picture, from both muxers: the writers keep it as far from the
 /// pictures as it was.
 std::vector<Case> soundBesideThePictures()
@@ -1591,6 +1649,7 @@ std::vector<Case> allCases()
     add(everyMuxersCodecsAndRates());
     add(fragmentedMp4());
     add(soundBesideThePictures());
+    add(soundLeftOut());
     add(soundDecodedOrToldOf());
     add(soundOfEveryFormat());
     add(picturesNamedByTheirCodec());
@@ -2405,6 +2464,10 @@ Probed twice(const Probed& once)
     both.soundLength = 2 * once.soundLength;
     both.soundSteps.push_back(length - once.soundLength);
     both.soundSteps.insert(both.soundSteps.end(), once.soundSteps.begin(), once.soundSteps.end());
+    if (!once.soundTimes.empty() && length - once.soundLength > kLeastSoundGap)
+        both.soundGaps.emplace_back(std::ranges::min(once.soundTimes) + length, length - once.soundLength);
+    for (const auto& [start, gap] : once.soundGaps)
+        both.soundGaps.emplace_back(start + length, gap);
     return both;
 }
 
