@@ -2540,6 +2540,76 @@ std::vector<JoinedCase> joinedRecordings()
     return cases;
 }
 
+/// The source as it plays where its times close the leap of both media, the longest step of its pictures: what
+/// follows goes on one frame after the last picture before it, sound and pictures alike.
+Probed withLeapClosed(const Probed& source)
+{
+    std::vector<double> shown = source.pictureTimes;
+    std::ranges::sort(shown);
+    double leapsAt = 0;
+    double leap = 0;
+    for (size_t at = 1; at < shown.size(); ++at) {
+        if (shown[at] - shown[at - 1] - source.frameLength > leap) {
+            leap = shown[at] - shown[at - 1] - source.frameLength;
+            leapsAt = shown[at];
+        }
+    }
+    // Sound runs up to a frame ahead of the pictures beside it.
+    const auto close = [&](std::vector<double>& times) {
+        for (double& time : times) {
+            if (time > leapsAt - source.frameLength)
+                time -= leap;
+        }
+    };
+    Probed closed = source;
+    close(closed.pictureTimes);
+    close(closed.soundTimes);
+    for (double& step : closed.soundSteps) {
+        if (step > leap / 2)
+            step -= leap;
+    }
+    std::erase_if(closed.soundGaps, [&](const auto& gap) { return gap.second > leap / 2; });
+    return closed;
+}
+
+// Both media leap on by an hour, as in recordings joined end to end whose times say so: where the output keeps the
+// pictures' leap, as players play the source, the sound keeps it too; where it closes it, both go on together.
+class LeapOfBothMedia : public testing::TestWithParam<Case> {};
+
+TEST_P(LeapOfBothMedia, StaysInStep)
+{
+    const Case& test = GetParam();
+    const TempDir dir;
+    const std::string input = made(test.source);
+    const std::string output = dir.file("out." + test.target);
+    const ProcessResult converted = zvConvert(test.target, input, output);
+    ASSERT_EQ(converted.exitCode, 0) << converted.err;
+    EXPECT_EQ(converted.err, "");
+
+    const Probed played = probed(input);
+    const Probed file = probed(output);
+    ASSERT_FALSE(file.pictureTimes.empty()) << "ffprobe finds no picture in " << output;
+    const bool keepsTheLeap = videoLength(file) > videoLength(played) / 2;
+    const Probed source = keepsTheLeap ? played : withLeapClosed(played);
+    expectPicturesOf(file, source, test.source.heldBack);
+    expectSoundOf(file, source);
+    expectNoDriftOfSound(file, source);
+    expectDecodedByGStreamer(output, file);
+}
+
+std::vector<Case> leapsOfBothMedia()
+{
+    const Source flv = ffmpeg("H264_25_Aac_FlvAnHourApart", "flv",
+                              "-f lavfi -i testsrc2=size=320x240:duration=4:rate=25 -f lavfi -i "
+                              "sine=frequency=440:duration=4:sample_rate=48000 -vf 'setpts=PTS+gte(T\\,2)*3600/TB' -af "
+                              "'asetpts=PTS+gte(T\\,2)*3600/TB' -fps_mode passthrough -c:v libx264 -bf 0 -c:a aac");
+    return row(
+        flv, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "avi", "flv", "zvps", "ts", "ps", "gdps", "gaysps"});
+}
+
+INSTANTIATE_TEST_SUITE_P(, LeapOfBothMedia, testing::ValuesIn(leapsOfBothMedia()),
+                         [](const auto& info) { return info.param.source.name + "_to_" + info.param.target; });
+
 INSTANTIATE_TEST_SUITE_P(, JoinedRecordings, testing::ValuesIn(joinedRecordings()),
                          [](const auto& info) { return info.param.second.name + "_to_" + info.param.first.target; });
 
