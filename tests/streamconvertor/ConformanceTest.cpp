@@ -382,6 +382,29 @@ void expectGapsOf(const Probed& file, const Probed& source)
     }
 }
 
+/// Of a file whose sound has no times, as in AVI, where the source's gaps are kept as silence: that silence is read
+/// as gaps, and the sound's length is what remains. The tones of the sources never fall silent of themselves.
+Probed withSilenceAsGaps(const std::string& path, Probed file)
+{
+    std::istringstream lines(outputOf("ffmpeg -nostdin -hide_banner -i " + path + " -vn -af silencedetect=n=-40dB:d=" +
+                                      std::to_string(kLeastSoundGap) + " -f null - 2>&1"));
+    std::optional<double> start;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("silence_");
+        double time = 0;
+        if (at == std::string::npos || std::sscanf(line.c_str() + line.find(':', at) + 1, "%lf", &time) != 1)
+            continue;
+        if (line.compare(at, 13, "silence_start") == 0) {
+            start = time;
+        } else if (start && line.compare(at, 11, "silence_end") == 0) {
+            file.soundGaps.emplace_back(time, time - *start);
+            file.soundLength -= time - *start;
+            start.reset();
+        }
+    }
+    return file;
+}
+
 /// The sound of the source, as long and as far from the first picture, and as much of a piece.
 void expectSoundOf(const Probed& file, const Probed& source)
 {
@@ -588,7 +611,8 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         EXPECT_TRUE(file.soundTimes.empty());
     } else if (!source.soundTimes.empty()) {
         EXPECT_EQ(converted.err, "");
-        expectSoundOf(file, source);
+        const bool silenceForGaps = !source.soundGaps.empty() && file.soundGaps.empty();
+        expectSoundOf(silenceForGaps ? withSilenceAsGaps(output, file) : file, source);
         expectNoDriftOfSound(file, source);
         if (test.target == "wav")
             expectRateAndChannelsOf(output, input);
