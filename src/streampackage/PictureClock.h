@@ -30,6 +30,8 @@ public:
             const int64_t source = decoded.value_or(0) - *m_origin;
             if (decoded && (m_pictures == 1 || source > m_last) && source <= m_next + kLongestStep)
                 time = source;
+            else if (decoded && source - m_next > closedBefore(*decoded) + kLongestStep)
+                m_leaps.push_back({*decoded, source - m_next});
         }
         m_last = time;
         m_next = time + picture.frameDurationOrDefault();
@@ -38,6 +40,14 @@ public:
 
     /// Where the last picture ends.
     int64_t end() const { return m_next; }
+
+    /// How much earlier than on the source's clock a time of it is given, for the leaps of the pictures' times before
+    /// it that the count closed. The sound beside follows.
+    int64_t closedBefore(int64_t sourceTime) const
+    {
+        const auto after = std::ranges::upper_bound(m_leaps, sourceTime, {}, &Leap::from);
+        return after == m_leaps.begin() ? 0 : std::prev(after)->closed;
+    }
 
 private:
     /// On the source's clock, when the timed `picture` is decoded; nothing where that is not known yet.
@@ -65,6 +75,11 @@ private:
     std::priority_queue<int64_t, std::vector<int64_t>, std::greater<>> m_waitingTimes;
     int64_t m_last = 0;
     int64_t m_next = 0;
+    struct Leap {
+        int64_t from = 0;   ///< On the source's clock, the first picture after it,
+        int64_t closed = 0; ///< and how much earlier that one and those after it are given.
+    };
+    std::vector<Leap> m_leaps;
 };
 
 /// The times of pictures that bring their own, in ticks of 90 kHz after the first one's decoding. They keep the

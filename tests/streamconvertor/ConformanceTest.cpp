@@ -62,6 +62,8 @@ struct Probed {
     double soundLength = 0; ///< Of all that decodes.
     /// Of each frame of sound with a time after the first: how much later it starts than the one before it ends.
     std::vector<double> soundSteps;
+    /// Where the source leaves its sound out: when the sound after each gap starts, and how long the gap lasts.
+    std::vector<std::pair<double, double>> soundGaps;
 };
 
 double ratio(const std::string& fraction)
@@ -71,17 +73,21 @@ double ratio(const std::string& fraction)
     return denominator == 0 ? 0 : std::stod(fraction.substr(0, slash)) / denominator;
 }
 
-std::vector<double> soundStepsOf(const std::string& path, int sampleRate)
+/// A step between frames of sound longer than muxers round: players keep it silent.
+constexpr double kLeastSoundGap = 0.1;
+
+/// The steps of the sound of `path` into `probed`, and its gaps.
+void readSoundSteps(const std::string& path, int sampleRate, Probed& probed)
 {
-    std::vector<double> steps;
     std::optional<double> end;
     for (const auto& [start, samples] :
          probedPairs(path, "-select_streams a:0 -show_entries frame=best_effort_timestamp_time,nb_samples")) {
         if (end)
-            steps.push_back(start - *end);
+            probed.soundSteps.push_back(start - *end);
+        if (end && start - *end > kLeastSoundGap)
+            probed.soundGaps.emplace_back(start, start - *end);
         end = start + samples / sampleRate;
     }
-    return steps;
 }
 
 /// How far apart most pictures are shown: the length of one where ffprobe reads no average rate, as for MPEG-4 with B
@@ -132,7 +138,7 @@ Probed probed(const std::string& path)
         for (const double count : probedNumbers(path, "-select_streams a:0 -show_entries frame=nb_samples"))
             samples += count;
         result.soundLength = samples / std::stoi(rate);
-        result.soundSteps = soundStepsOf(path, std::stoi(rate));
+        readSoundSteps(path, std::stoi(rate), result);
     }
     return result;
 }
@@ -353,6 +359,52 @@ bool runsOnAsInTheSource(const Probed& file, const Probed& source)
     return (source.pictureTimes.empty() || !file.pictureTimes.empty()) && ofAPiece(source.soundSteps);
 }
 
+/// Where the source leaves its sound out while its pictures go on, the file keeps it silent as long, and the sound
+/// after the gap starts as far from the first picture.
+void expectGapsOf(const Probed& file, const Probed& source)
+{
+    if (source.soundGaps.empty() || source.pictureTimes.empty())
+        return;
+    const auto fromThePictures = [](const Probed& probed) {
+        std::vector<std::pair<double, double>> gaps = probed.soundGaps;
+        for (auto& [start, length] : gaps)
+            start -= std::ranges::min(probed.pictureTimes);
+        return gaps;
+    };
+    const auto got = fromThePictures(file);
+    const auto expected = fromThePictures(source);
+    ASSERT_EQ(got.size(), expected.size()) << "the sound has its gaps at " << testing::PrintToString(got)
+                                           << ", the source's at " << testing::PrintToString(expected);
+    for (size_t gap = 0; gap < got.size(); ++gap) {
+        EXPECT_NEAR(got[gap].first, expected[gap].first, kSoundTolerance)
+            << "where the sound after gap " << gap << " starts";
+        EXPECT_NEAR(got[gap].second, expected[gap].second, kSoundTolerance) << "how long gap " << gap << " lasts";
+    }
+}
+
+/// Of a file whose sound has no times, as in AVI, where the source's gaps are kept as silence: that silence is read
+/// as gaps, and the sound's length is what remains. The tones of the sources never fall silent of themselves.
+Probed withSilenceAsGaps(const std::string& path, Probed file)
+{
+    std::istringstream lines(outputOf("ffmpeg -nostdin -hide_banner -i " + path + " -vn -af silencedetect=n=-40dB:d=" +
+                                      std::to_string(kLeastSoundGap) + " -f null - 2>&1"));
+    std::optional<double> start;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find("silence_");
+        double time = 0;
+        if (at == std::string::npos || std::sscanf(line.c_str() + line.find(':', at) + 1, "%lf", &time) != 1)
+            continue;
+        if (line.compare(at, 13, "silence_start") == 0) {
+            start = time;
+        } else if (start && line.compare(at, 11, "silence_end") == 0) {
+            file.soundGaps.emplace_back(time, time - *start);
+            file.soundLength -= time - *start;
+            start.reset();
+        }
+    }
+    return file;
+}
+
 /// The sound of the source, as long and as far from the first picture, and as much of a piece.
 void expectSoundOf(const Probed& file, const Probed& source)
 {
@@ -373,6 +425,7 @@ void expectSoundOf(const Probed& file, const Probed& source)
     }
     if (!file.pictureTimes.empty()) {
         EXPECT_NEAR(soundStart(file), soundStart(source), kSoundTolerance);
+        expectGapsOf(file, source);
     }
 }
 
@@ -558,7 +611,8 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         EXPECT_TRUE(file.soundTimes.empty());
     } else if (!source.soundTimes.empty()) {
         EXPECT_EQ(converted.err, "");
-        expectSoundOf(file, source);
+        const bool silenceForGaps = !source.soundGaps.empty() && file.soundGaps.empty();
+        expectSoundOf(silenceForGaps ? withSilenceAsGaps(output, file) : file, source);
         expectNoDriftOfSound(file, source);
         if (test.target == "wav")
             expectRateAndChannelsOf(output, input);
@@ -1359,6 +1413,34 @@ std::vector<Case> fragmentedMp4()
     return cases;
 }
 
+/// Sound that a source leaves out for 15 s while its pictures go on, from both muxers: the writers keep the gap, and
+/// the sound after it stays at its time.
+std::vector<Case> soundLeftOut()
+{
+    const std::string pictures = "-f lavfi -i testsrc2=size=320x240:duration=20:rate=25";
+    const std::string tone = " -f lavfi -i sine=frequency=440:duration=20:sample_rate=48000";
+    const Source ffmpegDropsOut =
+        ffmpeg("H264WithB_25_Aac_TsSoundDropsOut", "ts",
+               pictures + tone + " -af aselect='not(between(t\\,2\\,17))' -c:v libx264 -bf 2 -c:a aac");
+    // Two stretches of sound, the second from 17 s on, whose times the joint keeps as they are.
+    const std::string stretch = "audiotestsrc samplesperbuffer=1024 ";
+    const std::string rate = "! audio/x-raw,rate=48000 ! sound. ";
+    const Source gstreamerDropsOut = {
+        "GStreamerH264_25_Aac_TsSoundDropsOut", "ts",
+        "videotestsrc num-buffers=500 ! video/x-raw,width=320,height=240,framerate=25/1 ! x264enc bframes=0 ! "
+        "h264parse ! mux. concat name=sound adjust-base=false ! audio/x-raw,rate=48000 ! voaacenc ! aacparse ! mux. " +
+            stretch + "num-buffers=94 " + rate + stretch + "num-buffers=141 timestamp-offset=17000000000 " + rate +
+            "mpegtsmux name=mux ! filesink location=",
+        true};
+    std::vector<Case> cases;
+    for (const Source& source : {ffmpegDropsOut, gstreamerDropsOut}) {
+        for (const Case& each : row(source, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "wav", "asf", "avi", "flv",
+                                             "zvps", "ts", "ps", "gdps", "gaysps"}))
+            cases.push_back(each);
+    }
+    return cases;
+}
+
 /// Sound that begins well before or after the first picture, from both muxers: the writers keep it as far from the
 /// pictures as it was.
 std::vector<Case> soundBesideThePictures()
@@ -1636,6 +1718,7 @@ std::vector<Case> allCases()
     add(everyMuxersCodecsAndRates());
     add(fragmentedMp4());
     add(soundBesideThePictures());
+    add(soundLeftOut());
     add(soundDecodedOrToldOf());
     add(soundOfEveryFormat());
     add(picturesNamedByTheirCodec());
@@ -2461,6 +2544,10 @@ Probed twice(const Probed& once)
     both.soundLength = 2 * once.soundLength;
     both.soundSteps.push_back(length - once.soundLength);
     both.soundSteps.insert(both.soundSteps.end(), once.soundSteps.begin(), once.soundSteps.end());
+    if (!once.soundTimes.empty() && length - once.soundLength > kLeastSoundGap)
+        both.soundGaps.emplace_back(std::ranges::min(once.soundTimes) + length, length - once.soundLength);
+    for (const auto& [start, gap] : once.soundGaps)
+        both.soundGaps.emplace_back(start + length, gap);
     return both;
 }
 
@@ -2532,6 +2619,76 @@ std::vector<JoinedCase> joinedRecordings()
     }
     return cases;
 }
+
+/// The source as it plays where its times close the leap of both media, the longest step of its pictures: what
+/// follows goes on one frame after the last picture before it, sound and pictures alike.
+Probed withLeapClosed(const Probed& source)
+{
+    std::vector<double> shown = source.pictureTimes;
+    std::ranges::sort(shown);
+    double leapsAt = 0;
+    double leap = 0;
+    for (size_t at = 1; at < shown.size(); ++at) {
+        if (shown[at] - shown[at - 1] - source.frameLength > leap) {
+            leap = shown[at] - shown[at - 1] - source.frameLength;
+            leapsAt = shown[at];
+        }
+    }
+    // Sound runs up to a frame ahead of the pictures beside it.
+    const auto close = [&](std::vector<double>& times) {
+        for (double& time : times) {
+            if (time > leapsAt - source.frameLength)
+                time -= leap;
+        }
+    };
+    Probed closed = source;
+    close(closed.pictureTimes);
+    close(closed.soundTimes);
+    for (double& step : closed.soundSteps) {
+        if (step > leap / 2)
+            step -= leap;
+    }
+    std::erase_if(closed.soundGaps, [&](const auto& gap) { return gap.second > leap / 2; });
+    return closed;
+}
+
+// Both media leap on by an hour, as in recordings joined end to end whose times say so: where the output keeps the
+// pictures' leap, as players play the source, the sound keeps it too; where it closes it, both go on together.
+class LeapOfBothMedia : public testing::TestWithParam<Case> {};
+
+TEST_P(LeapOfBothMedia, StaysInStep)
+{
+    const Case& test = GetParam();
+    const TempDir dir;
+    const std::string input = made(test.source);
+    const std::string output = dir.file("out." + test.target);
+    const ProcessResult converted = zvConvert(test.target, input, output);
+    ASSERT_EQ(converted.exitCode, 0) << converted.err;
+    EXPECT_EQ(converted.err, "");
+
+    const Probed played = probed(input);
+    const Probed file = probed(output);
+    ASSERT_FALSE(file.pictureTimes.empty()) << "ffprobe finds no picture in " << output;
+    const bool keepsTheLeap = videoLength(file) > videoLength(played) / 2;
+    const Probed source = keepsTheLeap ? played : withLeapClosed(played);
+    expectPicturesOf(file, source, test.source.heldBack);
+    expectSoundOf(file, source);
+    expectNoDriftOfSound(file, source);
+    expectDecodedByGStreamer(output, file);
+}
+
+std::vector<Case> leapsOfBothMedia()
+{
+    const Source flv = ffmpeg("H264_25_Aac_FlvAnHourApart", "flv",
+                              "-f lavfi -i testsrc2=size=320x240:duration=4:rate=25 -f lavfi -i "
+                              "sine=frequency=440:duration=4:sample_rate=48000 -vf 'setpts=PTS+gte(T\\,2)*3600/TB' -af "
+                              "'asetpts=PTS+gte(T\\,2)*3600/TB' -fps_mode passthrough -c:v libx264 -bf 0 -c:a aac");
+    return row(
+        flv, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "avi", "flv", "zvps", "ts", "ps", "gdps", "gaysps"});
+}
+
+INSTANTIATE_TEST_SUITE_P(, LeapOfBothMedia, testing::ValuesIn(leapsOfBothMedia()),
+                         [](const auto& info) { return info.param.source.name + "_to_" + info.param.target; });
 
 INSTANTIATE_TEST_SUITE_P(, JoinedRecordings, testing::ValuesIn(joinedRecordings()),
                          [](const auto& info) { return info.param.second.name + "_to_" + info.param.first.target; });

@@ -32,29 +32,37 @@ std::optional<CMpegAudioTrack::Frames> CMpegAudioTrack::encode(const StreamParse
     observe(frame);
     if (!m_firstPresentationTime)
         m_firstPresentationTime = frame.presentationTime;
+    const uint64_t start = m_clock.now();
     if (passes()) {
-        const Frames frames{frame.payloadBytes(), m_clock.now()};
+        const ByteView data = frame.payloadBytes();
         if (m_streamType == MediaBase::MpegStreamType::Aac)
-            advanceAacClock(frames.data);
+            advanceAacClock(data);
         else
-            advanceAc3Clock(frames.data);
-        return frames.data.empty() ? std::nullopt : std::optional(frames);
+            advanceAc3Clock(data);
+        return data.empty() ? std::nullopt : std::optional(Frames{data, start + keepGap(frame, start)});
     }
     if (!m_stage.isConfigured())
         m_stage.configure(kSampleRate, std::max(frame.channels, 1));
     m_encodes = !StreamParser::isMpegAudio(frame.encodeType);
-    const Frames frames{m_stage.encode(frame).value_or(ByteView()), m_clock.now()};
-    if (frames.data.empty())
+    const ByteView data = m_stage.encode(frame).value_or(ByteView());
+    if (data.empty())
         return std::nullopt;
-    advanceClock(frames.data, frame.sampleRate);
-    return frames;
+    advanceClock(data, frame.sampleRate);
+    // What is encoded here comes out apart from the frames it was made of, which the encoder holds in part.
+    return Frames{data, start + (m_encodes ? m_gapTicks : keepGap(frame, start))};
+}
+
+uint64_t CMpegAudioTrack::keepGap(const StreamParser::ParserFrameInfo& frame, uint64_t start)
+{
+    m_gapTicks += static_cast<uint64_t>(m_gaps.before(frame.presentationTime, int64_t(m_clock.now() - start)));
+    return m_gapTicks;
 }
 
 std::optional<CMpegAudioTrack::Frames> CMpegAudioTrack::close()
 {
     if (passes())
         return std::nullopt;
-    const Frames frames{m_stage.close(), m_clock.now()};
+    const Frames frames{m_stage.close(), m_clock.now() + m_gapTicks};
     if (frames.data.empty())
         return std::nullopt;
     advanceClock(frames.data, kSampleRate);

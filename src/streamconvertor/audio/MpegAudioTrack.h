@@ -4,17 +4,24 @@
 #include "mediabase/Pes.h"
 #include "streamconvertor/audio/AudioStages.h"
 #include "streampackage/MediaClock.h"
+#include "streampackage/SoundGaps.h"
 
 namespace Zarvo::StreamConvertor {
 
 /// The sound of a transport or program stream: MPEG audio and AAC in ADTS as they come, AC-3 too where the stream
-/// carries it, anything else encoded as MPEG audio at 16 kHz, timed by the frames' own headers. One thread at a time.
+/// carries it, anything else encoded as MPEG audio at 16 kHz, timed by the frames' own headers. Sound that passes
+/// keeps the gaps that the source leaves in it. One thread at a time.
 class CMpegAudioTrack {
 public:
     static constexpr int kSampleRate = 16000;
+    using Leaps = StreamPackage::CSoundGaps::Leaps;
 
     enum class Ac3 { Encoded, Carried };
-    explicit CMpegAudioTrack(Ac3 ac3 = Ac3::Encoded) : m_ac3(ac3) {}
+    /// `leaps` tells whether the pictures beside keep the leaps of the source's times.
+    explicit CMpegAudioTrack(Ac3 ac3 = Ac3::Encoded, Leaps leaps = Leaps::Kept) : m_ac3(ac3), m_gaps(leaps) {}
+
+    /// Takes note of a picture beside the sound, presented at `presentationTime` on the source's clock, or -1.
+    void picture(int64_t presentationTime) { m_gaps.picture(presentationTime); }
 
     struct Frames {
         ByteView data;      ///< Valid until the next call.
@@ -46,6 +53,8 @@ public:
 
 private:
     void advanceClock(ByteView frames, int statedRate);
+    /// Of `frame`, which begins at `start` by the samples before it: all the gaps until it.
+    uint64_t keepGap(const StreamParser::ParserFrameInfo& frame, uint64_t start);
     void advanceAacClock(ByteView frames);
     void advanceAc3Clock(ByteView frames);
     /// Whether it comes out as it came in.
@@ -59,6 +68,8 @@ private:
     bool m_seen = false;
     bool m_encodes = false; ///< Whether the latest sound was encoded here.
     std::optional<int64_t> m_firstPresentationTime;
+    StreamPackage::CSoundGaps m_gaps;
+    uint64_t m_gapTicks = 0; ///< Of all the gaps kept so far.
 };
 
 } // namespace Zarvo::StreamConvertor

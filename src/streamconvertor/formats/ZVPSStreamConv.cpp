@@ -51,6 +51,7 @@ bool CZVPSStreamConv::input(const StreamParser::ParserFrameInfo& frame)
             m_earlySound.release(
                 frame, [this](const StreamParser::ParserFrameInfo& sound) { return inputSound(sound); }, longestLead);
         };
+        m_audio.picture(frame.presentationTime);
         const bool timedSound = m_earlySound.firstTime().has_value();
         if (starts && timedSound)
             releaseSound(StreamPackage::kLongestTrackOffset);

@@ -32,7 +32,8 @@ private:
     CWaitForSound m_waiting;
     CEarlySound m_earlySound;
 
-    CMpegAudioTrack m_audio;
+    /// The packer's pictures close the leaps of the source's times.
+    CMpegAudioTrack m_audio{CMpegAudioTrack::Ac3::Encoded, CMpegAudioTrack::Leaps::Closed};
     std::optional<StreamPackage::PackageFrameInfo> m_lastSound; ///< Without its payload.
     std::optional<int64_t> m_firstSoundTime;                    ///< On the source's clock.
 };

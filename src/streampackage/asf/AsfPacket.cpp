@@ -1,6 +1,7 @@
 #include "streampackage/asf/AsfPacket.h"
 
 #include "mediabase/Mpeg4Headers.h"
+#include "mediabase/Pes.h"
 #include "streampackage/AnnexB.h"
 
 #include <algorithm>
@@ -177,6 +178,7 @@ void CAsfPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
 
     if (!m_firstDecodeTime)
         m_firstDecodeTime = frame.decodingBegins();
+    m_soundGaps.picture(frame.presentationTime);
     if (starts)
         writeSoundBeforePictures(out);
     constexpr int64_t kTicksPerMs = 90;
@@ -222,9 +224,17 @@ void CAsfPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
             m_firstDecodeTime ? std::optional(*m_firstDecodeTime - int64_t{m_leadMs} * 90) : std::nullopt;
         m_audioClock.advance(frame.millisecondsAfter(origin), CMediaClock::kMilliseconds);
     }
+    const uint64_t bytesPerSecond = codedBytesPerSecond(format);
+    // Sound that its codec does not time follows the pictures.
+    if (bytesPerSecond != 0) {
+        const uint64_t ticksPerSecond = MediaBase::kMpegTicksPerSecond;
+        const auto ticks = static_cast<int64_t>(uint64_t{frame.dataLength} * ticksPerSecond / bytesPerSecond);
+        if (const int64_t gap = m_soundGaps.before(frame.presentationTime, ticks); gap > 0)
+            m_audioClock.advance(static_cast<uint64_t>(gap), ticksPerSecond);
+    }
     const auto timeMs = static_cast<uint32_t>(m_audioClock.now());
     writeObject(out, {AsfStreamNumber::Audio, true, ++m_audioObjects, timeMs, frame.payload()});
-    if (const uint64_t bytesPerSecond = codedBytesPerSecond(format); bytesPerSecond != 0)
+    if (bytesPerSecond != 0)
         m_audioClock.advance(frame.dataLength, bytesPerSecond);
     else
         m_audioClock = videoClockInMs();

@@ -5,6 +5,7 @@
 #include "streampackage/Package.h"
 #include "streampackage/PictureClock.h"
 #include "streampackage/SoundBeforePictures.h"
+#include "streampackage/SoundGaps.h"
 #include "streampackage/asf/AsfObjects.h"
 
 namespace Zarvo::StreamPackage {
@@ -80,6 +81,7 @@ private:
     std::optional<uint32_t> m_firstShownMs;
 
     CMediaClock m_audioClock{CMediaClock::kMilliseconds};
+    CSoundGaps m_soundGaps;
     uint8_t m_audioObjects = 0; ///< The number of the last object of sound, which wraps.
     bool m_soundStarted = false;
     CSoundBeforePictures m_soundBeforePictures{

@@ -1,10 +1,34 @@
 #include "streampackage/avi/AviPacket.h"
 
+#include "mediabase/Pes.h"
+
 namespace Zarvo::StreamPackage {
 
 namespace {
 
 constexpr uint64_t kRiffSizeLimit = uint64_t{1} << 30;
+
+struct Silence {
+    uint8_t byte = 0;
+    uint32_t bytesPerSample = 0;
+};
+
+/// Of the codecs whose silence is one byte repeated.
+std::optional<Silence> silenceOf(EncodeType codec)
+{
+    switch (codec) {
+    case EncodeType::Pcm16:
+        return Silence{0x00, 2};
+    case EncodeType::Pcm8:
+        return Silence{0x80, 1};
+    case EncodeType::G711A:
+        return Silence{0xD5, 1};
+    case EncodeType::G711U:
+        return Silence{0xFF, 1};
+    default:
+        return std::nullopt;
+    }
+}
 
 } // namespace
 
@@ -14,6 +38,7 @@ int CAviPacket::WriteHeader(const PackageStartInfo* startInfo)
     m_riff = CAviRiff();
     m_closedRiffs = 0;
     m_origin = -1;
+    m_soundGaps = CSoundGaps();
     if (startInfo)
         setUpStreams(*startInfo);
 
@@ -83,7 +108,10 @@ int CAviPacket::inputFrame(const PackageFrameInfo& frame)
         }
     }
 
+    if (stream == kAviAudio)
+        fillGapBefore(frame);
     if (stream == kAviVideo) {
+        m_soundGaps.picture(frame.presentationTime);
         PackageFrameInfo missing = frame;
         missing.frameSubtype = FrameSubType::P;
         missing.setPayload({});
@@ -95,6 +123,27 @@ int CAviPacket::inputFrame(const PackageFrameInfo& frame)
     }
     writeChunk(stream, frame);
     return kOk;
+}
+
+void CAviPacket::fillGapBefore(const PackageFrameInfo& sound)
+{
+    const std::optional<Silence> silence = silenceOf(sound.encodeType);
+    const uint64_t frameSize = uint64_t{silence ? silence->bytesPerSample : 0} * std::max(sound.channels, 1u);
+    const uint64_t bytesPerSecond = frameSize * sound.sampleRate;
+    if (bytesPerSecond == 0)
+        return;
+    const uint64_t ticksPerSecond = MediaBase::kMpegTicksPerSecond;
+    const auto ticks = static_cast<int64_t>(sound.dataLength * ticksPerSecond / bytesPerSecond);
+    const auto gap = static_cast<uint64_t>(m_soundGaps.before(sound.presentationTime, ticks));
+    // In chunks of a second at most.
+    PackageFrameInfo silent = sound;
+    for (uint64_t left = gap * sound.sampleRate / ticksPerSecond * frameSize; left > 0;) {
+        const uint64_t size = std::min(left, bytesPerSecond);
+        m_silence.assign(size, silence->byte);
+        silent.setPayload(m_silence);
+        writeChunk(kAviAudio, silent);
+        left -= size;
+    }
 }
 
 void CAviPacket::writeChunk(AviStream stream, const PackageFrameInfo& frame)

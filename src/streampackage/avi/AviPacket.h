@@ -3,6 +3,7 @@
 #include "streampackage/Package.h"
 #include "streampackage/PictureClock.h"
 #include "streampackage/SoundBeforePictures.h"
+#include "streampackage/SoundGaps.h"
 #include "streampackage/avi/AviHeaderList.h"
 #include "streampackage/avi/AviRiff.h"
 
@@ -26,6 +27,8 @@ private:
     void setUpStream(AviStream stream, const PackageFrameInfo& frame);
     int inputFrame(const PackageFrameInfo& frame);
     void writeChunk(AviStream stream, const PackageFrameInfo& frame);
+    /// The sound has no times: a gap that the source keeps in it becomes as long a silence, where its codec has one.
+    void fillGapBefore(const PackageFrameInfo& sound);
     /// Of the first picture, once its time is known.
     void placeAfterSound(const PackageFrameInfo& picture);
     uint64_t picturesMissingBefore(const PackageFrameInfo& picture);
@@ -40,6 +43,8 @@ private:
     /// of it.
     std::optional<int64_t> m_origin;
     CPictureClock m_pictureClock;
+    CSoundGaps m_soundGaps;
+    Bytes m_silence;
     CSoundBeforePictures m_soundBeforePictures{[](ByteView sound) { return sound.size() + 9; }};
     uint64_t m_leadingPictures = 0; ///< Empty chunks for the sound that starts ahead of the first picture.
 };

@@ -172,7 +172,8 @@ void CFlvPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
         // Where the source times both, the sound keeps its distance to the pictures, which may come well ahead of it.
         constexpr int64_t kTicksPerMs = 90;
         const int64_t origin = m_firstDecodeTime.value_or(m_firstPictureTime) - int64_t{m_leadMs} * kTicksPerMs;
-        time = static_cast<uint32_t>(std::max<int64_t>(frame.presentationTime - origin, 0) / kTicksPerMs);
+        const int64_t placed = frame.presentationTime - m_clock.closedBefore(frame.presentationTime);
+        time = static_cast<uint32_t>(std::max<int64_t>(placed - origin, 0) / kTicksPerMs);
     }
     const CFlvTag tag(out, FlvTagType::Audio, time);
     writePcmTagHeader(out, frame.sampleRate, frame.bitsPerSample, m_metadata.stereo);

@@ -47,6 +47,7 @@ int CMp4Packet::Open()
     m_movie.emplace(m_variant);
     m_soundBeforePictures.drop();
     m_picturesLeftOut = false;
+    m_soundGaps = CSoundGaps();
     return kOk;
 }
 
@@ -182,6 +183,7 @@ void CMp4Packet::inputVideo(const PackageFrameInfo& frame)
     if (frame.encodeType == EncodeType::Mpeg2 && sync)
         track->sampleTable().description().copySequenceHeader(data);
     track->noteSourceTime(frame.presentationTime);
+    m_soundGaps.picture(frame.presentationTime);
     writeSample(track, data, StreamParser::isH264(frame.encodeType) ? SampleForm::LengthPrefixed : SampleForm::AsItIs,
                 sync, frame.presentationTime, frame.frameSubtype == FrameSubType::B);
     if (!track->sampleTable().empty() && !m_soundBeforePictures.empty())
@@ -231,20 +233,36 @@ void CMp4Packet::writeAudio(const PackageFrameInfo& frame)
     if (track->sampleTable().empty())
         track->noteSourceTime(frame.presentationTime);
 
+    std::vector<ByteView> samples;
     if (isAac) {
         for (const ByteView unit : MediaBase::adtsAccessUnits(data))
-            writeSample(track, unit);
+            samples.push_back(unit);
+    } else {
+        auto mpeg = MediaBase::parseMpegAudioHeader(data);
+        if (!mpeg)
+            samples.push_back(data);
+        // A sample for each frame, as for AAC.
+        for (; mpeg && mpeg->frameSize <= data.size(); mpeg = MediaBase::parseMpegAudioHeader(data)) {
+            samples.push_back(data.first(mpeg->frameSize));
+            data = data.subspan(mpeg->frameSize);
+        }
+    }
+    keepGapBefore(frame, *track, samples.size());
+    for (const ByteView sample : samples)
+        writeSample(track, sample);
+    if (isAac)
         track->addPadding(frame.paddingSamples);
+}
+
+void CMp4Packet::keepGapBefore(const PackageFrameInfo& frame, CBox_trak& track, size_t samples)
+{
+    if (frame.sampleRate == 0)
         return;
-    }
-    auto mpeg = MediaBase::parseMpegAudioHeader(data);
-    if (!mpeg)
-        writeSample(track, data);
-    // A sample for each frame, as for AAC.
-    for (; mpeg && mpeg->frameSize <= data.size(); mpeg = MediaBase::parseMpegAudioHeader(data)) {
-        writeSample(track, data.first(mpeg->frameSize));
-        data = data.subspan(mpeg->frameSize);
-    }
+    const uint64_t ticksPerSecond = MediaBase::kMpegTicksPerSecond;
+    const auto duration =
+        static_cast<int64_t>(samples * track.sampleTable().sampleDelta() * ticksPerSecond / frame.sampleRate);
+    const auto gap = static_cast<uint64_t>(m_soundGaps.before(frame.presentationTime, duration));
+    track.sampleTable().lengthenLast(static_cast<uint32_t>(gap * frame.sampleRate / ticksPerSecond));
 }
 
 /// Enough for `data` in any form. Empty when the buffer cannot grow that far.

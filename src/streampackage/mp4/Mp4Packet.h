@@ -3,6 +3,7 @@
 #include "streampackage/CallerBlock.h"
 #include "streampackage/Package.h"
 #include "streampackage/SoundBeforePictures.h"
+#include "streampackage/SoundGaps.h"
 #include "streampackage/mp4/Movie.h"
 
 #include <mutex>
@@ -16,7 +17,8 @@ namespace Zarvo::StreamPackage {
 /// The movie begins at the first key frame. Sound that comes before it waits for it, where no picture was left out
 /// before it: muxers send sound ahead of the pictures beside which it is heard. Where both tracks bring the source's
 /// times, the one that began later there starts as much later in the movie, after an empty edit. Frames that no track
-/// can take are dropped without an error.
+/// can take are dropped without an error. A gap that the source keeps in its sound alone stays as long in the movie:
+/// the sample before it lasts that much longer.
 ///
 /// `GetIndexInfo` may be called from any thread while frames arrive. The output callback runs under the packer's lock.
 class CMp4Packet : public CPackage {
@@ -40,6 +42,8 @@ private:
     void inputVideo(const PackageFrameInfo& frame);
     void inputAudio(const PackageFrameInfo& frame);
     void writeAudio(const PackageFrameInfo& frame);
+    /// Before the `samples` of sound that `frame` brings, a gap that the source keeps silent.
+    void keepGapBefore(const PackageFrameInfo& frame, CBox_trak& track, size_t samples);
     /// Once the first picture is written: the sound that came before it, but for timed sound further ahead of it than
     /// the movie would place it.
     void releaseSoundBeforePictures(int64_t firstPictureTime);
@@ -68,6 +72,7 @@ private:
     /// Whether pictures before the first key picture were dropped, as where a stream was cut within a group of
     /// pictures: the sound that went with them is dropped too.
     bool m_picturesLeftOut = false;
+    CSoundGaps m_soundGaps;
 };
 
 } // namespace Zarvo::StreamPackage

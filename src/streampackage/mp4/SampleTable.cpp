@@ -37,7 +37,32 @@ CBox_stbl::Timing CBox_stbl::timing() const
 {
     if (auto presented = presentedTiming())
         return std::move(*presented);
-    return {.durations = {{sampleCount(), m_sampleDelta}}, .duration = uint64_t{m_sampleDelta} * m_samples.size()};
+    Timing timing{.durations = {}, .duration = uint64_t{m_sampleDelta} * m_samples.size()};
+    if (m_lengthened.empty()) {
+        timing.durations.push_back({sampleCount(), m_sampleDelta});
+        return timing;
+    }
+    size_t next = 0; ///< The first sample not yet in the runs.
+    for (const Lengthened& each : m_lengthened) {
+        if (each.sample > next)
+            timing.durations.push_back({static_cast<uint32_t>(each.sample - next), m_sampleDelta});
+        timing.durations.push_back({1, m_sampleDelta + each.ticks});
+        timing.duration += each.ticks;
+        next = each.sample + 1;
+    }
+    if (next < m_samples.size())
+        timing.durations.push_back({static_cast<uint32_t>(m_samples.size() - next), m_sampleDelta});
+    return timing;
+}
+
+void CBox_stbl::lengthenLast(uint32_t ticks)
+{
+    if (m_samples.empty() || ticks == 0)
+        return;
+    if (!m_lengthened.empty() && m_lengthened.back().sample == m_samples.size() - 1)
+        m_lengthened.back().ticks += ticks;
+    else
+        m_lengthened.push_back({m_samples.size() - 1, ticks});
 }
 
 void CBox_stbl::AddSample(const Mp4SampleInfo& sample)

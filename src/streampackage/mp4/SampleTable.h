@@ -33,6 +33,10 @@ public:
     /// is decoded.
     void showInVopOrder() { m_inVopOrder = true; }
     bool empty() const { return m_samples.empty(); }
+    /// In the media's time scale: how long a sample lasts, unless its times tell.
+    uint32_t sampleDelta() const { return m_sampleDelta; }
+    /// Of sound: the last sample lasts `ticks` longer, for a gap that the source keeps silent after it.
+    void lengthenLast(uint32_t ticks);
 
     /// In the media's time scale.
     uint64_t duration() const { return timing().duration; }
@@ -61,6 +65,11 @@ private:
     std::vector<Mp4SampleInfo> m_samples;
     bool m_inVopOrder = false;
     std::optional<size_t> m_waitingReference; ///< Shown when the next reference picture is decoded.
+    struct Lengthened {
+        size_t sample = 0;
+        uint32_t ticks = 0;
+    };
+    std::vector<Lengthened> m_lengthened; ///< Of sound, in the order of the samples.
 };
 
 } // namespace Zarvo::StreamPackage

@@ -148,6 +148,7 @@ uint64_t CPeerSoundClock::next(int64_t presentationTime, std::optional<uint64_t>
         return timed ? origin + offset : latest;
     const uint64_t start = m_start.value_or(origin + offset);
     m_start = start;
+    m_length += static_cast<uint64_t>(m_gaps.before(presentationTime, static_cast<int64_t>(*ticks)));
     const uint64_t time = start + m_length;
     m_length += *ticks;
     return time;

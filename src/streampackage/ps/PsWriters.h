@@ -2,6 +2,7 @@
 #pragma once
 
 #include "streampackage/MediaClock.h"
+#include "streampackage/SoundGaps.h"
 #include "streampackage/ps/ProgramStream.h"
 
 #include <optional>
@@ -118,9 +119,13 @@ private:
 };
 
 /// Where the sound of the peers' flavours goes on a clock of 90 kHz: its first frame as far from the first picture as
-/// the source has it, the rest one after the other by their lengths. One thread at a time.
+/// the source has it, the rest one after the other by their lengths, and after the gaps that the source leaves in it.
+/// One thread at a time.
 class CPeerSoundClock {
 public:
+    /// Takes note of a picture beside the sound, presented at `presentationTime` on the source's clock, or -1.
+    void picture(int64_t presentationTime) { m_gaps.picture(presentationTime); }
+
     /// `presentationTime` is the sound's on the source's clock, or -1; `ticks` how long it sounds, where its codec
     /// tells. `firstDecodeTime` is the source's time at which the first picture is decoded, where it has one, and
     /// `origin` the time stamp of that moment on the flavour's clock; sound of a length that its codec does not tell
@@ -130,7 +135,9 @@ public:
 
 private:
     std::optional<uint64_t> m_start;
-    uint64_t m_length = 0; ///< Of all the sound since the start.
+    uint64_t m_length = 0; ///< Of all the sound since the start, and the gaps between.
+    /// The pictures of these flavours keep the source's times.
+    CSoundGaps m_gaps{CSoundGaps::Leaps::Kept};
 };
 
 } // namespace Zarvo::StreamPackage
