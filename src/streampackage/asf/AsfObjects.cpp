@@ -93,14 +93,16 @@ void writeLanguageList(ByteWriter& out)
         out.le16(character);
 }
 
-void writeExtendedStreamProperties(ByteWriter& out, uint32_t frameRate, bool presentationTimes)
+void writeExtendedStreamProperties(ByteWriter& out, uint32_t frameDuration, bool presentationTimes)
 {
     const Object object(out, kExtendedStreamPropertiesObject);
     out.fill(2 * 8 + 7 * 4); // start and end, bit rates, buffers, largest object
     out.le32(kSeekable);
     out.le16(static_cast<uint16_t>(AsfStreamNumber::Video));
     out.le16(0); // language index
-    out.le64(kUnitsPerSecond / frameRate);
+    // By the length of a picture, not a whole rate: 12.5, 30000/1001 and one picture every 2 s are none.
+    constexpr uint64_t kTicksPerSecond = 90000;
+    out.le64(uint64_t{frameDuration} * kUnitsPerSecond / kTicksPerSecond);
     out.le16(0); // no stream names
     out.le16(presentationTimes ? 1 : 0);
     if (presentationTimes) {
@@ -113,14 +115,13 @@ void writeExtendedStreamProperties(ByteWriter& out, uint32_t frameRate, bool pre
 /// Pads itself up to the writer's position `end`.
 void writeHeaderExtension(ByteWriter& out, const AsfHeaders& headers, size_t end)
 {
-    const uint32_t frameRate = headers.frameRate;
     constexpr uint16_t kReserved2 = 6;
     const Object object(out, kHeaderExtensionObject);
     writeGuid(out, kReserved1);
     out.le16(kReserved2);
     out.le32(static_cast<uint32_t>(end - out.position() - sizeof(uint32_t)));
     writeLanguageList(out);
-    writeExtendedStreamProperties(out, frameRate, headers.presentationTimes);
+    writeExtendedStreamProperties(out, headers.frameDuration, headers.presentationTimes);
     const size_t padding = end - out.position() - kObjectHeaderSize;
     const Object paddingObject(out, kPaddingObject);
     out.fill(padding);

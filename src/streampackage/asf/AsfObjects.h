@@ -32,7 +32,7 @@ struct AsfHeaders {
     uint64_t startMs = 0;
 
     BitmapFormat video;
-    uint32_t frameRate = 0;
+    uint32_t frameDuration = 0; ///< Of the first key picture, in ticks of 90 kHz.
     /// The pictures are reordered: each states when it is shown beside when it is sent.
     bool presentationTimes = false;
     Bytes codecData;
