@@ -33,6 +33,7 @@ struct Source {
     std::string rawPictures;
     /// Where not empty, `maker` makes a file of this extension first, whose streams ffmpeg then copies as they stand.
     std::string copiedFrom;
+    std::string copiedWith; ///< Arguments of that copy: what its container states beside the streams.
     /// Only the first half of the file is kept, as a recording cut short by a power loss leaves it: no index, and
     /// lists whose sizes run past its end.
     bool cutShort = false;
@@ -220,7 +221,8 @@ Decoded decodedByGStreamer(const TempDir& dir, const std::string& path, const Pr
 std::string madeWhole(const Source& source)
 {
     if (!source.copiedFrom.empty())
-        return fixture("-i " + fixture(source.maker, source.copiedFrom) + " -c copy", source.extension);
+        return fixture("-i " + fixture(source.maker, source.copiedFrom) + " -c copy" + source.copiedWith,
+                       source.extension);
     if (!source.byGStreamer)
         return fixture(source.maker, source.extension);
     // Made anew for each test: GStreamer's sources are quick to make.
@@ -1571,6 +1573,7 @@ std::vector<Case> picturesOutOfTheOrdinary()
     const std::vector<std::string> files = {"mp4", "asf", "avi", "flv", "ts", "ps", "zvps"};
     std::vector<std::string> noFlv = files;
     std::erase(noFlv, "flv");
+    const std::string h264 = "-c:v libx264 -bf 2 -c:a aac";
     std::vector<Case> cases;
     const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
     // A display of 16:9 from 720 by 576 pixels, as the stream's own headers state it.
@@ -1579,6 +1582,12 @@ std::vector<Case> picturesOutOfTheOrdinary()
     add(row(ffmpeg("Mpeg4WithB_25_Mp2_Avi_Wide", "avi", pal + "-aspect 16:9 -c:v mpeg4 -bf 2 -c:a mp2"),
             {"mp4", "asf", "avi", "ts"}));
     add(row(ffmpeg("H265_25_Aac_Ts_Wide", "ts", pal + "-aspect 16:9 " + h265), streams));
+    // And as AVI's video properties alone state it, where the stream says nothing of its pixels. The streams and FLV
+    // have no field for it.
+    Source shapedByTheHeader =
+        copied(ffmpeg("H264WithB_25_Aac_Ts_576", "ts", pal + h264), "H264WithB_25_Aac_AviShapedByItsHeader", "avi");
+    shapedByTheHeader.copiedWith = " -aspect 16:9";
+    add(row(shapedByTheHeader, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi"}));
     // Two fields to a picture, coded as fields and as frames.
     add(row(ffmpeg("H264WithB_12_5_Aac_TsFields", "ts",
                    pal + "-vf tinterlace=interleave_top -flags +ildct+ilme -c:v libx264 -x264opts interlaced=1 -bf 2 "
@@ -1602,7 +1611,6 @@ std::vector<Case> picturesOutOfTheOrdinary()
             {"mp4", "avi", "ps"}));
     add(row(ffmpeg("Mpeg4WithB_25_Mp2_Avi_642x362", "avi", odd + "-c:v mpeg4 -bf 2 -c:a mp2"), {"mp4", "asf", "ts"}));
     // Rates of no whole number of pictures a second, and a very low one.
-    const std::string h264 = "-c:v libx264 -bf 2 -c:a aac";
     add(row(ffmpeg("H264WithB_12_5_Aac_Flv", "flv", pictures("320x240", "12.5", "4") + h264), files));
     add(row(ffmpeg("H264WithB_24000_1001_Aac_Flv", "flv", pictures("320x240", "24000/1001", "4") + h264),
             {"mp4", "asf", "avi", "ts"}));
