@@ -1587,7 +1587,7 @@ std::vector<Case> picturesOutOfTheOrdinary()
     Source shapedByTheHeader =
         copied(ffmpeg("H264WithB_25_Aac_Ts_576", "ts", pal + h264), "H264WithB_25_Aac_AviShapedByItsHeader", "avi");
     shapedByTheHeader.copiedWith = " -aspect 16:9";
-    add(row(shapedByTheHeader, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi"}));
+    add(row(shapedByTheHeader, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi", "asf"}));
     // Two fields to a picture, coded as fields and as frames.
     add(row(ffmpeg("H264WithB_12_5_Aac_TsFields", "ts",
                    pal + "-vf tinterlace=interleave_top -flags +ildct+ilme -c:v libx264 -x264opts interlaced=1 -bf 2 "

@@ -153,6 +153,7 @@ ByteView CAsfPacket::takeKeyFrame(const PackageFrameInfo& frame, ByteWriter& out
         m_headers.creationTime = currentTime();
         m_headers.video = {BitmapFormat::compressionOf(frame.encodeType, "M4S2"), frame.width, frame.height};
         m_headers.frameDuration = frame.frameDurationOrDefault();
+        m_headers.pixelAspect = {frame.pixelAspectWidth, frame.pixelAspectHeight};
         m_showsByPresentationTimes = frame.hidesReordering();
         m_holdsReferences =
             frame.encodeType == EncodeType::Mpeg4 && frame.presentationTime < 0 && frame.reorderFrames > 0;
