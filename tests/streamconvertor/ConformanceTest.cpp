@@ -1617,9 +1617,12 @@ std::vector<Case> picturesOutOfTheOrdinary()
     add(row(ffmpeg("H264WithB_50_Aac_Avi", "avi", pictures("320x240", "50") + h264), {"mp4", "asf", "flv", "ts"}));
     add(row(ffmpeg("H264_OnePer2s_Aac_Flv", "flv", pictures("320x240", "1/2", "4") + "-c:v libx264 -bf 0 -c:a aac"),
             {"mp4", "asf", "avi", "flv"}));
-    // RealMedia's pictures, which no target names, are refused.
-    add(row(ffmpeg("Rv10_25_Ac3_Rm", "rm", pictures("320x240", "25") + "-c:v rv10 -c:a ac3"),
-            {"mp4", "asf", "avi", "flv", "ts", "ps", "zvps"}, {"mp4", "asf", "avi", "flv", "ts", "ps", "zvps"}));
+    // RealMedia's pictures, which no target names, are refused; its AC-3, whose bytes it swaps in pairs, is decoded.
+    const std::vector<std::string> refusingRealVideo = {"mp4", "asf", "avi", "flv", "ts", "ps", "zvps"};
+    std::vector<std::string> realMediaTargets = refusingRealVideo;
+    realMediaTargets.push_back("wav");
+    add(row(ffmpeg("Rv10_25_Ac3_Rm", "rm", pictures("320x240", "25") + "-c:v rv10 -c:a ac3"), realMediaTargets,
+            refusingRealVideo));
     return cases;
 }
 
