@@ -79,6 +79,10 @@ struct PackageFrameInfo {
 
     uint32_t width = 0;
     uint32_t height = 0;
+    /// The pixels' own shape, their width to their height, where the source's container states it apart from the
+    /// stream; 0 by 0 where it does not.
+    uint32_t pixelAspectWidth = 0;
+    uint32_t pixelAspectHeight = 0;
     uint32_t frameRate = 0; ///< 0 when not known.
     uint32_t deinterlace = 0;
     uint32_t frameDuration = 0;    ///< In ticks of 90 kHz; 0 when not known, and then the rate tells.

@@ -43,6 +43,10 @@ struct ParserFrameInfo {
     int32_t reorderFrames = 0;     ///< How many pictures a decoder holds back to put them in order, as the stream says.
     int32_t width = 0;
     int32_t height = 0;
+    /// The pixels' own shape, their width to their height, where the container states it apart from the stream; 0 by 0
+    /// where it does not.
+    int32_t pixelAspectWidth = 0;
+    int32_t pixelAspectHeight = 0;
     int32_t deinterlace = 0; ///< kTwoFields, kOneField or kWholeFrame.
     int32_t codecSubId = 0;
     int32_t esParserValue = 0; ///< Picture structure: 1 top field, 2 bottom field, 3 or 0 frame.

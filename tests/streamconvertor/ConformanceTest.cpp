@@ -33,6 +33,7 @@ struct Source {
     std::string rawPictures;
     /// Where not empty, `maker` makes a file of this extension first, whose streams ffmpeg then copies as they stand.
     std::string copiedFrom;
+    std::string copiedWith; ///< Arguments of that copy: what its container states beside the streams.
     /// Only the first half of the file is kept, as a recording cut short by a power loss leaves it: no index, and
     /// lists whose sizes run past its end.
     bool cutShort = false;
@@ -226,7 +227,8 @@ Decoded decodedByGStreamer(const TempDir& dir, const std::string& path, const Pr
 std::string madeWhole(const Source& source)
 {
     if (!source.copiedFrom.empty())
-        return fixture("-i " + fixture(source.maker, source.copiedFrom) + " -c copy", source.extension);
+        return fixture("-i " + fixture(source.maker, source.copiedFrom) + " -c copy" + source.copiedWith,
+                       source.extension);
     if (!source.byGStreamer)
         return fixture(source.maker, source.extension);
     // Made anew for each test: GStreamer's sources are quick to make.
@@ -532,8 +534,12 @@ bool showsOutOfOrder(const std::string& source, const std::string& target)
         "Mpeg2WithB_25_Mp2_Mpg_to_avi",
         "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
         "Mpeg2WithB_25_Mp2_Ts_to_avi",
+        "Mpeg2WithB_25_Mp2_TsInterlaced_to_avi",
+        "Mpeg2WithB_25_Mp2_Ts_642x362_to_avi",
+        "Mpeg2WithB_25_Mp2_Ts_Wide_to_avi",
         "Mpeg2WithB_Variable_Mp2_Avi_to_avi",
         "Mpeg4WithB_25_Mp2_Avi_to_avi",
+        "Mpeg4WithB_25_Mp2_Avi_Wide_to_avi",
         "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
         "Mpeg4WithB_25_Aac_TsCopiedToAvi_to_avi",
         "Mpeg4WithB_25_Aac_Mp4CopiedToAvi_to_avi",
@@ -1679,6 +1685,74 @@ std::vector<Case> mpeg4InCopiedAvi()
     return cases;
 }
 
+/// Pictures out of the ordinary: pixels that are not square, fields, sizes of no whole number of macroblocks, rates of
+/// no whole number of pictures a second and of one every 2 s, and a codec that no target carries.
+std::vector<Case> picturesOutOfTheOrdinary()
+{
+    const auto pictures = [](const std::string& size, const std::string& rate, const std::string& seconds = "2") {
+        return "-f lavfi -i testsrc2=size=" + size + ":duration=" + seconds + ":rate=" + rate +
+               " -f lavfi -i sine=frequency=440:duration=" + seconds + ":sample_rate=48000 ";
+    };
+    const std::string pal = pictures("720x576", "25");
+    const std::string odd = pictures("642x362", "25");
+    const std::string h265 = "-c:v libx265 -x265-params log-level=none -c:a aac";
+    const std::vector<std::string> streams = {"ts", "ps", "zvps"};
+    const std::vector<std::string> files = {"mp4", "asf", "avi", "flv", "ts", "ps", "zvps"};
+    std::vector<std::string> noFlv = files;
+    std::erase(noFlv, "flv");
+    const std::string h264 = "-c:v libx264 -bf 2 -c:a aac";
+    std::vector<Case> cases;
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    // A display of 16:9 from 720 by 576 pixels, as the stream's own headers state it.
+    add(row(ffmpeg("H264WithB_25_Aac_Ts_Wide", "ts", pal + "-aspect 16:9 -c:v libx264 -bf 2 -c:a aac"), files));
+    add(row(ffmpeg("Mpeg2WithB_25_Mp2_Ts_Wide", "ts", pal + "-aspect 16:9 -c:v mpeg2video -bf 2 -c:a mp2"), noFlv));
+    add(row(ffmpeg("Mpeg4WithB_25_Mp2_Avi_Wide", "avi", pal + "-aspect 16:9 -c:v mpeg4 -bf 2 -c:a mp2"),
+            {"mp4", "asf", "avi", "ts"}));
+    add(row(ffmpeg("H265_25_Aac_Ts_Wide", "ts", pal + "-aspect 16:9 " + h265), streams));
+    // And as AVI's video properties alone state it, where the stream says nothing of its pixels. The streams and FLV
+    // have no field for it.
+    Source shapedByTheHeader =
+        copied(ffmpeg("H264WithB_25_Aac_Ts_576", "ts", pal + h264), "H264WithB_25_Aac_AviShapedByItsHeader", "avi");
+    shapedByTheHeader.copiedWith = " -aspect 16:9";
+    add(row(shapedByTheHeader, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi", "asf"}));
+    // Two fields to a picture, coded as fields and as frames.
+    add(row(ffmpeg("H264WithB_12_5_Aac_TsFields", "ts",
+                   pal + "-vf tinterlace=interleave_top -flags +ildct+ilme -c:v libx264 -x264opts interlaced=1 -bf 2 "
+                         "-c:a aac"),
+            files));
+    add(row(ffmpeg("Mpeg2WithB_25_Mp2_TsInterlaced", "ts",
+                   pal + "-flags +ildct+ilme -top 1 -c:v mpeg2video -bf 2 -c:a mp2"),
+            noFlv));
+    // A film at 24000/1001 that the stream tells a decoder to show at 30000/1001, each other picture for three fields.
+    // Not into ASF: ffprobe takes a frame of the source for 4/119 s and one of ASF for 1001/24000 s, so that the
+    // lengths it measures differ by more than either, where ASF states the true end, two fields after its last picture.
+    add(row({"GStreamerMpeg2_24000_1001_PsPulledDown", "ps",
+             "videotestsrc num-buffers=48 ! video/x-raw,width=720,height=480,framerate=24000/1001 ! mpeg2enc format=3 "
+             "framerate=1 pulldown-3-2=true ! mpegpsmux ! filesink location=",
+             true},
+            {"mp4", "avi", "ts", "ps"}));
+    // Sizes that the streams crop from whole macroblocks.
+    add(row(ffmpeg("H264WithB_25_Aac_Ts_642x362", "ts", odd + "-c:v libx264 -bf 2 -c:a aac"), files));
+    add(row(ffmpeg("H265_25_Aac_Ts_642x362", "ts", odd + h265), streams));
+    add(row(ffmpeg("Mpeg2WithB_25_Mp2_Ts_642x362", "ts", odd + "-c:v mpeg2video -bf 2 -c:a mp2"),
+            {"mp4", "avi", "ps"}));
+    add(row(ffmpeg("Mpeg4WithB_25_Mp2_Avi_642x362", "avi", odd + "-c:v mpeg4 -bf 2 -c:a mp2"), {"mp4", "asf", "ts"}));
+    // Rates of no whole number of pictures a second, and a very low one.
+    add(row(ffmpeg("H264WithB_12_5_Aac_Flv", "flv", pictures("320x240", "12.5", "4") + h264), files));
+    add(row(ffmpeg("H264WithB_24000_1001_Aac_Flv", "flv", pictures("320x240", "24000/1001", "4") + h264),
+            {"mp4", "asf", "avi", "ts"}));
+    add(row(ffmpeg("H264WithB_50_Aac_Avi", "avi", pictures("320x240", "50") + h264), {"mp4", "asf", "flv", "ts"}));
+    add(row(ffmpeg("H264_OnePer2s_Aac_Flv", "flv", pictures("320x240", "1/2", "4") + "-c:v libx264 -bf 0 -c:a aac"),
+            {"mp4", "asf", "avi", "flv"}));
+    // RealMedia's pictures, which no target names, are refused; its AC-3, whose bytes it swaps in pairs, is decoded.
+    const std::vector<std::string> refusingRealVideo = {"mp4", "asf", "avi", "flv", "ts", "ps", "zvps"};
+    std::vector<std::string> realMediaTargets = refusingRealVideo;
+    realMediaTargets.push_back("wav");
+    add(row(ffmpeg("Rv10_25_Ac3_Rm", "rm", pictures("320x240", "25") + "-c:v rv10 -c:a ac3"), realMediaTargets,
+            refusingRealVideo));
+    return cases;
+}
+
 std::vector<Case> allCases()
 {
     const std::vector<std::string> mp4s = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
@@ -1730,6 +1804,7 @@ std::vector<Case> allCases()
     add(longAndSlowSources());
     add(timesFarFromZero());
     add(soundOfOtherLayoutsAndRates());
+    add(picturesOutOfTheOrdinary());
     // Program streams, written and read, and MPEG-4 timed by its VOPs.
     for (const Source& source : {kH264WithB, kNtsc, kSixty, kVariable, kGStreamerTs, kGStreamerPs, kFlv, kMpeg2, kH265,
                                  kBareH264, kGStreamerVideo})

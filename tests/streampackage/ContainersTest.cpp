@@ -207,6 +207,33 @@ TEST(AsfPacket, CutsFramesIntoPacketsAndIndexesEachSecond)
     expectAt(file, file.size() - 16, "02000000 00000000 0300 18000000 0100");
 }
 
+// The header states how long a picture lasts, which GStreamer reads as the rate: rates of no whole number of pictures
+// a second keep their fraction.
+TEST(AsfPacket, StatesTheLengthOfAPictureAtRatesOfNoWholeNumber)
+{
+    const TempDir dir;
+    const std::vector<MediaPacket> pictures = packetsOf(videoFixture({.frames = 5}));
+    const std::pair<uint32_t, std::string> cases[] = {
+        {7200, "framerate=(fraction)25/2"},            // 12.5 a second
+        {180000, "framerate=(fraction)1/2"},           // one every 2 s
+        {3754, "framerate=(fraction)10000000/417111"}, // 24000/1001, to the 90 kHz tick
+    };
+    for (const auto& [ticks, stated] : cases) {
+        SCOPED_TRACE(ticks);
+        Packer packer(AsfFile);
+        for (const MediaPacket& picture : pictures) {
+            PackageFrameInfo frame = video(picture.key ? FrameSubType::I : FrameSubType::P, EncodeType::H264);
+            frame.frameRate = 90000 / ticks;
+            frame.frameDuration = ticks;
+            ASSERT_EQ(packer.input(frame, picture.data), kOk);
+        }
+        const std::string path = dir.write("out.asf", packer.stop());
+        const std::string caps =
+            outputOf("timeout 60 gst-launch-1.0 -v filesrc location=" + path + " ! asfdemux ! video/x-h264 ! fakesink");
+        EXPECT_THAT(caps, testing::HasSubstr(stated));
+    }
+}
+
 TEST(WavPacket, KeepsEveryFrameAndExpandsAlaw)
 {
     Packer packer(Wav);

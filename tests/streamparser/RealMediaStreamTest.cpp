@@ -44,11 +44,7 @@ TEST(RealMediaStream, GivesThePacketsThatFfmpegMuxed)
             std::tuple(EncodeType::RealVideo2, FrameStatus::Good, 160, 128, 15, int(i * 1000 / 15)));
     }
 
-    // The format stores AC-3 with its bytes swapped.
-    for (Record& record : records) {
-        for (size_t i = 1; i < record.payload.size(); i += 2)
-            std::swap(record.payload[i - 1], record.payload[i]);
-    }
+    // The format stores AC-3 with the bytes of each pair swapped; they come out as an AC-3 decoder reads them.
     expectAudio(records, audio, 0);
     const Info sound = only(records, FrameType::Audio).at(0).info;
     EXPECT_EQ(std::tuple(sound.encodeType, sound.sampleRate, sound.channels), std::tuple(EncodeType::Ac3, 32000, 1));

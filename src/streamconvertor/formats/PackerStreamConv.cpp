@@ -75,6 +75,8 @@ PackageFrameInfo CPackerStreamConv::videoRecord(const ParserFrameInfo& frame)
                             .encodeType = frame.encodeType,
                             .width = static_cast<uint32_t>(frame.width),
                             .height = static_cast<uint32_t>(frame.height),
+                            .pixelAspectWidth = static_cast<uint32_t>(std::max(frame.pixelAspectWidth, 0)),
+                            .pixelAspectHeight = static_cast<uint32_t>(std::max(frame.pixelAspectHeight, 0)),
                             .frameRate = static_cast<uint32_t>(frame.frameRate),
                             .deinterlace = static_cast<uint32_t>(frame.deinterlace),
                             .frameDuration = static_cast<uint32_t>(std::max(frame.frameDuration, 0)),

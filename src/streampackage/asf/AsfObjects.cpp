@@ -1,6 +1,7 @@
 #include "streampackage/asf/AsfObjects.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace Zarvo::StreamPackage {
 
@@ -22,6 +23,7 @@ constexpr Guid kHeaderExtensionObject = {0x5FBF03B5, 0xA92E, 0x11CF, 0x8EE3'00C0
 constexpr Guid kReserved1 = {0xABD3D211, 0xA9BA, 0x11CF, 0x8EE6'00C00C205365};
 constexpr Guid kLanguageListObject = {0x7C4346A9, 0xEFE0, 0x4BFC, 0xB229'393EDE415C85};
 constexpr Guid kExtendedStreamPropertiesObject = {0x14E6A5CB, 0xC672, 0x4332, 0x8399'A96952065B5A};
+constexpr Guid kMetadataObject = {0xC5F8CBEA, 0x5BAF, 0x4877, 0x8467'AA8C44FA4CCA};
 constexpr Guid kPaddingObject = {0x1806D474, 0xCADF, 0x4509, 0xA4BA'9AABCB96AAE8};
 constexpr Guid kVideoMedia = {0xBC19EFC0, 0x5B4D, 0x11CF, 0xA8FD'00805F5C442B};
 constexpr Guid kAudioMedia = {0xF8699E40, 0x5B4D, 0x11CF, 0xA8FD'00805F5C442B};
@@ -93,14 +95,16 @@ void writeLanguageList(ByteWriter& out)
         out.le16(character);
 }
 
-void writeExtendedStreamProperties(ByteWriter& out, uint32_t frameRate, bool presentationTimes)
+void writeExtendedStreamProperties(ByteWriter& out, uint32_t frameDuration, bool presentationTimes)
 {
     const Object object(out, kExtendedStreamPropertiesObject);
     out.fill(2 * 8 + 7 * 4); // start and end, bit rates, buffers, largest object
     out.le32(kSeekable);
     out.le16(static_cast<uint16_t>(AsfStreamNumber::Video));
     out.le16(0); // language index
-    out.le64(kUnitsPerSecond / frameRate);
+    // By the length of a picture, not a whole rate: 12.5, 30000/1001 and one picture every 2 s are none.
+    constexpr uint64_t kTicksPerSecond = 90000;
+    out.le64(uint64_t{frameDuration} * kUnitsPerSecond / kTicksPerSecond);
     out.le16(0); // no stream names
     out.le16(presentationTimes ? 1 : 0);
     if (presentationTimes) {
@@ -110,17 +114,42 @@ void writeExtendedStreamProperties(ByteWriter& out, uint32_t frameRate, bool pre
     }
 }
 
+/// The pixels' shape, as two numbers of the video stream that players read.
+void writeMetadata(ByteWriter& out, std::pair<uint32_t, uint32_t> pixelAspect)
+{
+    constexpr uint16_t kDword = 3;
+    const std::pair<std::u16string_view, uint32_t> records[] = {{u"AspectRatioX", pixelAspect.first},
+                                                                {u"AspectRatioY", pixelAspect.second}};
+    const Object object(out, kMetadataObject);
+    out.le16(static_cast<uint16_t>(std::size(records)));
+    for (const auto& [name, value] : records) {
+        out.le16(0); // reserved
+        out.le16(static_cast<uint16_t>(AsfStreamNumber::Video));
+        out.le16(static_cast<uint16_t>((name.size() + 1) * sizeof(char16_t)));
+        out.le16(kDword);
+        out.le32(sizeof(value));
+        for (const char16_t character : name)
+            out.le16(character);
+        out.le16(0);
+        out.le32(value);
+    }
+}
+
 /// Pads itself up to the writer's position `end`.
 void writeHeaderExtension(ByteWriter& out, const AsfHeaders& headers, size_t end)
 {
-    const uint32_t frameRate = headers.frameRate;
     constexpr uint16_t kReserved2 = 6;
     const Object object(out, kHeaderExtensionObject);
     writeGuid(out, kReserved1);
     out.le16(kReserved2);
     out.le32(static_cast<uint32_t>(end - out.position() - sizeof(uint32_t)));
     writeLanguageList(out);
-    writeExtendedStreamProperties(out, frameRate, headers.presentationTimes);
+    writeExtendedStreamProperties(out, headers.frameDuration, headers.presentationTimes);
+    constexpr size_t kMetadataSize = 110; // with its two named numbers
+    const auto [pixelWidth, pixelHeight] = headers.pixelAspect;
+    if (pixelWidth != 0 && pixelHeight != 0 && pixelWidth != pixelHeight &&
+        out.position() + kMetadataSize + kObjectHeaderSize <= end)
+        writeMetadata(out, headers.pixelAspect);
     const size_t padding = end - out.position() - kObjectHeaderSize;
     const Object paddingObject(out, kPaddingObject);
     out.fill(padding);

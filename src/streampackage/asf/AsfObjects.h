@@ -4,6 +4,7 @@
 #include "streampackage/HeaderValues.h"
 
 #include <optional>
+#include <utility>
 
 namespace Zarvo::StreamPackage {
 
@@ -32,7 +33,10 @@ struct AsfHeaders {
     uint64_t startMs = 0;
 
     BitmapFormat video;
-    uint32_t frameRate = 0;
+    uint32_t frameDuration = 0; ///< Of the first key picture, in ticks of 90 kHz.
+    /// The pixels' shape, width to height, where the source's container stated it; 0 by 0 where it did not. It goes
+    /// into the header where the padding has room for it.
+    std::pair<uint32_t, uint32_t> pixelAspect;
     /// The pictures are reordered: each states when it is shown beside when it is sent.
     bool presentationTimes = false;
     Bytes codecData;

@@ -153,7 +153,8 @@ ByteView CAsfPacket::takeKeyFrame(const PackageFrameInfo& frame, ByteWriter& out
             m_headers.codecData = copyOf(parts.configuration);
         m_headers.creationTime = currentTime();
         m_headers.video = {BitmapFormat::compressionOf(frame.encodeType, "M4S2"), frame.width, frame.height};
-        m_headers.frameRate = frame.frameRateOrDefault();
+        m_headers.frameDuration = frame.frameDurationOrDefault();
+        m_headers.pixelAspect = {frame.pixelAspectWidth, frame.pixelAspectHeight};
         m_showsByPresentationTimes = frame.hidesReordering();
         m_holdsReferences =
             frame.encodeType == EncodeType::Mpeg4 && frame.presentationTime < 0 && frame.reorderFrames > 0;

@@ -87,6 +87,38 @@ void CAviHeaderList::writeVideoStreamList(ByteWriter& out) const
         m_video->write(out, m_video->width * m_video->height * 3);
     }
     writeSuperIndex(out, kAviVideo);
+    writeVideoProperties(out);
+}
+
+/// The display's aspect, where the pixels are not square: its width in the upper half of a word, its height in the
+/// lower one, as readers take a shape that the stream leaves unsaid from it.
+void CAviHeaderList::writeVideoProperties(ByteWriter& out) const
+{
+    constexpr uint32_t kProgressive = 1;
+    const auto [pixelWidth, pixelHeight] = m_pixelAspect;
+    const uint64_t width = uint64_t{m_video->width} * pixelWidth;
+    const uint64_t height = uint64_t{m_video->height} * pixelHeight;
+    if (pixelWidth == pixelHeight || width == 0 || height == 0)
+        return;
+    const uint64_t common = std::gcd(width, height);
+    if (width / common > UINT16_MAX || height / common > UINT16_MAX)
+        return;
+    const CAviChunk chunk(out, "vprp");
+    out.le32(0);                                                                                    // format
+    out.le32(0);                                                                                    // standard
+    out.le32(m_frameDuration != 0 ? (kTicksPerSecond + m_frameDuration / 2) / m_frameDuration : 0); // refresh rate
+    out.le32(m_video->width);
+    out.le32(m_video->height);
+    out.le32(static_cast<uint32_t>(width / common << 16 | height / common));
+    out.le32(m_video->width);
+    out.le32(m_video->height);
+    out.le32(kProgressive); // fields per frame
+    // The one field: the compressed and the valid bitmap's height and width, and its offsets.
+    out.le32(m_video->height);
+    out.le32(m_video->width);
+    out.le32(m_video->height);
+    out.le32(m_video->width);
+    out.fill(4 * 4);
 }
 
 void CAviHeaderList::writeAudioStreamList(ByteWriter& out) const

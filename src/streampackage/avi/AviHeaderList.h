@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace Zarvo::StreamPackage {
 
@@ -19,6 +20,8 @@ public:
 
     /// The duration is in ticks of 90 kHz.
     void setUpVideo(EncodeType codec, uint32_t width, uint32_t height, uint32_t frameDuration);
+    /// Pixels of another shape than square, width to height, go into the video properties; 0 by 0 states none.
+    void shapePixels(uint32_t width, uint32_t height) { m_pixelAspect = {width, height}; }
     /// Of one picture, in ticks of 90 kHz; 0 before the video is set up.
     uint32_t frameDuration() const { return m_frameDuration; }
 
@@ -59,10 +62,12 @@ private:
     void writeAudioStreamList(ByteWriter& out) const;
     void writeStreamHeader(ByteWriter& out, AviStream stream, std::string_view handler, const Timing& timing) const;
     void writeSuperIndex(ByteWriter& out, AviStream stream) const;
+    void writeVideoProperties(ByteWriter& out) const;
     void writeOpenDmlList(ByteWriter& out) const;
 
     std::optional<BitmapFormat> m_video;
     uint32_t m_frameDuration = 0;
+    std::pair<uint32_t, uint32_t> m_pixelAspect;
     std::optional<WaveFormat> m_audio;
     uint32_t m_audioDelayMs = 0;
     std::array<Stream, kAviStreamCount> m_streams;

@@ -206,6 +206,7 @@ void CAviPacket::setUpStream(AviStream stream, const PackageFrameInfo& frame)
             m_headerList.setUpAudio(WaveFormat::of(frame));
     } else if (StreamParser::isKeyFrame(frame.frameSubtype) || frame.encodeType == EncodeType::Jpeg) {
         m_headerList.setUpVideo(frame.encodeType, frame.width, frame.height, frame.frameDurationOrDefault());
+        m_headerList.shapePixels(frame.pixelAspectWidth, frame.pixelAspectHeight);
     }
 }
 

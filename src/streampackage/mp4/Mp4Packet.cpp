@@ -163,6 +163,8 @@ void CMp4Packet::inputVideo(const PackageFrameInfo& frame)
                                  .encodeType = frame.encodeType,
                                  .width = frame.width,
                                  .height = frame.height,
+                                 .pixelAspectWidth = frame.pixelAspectWidth,
+                                 .pixelAspectHeight = frame.pixelAspectHeight,
                                  .frameRate = frame.frameRateOrDefault(),
                                  .frameDuration = frame.frameDuration},
                                 data);

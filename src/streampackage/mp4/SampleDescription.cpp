@@ -134,6 +134,13 @@ void CBox_stsd::writeVisualEntry(ByteWriter& out) const
         writeAvcConfiguration(out);
     else if (m_track.encodeType == EncodeType::Mpeg4 || m_track.encodeType == EncodeType::Mpeg2)
         writeElementaryStreamDescriptor(out);
+    // Pixels that the source's container shaped, where the stream may say nothing of them.
+    if (m_track.pixelAspectWidth != 0 && m_track.pixelAspectHeight != 0 &&
+        m_track.pixelAspectWidth != m_track.pixelAspectHeight) {
+        writeBoxHeader(out, "pasp", kBoxHeaderSize + 8);
+        out.be32(m_track.pixelAspectWidth);
+        out.be32(m_track.pixelAspectHeight);
+    }
 }
 
 void CBox_stsd::writeAudioEntry(ByteWriter& out, BoxVariant variant) const

@@ -14,6 +14,8 @@ struct Mp4TrackInfo {
 
     uint32_t width = 0;
     uint32_t height = 0;
+    uint32_t pixelAspectWidth = 0; ///< 0 by 0 where the stream alone tells the pixels' shape.
+    uint32_t pixelAspectHeight = 0;
     uint32_t frameRate = 0;     ///< Not 0 for video.
     uint32_t frameDuration = 0; ///< For video, in ticks of 90 kHz; 0 where the rate tells.
 

@@ -4,6 +4,7 @@
 #include "streamparser/core/Words.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace Zarvo::StreamParser {
 
@@ -85,6 +86,23 @@ void readAudioStream(ByteReader format, AviHeader& header)
     }
 }
 
+/// `properties` is the content of a "vprp" chunk, whose frame aspect holds the display's width in its upper half and
+/// its height in the lower one. A display of 16:9 from 720 by 576 pixels makes each pixel 64:45.
+void readVideoProperties(ByteReader properties, AviHeader& header)
+{
+    properties.skip(5 * kWordSize); // format, standard, refresh rate, total width and height
+    const uint32_t frameAspect = properties.le32();
+    const uint64_t displayWidth = frameAspect >> 16;
+    const uint64_t displayHeight = frameAspect & 0xFFFF;
+    if (!properties.ok() || displayWidth == 0 || displayHeight == 0 || header.width <= 0 || header.height <= 0)
+        return;
+    const uint64_t width = displayWidth * uint64_t(header.height);
+    const uint64_t height = displayHeight * uint64_t(header.width);
+    const uint64_t common = std::gcd(width, height);
+    header.pixelAspectWidth = int32_t(width / common);
+    header.pixelAspectHeight = int32_t(height / common);
+}
+
 /// False unless `list`, the content of a LIST, describes a stream.
 bool readStreamList(ByteReader list, AviHeader& header)
 {
@@ -96,10 +114,21 @@ bool readStreamList(ByteReader list, AviHeader& header)
     const size_t formatSize = list.le32();
 
     const uint32_t type = streamHeader.be32();
-    if (type == fourCc("vids"))
+    if (type == fourCc("vids")) {
         readVideoStream(streamHeader, list.sub(std::min(formatSize, list.remaining())), header);
-    else if (type == fourCc("auds"))
+        // The chunks behind the format, each padded to an even size: an index, the video properties, junk.
+        list.skip(std::min(formatSize % 2, list.remaining()));
+        while (list.remaining() >= 2 * kWordSize) {
+            const uint32_t id = list.be32();
+            const size_t size = list.le32();
+            const ByteReader chunk = list.sub(std::min(size, list.remaining()));
+            if (id == fourCc("vprp"))
+                readVideoProperties(chunk, header);
+            list.skip(std::min(size % 2, list.remaining()));
+        }
+    } else if (type == fourCc("auds")) {
         readAudioStream(list, header);
+    }
     return true;
 }
 

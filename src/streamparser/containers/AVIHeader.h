@@ -11,6 +11,9 @@ struct AviHeader {
     EncodeType videoCodec = EncodeType::Unknown;
     int32_t width = 0;
     int32_t height = 0;
+    /// Of the pixels, from the display's aspect that the video properties ("vprp") state; 0 by 0 without them.
+    int32_t pixelAspectWidth = 0;
+    int32_t pixelAspectHeight = 0;
     int32_t frameRate = 0;
     int32_t frameDuration = 0; ///< In ticks of 90 kHz, where the rate is no whole number of frames a second.
     /// The video stream's clock, whose every tick is one chunk: an empty chunk is a frame left out. The pictures

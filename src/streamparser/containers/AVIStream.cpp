@@ -203,6 +203,8 @@ void CAVIStream::describeVideoChunk(ParserFrameInfo& frame, ByteView following)
     frame.sequence = nextVideoSequence();
     frame.width = frame.width ? frame.width : m_header.width;
     frame.height = frame.height ? frame.height : m_header.height;
+    frame.pixelAspectWidth = m_header.pixelAspectWidth;
+    frame.pixelAspectHeight = m_header.pixelAspectHeight;
     frame.frameDuration = frame.frameDuration ? frame.frameDuration : m_header.frameDuration;
     if (frame.encodeType == EncodeType::Mpeg4)
         m_vopClock.time(picture, following, frame);

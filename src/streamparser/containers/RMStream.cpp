@@ -3,6 +3,9 @@
 #include "mediabase/ByteReader.h"
 #include "streamparser/core/Words.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace Zarvo::StreamParser {
 
 using MediaBase::ByteReader;
@@ -129,6 +132,15 @@ ParserFrameInfo CRMStream::readAudio(ByteView data)
 {
     ParserFrameInfo frame = m_formats.audio;
     frame.frameType = FrameType::Audio;
+    // AC-3 ("dnet") comes with the bytes of each pair swapped, its sync word read as 77 0B: decoders take it the
+    // other way round.
+    constexpr uint8_t kSwappedSync[] = {0x77, 0x0B};
+    if (frame.encodeType == EncodeType::Ac3 && data.size() >= 2 && std::ranges::equal(data.first(2), kSwappedSync)) {
+        Bytes swapped = copyOf(data);
+        for (size_t at = 0; at + 1 < swapped.size(); at += 2)
+            std::swap(swapped[at], swapped[at + 1]);
+        data = m_copies.adopt(std::move(swapped));
+    }
     frame.setFrameAndPayload(data);
     frame.codecData = m_formats.audioCodecData.data();
     frame.codecDataLength = int32_t(m_formats.audioCodecData.size());
