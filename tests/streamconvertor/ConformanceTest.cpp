@@ -8,6 +8,7 @@
 #include "streampackage/Packer.h"
 #include "streamparser/StreamParser.h"
 #include "support/PesPackets.h"
+#include "support/ZvavClip.h"
 
 #include <cctype>
 #include <cmath>
@@ -175,30 +176,68 @@ double soundStart(const Probed& file)
     return std::ranges::min(file.soundTimes) - std::ranges::min(file.pictureTimes);
 }
 
+/// When a buffer is played, and for how long, in seconds.
+struct Span {
+    double start = 0;
+    double length = 0;
+};
+
 /// What GStreamer decodes of a file.
 struct Decoded {
     int pictures = 0;
     double soundLength = 0;
     std::vector<double> shown; ///< When each picture is shown, in the order that the decoder gives them out.
+    std::vector<Span> heard;   ///< Each piece of the sound, in the order that the decoder gives them out.
 };
+
+/// The presentation times and durations of the buffers that the element `name` prints as they pass; a duration that
+/// it does not print is 0.
+std::vector<Span> spansPrintedBy(const std::string& output, const std::string& name)
+{
+    std::vector<Span> spans;
+    std::istringstream lines(output);
+    const std::string marker = "(" + name + ":sink)";
+    const auto seconds = [](const char* text, const char* format) -> std::optional<double> {
+        int hours = 0;
+        int minutes = 0;
+        double rest = 0;
+        if (std::sscanf(text, format, &hours, &minutes, &rest) != 3)
+            return std::nullopt;
+        return hours * 3600.0 + minutes * 60.0 + rest;
+    };
+    for (std::string line; std::getline(lines, line);) {
+        const size_t pts = line.find(", pts: ", line.find(marker));
+        if (line.find(marker) == std::string::npos || pts == std::string::npos)
+            continue;
+        if (const auto start = seconds(line.c_str() + pts, ", pts: %d:%d:%lf")) {
+            const size_t duration = line.find(", duration: ", pts);
+            const auto length = duration == std::string::npos
+                                    ? std::nullopt
+                                    : seconds(line.c_str() + duration, ", duration: %d:%d:%lf");
+            spans.push_back({*start, length.value_or(0)});
+        }
+    }
+    return spans;
+}
 
 /// The presentation times of the buffers that the element `name` prints as they pass, in seconds.
 std::vector<double> timesPrintedBy(const std::string& output, const std::string& name)
 {
     std::vector<double> times;
-    std::istringstream lines(output);
-    const std::string marker = "(" + name + ":sink)";
-    for (std::string line; std::getline(lines, line);) {
-        const size_t pts = line.find(", pts: ", line.find(marker));
-        if (line.find(marker) == std::string::npos || pts == std::string::npos)
-            continue;
-        int hours = 0;
-        int minutes = 0;
-        double seconds = 0;
-        if (std::sscanf(line.c_str() + pts, ", pts: %d:%d:%lf", &hours, &minutes, &seconds) == 3)
-            times.push_back(hours * 3600.0 + minutes * 60.0 + seconds);
-    }
+    for (const Span& span : spansPrintedBy(output, name))
+        times.push_back(span.start);
     return times;
+}
+
+/// The pieces of the sound that GStreamer decodes. Alone in its pipeline: gst-launch may print what an element passed
+/// after the next has passed, where another element prints too.
+std::vector<Span> heardByGStreamer(const std::string& path, bool hasVideo)
+{
+    const std::string pipeline = "timeout 120 gst-launch-1.0 -v filesrc location=" + path +
+                                 " ! decodebin name=d d. ! queue ! audio/x-raw ! identity name=heard silent=false ! "
+                                 "fakesink" +
+                                 (hasVideo ? " d. ! queue ! video/x-raw ! fakesink" : "");
+    return spansPrintedBy(outputOf(pipeline), "heard");
 }
 
 Decoded decodedByGStreamer(const TempDir& dir, const std::string& path, const Probed& file)
@@ -221,7 +260,8 @@ Decoded decodedByGStreamer(const TempDir& dir, const std::string& path, const Pr
     const uintmax_t pictureSize = uintmax_t(file.width) * uintmax_t(file.height) * 3 / 2;
     return {.pictures = hasVideo ? int(sizeOf(dir.file("pictures")) / pictureSize) : 0,
             .soundLength = hasSound ? double(sizeOf(dir.file("sound"))) / (2 * 48000) : 0,
-            .shown = timesPrintedBy(printed, "shown")};
+            .shown = timesPrintedBy(printed, "shown"),
+            .heard = hasSound ? heardByGStreamer(path, hasVideo) : std::vector<Span>()};
 }
 
 std::string madeWhole(const Source& source)
@@ -512,6 +552,14 @@ void expectDecodedByGStreamer(const std::string& output, const Probed& file, boo
         EXPECT_TRUE(std::ranges::adjacent_find(got.shown, std::greater_equal<>()) == got.shown.end())
             << "GStreamer shows the pictures at " << testing::PrintToString(got.shown);
     }
+    // Each piece of the sound begins where the one before it ends, or later: one timed earlier is played over it.
+    constexpr double kOverlap = 0.002;
+    const auto stepsBack = [](const Span& before, const Span& after) {
+        return after.start < before.start + before.length - kOverlap;
+    };
+    const auto back = std::ranges::adjacent_find(got.heard, stepsBack);
+    EXPECT_TRUE(back == got.heard.end()) << "GStreamer plays a piece of the sound at " << back->start << " s for "
+                                         << back->length << " s, and the next at " << std::next(back)->start << " s";
 }
 
 /// Reordered pictures that these writers still time in the order decoded, so that GStreamer shows some of them at the
@@ -2221,6 +2269,73 @@ struct PackerCase {
     StreamPackage::ContainerType type{};
     Outcome outcome = Outcome::Converts; ///< `LeavesSoundOut`: the packer refuses every sound frame.
 };
+
+// A camera's recording times nothing but by the frames' order: each frame of sound follows the picture during which
+// it begins. GStreamer plays its sound where ffmpeg does, a piece after the other.
+TEST(CameraRecordings, SoundPlaysInOrderInBothPlayers)
+{
+    ClipOptions clip;
+    clip.alaw = readFile(toneFixture("alaw"));
+    const TempDir dir;
+    const std::string input = dir.write("camera.zav", joined(zvavFrames(clip)));
+    for (const std::string target : {"ts", "ps", "zvps", "mp4", "asf", "avi", "flv"}) {
+        SCOPED_TRACE(target);
+        const std::string output = dir.file("out." + target);
+        const ProcessResult converted = zvConvert(target, input, output);
+        ASSERT_EQ(converted.exitCode, 0) << converted.err;
+        const Probed file = probed(output);
+        ASSERT_FALSE(file.soundTimes.empty());
+        EXPECT_NEAR(file.soundLength, 2, kSoundTolerance);
+        expectDecodedByGStreamer(output, file);
+        const std::optional<double> played = soundStartInGStreamer(output);
+        ASSERT_TRUE(played.has_value());
+        EXPECT_NEAR(*played, soundStart(file), 0.01);
+    }
+}
+
+// A player that seeks to the middle of a file plays on from near there to the end, pictures and sound alike, without
+// a critical line: as in ffmpeg's own file of each kind, not from the end, as where the packs' clock stands still.
+TEST(Seeks, PlayOnFromTheMiddleInGStreamer)
+{
+    const std::string tenSeconds = "-f lavfi -i sine=frequency=440:duration=10:sample_rate=";
+    const std::string pictures = fixture("-f lavfi -i testsrc2=size=320x240:duration=10:rate=25 " + tenSeconds +
+                                             "48000 -c:v libx264 -g 25 -bf 2 -c:a aac",
+                                         "ts");
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {pictures, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "avi", "flv", "ts", "ps", "zvps"}},
+        {fixture(tenSeconds + "16000 -c:a pcm_s16le", "wav"), {"wav", "zvps"}},
+        {fixture(tenSeconds + "48000 -c:a aac", "ts"), {"zvps"}},
+    };
+    for (const auto& [input, targets] : cases) {
+        for (const std::string& target : targets) {
+            SCOPED_TRACE(input + " to " + target);
+            const TempDir dir;
+            const std::string output = dir.file("out." + target);
+            const ProcessResult converted = zvConvert(target, input, output);
+            ASSERT_EQ(converted.exitCode, 0) << converted.err;
+            const ProcessResult seek = run(buildPath("tests/gst-seek") + " " + output + " 5");
+            EXPECT_EQ(seek.exitCode, 0) << seek.out;
+            EXPECT_THAT(seek.err, testing::Not(testing::HasSubstr("CRITICAL")));
+            // GStreamer's stream times count from 0, where ffprobe reads when the file starts.
+            const std::string stated =
+                outputOf("ffprobe -v error -of csv=p=0 -show_entries format=start_time " + output);
+            const double start =
+                stated.empty() || !std::isdigit(static_cast<unsigned char>(stated.front())) ? 0 : std::stod(stated);
+            std::istringstream lines(seek.out);
+            int streams = 0;
+            for (std::string kind; lines >> kind;) {
+                double first = 0;
+                double end = 0;
+                lines >> first >> end;
+                ++streams;
+                EXPECT_GT(first - start, 1) << kind;
+                EXPECT_LT(first - start, 6) << kind;
+                EXPECT_NEAR(end - start, 10, 0.2) << kind;
+            }
+            EXPECT_EQ(streams, input == pictures ? 2 : 1) << seek.out;
+        }
+    }
+}
 
 std::string nameOf(StreamPackage::ContainerType type)
 {

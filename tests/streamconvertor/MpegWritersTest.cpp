@@ -145,21 +145,28 @@ TEST(ConvToPS, BeginsTheSoundWithThreeFramesOrThreePieces)
     }
 }
 
+// Sound beside pictures without times starts where their clock does, a frame before the first picture is decoded.
+// Players begin at the first time that they read and cut the sound before it: the sound goes first, and the first
+// picture's reference stands at the clock's start.
 TEST(ConvToTS, WritesTablesAtKeyPicturesAndEveryTenth)
 {
     Writer writer(ConvertType::Ts);
-    EXPECT_EQ(writer.sound(Bytes{0xFF}, EncodeType::MpegAudio), Bytes());
-    const Bytes first = writer.picture(nalUnit(0x65, 151 + 10));
+    EXPECT_EQ(writer.picture(nalUnit(0x65, 151 + 10)), Bytes());
+    const Bytes first = writer.sound(packetsOf(toneFixture("mp2", 16000)).front().data, EncodeType::MpegAudio, 16000);
     const auto padded = [](const std::string& hex, size_t size) {
         Bytes bytes = fromHex(hex);
         bytes.resize(size, 0xFF);
         return bytes;
     };
-    EXPECT_EQ(first,
-              joined({padded("47400010 00 00b00d 0001 c1 0000 0001e010 76f144d1", 188),
-                      padded("47401010 00 02b017 0001 c1 0000 e012f000 1be012f000 04e013f000 bbc216dc", 188),
-                      fromHex("47401230 07 10 00000708 7e00 000001e0 00b4 80c00a 3100011c21 1100011c21 0000000109f0"),
-                      nalUnit(0x65, 151), padded("47001231 ad 00", 178), Bytes(10, 0xAA)}));
+    const Bytes tables =
+        joined({padded("47400010 00 00b00d 0001 c1 0000 0001e010 76f144d1", 188),
+                padded("47401010 00 02b017 0001 c1 0000 e012f000 1be012f000 04e013f000 bbc216dc", 188)});
+    ASSERT_GT(first.size(), 6u * 188);
+    EXPECT_EQ(copyOf(ByteView(first).first(2 * 188 + 12)), joined({tables, fromHex("47401330 07 10 00000000 7e00")}));
+    EXPECT_EQ(
+        copyOf(ByteView(first).last(4 * 188)),
+        joined({tables, fromHex("47401230 07 10 00000000 7e00 000001e0 00b4 80c00a 3100011c21 1100011c21 0000000109f0"),
+                nalUnit(0x65, 151), padded("47001231 ad 00", 178), Bytes(10, 0xAA)}));
     for (int i = 1; i <= 20; ++i) {
         const Bytes packets = writer.picture(kPicture, i == 3 ? FrameSubType::I : FrameSubType::P);
         EXPECT_EQ(packets.size() / 188, i == 3 || i % 10 == 0 ? 3 : 1) << i;

@@ -66,13 +66,18 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
         m_frameDuration = static_cast<uint32_t>(frame.frameDuration);
     else if (frame.frameRate > 0)
         m_frameDuration = kMpegTicksPerSecond / static_cast<uint32_t>(frame.frameRate);
+    const bool first = m_videoStream.frames == 0;
     m_videoClock.advance(m_frameDuration, kMpegTicksPerSecond);
+    // Sound beside pictures without times starts where the clock does, a frame before the first picture is decoded.
+    const bool untimed = frame.presentationTime < 0;
+    if (first && untimed)
+        m_untimedSoundLead = m_videoClock.now();
     m_videoType = videoTypeOf(frame.encodeType);
 
     // Pictures that wait for later ones keep the distance between their two times.
     uint64_t decodeTicks = m_videoClock.now();
     uint64_t presentationTicks = decodeTicks;
-    if (frame.presentationTime >= 0) {
+    if (!untimed) {
         const auto times =
             m_pictureTimes.next(frame.presentationTime, frame.decodeTime,
                                 static_cast<uint32_t>(std::max(frame.reorderFrames, 0)), m_frameDuration);
@@ -80,14 +85,15 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
         presentationTicks = static_cast<uint64_t>(times.presentation);
     }
     // Players take the first time that they read for the start and cut the sound before it: the sound of an AVI,
-    // which begins before its first picture is shown, goes first.
-    if (m_videoStream.frames == 0 && !m_audioOffset && startsUntimedSound(frame) && m_audio.seen())
+    // which begins before its first picture is shown, and sound beside pictures without times go first.
+    if (first && !m_audioOffset && (startsUntimedSound(frame) || untimed) && m_audio.seen())
         m_waiting.hold();
     assemblePes({.streamId = StreamId::kVideo, .pts = presentationTicks, .dts = decodeTicks},
                 m_videoType == MpegStreamType::H264 ? ByteView(kH264DelimiterUnit) : ByteView(), frame.payloadBytes());
     // The clock reaches each picture's decoding as late as the sound before it would: players leave out sound timed
     // before the first reference that they read.
-    const uint64_t reference = decodeTicks - static_cast<uint64_t>(m_pictureTimes.lead());
+    const uint64_t reference =
+        decodeTicks - (untimed ? m_untimedSoundLead : static_cast<uint64_t>(m_pictureTimes.lead()));
     m_waiting.picture(out, [&](ByteWriter& pictures) {
         writePackets(pictures, m_videoStream, reference, StreamParser::isKeyFrame(frame.frameSubType));
     });

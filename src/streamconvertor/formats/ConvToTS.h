@@ -47,6 +47,7 @@ private:
     uint32_t m_frameDuration = MediaBase::kMpegTicksPerSecond / StreamParser::kDefaultFrameRate; ///< The last stated.
     StreamPackage::CSourcePictureTimes m_pictureTimes;
     std::optional<int64_t> m_audioOffset; ///< Of the sound's clock from the pictures', in ticks of 90 kHz.
+    uint64_t m_untimedSoundLead = 0;      ///< Of the sound before the first picture without times is decoded.
     StreamPackage::CMediaClock m_videoClock{MediaBase::kMpegTicksPerSecond};
     CMpegAudioTrack m_audio{CMpegAudioTrack::Ac3::Carried};
     Bytes m_pes;

@@ -96,7 +96,8 @@ void CStdPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter
     writeStreamMap(out);
     // Readers take the first time behind a pack's header for the start, and cut the sound before it: sound that
     // starts before the first picture goes first.
-    if (!m_audioStart && (m_heldBack.value_or(0) > 0 || startsUntimedSound(frame)) && m_audio.seen())
+    if (!m_audioStart && (m_heldBack.value_or(0) > 0 || startsUntimedSound(frame) || frame.presentationTime < 0) &&
+        m_audio.seen())
         m_waiting.hold();
     m_waiting.picture(out, [&](ByteWriter& pictures) {
         m_writer.writePackHeader(pictures);

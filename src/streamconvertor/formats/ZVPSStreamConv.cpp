@@ -3,6 +3,8 @@
 #include "streampackage/mp4/Movie.h"
 #include "streampackage/ps/ProgramStream.h"
 
+#include <algorithm>
+
 namespace Zarvo::StreamConvertor {
 
 using StreamParser::EncodeType;
@@ -88,8 +90,11 @@ bool CZVPSStreamConv::inputSound(const StreamParser::ParserFrameInfo& frame)
     record.encodeType = isAac ? EncodeType::Aac : EncodeType::MpegAudio;
     if (!isAac && (!isMpegAudio(frame.encodeType) || frame.sampleRate <= 0))
         record.sampleRate = CMpegAudioTrack::kSampleRate;
+    // The packer takes a time below 0 for none: sound that starts at the source's 0 is not moved ahead by the
+    // encoder's delay.
     if (!m_firstSoundTime && frame.presentationTime >= 0)
-        m_firstSoundTime = frame.presentationTime - static_cast<int64_t>(sound->ticks);
+        m_firstSoundTime = std::max(frame.presentationTime - static_cast<int64_t>(sound->ticks),
+                                    static_cast<int64_t>(m_audio.encoderDelay()));
     return packSound(record, *sound);
 }
 

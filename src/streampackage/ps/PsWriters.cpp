@@ -9,7 +9,7 @@ using MediaBase::PesHeader;
 
 void CPsWriter::writePackHeader(ByteWriter& out, uint8_t stuffing) const
 {
-    MediaBase::writePackHeader(out, clock(), kPsMuxRate, stuffing);
+    MediaBase::writePackHeader(out, std::max(clock(), m_soundClock), kPsMuxRate, stuffing);
 }
 
 void CPsWriter::openSoundAlone(ByteWriter& out) const

@@ -5,6 +5,7 @@
 #include "streampackage/SoundGaps.h"
 #include "streampackage/ps/ProgramStream.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace Zarvo::StreamPackage {
@@ -43,6 +44,10 @@ public:
     /// a picture later, so that the two begin together.
     void startWithSound() { m_startsWithSound = true; }
 
+    /// Sound at `pts` goes out with no picture yet: the packs' clock follows it, as far behind as the pictures' PTS
+    /// are, and never goes back from there. Readers seek by the packs' clock.
+    void soundAloneAt(uint64_t pts) { m_soundClock = std::max(m_soundClock, pts - std::min(pts, m_ptsLead)); }
+
     /// The packs' clock runs `ticks` behind the pictures' decoding that bring their times, from then on: so far ahead
     /// of them sound that comes later in the stream is placed.
     void delayClock(uint64_t ticks) { m_clockDelay = ticks; }
@@ -75,6 +80,7 @@ private:
     std::optional<Times> m_times;     ///< Of the latest picture, where it brought them.
     std::optional<uint64_t> m_origin; ///< The clock at the first picture.
     uint64_t m_clockDelay = 0;
+    uint64_t m_soundClock = 0; ///< Of the latest sound that went out alone.
     bool m_wroteDts = false;
     bool m_startsWithSound = false;
 };

@@ -59,6 +59,8 @@ void CStdsPsPacket::writeSound(const PackageFrameInfo& frame, ByteWriter& out)
 {
     const MpegStreamType type = soundStreamType(frame.encodeType);
     const uint64_t pts = soundPts(frame);
+    if (!m_firstPictureTime)
+        m_writer.soundAloneAt(pts);
     m_writer.writePackHeader(out);
     // Readers take the sound for what the map names when its first packet comes.
     if (std::exchange(m_soundType, type) != type) {

@@ -62,13 +62,19 @@ bool CZvPsPacket::PackAudio(const PackageFrameInfo& frame, ByteWriter& out)
     if (frame.encodeType != EncodeType::Aac && !StreamParser::isMpegAudio(frame.encodeType))
         return false;
     m_lastAudio = frame;
-    // Timed sound that comes before the first picture waits for it, for ten seconds of sound at most: players cut
-    // what comes before the first picture's time, and the pictures start as much later as the sound leads them. The
+    // Sound that comes before the first picture waits for it, for ten seconds of sound at most: players cut what
+    // comes before the first picture's time, and the pictures start as much later as timed sound leads them. The
     // parser gives out reordered pictures a dozen pictures on, which is seconds of sound at a time-lapse camera's rate.
-    if (!m_firstPictureTime && frame.presentationTime >= 0) {
+    // Sound alone goes out after that, on a clock of its own that the packs follow: untimed sound too waits, so that
+    // the packs of a muxer's sound before its pictures, which start with it, do not run ahead of them.
+    if (!m_firstPictureTime) {
         constexpr int64_t kLongestWait = int64_t{90000} * 10;
-        if (m_soundBeforePictures.leadOver(frame.presentationTime) < kLongestWait && m_soundBeforePictures.hold(frame))
+        const bool timed = frame.presentationTime >= 0;
+        const int64_t waited = timed ? m_soundBeforePictures.leadOver(frame.presentationTime) : m_untimedWait;
+        if (waited < kLongestWait && m_soundBeforePictures.hold(frame)) {
+            m_untimedWait += timed ? 0 : static_cast<int64_t>(AudioDuration(frame));
             return true;
+        }
         writeSoundBeforePictures(out);
     }
     // Sound timed beside timed pictures keeps the order in which the source gives them.
@@ -106,6 +112,7 @@ void CZvPsPacket::writeAudio(const PackageFrameInfo& frame, ByteWriter& out)
     if (!m_firstPictureTime) {
         pts = m_soundAlone.next(frame.presentationTime, AudioDuration(frame), writer().originPts());
         writer().startWithSound();
+        writer().soundAloneAt(pts);
     }
     m_untimedSound += AudioDuration(frame);
 

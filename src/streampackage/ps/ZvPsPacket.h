@@ -55,6 +55,7 @@ private:
     uint32_t m_untimedHeldBack = 0; ///< Ticks by which the sound of untimed pictures goes ahead of the latest one.
     uint64_t m_untimedSound = 0;    ///< Ticks of sound written.
     CSoundAloneClock m_soundAlone;  ///< Of the sound written before any picture.
+    int64_t m_untimedWait = 0;      ///< Ticks of untimed sound that wait for the first picture.
     CWaitingPictures m_waiting;
     CSoundBeforePictures m_soundBeforePictures{maxProgramStreamSize};
     uint64_t m_audioFrames = 0;
