@@ -536,8 +536,10 @@ std::optional<double> soundStartInGStreamer(const std::string& path)
     return soundStart(file);
 }
 
-/// GStreamer decodes all that ffmpeg does, and shows the pictures in order unless `inOrder` is false.
-void expectDecodedByGStreamer(const std::string& output, const Probed& file, bool inOrder = true)
+/// GStreamer decodes all that ffmpeg does, and shows the pictures in order unless `inOrder` is false. A piece of the
+/// sound may begin up to `soundOverlap` before the one before it ends.
+void expectDecodedByGStreamer(const std::string& output, const Probed& file, bool inOrder = true,
+                              double soundOverlap = 0.002)
 {
     const TempDir decoded;
     const Decoded got = decodedByGStreamer(decoded, output, file);
@@ -553,9 +555,8 @@ void expectDecodedByGStreamer(const std::string& output, const Probed& file, boo
             << "GStreamer shows the pictures at " << testing::PrintToString(got.shown);
     }
     // Each piece of the sound begins where the one before it ends, or later: one timed earlier is played over it.
-    constexpr double kOverlap = 0.002;
-    const auto stepsBack = [](const Span& before, const Span& after) {
-        return after.start < before.start + before.length - kOverlap;
+    const auto stepsBack = [&](const Span& before, const Span& after) {
+        return after.start < before.start + before.length - soundOverlap;
     };
     const auto back = std::ranges::adjacent_find(got.heard, stepsBack);
     EXPECT_TRUE(back == got.heard.end()) << "GStreamer plays a piece of the sound at " << back->start << " s for "
@@ -2777,7 +2778,11 @@ TEST_P(JoinedRecordings, PlayOneAfterTheOther)
     }
     expectSoundOf(file, source);
     expectNoDriftOfSound(file, source);
-    expectDecodedByGStreamer(output, file);
+    // GStreamer closes a leap of a program stream's clock itself, to the picture before it rather than to where that
+    // picture ends: both media after the leap come a picture early, in step, and the sound's first piece there over
+    // the last one before it.
+    const bool programStream = test.target == "ps" || test.target == "gdps" || test.target == "gaysps";
+    expectDecodedByGStreamer(output, file, true, programStream ? 0.042 : 0.002);
 }
 
 /// The source as the camera records it an hour later.
@@ -2864,7 +2869,11 @@ TEST_P(LeapOfBothMedia, StaysInStep)
     expectPicturesOf(file, source, test.source.heldBack);
     expectSoundOf(file, source);
     expectNoDriftOfSound(file, source);
-    expectDecodedByGStreamer(output, file);
+    // GStreamer closes a leap of a program stream's clock itself, to the picture before it rather than to where that
+    // picture ends: both media after the leap come a picture early, in step, and the sound's first piece there over
+    // the last one before it.
+    const bool programStream = test.target == "ps" || test.target == "gdps" || test.target == "gaysps";
+    expectDecodedByGStreamer(output, file, true, programStream ? 0.042 : 0.002);
 }
 
 std::vector<Case> leapsOfBothMedia()
