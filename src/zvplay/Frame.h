@@ -23,7 +23,7 @@ struct Format {
 /// One compressed frame on its way from a stream or a file to the decoders.
 struct Frame {
     Format format;
-    Bytes whole; ///< As it came in.
+    Bytes whole; ///< As it came in; of other streams than ZVAV, the ZVAV frames that a recording takes with it.
     Bytes payload;
     bool encrypted = false;
     bool dependent = false; ///< A picture that decoding cannot start with.

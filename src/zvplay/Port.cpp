@@ -77,7 +77,7 @@ private:
     void play(const Job& job)
     {
         const Frame& frame = job.frame;
-        if (!frame.hidden)
+        if (!frame.hidden && !frame.whole.empty())
             m_port.m_callbacks.data(m_port.m_number, frame.whole.data(), byteCount(frame.whole.size()));
 
         m_decoder.setKey(job.key);

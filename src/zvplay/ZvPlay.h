@@ -177,7 +177,8 @@ int PLAY_FisheyeEptzUpdate(int port, const Zarvo::Play::EptzParams* params, int 
 // Callbacks. A null function removes one.
 
 int PLAY_SetDisplayCallback(int port, Zarvo::Play::DisplayCallback callback, void* user);
-/// Each whole frame as it came in, still compressed and encrypted, at the time that it is played.
+/// Each whole frame as it came in, still compressed and encrypted, at the time that it is played; of other streams than
+/// ZVAV, ZVAV frames of them (see source/Repacker.h).
 int PLAY_SetDataCallback(int port, Zarvo::Play::DataCallback callback, void* user);
 int PLAY_SetFileTimeCallback(int port, Zarvo::Play::FileTimeCallback callback, void* user);
 int PLAY_SetFileEndCallback(int port, Zarvo::Play::EventCallback callback, void* user);

@@ -114,22 +114,47 @@ void publishGStreamerHls(Service& service, const std::string& source, const std:
 
 const std::string kFragments = "-hls_segment_type fmp4 -hls_fmp4_init_filename init.mp4";
 
-class KitDownloadOfHls : public testing::TestWithParam<HlsRecording> {};
-
-TEST_P(KitDownloadOfHls, HoldsEveryPictureAndItsSoundAcrossTheSegmentsAndPlaysToItsEnd)
+/// The MP4 that `recording` is cut from.
+std::string sourceOf(const HlsRecording& recording)
 {
-    constexpr double kSoundTolerance = 0.04;
-    const HlsRecording& recording = GetParam();
-    const std::string source = fixture("-f lavfi -i testsrc=size=320x240:rate=" + recording.rate +
-                                           ":duration=3 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 "
-                                           "-pix_fmt yuv420p -c:v libx264 -bf " +
-                                           recording.bFrames + " -g 25 -c:a " + recording.sound,
-                                       "mp4");
-    Service service(cloudOf(clipOf(1)));
+    return fixture("-f lavfi -i testsrc=size=320x240:rate=" + recording.rate +
+                       ":duration=3 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 "
+                       "-pix_fmt yuv420p -c:v libx264 -bf " +
+                       recording.bFrames + " -g 25 -c:a " + recording.sound,
+                   "mp4");
+}
+
+void publishHls(Service& service, const std::string& source, const HlsRecording& recording)
+{
     if (recording.segments == "hlssink")
         publishGStreamerHls(service, source, recording.sound);
     else
         publishHls(service, "-i " + source + " -c copy", recording.segments);
+}
+
+/// Every picture of `source` and its sound, in step, as ffprobe and GStreamer read them.
+void expectTheWholeOf(const std::string& source, const std::string& file)
+{
+    constexpr double kSoundTolerance = 0.04;
+    EXPECT_EQ(pictureMd5s(file), pictureMd5s(source));
+    const Timing timing(file);
+    const Timing expected(source);
+    EXPECT_NEAR(timing.videoLength(), expected.videoLength(), expected.frameLength + 0.001);
+    EXPECT_NEAR(timing.sound, expected.sound, kSoundTolerance);
+    EXPECT_NEAR(timing.soundStart, expected.soundStart, kSoundTolerance);
+    const auto [pictures, sound] = decodedByGStreamer(file);
+    EXPECT_EQ(pictures, expected.pictures.size());
+    EXPECT_NEAR(sound, expected.sound, kSoundTolerance);
+}
+
+class KitDownloadOfHls : public testing::TestWithParam<HlsRecording> {};
+
+TEST_P(KitDownloadOfHls, HoldsEveryPictureAndItsSoundAcrossTheSegmentsAndPlaysToItsEnd)
+{
+    const HlsRecording& recording = GetParam();
+    const std::string source = sourceOf(recording);
+    Service service(cloudOf(clipOf(1)));
+    publishHls(service, source, recording);
     Screen screen;
     Player player(screen);
     Downloads downloads;
@@ -143,15 +168,7 @@ TEST_P(KitDownloadOfHls, HoldsEveryPictureAndItsSoundAcrossTheSegmentsAndPlaysTo
         EXPECT_EQ(service.requests("/hls/init.mp4").size(), 1U);
     }
     const std::string& file = downloads.file(1);
-    EXPECT_EQ(pictureMd5s(file), pictureMd5s(source));
-    const Timing timing(file);
-    const Timing expected(source);
-    EXPECT_NEAR(timing.videoLength(), expected.videoLength(), expected.frameLength + 0.001);
-    EXPECT_NEAR(timing.sound, expected.sound, kSoundTolerance);
-    EXPECT_NEAR(timing.soundStart, expected.soundStart, kSoundTolerance);
-    const auto [pictures, sound] = decodedByGStreamer(file);
-    EXPECT_EQ(pictures, expected.pictures.size());
-    EXPECT_NEAR(sound, expected.sound, kSoundTolerance);
+    expectTheWholeOf(source, file);
 
     ASSERT_EQ(player.kit.playFile(file.c_str()), 0);
     ASSERT_TRUE(player.await("began"));
@@ -170,6 +187,32 @@ INSTANTIATE_TEST_SUITE_P(
                     HlsRecording{"GStreamersTsWithBFramesAndAac", "hlssink", "25", "2", "aac"},
                     HlsRecording{"GStreamersTsOfNtscRateAndMpegAudio", "hlssink", "30000/1001", "0", "mp2"}),
     [](const auto& info) { return info.param.name; });
+
+class KitRecordOfCloudPlay : public testing::TestWithParam<HlsRecording> {};
+
+TEST_P(KitRecordOfCloudPlay, HoldsEveryPicturePlayedAndItsSound)
+{
+    const HlsRecording& recording = GetParam();
+    const std::string source = sourceOf(recording);
+    Service service(cloudOf(clipOf(1)));
+    publishHls(service, source, recording);
+    const TempDir folder;
+    const std::string file = folder.file("cloud.mp4");
+    Screen screen;
+    Player player(screen);
+
+    ASSERT_NO_FATAL_FAILURE(recordTheWholeCloudPlay(service, player, file));
+    ASSERT_EQ(player.kit.stopRecord(), 0);
+    expectTheWholeOf(source, file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Segments, KitRecordOfCloudPlay,
+                         testing::Values(HlsRecording{"TsWithBFramesAndAac", "", "25", "2", "aac"},
+                                         HlsRecording{"TsWithoutBFramesAndAac", "", "25", "0", "aac"},
+                                         HlsRecording{"TsWithBFramesOfNtscRateAndMpegAudio", "", "30000/1001", "2",
+                                                      "mp2"},
+                                         HlsRecording{"GStreamersTsWithBFramesAndAac", "hlssink", "25", "2", "aac"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(KitDownload, FailsAtOnceWhereTheRecordingTurnsToH265AndKeepsWhatCameBefore)
 {

@@ -12,6 +12,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <sstream>
 
 namespace Zarvo::Test {
 
@@ -193,6 +194,18 @@ inline void publishHls(Service& service, const std::string& input, const std::st
     }
 }
 
+/// Plays the cloud's recording to its end, recorded into `file` from before its first frame: the playlist waits until
+/// the recording has begun.
+inline void recordTheWholeCloudPlay(Service& service, Player& player, const std::string& file)
+{
+    service.inject(".m3u8", {.delay = 1h});
+    ASSERT_EQ(player.kit.playCloud(kToken, kDevice, 1), 0);
+    ASSERT_TRUE(service.waitForRequests(".m3u8"));
+    ASSERT_EQ(player.kit.startRecord(file.c_str()), 0);
+    service.clearFaults();
+    ASSERT_TRUE(player.await("finished"));
+}
+
 inline Picture lastPictureOf(const VideoOptions& video)
 {
     return pictureOf(videoFixture(video), video.frames - 1);
@@ -224,8 +237,14 @@ struct Timing {
     explicit Timing(const std::string& path)
         : pictures(probedNumbers(path, "-select_streams v:0 -show_entries frame=best_effort_timestamp_time"))
     {
-        const auto rate = probedNumbers(path, "-select_streams v:0 -show_entries stream=r_frame_rate");
-        frameLength = rate.empty() ? 0 : 1 / rate.front();
+        // A fraction, such as 30000/1001.
+        double frames = 0;
+        char slash = 0;
+        double seconds = 1;
+        std::istringstream(
+            outputOf("ffprobe -v error -of csv=p=0 -select_streams v:0 -show_entries stream=r_frame_rate " + path)) >>
+            frames >> slash >> seconds;
+        frameLength = frames > 0 && seconds > 0 ? seconds / frames : 0;
         const auto soundRate = probedNumbers(path, "-select_streams a:0 -show_entries stream=sample_rate");
         for (const double samples : probedNumbers(path, "-select_streams a:0 -show_entries frame=nb_samples"))
             sound += samples / soundRate.at(0);

@@ -169,17 +169,11 @@ TEST(KitPlay, EndsARecordingWhereTheStreamTurnsToH265AndKeepsWhatCameBefore)
 {
     Screen screen;
     Service service({.recording = turningToH265()});
-    service.inject(".m3u8", {.delay = 1h});
     const TempDir folder;
     const std::string file = folder.file("cloud.mp4");
     Player player(screen);
 
-    ASSERT_EQ(player.kit.playCloud(kToken, kDevice, 1), 0);
-    ASSERT_TRUE(service.waitForRequests(".m3u8"));
-    // Before the first picture, so that the recording begins with it.
-    ASSERT_EQ(player.kit.startRecord(file.c_str()), 0);
-    service.clearFaults();
-    ASSERT_TRUE(player.await("finished"));
+    ASSERT_NO_FATAL_FAILURE(recordTheWholeCloudPlay(service, player, file));
 
     EXPECT_EQ(player.kit.stopRecord(), -1);
     EXPECT_EQ(pictureMd5s(file, "-an"), pictureMd5s(videoFixture(clipOf(2).video)));

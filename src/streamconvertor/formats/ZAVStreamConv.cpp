@@ -18,6 +18,12 @@ uint32_t secondsSince1970(const StreamParser::ParserDateTime& time)
 
 bool CZAVStreamConv::inputFrame(const StreamParser::ParserFrameInfo& frame)
 {
+    const auto record = recordOf(frame);
+    return record && pack(*record);
+}
+
+std::optional<StreamPackage::PackageFrameInfo> CZAVStreamConv::recordOf(const StreamParser::ParserFrameInfo& frame)
+{
     StreamPackage::PackageFrameInfo record;
     if (frame.frameType == StreamParser::FrameType::Video) {
         record = videoRecord(frame);
@@ -27,11 +33,11 @@ bool CZAVStreamConv::inputFrame(const StreamParser::ParserFrameInfo& frame)
         record = audioRecord(frame);
         record.audioRate2 = static_cast<uint32_t>(frame.audioBitRate);
     } else {
-        return false;
+        return std::nullopt;
     }
     record.timestamp = static_cast<uint32_t>(frame.timestamp);
     record.utcTime = secondsSince1970(frame.dateTime);
-    return pack(record);
+    return record;
 }
 
 } // namespace Zarvo::StreamConvertor

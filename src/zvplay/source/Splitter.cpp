@@ -14,17 +14,14 @@ constexpr Milliseconds kLongestStep{5000};
 /// B pictures step back by less than this.
 constexpr Milliseconds kLongestReordering{500};
 
-/// The pictures of other formats are timed by their frame rate.
-bool countsMilliseconds(StreamType type)
-{
-    using enum StreamType;
-    constexpr StreamType kTypes[] = {ZVAV, ZVAVLayered, ZVPS, Ps, Vob, Ts, Flv, Rtp, RealMedia};
-    return std::ranges::count(kTypes, type) > 0;
-}
-
 Milliseconds frameInterval(const ParserFrameInfo& picture)
 {
     return Milliseconds(1000 / (picture.frameRate > 0 ? picture.frameRate : kDefaultFrameRate));
+}
+
+bool isZvav(StreamType type)
+{
+    return type == StreamType::ZVAV || type == StreamType::ZVAVLayered;
 }
 
 bool isDependent(FrameSubType type)
@@ -50,7 +47,13 @@ std::vector<Frame> Splitter::end()
     if (!m_parser)
         return {};
     m_parser->inputEnd();
-    return framesOfTheRecords();
+    std::vector<Frame> frames = framesOfTheRecords();
+    // The sound that waited for pictures which never came goes with the last frame.
+    if (!frames.empty()) {
+        const Bytes rest = m_repacker.rest();
+        frames.back().whole.insert(frames.back().whole.end(), rest.begin(), rest.end());
+    }
+    return frames;
 }
 
 std::vector<Frame> Splitter::framesOfTheRecords()
@@ -66,7 +69,7 @@ std::vector<Frame> Splitter::framesOfTheRecords()
 Frame Splitter::frameOf(const ParserFrameInfo& record)
 {
     Frame frame{.format = {record.frameType, record.encodeType},
-                .whole = copyOf(record.frameLength > 0 ? record.frameBytes() : record.payloadBytes()),
+                .whole = wholeOf(record),
                 .payload = copyOf(record.payloadBytes()),
                 .encrypted = record.encryptMethod == EncryptMethod::Aes,
                 .timed = record.frameType == FrameType::Video,
@@ -84,6 +87,13 @@ Frame Splitter::frameOf(const ParserFrameInfo& record)
     frame.time = m_time;
     frame.timeOrigin = m_origin.value_or(Milliseconds(0));
     return frame;
+}
+
+Bytes Splitter::wholeOf(const ParserFrameInfo& record)
+{
+    if (isZvav(record.streamType))
+        return copyOf(record.frameLength > 0 ? record.frameBytes() : record.payloadBytes());
+    return m_repacker.repack(record);
 }
 
 void Splitter::advanceTo(const ParserFrameInfo& picture)

@@ -2,6 +2,7 @@
 
 #include "streamparser/core/StreamAnalyzer.h"
 #include "zvplay/Frame.h"
+#include "zvplay/source/Repacker.h"
 
 #include <optional>
 
@@ -19,9 +20,12 @@ public:
 private:
     std::vector<Frame> framesOfTheRecords();
     Frame frameOf(const StreamParser::ParserFrameInfo& record);
+    /// The frame as it came in, or from other streams than ZVAV, what the repacker gives.
+    Bytes wholeOf(const StreamParser::ParserFrameInfo& record);
     void advanceTo(const StreamParser::ParserFrameInfo& picture);
 
     std::unique_ptr<StreamParser::CStreamAnalyzer> m_parser;
+    Repacker m_repacker;
 
     std::optional<Milliseconds> m_origin; ///< The first picture's timestamp.
     Milliseconds m_time{};                ///< Of the last picture.
