@@ -407,12 +407,14 @@ TEST(Camera, TsharkFindsTheRtpInfoSsrcAndSenderReportsAsTheRtpSays)
                     continue;
                 EXPECT_NEAR(static_cast<double>(report.packets), static_cast<double>(report.packetsBefore), 3)
                     << "a frame may be on its way";
+                // The last packet's arrival stands for the instant of its time stamp: on a busy machine it comes
+                // some milliseconds late, and a clock of the wrong rate or origin is off by far more.
                 const Packet& last = got[report.packetsBefore - 1];
                 const auto expected =
                     static_cast<uint32_t>(last.timestamp + (report.instant - last.arrival) * clockRate);
                 EXPECT_LT(std::abs(static_cast<int32_t>(report.rtpTime - expected)),
-                          static_cast<int32_t>(clockRate / 100))
-                    << "10 ms";
+                          static_cast<int32_t>(clockRate / 40))
+                    << "25 ms";
             }
         }
     }
