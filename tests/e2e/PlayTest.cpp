@@ -217,6 +217,48 @@ TEST(KitPlay, PausesAndSeeksInAnMp4WhoseNameIsNotUtf8)
     EXPECT_GT(std::stoi(player.all("time").back().substr(5)), 9900);
 }
 
+/// An MP4 to play to its end: the last play time told is the whole file, without a time told twice on the way.
+struct FileToPlayOut {
+    std::string name;
+    std::string arguments;
+};
+
+std::ostream& operator<<(std::ostream& out, const FileToPlayOut& file)
+{
+    return out << file.name;
+}
+
+class KitPlayToTheEnd : public testing::TestWithParam<FileToPlayOut> {};
+
+constexpr int kPictures = 250;
+
+TEST_P(KitPlayToTheEnd, TellsTheWholeFileAsTheLastPlayTime)
+{
+    Screen screen;
+    const std::string file = fixture(GetParam().arguments, "mp4");
+    Player player(screen);
+
+    ASSERT_EQ(player.kit.playFile(file.c_str()), 0);
+    ASSERT_TRUE(player.await("finished", 1, 30s));
+    // Once for each picture at most, in the order shown, and the whole file (ten thousand ten-thousandths) last.
+    std::vector<int> times;
+    for (const std::string& event : player.all("time"))
+        times.push_back(std::stoi(event.substr(5)));
+    ASSERT_FALSE(times.empty());
+    EXPECT_EQ(times.back(), 10000);
+    EXPECT_TRUE(std::ranges::adjacent_find(times, std::greater_equal()) == times.end())
+        << testing::PrintToString(times);
+    EXPECT_LE(times.size(), size_t(kPictures) + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mp4, KitPlayToTheEnd,
+    testing::Values(FileToPlayOut{"WithBFramesAndAac",
+                                  "-r 25 -i " + videoFixture({.frames = kPictures, .encoderArguments = "-bf 2"}) +
+                                      " -i " + toneFixture("adts", 16000, 10) + " -c copy"},
+                    FileToPlayOut{"PicturesOnly", "-r 25 -i " + videoFixture({.frames = kPictures}) + " -c copy"}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(KitPlay, DrawsOnAScreenOf16BitsAndTellsThatOneOf8CannotBeDrawnOn)
 {
     const VideoOptions video;

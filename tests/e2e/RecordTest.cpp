@@ -46,25 +46,25 @@ TEST_P(KitRecord, StartsAtAKeyFrameAndKeepsItsSoundInStepWithThePictures)
     ASSERT_EQ(player.kit.stopRecord(), 0);
     ASSERT_EQ(player.kit.stopRtspReal(), 0);
 
-    // An unbroken run of the source's pictures from a key frame on. A stop between a reference picture and the B
-    // pictures shown before it leaves those out, so the last picture may come as many further on.
+    // An unbroken run of the source's pictures from a key frame on, each at its time. A stop between a reference
+    // picture and the B pictures shown before it ends the file with the last picture that came whole.
     const auto source = pictureMd5s(videoFixture(video));
     const auto recorded = pictureMd5s(file);
     ASSERT_GE(recorded.size(), 25U);
     const size_t first = std::ranges::find(source, recorded.front()) - source.begin();
     EXPECT_EQ(first % video.keyInterval, 0U) << "the recording begins with picture " << first;
-    for (size_t i = 0; i + 1 < recorded.size(); ++i)
+    for (size_t i = 0; i < recorded.size(); ++i)
         ASSERT_EQ(recorded[i], source[(first + i) % source.size()]) << "picture " << i << " of " << recorded.size();
-    const size_t last = std::ranges::find(source, recorded.back()) - source.begin();
-    const size_t beyond = (last + source.size() - first) % source.size() - (recorded.size() - 1);
-    EXPECT_LE(beyond, stream.bFrames) << "pictures missing before the last";
+    const Timing timing(file);
+    ASSERT_EQ(timing.pictures.size(), recorded.size());
+    for (size_t i = 0; i < recorded.size(); ++i)
+        ASSERT_NEAR(timing.pictures[i], double(i) / video.frameRate, 0.001) << "picture " << i;
 
     // The sound starts with the first picture. At the stop each medium ends with the last packet that has come, a
-    // picture and a sound packet of up to 40 ms apart, and the pictures left out before the last shorten the video.
-    const Timing timing(file);
+    // picture and a sound packet of up to 40 ms apart; the pictures left out at the end shorten the video.
     EXPECT_NEAR(timing.videoLength(), double(recorded.size()) / video.frameRate, 0.001);
     EXPECT_NEAR(timing.soundStart, 0, kSoundTolerance);
-    EXPECT_NEAR(timing.sound, timing.videoLength(), 2 * kSoundTolerance + double(beyond) / video.frameRate);
+    EXPECT_NEAR(timing.sound, timing.videoLength(), 2 * kSoundTolerance + double(stream.bFrames) / video.frameRate);
     const auto [pictures, sound] = decodedByGStreamer(file);
     EXPECT_EQ(pictures, recorded.size());
     EXPECT_NEAR(sound, timing.sound, kSoundTolerance);

@@ -92,6 +92,29 @@ TEST_F(StreamToFile, KeepsSoundInStepWhenItJoinsBetweenKeyFrames)
     expectToneBetween(path, 0.4, 1.4);
 }
 
+// A camera's frames come in the order decoded, stamped so. The pictures are shown at their times in the order shown,
+// and a stream cut between a reference picture and the B pictures shown before it ends with the last whole picture.
+TEST_F(StreamToFile, ShowsReorderedPicturesAtTheirTimesAndEndsWithTheLastWholeOne)
+{
+    const VideoOptions video = {.frames = 30, .encoderArguments = "-bf 2"};
+    const std::vector<Bytes> frames = zvavFrames({.video = video});
+    const auto source = pictureMd5s(videoFixture(video));
+    for (const size_t cut : {0, 1, 2, 3, 4}) {
+        open();
+        record(joined({frames.begin(), frames.end() - ptrdiff_t(cut)}));
+
+        const auto recorded = pictureMd5s(path);
+        const size_t kept = frames.size() - cut;
+        EXPECT_GE(recorded.size() + 3, kept) << "cut " << cut;
+        EXPECT_TRUE(std::equal(recorded.begin(), recorded.end(), source.begin())) << "cut " << cut;
+        const auto times = probedNumbers(path, "-select_streams v:0 -show_entries frame=best_effort_timestamp_time");
+        ASSERT_EQ(times.size(), recorded.size()) << "cut " << cut;
+        for (size_t i = 0; i < times.size(); ++i)
+            EXPECT_NEAR(times[i], double(i) / video.frameRate, 0.001) << "cut " << cut << ", picture " << i;
+        EXPECT_NEAR(std::stod(probe(path, "v", "duration")), double(recorded.size()) / video.frameRate, 0.001);
+    }
+}
+
 TEST_F(StreamToFile, RecordsMpeg4AndJpeg)
 {
     for (const VideoCodec codec : {VideoCodec::Mpeg4, VideoCodec::Jpeg}) {

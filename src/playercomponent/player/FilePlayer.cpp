@@ -123,7 +123,12 @@ void FilePlayer::onIndexReady(int port, void* user)
 void FilePlayer::onFileEnd(int port, void* user)
 {
     KIT_LOG(Debug, kTag, "FilePlayer onFilePlayEnd.\r\n");
-    if (const auto player = playerOf(port, user)) {
+    if (playerOf(port, user)) {
+        const auto player = fileOf(user);
+        // Times are told as pictures are shown, and the last one is shown before the end: the end is told on its own.
+        if (player->camera().isMp4())
+            if (const std::optional<int> end = player->playTimeOf({}))
+                player->reportPlayTime(*end);
         player->stop();
         player->notify(&IPlayerListener::onPlayFinished);
     }

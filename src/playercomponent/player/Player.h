@@ -124,6 +124,7 @@ protected:
     virtual void onPlayed() {}
     /// Seconds, or nothing when the picture tells no time.
     virtual std::optional<int> playTimeOf(const Play::DisplayInfo& info) const;
+    void reportPlayTime(int time);
 
     void* callbackUser() { return m_token.bind(weak_from_this()); }
     /// No port while stopped, so that the library refuses the call.
@@ -154,7 +155,6 @@ private:
 
     bool openStream(int port) const;
     bool startPort(int port, void* window);
-    void reportPlayTime(int time);
     void reportPictureSize(int width, int height);
     int setPaused(bool paused);
     std::shared_ptr<Record::IRecorder> recorder() const;

@@ -32,6 +32,9 @@ bool CMP4StreamConv::inputFrame(const ParserFrameInfo& frame)
 
 ConvertResult CMP4StreamConv::finish()
 {
+    m_waitingPictures.clear();
+    m_shownAhead.clear();
+    m_nextShown = -1;
     const ByteView tail = m_aac.close();
     m_aacRecord.paddingSamples = m_aac.padding();
     packAac(tail);
@@ -42,16 +45,22 @@ ConvertResult CMP4StreamConv::finish()
     return m_outcome;
 }
 
-bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
+bool CMP4StreamConv::inputVideo(const ParserFrameInfo& source)
 {
+    ParserFrameInfo frame = source;
+    if (frame.streamType == StreamType::ZVAV || frame.streamType == StreamType::ZVAVLayered)
+        timeInOrderShown(frame);
     const PackageFrameInfo record = videoRecord(frame);
     if (!StreamPackage::isSyncPicture(record.frameSubtype)) {
         // Those of a stream cut within a group of pictures, whose codec is not told yet, are left out as though they
         // were not there.
         if (m_video != Video::Started && !tellsNoCodecYet(frame))
             m_earlySound.passOver();
-        return m_video == Video::Started && pack(record);
+        return m_video == Video::Started && packWhenWhole(record);
     }
+    packWaitingPictures();
+    m_nextShown = record.presentationTime >= 0 && m_pictureLength != 0 ? record.presentationTime + m_pictureLength : -1;
+    m_shownAhead.clear();
 
     const bool carried = StreamPackage::CMp4Packet::carriesVideo(record.encodeType);
     // Pictures that no file can carry begin none: one without a track would hold nothing to play.
@@ -78,6 +87,51 @@ bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
             frame, [this](const ParserFrameInfo& sound) { return inputAudio(sound); },
             StreamPackage::kLongestTrackOffset);
     return true;
+}
+
+bool CMP4StreamConv::packWhenWhole(const PackageFrameInfo& picture)
+{
+    const int64_t shown = picture.presentationTime;
+    if (m_nextShown < 0 || shown < 0) {
+        packWaitingPictures();
+        return pack(picture);
+    }
+    if (shown >= m_nextShown)
+        m_shownAhead.insert(std::ranges::upper_bound(m_shownAhead, shown), shown);
+    while (!m_shownAhead.empty() && m_shownAhead.front() <= m_nextShown) {
+        m_nextShown = std::max(m_nextShown, m_shownAhead.front() + m_pictureLength);
+        m_shownAhead.erase(m_shownAhead.begin());
+    }
+    WaitingPicture& waiting = m_waitingPictures.emplace_back(WaitingPicture{picture, copyOf(picture.payload())});
+    waiting.record.setPayload(waiting.data);
+    if (m_shownAhead.empty())
+        packWaitingPictures();
+    return true;
+}
+
+void CMP4StreamConv::packWaitingPictures()
+{
+    for (WaitingPicture& each : m_waitingPictures) {
+        each.record.setPayload(each.data);
+        pack(each.record);
+    }
+    m_waitingPictures.clear();
+}
+
+void CMP4StreamConv::timeInOrderShown(ParserFrameInfo& picture)
+{
+    // The rate that such a stream states may change from one picture to the next: the pictures keep the length of the
+    // first that can begin the file.
+    if (m_pictureLength == 0 && StreamPackage::isSyncPicture(videoRecord(picture).frameSubtype))
+        m_pictureLength = static_cast<int32_t>(videoRecord(picture).frameDurationOrDefault());
+    if (m_pictureLength == 0)
+        return;
+    picture.frameDuration = m_pictureLength;
+    m_pictureOrder.timeDecodeOrdered(picture);
+    // The sound stamped beside the first picture is heard when that picture is shown, as where the pictures are left
+    // untimed, not when it is decoded: the pictures are shown by their presentation times alone.
+    picture.decodeTime = -1;
+    picture.reorderFrames = 0;
 }
 
 bool CMP4StreamConv::inputAudio(const ParserFrameInfo& frame)

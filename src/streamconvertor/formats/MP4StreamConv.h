@@ -3,6 +3,7 @@
 #include "streamconvertor/audio/AudioStages.h"
 #include "streamconvertor/formats/EarlySound.h"
 #include "streamconvertor/formats/PackerStreamConv.h"
+#include "streamparser/core/PictureOrder.h"
 
 namespace Zarvo::StreamConvertor {
 
@@ -28,8 +29,13 @@ private:
     /// left out with them, so that what follows stays in step.
     enum class Video { Awaited, Refused, Started, Interrupted };
 
-    bool inputVideo(const StreamParser::ParserFrameInfo& frame);
+    bool inputVideo(const StreamParser::ParserFrameInfo& source);
     bool inputAudio(const StreamParser::ParserFrameInfo& frame);
+    /// Of a picture of the kit's own frames, which come in the order decoded and are stamped so.
+    void timeInOrderShown(StreamParser::ParserFrameInfo& picture);
+    /// Packs a picture that follows a key picture, once every picture shown before it has come.
+    bool packWhenWhole(const StreamPackage::PackageFrameInfo& picture);
+    void packWaitingPictures();
     bool changesFormat(const StreamPackage::PackageFrameInfo& keyFrame) const;
     void split();
     void packAac(ByteView adtsFrames);
@@ -40,6 +46,19 @@ private:
     Video m_video = Video::Awaited;                 ///< In the current file.
     ConvertResult m_outcome = kOk;
 
+    /// Times the pictures that the kit's own frames bring in the order decoded, so that those shown later keep their
+    /// composition offsets.
+    StreamParser::CPictureOrder m_pictureOrder;
+    int32_t m_pictureLength = 0; ///< In ticks of 90 kHz; 0 before the first picture that can begin the file.
+    /// Pictures timed by their order that wait for those shown before them, with their data. A stream cut between a
+    /// reference picture and the pictures shown ahead of it leaves them waiting at the end: none could be shown whole.
+    struct WaitingPicture {
+        StreamPackage::PackageFrameInfo record;
+        Bytes data;
+    };
+    std::vector<WaitingPicture> m_waitingPictures;
+    int64_t m_nextShown = -1;          ///< When the next picture is shown that all before it have come for.
+    std::vector<int64_t> m_shownAhead; ///< Of the pictures that came, those shown after that.
     CAudioToAAC m_aac;
     StreamPackage::PackageFrameInfo m_aacRecord;
     CEarlySound m_earlySound;

@@ -26,6 +26,15 @@ public:
     /// come, that picture's place in the order decoded.
     std::optional<int64_t> time(ParserFrameInfo& frame);
 
+    /// Of a picture of a stream that brings its pictures a frame apart in the order decoded, but stamps them with the
+    /// times of that order, as a camera's frames do: where the stream reorders them, the decode and presentation times
+    /// of its place in either order. Untouched where it does not, or where that cannot be told yet.
+    void timeDecodeOrdered(ParserFrameInfo& picture)
+    {
+        if (picture.frameType == FrameType::Video && picture.presentationTime < 0 && picture.decodeTime < 0)
+            timeByOrder(picture);
+    }
+
     /// The place in the order decoded and the decode time of the latest picture timed by its order; nothing before it.
     struct Decoded {
         int64_t place = 0;
