@@ -85,6 +85,14 @@ uint32_t CFrame2Rtp::timestamp() const
     return m_params.timestamp + secondTicks + static_cast<uint32_t>(m_elapsedMs % 1000 * m_params.clockRate / 1000);
 }
 
+uint32_t CFrame2Rtp::ticksLater(const StmpNode& node) const
+{
+    if (node.sampleRate == 0)
+        return 0;
+    return static_cast<uint32_t>(uint64_t{node.samplesLater} * static_cast<uint32_t>(m_params.clockRate) /
+                                 node.sampleRate);
+}
+
 size_t CFrame2Rtp::extensionSize(const StmpNode& node) const
 {
     if (!m_alwaysExtend)
@@ -122,7 +130,7 @@ size_t CFrame2Rtp::write(MutableByteView out)
     header.u8(RtpBits::kVersion2 | (extended || !node.header.empty() ? RtpBits::kExtension : 0));
     header.u8((isLast ? RtpBits::kMarker : 0) | (m_params.payloadType & RtpBits::kPayloadType));
     header.be16(m_params.sequence++);
-    header.be32(timestamp());
+    header.be32(timestamp() + ticksLater(node));
     header.be32(m_params.ssrc);
     if (extended)
         writeExtension(header, node);

@@ -38,6 +38,8 @@ public:
 private:
     bool cut(ByteView data, EncodeType encodeType, int frameKind);
     uint32_t timestamp() const;
+    /// How far a packet's own time is past the frame's, in the clock's ticks.
+    uint32_t ticksLater(const StmpNode& node) const;
     size_t packetSize(const StmpNode& node) const;
     size_t extensionSize(const StmpNode& node) const;
     void writeExtension(MediaBase::ByteWriter& out, const StmpNode& node) const;

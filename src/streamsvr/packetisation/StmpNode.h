@@ -33,6 +33,9 @@ struct StmpNode {
     StmpSubHeader subHeader;
     std::vector<ByteView> extensions; ///< Up to the first empty one.
     ByteView payload;
+    /// Where the packet's first sound comes after the frame's time: so many samples at this rate. None at 0.
+    uint32_t samplesLater = 0;
+    uint32_t sampleRate = 0;
 
     size_t size() const;
     /// Fills the start of `out`, which must hold `size()` bytes, and returns the rest.
