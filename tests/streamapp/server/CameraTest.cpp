@@ -164,9 +164,10 @@ TEST_P(RecordedSoundPlays, ToFfmpegAndGStreamerWithTheClockOfItsPayloadFormat)
 
     // RFC 3550 5.1: each packet has the time of its first sample. MPEG audio (RFC 2250 3.5) goes in whole frames,
     // each packet behind four bytes of zeros while none is cut.
-    RawRtspClient client(camera.port());
-    client.play(url, "RTP/AVP/TCP", {0, 1});
     std::vector<std::pair<uint32_t, size_t>> packets; // time stamp and samples
+    // A viewer that has stopped reading would hold up the others, so it goes before they come.
+    auto client = std::make_unique<RawRtspClient>(camera.port());
+    client->play(url, "RTP/AVP/TCP", {0, 1});
     size_t bytes = 0;
     const size_t soundBytes = joined([&] {
                                   std::vector<Bytes> bodies;
@@ -176,7 +177,7 @@ TEST_P(RecordedSoundPlays, ToFfmpegAndGStreamerWithTheClockOfItsPayloadFormat)
                               }())
                                   .size();
     while (bytes < soundBytes) {
-        const auto packet = client.nextPacket();
+        const auto packet = client->nextPacket();
         ASSERT_TRUE(packet);
         if (packet->channel != 2)
             continue;
@@ -201,6 +202,7 @@ TEST_P(RecordedSoundPlays, ToFfmpegAndGStreamerWithTheClockOfItsPayloadFormat)
         }
         packets.emplace_back(rtp->timestamp, samples);
     }
+    client.reset();
     ASSERT_GT(packets.size(), 10U);
     for (size_t i = 1; i < packets.size(); ++i) {
         const double step = static_cast<double>(packets[i - 1].second) * row.clockRate / row.sampleRate;
