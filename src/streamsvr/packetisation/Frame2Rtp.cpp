@@ -7,6 +7,7 @@
 #include "streamsvr/packetisation/payload/Jpeg.h"
 #include "streamsvr/util/LogPrinter.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Zarvo::StreamSvr {
@@ -24,8 +25,10 @@ constexpr uint32_t kEmptyJpegExtension = uint32_t{kJpegExtensionProfile} << 16 |
 void CFrame2Rtp::setRtpParams(const RtpParams& params)
 {
     const int clockRate = params.clockRate > 0 ? params.clockRate : m_params.clockRate;
+    const int channels = params.channels > 0 ? params.channels : m_params.channels;
     m_params = params;
     m_params.clockRate = clockRate;
+    m_params.channels = channels;
     m_timeBaseMs.reset();
     m_elapsedMs = 0;
 }
@@ -88,7 +91,7 @@ uint32_t CFrame2Rtp::timestamp() const
 uint32_t CFrame2Rtp::ticksLater(const StmpNode& node) const
 {
     if (node.sampleRate == 0)
-        return 0;
+        return node.samplesLater / static_cast<uint32_t>(std::max(m_params.channels, 1));
     return static_cast<uint32_t>(uint64_t{node.samplesLater} * static_cast<uint32_t>(m_params.clockRate) /
                                  node.sampleRate);
 }

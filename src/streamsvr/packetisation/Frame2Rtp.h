@@ -16,6 +16,7 @@ public:
         uint16_t sequence = 0;
         uint32_t timestamp = 0;
         int clockRate = kVideoClockRate;
+        int channels = 1; ///< Of sound whose clock counts its samples.
     };
 
     /// The next packet gets this sequence number and the next frame this timestamp, whatever its own time.

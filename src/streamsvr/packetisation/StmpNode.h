@@ -33,7 +33,8 @@ struct StmpNode {
     StmpSubHeader subHeader;
     std::vector<ByteView> extensions; ///< Up to the first empty one.
     ByteView payload;
-    /// Where the packet's first sound comes after the frame's time: so many samples at this rate. None at 0.
+    /// Where the packet's first sound comes after the frame's time: so many samples of each channel at this rate, or
+    /// where the rate is 0, so many of all channels together at the clock's rate.
     uint32_t samplesLater = 0;
     uint32_t sampleRate = 0;
 

@@ -126,10 +126,11 @@ protected:
             }
         } else {
             const Bytes samples = readFile(file);
-            const size_t frameSize = static_cast<size_t>(row.sampleRate / 50 * 2 * row.channels); // 20 ms
+            // 40 ms to a frame, which takes more than one packet too.
+            const size_t frameSize = static_cast<size_t>(row.sampleRate / 25 * 2 * row.channels);
             for (size_t at = 0; at < samples.size(); at += frameSize)
                 sound.frames.emplace_back(
-                    static_cast<int>(at / frameSize * 20),
+                    static_cast<int>(at / frameSize * 40),
                     copyOf(ByteView(samples).subspan(at).first(std::min(frameSize, samples.size() - at))));
         }
         return sound;
@@ -164,19 +165,18 @@ TEST_P(RecordedSoundPlays, ToFfmpegAndGStreamerWithTheClockOfItsPayloadFormat)
 
     // RFC 3550 5.1: each packet has the time of its first sample. MPEG audio (RFC 2250 3.5) goes in whole frames,
     // each packet behind four bytes of zeros while none is cut.
+    const Bytes sound = joined([&] {
+        std::vector<Bytes> bodies;
+        for (const auto& [ms, body] : soundOf(row, source).frames)
+            bodies.push_back(body);
+        return bodies;
+    }());
     std::vector<std::pair<uint32_t, size_t>> packets; // time stamp and samples
     // A viewer that has stopped reading would hold up the others, so it goes before they come.
     auto client = std::make_unique<RawRtspClient>(camera.port());
     client->play(url, "RTP/AVP/TCP", {0, 1});
     size_t bytes = 0;
-    const size_t soundBytes = joined([&] {
-                                  std::vector<Bytes> bodies;
-                                  for (const auto& [ms, body] : soundOf(row, source).frames)
-                                      bodies.push_back(body);
-                                  return bodies;
-                              }())
-                                  .size();
-    while (bytes < soundBytes) {
+    while (bytes < sound.size()) {
         const auto packet = client->nextPacket();
         ASSERT_TRUE(packet);
         if (packet->channel != 2)
@@ -224,6 +224,18 @@ TEST_P(RecordedSoundPlays, ToFfmpegAndGStreamerWithTheClockOfItsPayloadFormat)
         ASSERT_NEAR(times[i].first, times[i - 1].first + times[i - 1].second, 0.002) << "packet " << i;
     EXPECT_NEAR(times.back().first + times.back().second - times.front().first, seconds, 0.04);
 
+    const std::string kept = dir.file("kit.zav");
+    const ProcessResult kit = run(buildPath("bin/zv-rtsp") + " '" + url + "' --seconds 10 --transport 3 --out " + kept);
+    ASSERT_EQ(kit.exitCode, 0) << kit.err;
+    Bytes kitSound;
+    const Bytes frames = readFile(kept);
+    for (ByteView rest = frames; const auto frame = MediaBase::parseZVAVFrame(rest);) {
+        if (!frame->header.isVideo())
+            append(kitSound, frame->body);
+        rest = rest.subspan(frame->header.totalLength);
+    }
+    EXPECT_TRUE(kitSound == sound) << "the kit's client: " << kitSound.size() << " bytes of " << sound.size();
+
     const std::string decoded = dir.file("gstreamer.raw");
     const ProcessResult gstreamer = run("gst-launch-1.0 -q rtspsrc name=s protocols=tcp location='" + url +
                                         "' s. ! rtph264depay ! fakesink s. ! " + row.depayloader +
@@ -231,7 +243,10 @@ TEST_P(RecordedSoundPlays, ToFfmpegAndGStreamerWithTheClockOfItsPayloadFormat)
                                         "audio/x-raw,format=S16LE,channels=1,rate=48000 ! filesink location=" +
                                         decoded);
     EXPECT_EQ(gstreamer.exitCode, 0) << gstreamer.err;
-    EXPECT_EQ(gstreamer.err, "");
+    // Where rtspsrc adds both pads at once, the pipeline's builder lets go of its handlers twice, and GLib says so.
+    const std::regex builderRace(
+        R"(\n?\(gst-launch-1.0:\d+\): GLib-GObject-WARNING \*\*: [^\n]* has no handler with id '\d+'\n)");
+    EXPECT_EQ(std::regex_replace(gstreamer.err, builderRace, ""), "");
     EXPECT_NEAR(static_cast<double>(readFile(decoded).size()) / 2 / 48000, seconds, 0.04);
 }
 

@@ -72,7 +72,9 @@ void zarvo_stmp_RtpCutL16(const StmpFrame& frame, StmpNodeList& out)
     // Other viewers share the frame, so the swap needs a copy.
     frame.scratch.assign(frame.data.begin(), frame.data.end());
     swapSampleBytes(frame.scratch);
-    zarvo_stmp_RtpCutGeneric({frame.scratch, frame.kind, frame.scratch}, out);
+    // Each packet has the time of its first sample.
+    addPieces(ByteView(frame.scratch), kMaxRtpPayload, out,
+              [](StmpNode& node, size_t offset, bool) { node.samplesLater = static_cast<uint32_t>(offset / 2); });
 }
 
 void zarvo_stmp_RtpCutMpegAudio(const StmpFrame& frame, StmpNodeList& out)
