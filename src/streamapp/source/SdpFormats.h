@@ -15,7 +15,7 @@ struct AudioPayload {
 };
 
 /// "name/clock" or "name/clock/channels" of an rtpmap, for sound of this rate and this many channels. The frames of
-/// MPEG audio and AAC say how many channels they have; others state more than one.
+/// MPEG audio and AAC say how many channels they have; for other sound a count above one is stated here.
 std::string describeAudioEncoding(const AudioPayload& payload, int sampleRate, int channels);
 
 /// Where the rate has no payload type of its own, the codec's usual one. Nothing for an unknown codec.

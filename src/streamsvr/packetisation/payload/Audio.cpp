@@ -5,7 +5,6 @@
 #include "mediabase/ByteReader.h"
 #include "mediabase/MpegAudio.h"
 #include "streamsvr/packetisation/FrameKind.h"
-#include "streamsvr/packetisation/payload/Generic.h"
 #include "streamsvr/protocol/SampleRate.h"
 
 namespace Zarvo::StreamSvr {
