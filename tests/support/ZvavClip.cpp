@@ -19,15 +19,24 @@ const std::map<VideoCodec, uint8_t> kVideoCodecs = {
     {VideoCodec::Mpeg2, 9}, {VideoCodec::H265, 12},
 };
 
-ZVAVFrameHeader headerAt(const ClipOptions& options, uint32_t index, ZVAVFrameType type)
+int msOf(const ClipOptions& options, size_t index)
 {
-    const int ms = static_cast<int>(index) * 1000 / options.video.frameRate;
+    return static_cast<int>(index) * 1000 / options.video.frameRate;
+}
+
+ZVAVFrameHeader headerAtMs(const ClipOptions& options, uint32_t index, ZVAVFrameType type, int ms)
+{
     ZVAVDateTime time = options.start;
     const int seconds = time.hour * 3600 + time.minute * 60 + time.second + ms / 1000;
     time.hour = seconds / 3600 % 24;
     time.minute = seconds / 60 % 60;
     time.second = seconds % 60;
     return {.type = type, .sequence = index, .dateTime = time.pack(), .timestamp = static_cast<uint16_t>(ms)};
+}
+
+ZVAVFrameHeader headerAt(const ClipOptions& options, uint32_t index, ZVAVFrameType type)
+{
+    return headerAtMs(options, index, type, msOf(options, index));
 }
 
 Bytes frameOf(const ZVAVFrameHeader& header, ByteView extensions, ByteView body)
@@ -72,6 +81,16 @@ Bytes audioFrame(const ClipOptions& options, uint32_t index, ByteView samples)
     return frameOf(headerAt(options, index, ZVAVFrameType::Audio), extensions, samples);
 }
 
+Bytes soundFrame(const ClipOptions& options, uint32_t index, int ms, ByteView body)
+{
+    const ClipSound& sound = options.sound;
+    Bytes extensions;
+    ByteWriter out(extensions);
+    writeZVAVAudioFormat(out, static_cast<uint8_t>(sound.channels), sound.codec,
+                         zvavSampleRateIndex(sound.sampleRate).value());
+    return frameOf(headerAtMs(options, index, ZVAVFrameType::Audio, ms), extensions, body);
+}
+
 } // namespace
 
 std::vector<Bytes> zvavFrames(const ClipOptions& options)
@@ -96,6 +115,11 @@ std::vector<Bytes> zvavFrames(const ClipOptions& options)
                 frames.push_back(
                     audioFrame(options, index,
                                ByteView(options.alaw).subspan(at).first(std::min(size, options.alaw.size() - at))));
+        }
+        const int loopMs = static_cast<int>(index / pictures.size()) * msOf(options, pictures.size());
+        for (const auto& [ms, body] : options.sound.frames) {
+            if (ms >= msOf(options, picture) && (ms < msOf(options, picture + 1) || picture + 1 == pictures.size()))
+                frames.push_back(soundFrame(options, index, loopMs + ms, body));
         }
     }
     return frames;

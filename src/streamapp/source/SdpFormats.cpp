@@ -3,6 +3,7 @@
 #include "infra/Base64.h"
 #include "infra/Text.h"
 #include "mediabase/Adts.h"
+#include "mediabase/RtpPacket.h"
 #include "mediabase/Zvav.h"
 #include "streamsvr/util/LogPrinter.h"
 
@@ -15,6 +16,8 @@ using Utils::Base64::encodedLength;
 
 constexpr size_t kMinSpsSize = 4;
 constexpr size_t kEncodedSetLimit = 1024;
+/// MPEG audio is timed like MPEG video, whatever its sampling rate.
+constexpr int kMpegAudioClockRate = MediaBase::kVideoClockRate;
 
 struct PayloadRow {
     ZVAVAudioCodec codec;
@@ -23,13 +26,26 @@ struct PayloadRow {
 };
 
 constexpr PayloadRow kPayloads[] = {
-    {G711, 8000, {8, "PCMA"}},          {G729, 8000, {18, "G729"}},        {Adpcm, 8000, {5, "DVI4"}},
-    {Adpcm, 16000, {6, "DVI4"}},        {G711U, 8000, {0, "PCMU"}},        {G721, 8000, {2, "G721"}},
-    {Pcm8Vwis, 8000, {0, "PCM8_VWIS"}}, {MsAdpcm, 8000, {5, "MS_ADPCM"}},  {G711A, 8000, {8, "PCMA"}},
-    {AmrNb, 8000, {97, "AMR-NB"}},      {Pcm16, 8000, {97, "L16"}},        {G7231, 8000, {97, "G723.1"}},
-    {Aac, 8000, {97, "MPEG4-GENERIC"}}, {G726At40, 8000, {97, "G726-40"}}, {G726At32, 8000, {97, "G726-32"}},
-    {G726At24, 8000, {97, "G726-24"}},  {G726At16, 8000, {97, "G726-16"}}, {Mp2, 16000, {14, "MPA"}},
-    {Mp3, 16000, {14, "MPA"}},          {G7221, 16000, {97, "G7221"}},
+    {G711, 8000, {8, "PCMA"}},
+    {G729, 8000, {18, "G729"}},
+    {Adpcm, 8000, {5, "DVI4"}},
+    {Adpcm, 16000, {6, "DVI4"}},
+    {G711U, 8000, {0, "PCMU"}},
+    {G721, 8000, {2, "G721"}},
+    {Pcm8Vwis, 8000, {0, "PCM8_VWIS"}},
+    {MsAdpcm, 8000, {5, "MS_ADPCM"}},
+    {G711A, 8000, {8, "PCMA"}},
+    {AmrNb, 8000, {97, "AMR-NB"}},
+    {Pcm16, 8000, {97, "L16"}},
+    {G7231, 8000, {97, "G723.1"}},
+    {Aac, 8000, {97, "MPEG4-GENERIC"}},
+    {G726At40, 8000, {97, "G726-40"}},
+    {G726At32, 8000, {97, "G726-32"}},
+    {G726At24, 8000, {97, "G726-24"}},
+    {G726At16, 8000, {97, "G726-16"}},
+    {Mp2, 16000, {14, "MPA", kMpegAudioClockRate}},
+    {Mp3, 16000, {14, "MPA", kMpegAudioClockRate}},
+    {G7221, 16000, {97, "G7221"}},
 };
 
 constexpr std::pair<std::string_view, ZVAVAudioCodec> kEncodeNames[] = {
@@ -67,6 +83,16 @@ std::optional<AudioPayload> get_audio_playload(ZVAVAudioCodec codec, int sampleR
             usual = row.payload;
     }
     return usual;
+}
+
+std::string describeAudioEncoding(const AudioPayload& payload, int sampleRate, int channels)
+{
+    std::string text =
+        Infra::formatString("%s/%d", payload.name, payload.clockRate != 0 ? payload.clockRate : sampleRate);
+    const std::string_view name = payload.name;
+    if (channels > 1 && payload.clockRate == 0 && name != "MPEG4-GENERIC")
+        text += "/" + std::to_string(channels);
+    return text;
 }
 
 std::optional<ZVAVAudioCodec> getAudioEncodeType(std::string_view name)

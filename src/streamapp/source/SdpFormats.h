@@ -11,7 +11,12 @@ namespace Zarvo::StreamApp {
 struct AudioPayload {
     int payloadType = 0;
     const char* name = nullptr;
+    int clockRate = 0; ///< 0 where the clock runs at the sampling rate.
 };
+
+/// "name/clock" or "name/clock/channels" of an rtpmap, for sound of this rate and this many channels. The frames of
+/// MPEG audio and AAC say how many channels they have; for other sound a count above one is stated here.
+std::string describeAudioEncoding(const AudioPayload& payload, int sampleRate, int channels);
 
 /// Where the rate has no payload type of its own, the codec's usual one. Nothing for an unknown codec.
 std::optional<AudioPayload> get_audio_playload(ZVAVAudioCodec codec, int sampleRate);

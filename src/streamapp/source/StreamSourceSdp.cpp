@@ -48,7 +48,7 @@ struct CStreamSource::Medium {
     int track;
     int payloadType;
     const char* encoding;
-    int clockRate = MediaBase::kVideoClockRate;
+    std::optional<std::string> audioEncoding; ///< In place of the encoding at the video clock: name, clock, channels.
     std::optional<std::string> frameRate;
     std::optional<std::string> fmtp;
     const char* direction = "recvonly"; ///< As the client sees it.
@@ -60,8 +60,9 @@ void CStreamSource::addMedium(const Medium& medium)
     const int index = m_sdp.getMediaCount() - 1;
     if (medium.frameRate)
         m_sdp.addMediaAttribute(index, "framerate", *medium.frameRate);
-    m_sdp.addMediaAttribute(index, "rtpmap",
-                            Infra::formatString("%d %s/%d", medium.payloadType, medium.encoding, medium.clockRate));
+    const std::string encoding =
+        medium.audioEncoding.value_or(Infra::formatString("%s/%d", medium.encoding, MediaBase::kVideoClockRate));
+    m_sdp.addMediaAttribute(index, "rtpmap", std::to_string(medium.payloadType) + " " + encoding);
     if (medium.fmtp)
         m_sdp.addMediaAttribute(index, "fmtp", *medium.fmtp);
     m_sdp.addMediaAttribute(index, medium.direction, "");
@@ -105,7 +106,8 @@ int CStreamSource::makeAudioSdp(int audioChannel, int entry)
         STREAM_LOG(Error, "get_audio_playload faile\n");
         return -1;
     }
-    Medium medium{"audio", kTrackAudio + audioChannel, payload->payloadType, payload->name, audio.sampleRate};
+    Medium medium{"audio", kTrackAudio + audioChannel, payload->payloadType, payload->name,
+                  describeAudioEncoding(*payload, audio.sampleRate, audio.channels)};
     if (audio.codec == ZVAVAudioCodec::Aac)
         medium.fmtp = makeAacFmtp(payload->payloadType, audio);
     addMedium(medium);
@@ -120,7 +122,8 @@ int CStreamSource::makeTalkAudioSdp()
         STREAM_LOG(Error, "get_audio_playload fail, freq:%d \n", audio.sampleRate);
         return -1;
     }
-    Medium medium{"audio", kTrackBackAudio, payload->payloadType, payload->name, audio.sampleRate};
+    Medium medium{"audio", kTrackBackAudio, payload->payloadType, payload->name,
+                  describeAudioEncoding(*payload, audio.sampleRate, audio.channels)};
     medium.direction = "sendonly";
     addMedium(medium);
     return 0;

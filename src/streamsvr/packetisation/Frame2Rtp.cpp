@@ -7,6 +7,7 @@
 #include "streamsvr/packetisation/payload/Jpeg.h"
 #include "streamsvr/util/LogPrinter.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Zarvo::StreamSvr {
@@ -24,8 +25,10 @@ constexpr uint32_t kEmptyJpegExtension = uint32_t{kJpegExtensionProfile} << 16 |
 void CFrame2Rtp::setRtpParams(const RtpParams& params)
 {
     const int clockRate = params.clockRate > 0 ? params.clockRate : m_params.clockRate;
+    const int channels = params.channels > 0 ? params.channels : m_params.channels;
     m_params = params;
     m_params.clockRate = clockRate;
+    m_params.channels = channels;
     m_timeBaseMs.reset();
     m_elapsedMs = 0;
 }
@@ -85,6 +88,14 @@ uint32_t CFrame2Rtp::timestamp() const
     return m_params.timestamp + secondTicks + static_cast<uint32_t>(m_elapsedMs % 1000 * m_params.clockRate / 1000);
 }
 
+uint32_t CFrame2Rtp::ticksLater(const StmpNode& node) const
+{
+    if (node.sampleRate == 0)
+        return node.samplesLater / static_cast<uint32_t>(std::max(m_params.channels, 1));
+    return static_cast<uint32_t>(uint64_t{node.samplesLater} * static_cast<uint32_t>(m_params.clockRate) /
+                                 node.sampleRate);
+}
+
 size_t CFrame2Rtp::extensionSize(const StmpNode& node) const
 {
     if (!m_alwaysExtend)
@@ -122,7 +133,7 @@ size_t CFrame2Rtp::write(MutableByteView out)
     header.u8(RtpBits::kVersion2 | (extended || !node.header.empty() ? RtpBits::kExtension : 0));
     header.u8((isLast ? RtpBits::kMarker : 0) | (m_params.payloadType & RtpBits::kPayloadType));
     header.be16(m_params.sequence++);
-    header.be32(timestamp());
+    header.be32(timestamp() + ticksLater(node));
     header.be32(m_params.ssrc);
     if (extended)
         writeExtension(header, node);

@@ -16,6 +16,7 @@ public:
         uint16_t sequence = 0;
         uint32_t timestamp = 0;
         int clockRate = kVideoClockRate;
+        int channels = 1; ///< Of sound whose clock counts its samples.
     };
 
     /// The next packet gets this sequence number and the next frame this timestamp, whatever its own time.
@@ -38,6 +39,8 @@ public:
 private:
     bool cut(ByteView data, EncodeType encodeType, int frameKind);
     uint32_t timestamp() const;
+    /// How far a packet's own time is past the frame's, in the clock's ticks.
+    uint32_t ticksLater(const StmpNode& node) const;
     size_t packetSize(const StmpNode& node) const;
     size_t extensionSize(const StmpNode& node) const;
     void writeExtension(MediaBase::ByteWriter& out, const StmpNode& node) const;

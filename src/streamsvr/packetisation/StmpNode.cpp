@@ -58,6 +58,8 @@ void StmpNode::reset()
     subHeader.clear();
     extensions.clear();
     payload = {};
+    samplesLater = 0;
+    sampleRate = 0;
 }
 
 size_t totalSize(std::span<const StmpNode> nodes)

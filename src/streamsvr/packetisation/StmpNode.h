@@ -33,6 +33,10 @@ struct StmpNode {
     StmpSubHeader subHeader;
     std::vector<ByteView> extensions; ///< Up to the first empty one.
     ByteView payload;
+    /// Where the packet's first sound comes after the frame's time: so many samples of each channel at this rate, or
+    /// where the rate is 0, so many of all channels together at the clock's rate.
+    uint32_t samplesLater = 0;
+    uint32_t sampleRate = 0;
 
     size_t size() const;
     /// Fills the start of `out`, which must hold `size()` bytes, and returns the rest.

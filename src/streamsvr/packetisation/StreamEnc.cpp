@@ -161,7 +161,8 @@ ParserResult CStreamEnc::SetParam(const RtpSenderState& param)
     if (param.extension)
         m_rtp->setExtension(*param.extension);
     else
-        m_rtp->setRtpParams({param.ssrc, param.payloadType, param.sequence, param.timestamp, param.clockRate});
+        m_rtp->setRtpParams(
+            {param.ssrc, param.payloadType, param.sequence, param.timestamp, param.clockRate, param.channels});
     m_sender = param;
     return ParserResult::Ok;
 }
@@ -183,6 +184,7 @@ ParserResult CStreamEnc::GetParam(RtpSenderState& out)
     out.sequence = running.sequence;
     out.timestamp = running.timestamp;
     out.clockRate = running.clockRate;
+    out.channels = running.channels;
     return ParserResult::Ok;
 }
 

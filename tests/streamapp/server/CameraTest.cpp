@@ -1,7 +1,10 @@
 // The program zv-camera against ffmpeg, GStreamer and the kit's own client.
+#include "mediabase/MpegAudio.h"
+#include "mediabase/RtpPacket.h"
 #include "mediabase/Zvav.h"
 #include "netframework/SockDgram.h"
 #include "streamapp/server/RunningCamera.h"
+#include "support/CameraProcess.h"
 #include "support/RawRtspClient.h"
 #include "support/ZvavClip.h"
 
@@ -93,6 +96,170 @@ INSTANTIATE_TEST_SUITE_P(, CameraPlays,
                          [](const auto& info) {
                              return (info.param.video == VideoCodec::H264 ? "H264_" : "H265_") + info.param.audio;
                          });
+
+/// A recording's sound of a codec whose clock or channels its name alone does not give.
+struct RecordedSound {
+    std::string name;
+    std::string source; ///< ffmpeg's arguments for 2 s of a tone in a raw format.
+    std::string extension;
+    uint8_t codec;
+    int sampleRate;
+    int channels;
+    std::string rtpmap;
+    std::string depayloader; ///< GStreamer's.
+    int clockRate;
+};
+
+class RecordedSoundPlays : public testing::TestWithParam<RecordedSound> {
+protected:
+    static ClipSound soundOf(const RecordedSound& row, const std::string& file)
+    {
+        ClipSound sound{.codec = row.codec, .sampleRate = row.sampleRate, .channels = row.channels};
+        if (row.clockRate == 90000) {
+            // Five frames of MPEG audio to a frame of ours, which takes more than one packet.
+            const std::vector<MediaPacket> frames = packetsOf(file);
+            for (size_t first = 0; first < frames.size(); first += 5) {
+                Bytes body;
+                for (size_t i = first; i < std::min(first + 5, frames.size()); ++i)
+                    append(body, frames[i].data);
+                sound.frames.emplace_back(static_cast<int>(first * 1152 * 1000 / row.sampleRate), std::move(body));
+            }
+        } else {
+            const Bytes samples = readFile(file);
+            // 40 ms to a frame, which takes more than one packet too.
+            const size_t frameSize = static_cast<size_t>(row.sampleRate / 25 * 2 * row.channels);
+            for (size_t at = 0; at < samples.size(); at += frameSize)
+                sound.frames.emplace_back(
+                    static_cast<int>(at / frameSize * 40),
+                    copyOf(ByteView(samples).subspan(at).first(std::min(frameSize, samples.size() - at))));
+        }
+        return sound;
+    }
+
+    /// Of the tone as ffmpeg decodes it.
+    static double secondsOf(const std::string& file, const std::string& inputArguments = "")
+    {
+        return static_cast<double>(
+                   outputOf(kFfmpeg + inputArguments + " -i " + file + " -map 0:a -ac 1 -ar 48000 -f s16le -").size()) /
+               2 / 48000;
+    }
+
+    const RecordedSound& row = GetParam();
+    const std::string source = fixture(row.source + " -f " + row.extension, row.extension);
+    const std::string raw = row.extension == "s16le" ? " -f s16le -ar " + std::to_string(row.sampleRate) + " -ac " +
+                                                           std::to_string(row.channels)
+                                                     : "";
+    const double seconds = secondsOf(source, raw);
+    // A recording states its range in whole seconds between its first and its last frame, and GStreamer cuts the
+    // sound there: one more picture makes that all of it.
+    const ClipCamera camera{{.video = {.frames = 51, .keyInterval = 10}, .sound = soundOf(row, source)}};
+    const TempDir dir;
+};
+
+TEST_P(RecordedSoundPlays, ToFfmpegAndGStreamerWithTheClockOfItsPayloadFormat)
+{
+    const std::string url = camera.recordingUrl();
+    const RawMessage described = RawRtspClient(camera.port()).ask("DESCRIBE", url);
+    ASSERT_EQ(described.status, 200);
+    EXPECT_THAT(described.text, HasSubstr("\r\na=rtpmap:" + row.rtpmap + "\r\n"));
+
+    // RFC 3550 5.1: each packet has the time of its first sample. MPEG audio (RFC 2250 3.5) goes in whole frames,
+    // each packet behind four bytes of zeros while none is cut.
+    const Bytes sound = joined([&] {
+        std::vector<Bytes> bodies;
+        for (const auto& [ms, body] : soundOf(row, source).frames)
+            bodies.push_back(body);
+        return bodies;
+    }());
+    std::vector<std::pair<uint32_t, size_t>> packets; // time stamp and samples
+    // A viewer that has stopped reading would hold up the others, so it goes before they come.
+    auto client = std::make_unique<RawRtspClient>(camera.port());
+    client->play(url, "RTP/AVP/TCP", {0, 1});
+    size_t bytes = 0;
+    while (bytes < sound.size()) {
+        const auto packet = client->nextPacket();
+        ASSERT_TRUE(packet);
+        if (packet->channel != 2)
+            continue;
+        const auto rtp = MediaBase::parseBareRtpPacket(packet->data);
+        ASSERT_TRUE(rtp);
+        ByteView payload = rtp->payload;
+        if (row.clockRate == 90000) {
+            ASSERT_GT(payload.size(), 4U);
+            ASSERT_TRUE(std::ranges::all_of(payload.first(4), [](uint8_t byte) { return byte == 0; }));
+            payload = payload.subspan(4);
+        }
+        bytes += payload.size();
+        size_t samples = payload.size() / 2 / row.channels;
+        if (row.clockRate == 90000) {
+            samples = 0;
+            for (ByteView frames = payload; !frames.empty();) {
+                const auto header = MediaBase::parseMpegAudioHeader(frames);
+                ASSERT_TRUE(header && header->frameSize <= frames.size()) << "whole frames";
+                samples += header->samples;
+                frames = frames.subspan(header->frameSize);
+            }
+        }
+        packets.emplace_back(rtp->timestamp, samples);
+    }
+    client.reset();
+    ASSERT_GT(packets.size(), 10U);
+    for (size_t i = 1; i < packets.size(); ++i) {
+        const double step = static_cast<double>(packets[i - 1].second) * row.clockRate / row.sampleRate;
+        // Our frames begin on whole milliseconds.
+        EXPECT_NEAR(static_cast<uint32_t>(packets[i].first - packets[i - 1].first), step, row.clockRate / 1000.0)
+            << "packet " << i;
+    }
+
+    const std::string recorded = dir.file("ffmpeg.mka");
+    const ProcessResult ffmpeg = run(kFfmpeg + "-rtsp_transport tcp -i '" + url + "' -map 0:a -c copy " + recorded);
+    ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.err;
+    EXPECT_EQ(ffmpeg.err, "");
+    EXPECT_NEAR(secondsOf(recorded), seconds, 0.04);
+    const auto times = probedPairs(recorded, "-select_streams a -show_entries packet=pts_time,duration_time");
+    ASSERT_FALSE(times.empty());
+    // ffmpeg takes the clock of MPEG audio for its sampling rate until the first frame has told it better, so it gives
+    // the second frame a time of its own.
+    for (size_t i = 2; i < times.size(); ++i)
+        ASSERT_NEAR(times[i].first, times[i - 1].first + times[i - 1].second, 0.002) << "packet " << i;
+    EXPECT_NEAR(times.back().first + times.back().second - times.front().first, seconds, 0.04);
+
+    const std::string kept = dir.file("kit.zav");
+    const ProcessResult kit = run(buildPath("bin/zv-rtsp") + " '" + url + "' --seconds 10 --transport 3 --out " + kept);
+    ASSERT_EQ(kit.exitCode, 0) << kit.err;
+    Bytes kitSound;
+    const Bytes frames = readFile(kept);
+    for (ByteView rest = frames; const auto frame = MediaBase::parseZVAVFrame(rest);) {
+        if (!frame->header.isVideo())
+            append(kitSound, frame->body);
+        rest = rest.subspan(frame->header.totalLength);
+    }
+    EXPECT_TRUE(kitSound == sound) << "the kit's client: " << kitSound.size() << " bytes of " << sound.size();
+
+    const std::string decoded = dir.file("gstreamer.raw");
+    const ProcessResult gstreamer = run("gst-launch-1.0 -q rtspsrc name=s protocols=tcp location='" + url +
+                                        "' s. ! rtph264depay ! fakesink s. ! " + row.depayloader +
+                                        " ! decodebin ! audioconvert ! audioresample ! "
+                                        "audio/x-raw,format=S16LE,channels=1,rate=48000 ! filesink location=" +
+                                        decoded);
+    EXPECT_EQ(gstreamer.exitCode, 0) << gstreamer.err;
+    // Where rtspsrc adds both pads at once, the pipeline's builder lets go of its handlers twice, and GLib says so.
+    const std::regex builderRace(
+        R"(\n?\(gst-launch-1.0:\d+\): GLib-GObject-WARNING \*\*: [^\n]* has no handler with id '\d+'\n)");
+    EXPECT_EQ(std::regex_replace(gstreamer.err, builderRace, ""), "");
+    EXPECT_NEAR(static_cast<double>(readFile(decoded).size()) / 2 / 48000, seconds, 0.04);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , RecordedSoundPlays,
+    testing::Values(RecordedSound{"Mp2", "-f lavfi -i sine=f=440:r=16000:d=2 -c:a mp2 -b:a 64k", "mp2", 31, 16000, 1,
+                                  "14 MPA/90000", "rtpmpadepay", 90000},
+                    RecordedSound{"Mp3Stereo",
+                                  "-f lavfi -i sine=f=440:r=44100:d=2 -ac 2 -c:a libmp3lame -b:a 128k -write_xing 0",
+                                  "mp3", 33, 44100, 2, "14 MPA/90000", "rtpmpadepay", 90000},
+                    RecordedSound{"PcmStereo", "-f lavfi -i sine=f=440:r=16000:d=2 -ac 2", "s16le", 16, 16000, 2,
+                                  "97 L16/16000/2", "rtpL16depay", 16000}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(Camera, PlaysToTheKitsClientOnEveryTransportAndStopsCleanly)
 {

@@ -135,6 +135,8 @@ TEST(StreamSourceSdp, DescribesEachAudioCodec)
         {"83 01 1a 05", "config=1588"},
         {"83 01 09 04", "6 DVI4/16000"},
         {"83 01 09 03", "5 DVI4/11025"},
+        {"83 02 21 08", "a=rtpmap:14 MPA/90000\r\n"},
+        {"83 02 10 04", "a=rtpmap:97 L16/16000/2\r\n"},
         {"83 01 00 02", "refused"},
         {"83 01 0e 02  96 02 01 00", "refused"},
     };

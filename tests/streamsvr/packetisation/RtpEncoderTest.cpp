@@ -134,6 +134,37 @@ TEST(RtpEncoder, CutsAtThePayloadLimitWithEachFormatsHeaders)
     }
 }
 
+TEST(RtpEncoder, GivesEachPacketOfSoundTheTimeOfItsFirstSample)
+{
+    // MPEG-2 layer II of 16 kHz at 64 kbit/s, and MPEG-1 layer III of 32 kHz at 320 kbit/s, both mono.
+    const Bytes lowRate = padded("fff588c0", 576);
+    const Bytes large = padded("fffbe8c0", 1440);
+    const RtpSenderState stereo = [] {
+        RtpSenderState state = senderState(EncodeType::L16, 16000);
+        state.channels = 2;
+        return state;
+    }();
+    const struct {
+        RtpSenderState sender;
+        Bytes frame;
+        std::vector<std::pair<uint32_t, size_t>> packets; ///< Time stamp and payload size.
+    } cases[] = {
+        // Whole frames while they fit, each packet timed by its first: 1152 samples are 6480 ticks of 90 kHz.
+        {senderState(EncodeType::MpegAudio), joined({lowRate, lowRate, lowRate}), {{1000, 4 + 1152}, {13960, 4 + 576}}},
+        // A frame too large for a packet keeps its time in each of its pieces.
+        {senderState(EncodeType::MpegAudio), joined({large, lowRate}), {{1000, 1440}, {1000, 8}, {4240, 4 + 576}}},
+        {stereo, Bytes(1500), {{1000, 1440}, {1360, 60}}},
+    };
+    for (const auto& each : cases) {
+        std::vector<std::pair<uint32_t, size_t>> packets;
+        for (const Bytes& packet : bytesOf(convert(*rtpEncoder(each.sender), {frameOf(each.frame, 'A')}))) {
+            const auto rtp = parseRtpPacket(packet);
+            packets.emplace_back(rtp->timestamp, rtp->payload.size());
+        }
+        EXPECT_EQ(packets, each.packets) << static_cast<int>(each.sender.encodeType);
+    }
+}
+
 TEST(RtpEncoder, RefusesFramesThatItCannotCut)
 {
     const Bytes zvav = zvavFrame({.type = ZVAVFrameType::Audio}, {});

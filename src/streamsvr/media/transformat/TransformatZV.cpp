@@ -154,6 +154,8 @@ bool CTransformatZV::configureRtp(const CSdpHelper& helper, const SelectedMedia&
     sender.timestamp = track.info.rtpTimestamp;
     sender.ssrc = track.info.ssrc;
     sender.clockRate = helper.getSample(media.position);
+    if (encoding && encoding->mediaType == SdpMediaType::Audio)
+        sender.channels = helper.getAudioToneNum(media.position);
     sender.wholeFrames = m_dstType == SessionPacketType::ZvavOverRtp;
     track.parser->SetParam(sender);
     track.parser->SetParam(interleaving(media.trackId));

@@ -3,8 +3,8 @@
 #include "mediabase/Adts.h"
 #include "mediabase/BitReader.h"
 #include "mediabase/ByteReader.h"
+#include "mediabase/MpegAudio.h"
 #include "streamsvr/packetisation/FrameKind.h"
-#include "streamsvr/packetisation/payload/Generic.h"
 #include "streamsvr/protocol/SampleRate.h"
 
 namespace Zarvo::StreamSvr {
@@ -44,6 +44,18 @@ bool readMpegAudioFrameHeader(ByteView frame, StmpMpegAudio& out)
     return true;
 }
 
+/// Frame after frame up to its very end.
+bool holdsWholeMpegAudioFrames(ByteView data)
+{
+    while (!data.empty()) {
+        const auto header = parseMpegAudioHeader(data);
+        if (!header || header->frameSize == 0 || header->frameSize > data.size())
+            return false;
+        data = data.subspan(header->frameSize);
+    }
+    return true;
+}
+
 } // namespace
 
 void swapSampleBytes(MutableByteView samples)
@@ -59,15 +71,52 @@ void zarvo_stmp_RtpCutL16(const StmpFrame& frame, StmpNodeList& out)
     // Other viewers share the frame, so the swap needs a copy.
     frame.scratch.assign(frame.data.begin(), frame.data.end());
     swapSampleBytes(frame.scratch);
-    zarvo_stmp_RtpCutGeneric({frame.scratch, frame.kind, frame.scratch}, out);
+    // Each packet has the time of its first sample.
+    addPieces(ByteView(frame.scratch), kMaxRtpPayload, out,
+              [](StmpNode& node, size_t offset, bool) { node.samplesLater = static_cast<uint32_t>(offset / 2); });
 }
 
 void zarvo_stmp_RtpCutMpegAudio(const StmpFrame& frame, StmpNodeList& out)
 {
-    addPieces(frame.data, kMaxRtpPayload - kMpegAudioHeaderSize, out, [](StmpNode& node, size_t offset, bool) {
-        node.subHeader.appendBe16(0);
-        node.subHeader.appendBe16(offset);
-    });
+    constexpr size_t kRoom = kMaxRtpPayload - kMpegAudioHeaderSize;
+    const auto addFragments = [&out](ByteView data, uint32_t samplesLater, uint32_t sampleRate) {
+        addPieces(data, kRoom, out, [&](StmpNode& node, size_t offset, bool) {
+            node.subHeader.appendBe16(0);
+            node.subHeader.appendBe16(offset);
+            node.samplesLater = samplesLater;
+            node.sampleRate = sampleRate;
+        });
+    };
+    const auto header = parseMpegAudioHeader(frame.data);
+    if (!header || !holdsWholeMpegAudioFrames(frame.data)) {
+        addFragments(frame.data, 0, 0);
+        return;
+    }
+
+    // Whole frames share a packet while they fit, and each packet has the time of its first frame. A frame too large
+    // for a packet goes alone, in pieces that each say where in the frame they begin.
+    size_t groupStart = 0;
+    size_t groupSize = 0;
+    uint32_t groupSamples = 0;
+    uint32_t samples = 0;
+    const auto closeGroup = [&] {
+        if (groupSize != 0)
+            addFragments(frame.data.subspan(groupStart, groupSize), groupSamples, header->sampleRate);
+        groupSize = 0;
+    };
+    for (size_t at = 0; at < frame.data.size();) {
+        const MpegAudioHeader each = *parseMpegAudioHeader(frame.data.subspan(at));
+        if (groupSize + each.frameSize > kRoom)
+            closeGroup();
+        if (groupSize == 0) {
+            groupStart = at;
+            groupSamples = samples;
+        }
+        groupSize += each.frameSize;
+        samples += each.samples;
+        at += each.frameSize;
+    }
+    closeGroup();
 }
 
 StmpResult zarvo_stmp_RtpAssembleMpegAudio(StmpPackets packets, StmpTrack& track, StmpNodeList& out)
