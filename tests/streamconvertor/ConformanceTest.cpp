@@ -1473,10 +1473,16 @@ std::vector<Case> fragmentedMp4()
 std::vector<Case> soundLeftOut()
 {
     const std::string pictures = "-f lavfi -i testsrc2=size=320x240:duration=20:rate=25";
-    const std::string tone = " -f lavfi -i sine=frequency=440:duration=20:sample_rate=48000";
+    const std::string tone = " -f lavfi -i sine=frequency=440:duration=20:sample_rate=";
+    const std::string dropsOut = " -af aselect='not(between(t\\,2\\,17))' -c:v libx264";
     const Source ffmpegDropsOut =
-        ffmpeg("H264WithB_25_Aac_TsSoundDropsOut", "ts",
-               pictures + tone + " -af aselect='not(between(t\\,2\\,17))' -c:v libx264 -bf 2 -c:a aac");
+        ffmpeg("H264WithB_25_Aac_TsSoundDropsOut", "ts", pictures + tone + "48000" + dropsOut + " -bf 2 -c:a aac");
+    // Sound that the writers encode anew: AC-3 as AAC for MP4 and MOV and as MPEG audio for the program streams, and
+    // G.711 as MPEG audio for TS too.
+    const Source ac3DropsOut =
+        ffmpeg("H264WithB_25_Ac3_TsSoundDropsOut", "ts", pictures + tone + "48000" + dropsOut + " -bf 2 -c:a ac3");
+    const Source alawDropsOut =
+        ffmpeg("H264_25_Alaw_FlvSoundDropsOut", "flv", pictures + tone + "8000" + dropsOut + " -bf 0 -c:a pcm_alaw");
     // Two stretches of sound, the second from 17 s on, whose times the joint keeps as they are.
     const std::string stretch = "audiotestsrc samplesperbuffer=1024 ";
     const std::string rate = "! audio/x-raw,rate=48000 ! sound. ";
@@ -1493,6 +1499,10 @@ std::vector<Case> soundLeftOut()
                                              "zvps", "ts", "ps", "gdps", "gaysps"}))
             cases.push_back(each);
     }
+    for (Case each : row(ac3DropsOut, {"mp4", "mov", "ps", "zvps", "ts", "avi"}))
+        cases.push_back(each);
+    for (Case each : row(alawDropsOut, {"mp4", "mov", "ts", "ps", "zvps", "avi", "flv"}))
+        cases.push_back(each);
     return cases;
 }
 
