@@ -119,9 +119,13 @@ TEST(AudioToAAC, KeepsTwoChannelsApartAndRefusesAnotherCount)
     EXPECT_EQ(stage.open({0, 2, 0}), AacResult::ConfigRefused);
     EXPECT_EQ(stage.open({8000, 0, 16000}), AacResult::BadChannels);
     ASSERT_EQ(stage.open({20000, 2, 64000}), AacResult::Ok);
-    EXPECT_FALSE(stage.encode(frameOf(EncodeType::Pcm16, stereo, 20000, 1)));
+    const auto encode = [&](const StreamParser::ParserFrameInfo& frame) {
+        const auto samples = stage.decode(frame);
+        return samples ? stage.encode(*samples) : std::nullopt;
+    };
+    EXPECT_FALSE(encode(frameOf(EncodeType::Pcm16, stereo, 20000, 1)));
 
-    Bytes adts = copyOf(stage.encode(frameOf(EncodeType::Pcm16, stereo, 20000, 2)).value());
+    Bytes adts = copyOf(encode(frameOf(EncodeType::Pcm16, stereo, 20000, 2)).value());
     append(adts, stage.close());
     const TempDir dir;
     const Pcm decoded = samplesOf(dir.write("tone.aac", adts));

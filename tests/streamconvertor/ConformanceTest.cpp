@@ -537,9 +537,10 @@ std::optional<double> soundStartInGStreamer(const std::string& path)
 }
 
 /// GStreamer decodes all that ffmpeg does, and shows the pictures in order unless `inOrder` is false. A piece of the
-/// sound may begin up to `soundOverlap` before the one before it ends.
+/// sound may begin up to `soundOverlap` before the one before it ends. With `gapsHeard`, it leaves the gaps in the
+/// sound that ffprobe reads.
 void expectDecodedByGStreamer(const std::string& output, const Probed& file, bool inOrder = true,
-                              double soundOverlap = 0.002)
+                              double soundOverlap = 0.002, bool gapsHeard = false)
 {
     const TempDir decoded;
     const Decoded got = decodedByGStreamer(decoded, output, file);
@@ -561,6 +562,37 @@ void expectDecodedByGStreamer(const std::string& output, const Probed& file, boo
     const auto back = std::ranges::adjacent_find(got.heard, stepsBack);
     EXPECT_TRUE(back == got.heard.end()) << "GStreamer plays a piece of the sound at " << back->start << " s for "
                                          << back->length << " s, and the next at " << std::next(back)->start << " s";
+    // The gaps that ffprobe reads in the sound, GStreamer keeps as long. Where it prints no duration of a piece, the
+    // piece lasts as long as most are apart.
+    if (!file.soundGaps.empty() && gapsHeard) {
+        std::vector<double> starts;
+        for (const Span& piece : got.heard)
+            starts.push_back(piece.start);
+        const double usual = usualSpacing(starts);
+        std::vector<std::pair<double, bool>> heardGaps; // And whether the piece before told its length.
+        for (size_t piece = 1; piece < got.heard.size(); ++piece) {
+            const Span& before = got.heard[piece - 1];
+            const double length = before.length > 0 ? before.length : usual;
+            if (const double gap = got.heard[piece].start - (before.start + length); gap > kLeastSoundGap)
+                heardGaps.emplace_back(gap, before.length > 0);
+        }
+        ASSERT_EQ(heardGaps.size(), file.soundGaps.size())
+            << "GStreamer leaves gaps of " << testing::PrintToString(heardGaps) << " s in the sound";
+        for (size_t gap = 0; gap < heardGaps.size(); ++gap) {
+            if (heardGaps[gap].second) {
+                EXPECT_NEAR(heardGaps[gap].first, file.soundGaps[gap].second, kSoundTolerance)
+                    << "how long gap " << gap << " lasts";
+            }
+        }
+    }
+}
+
+/// ffmpeg's TS muxer holds the last sound before a gap until the sound after it comes, behind the pictures of the gap:
+/// in FLV, which follows the order of the source, GStreamer then plays what follows from times of its own, the sound
+/// and a picture or two.
+bool playsSoundBeforeTheGapLateInGStreamer(const std::string& source, const std::string& target)
+{
+    return source == "H264WithB_25_Aac_TsSoundDropsOut" && target == "flv";
 }
 
 /// Reordered pictures that these writers still time in the order decoded, so that GStreamer shows some of them at the
@@ -686,7 +718,9 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
             }
         }
     }
-    expectDecodedByGStreamer(output, file, !showsOutOfOrder(test.source.name, test.target));
+    const bool lateBeforeTheGap = playsSoundBeforeTheGapLateInGStreamer(test.source.name, test.target);
+    expectDecodedByGStreamer(output, file, !showsOutOfOrder(test.source.name, test.target) && !lateBeforeTheGap, 0.002,
+                             !source.soundGaps.empty() && !lateBeforeTheGap);
 }
 
 const std::string kPictures = "-f lavfi -i testsrc2=size=320x240:duration=2:rate=";
@@ -1473,10 +1507,16 @@ std::vector<Case> fragmentedMp4()
 std::vector<Case> soundLeftOut()
 {
     const std::string pictures = "-f lavfi -i testsrc2=size=320x240:duration=20:rate=25";
-    const std::string tone = " -f lavfi -i sine=frequency=440:duration=20:sample_rate=48000";
+    const std::string tone = " -f lavfi -i sine=frequency=440:duration=20:sample_rate=";
+    const std::string dropsOut = " -af aselect='not(between(t\\,2\\,17))' -c:v libx264";
     const Source ffmpegDropsOut =
-        ffmpeg("H264WithB_25_Aac_TsSoundDropsOut", "ts",
-               pictures + tone + " -af aselect='not(between(t\\,2\\,17))' -c:v libx264 -bf 2 -c:a aac");
+        ffmpeg("H264WithB_25_Aac_TsSoundDropsOut", "ts", pictures + tone + "48000" + dropsOut + " -bf 2 -c:a aac");
+    // Sound that the writers encode anew: AC-3 as AAC for MP4 and MOV and as MPEG audio for the program streams, and
+    // G.711 as MPEG audio for TS too.
+    const Source ac3DropsOut =
+        ffmpeg("H264WithB_25_Ac3_TsSoundDropsOut", "ts", pictures + tone + "48000" + dropsOut + " -bf 2 -c:a ac3");
+    const Source alawDropsOut =
+        ffmpeg("H264_25_Alaw_FlvSoundDropsOut", "flv", pictures + tone + "8000" + dropsOut + " -bf 0 -c:a pcm_alaw");
     // Two stretches of sound, the second from 17 s on, whose times the joint keeps as they are.
     const std::string stretch = "audiotestsrc samplesperbuffer=1024 ";
     const std::string rate = "! audio/x-raw,rate=48000 ! sound. ";
@@ -1488,11 +1528,15 @@ std::vector<Case> soundLeftOut()
             "mpegtsmux name=mux ! filesink location=",
         true};
     std::vector<Case> cases;
-    for (const Source& source : {ffmpegDropsOut, gstreamerDropsOut}) {
-        for (const Case& each : row(source, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "wav", "asf", "avi", "flv",
-                                             "zvps", "ts", "ps", "gdps", "gaysps"}))
+    const auto add = [&](const Source& source, const std::vector<std::string>& targets) {
+        for (const Case& each : row(source, targets))
             cases.push_back(each);
-    }
+    };
+    for (const Source& source : {ffmpegDropsOut, gstreamerDropsOut})
+        add(source, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "wav", "asf", "avi", "flv", "zvps", "ts", "ps",
+                     "gdps", "gaysps"});
+    add(ac3DropsOut, {"mp4", "mov", "ps", "zvps", "ts", "avi"});
+    add(alawDropsOut, {"mp4", "mov", "ts", "ps", "zvps", "avi", "flv"});
     return cases;
 }
 

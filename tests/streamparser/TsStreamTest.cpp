@@ -87,12 +87,13 @@ TEST(TsStream, NamesAudioByItsStreamType)
     const std::tuple<const char*, int, int> cases[] = {{"90", 14, 8000},  {"91", 22, 8000},  {"92", 34, 16000},
                                                        {"04", 31, 16000}, {"81", 49, 16000}, {"87", -1, 16000}};
     for (const auto& [type, codec, rate] : cases) {
-        const auto records = parseTs({tables(type), packet, packet});
+        // A packet of sound that states its length leaves once it holds all of it, without waiting for the next.
+        const auto records = parseTs({tables(type), packet});
         ASSERT_EQ(records.size(), 1u) << type;
         EXPECT_EQ(std::tuple(int(records[0].info.encodeType), records[0].info.sampleRate), std::tuple(codec, rate));
         EXPECT_EQ(records[0].payload, noise(320));
     }
-    EXPECT_TRUE(parseTs({tables("06"), packet, packet}).empty());
+    EXPECT_TRUE(parseTs({tables("06"), packet}).empty());
 }
 
 TEST(TsStream, SurvivesLostSyncAndTablesThatAreNotMaps)
@@ -107,7 +108,7 @@ TEST(TsStream, SurvivesLostSyncAndTablesThatAreNotMaps)
     };
     for (const Bytes& nuisance : nuisances)
         EXPECT_EQ(payloadsOf(parseTs({tables("90"), packet, nuisance, packet, packet}), FrameType::Audio),
-                  Bytes(200, 0x55));
+                  Bytes(300, 0x55));
 }
 
 // A muxer that writes its first tables with the first key picture puts the sound that starts earlier ahead of them.
@@ -122,10 +123,12 @@ TEST(TsStream, ReadsThePacketsAheadOfTheFirstMapInTheirPlace)
                                   tsPackets(0x102, pesPacket(0xC0, noise(320, 9))), sound(2, 5520), tables(),
                                   picture(inter, 12600), sound(3, 7440), picture(inter, 16200)});
 
+    // Each in the order in which it is whole: pictures, of no stated length, once the next begins.
     const std::vector<std::tuple<FrameType, Bytes, int64_t>> expected = {
         {FrameType::Audio, noise(320, 1), 3600},
-        {FrameType::Video, concat({sps, pps, idr}), 9000},
         {FrameType::Audio, noise(320, 2), 5520},
+        {FrameType::Video, concat({sps, pps, idr}), 9000},
+        {FrameType::Audio, noise(320, 3), 7440},
         {FrameType::Video, inter, 12600}};
     std::vector<std::tuple<FrameType, Bytes, int64_t>> got;
     for (const Record& record : records)
@@ -151,7 +154,9 @@ TEST(TsStream, KeepsTheLatestPacketsAheadOfTheFirstMap)
     append(stream, fromHex("471FFF10"));
 
     const auto records = Parser(StreamType::Ts).parse(stream);
-    ASSERT_EQ(records.size(), kept);
+    // And the one behind the map.
+    ASSERT_EQ(records.size(), kept + 1);
     EXPECT_EQ(records.front().payload, numbered(kLost));
-    EXPECT_EQ(records.back().payload, numbered(kept + kLost - 1));
+    EXPECT_EQ(records[kept - 1].payload, numbered(kept + kLost - 1));
+    EXPECT_EQ(records.back().payload, numbered(kept + kLost));
 }

@@ -34,6 +34,8 @@ public:
 
     /// Per channel: how many samples of the last frame so far only fill it.
     uint32_t padding() const { return m_samplesOut > m_samplesIn ? uint32_t(m_samplesOut - m_samplesIn) : 0; }
+    /// Per channel, in the frames given since it was opened.
+    uint64_t samplesOut() const { return m_samplesOut; }
 
 private:
     void appendFrame(ByteView packet, Bytes& output);

@@ -2,6 +2,7 @@
 
 #include "mediabase/ByteWriter.h"
 #include "mediabase/G711.h"
+#include "mediabase/Pes.h"
 #include "streamconvertor/audio/Decoders.h"
 
 namespace Zarvo::StreamConvertor {
@@ -54,17 +55,36 @@ std::optional<ByteView> CAudioToPCM::convert(const ParserFrameInfo& frame)
     return m_output;
 }
 
-std::optional<ByteView> CAudioToAAC::encode(const ParserFrameInfo& frame)
+int64_t Samples::ticks() const
 {
-    if (frame.encodeType == EncodeType::Aac)
-        return frame.payloadBytes();
-    m_output.clear();
-    int sampleRate = frame.sampleRate;
-    int channels = frame.channels;
+    if (sampleRate <= 0 || channels <= 0)
+        return 0;
+    return static_cast<int64_t>(pcm.size() / static_cast<size_t>(channels) * MediaBase::kMpegTicksPerSecond /
+                                static_cast<size_t>(sampleRate));
+}
+
+AacResult CAudioToAAC::open(const AacEncoderConfig& config)
+{
+    m_config = config;
+    return m_encoder.open(config);
+}
+
+std::optional<Samples> CAudioToAAC::decode(const ParserFrameInfo& frame)
+{
+    Samples samples{.sampleRate = frame.sampleRate, .channels = frame.channels};
     const bool decoded = CCodecDecoder::decodes(frame.encodeType)
-                             ? m_codecDecoder.decode(frame, m_decoded, sampleRate, channels)
+                             ? m_codecDecoder.decode(frame, m_decoded, samples.sampleRate, samples.channels)
                              : decodeAudio(frame, m_decoded);
-    if (!decoded || m_encoder.encode(m_decoded, channels, m_output) != AacResult::Ok)
+    if (!decoded)
+        return std::nullopt;
+    samples.pcm = m_decoded;
+    return samples;
+}
+
+std::optional<ByteView> CAudioToAAC::encode(const Samples& samples)
+{
+    m_output.clear();
+    if (m_encoder.encode(samples.pcm, samples.channels, m_output) != AacResult::Ok)
         return std::nullopt;
     return m_output;
 }
@@ -74,6 +94,13 @@ ByteView CAudioToAAC::close()
     m_output.clear();
     m_encoder.drain(m_output);
     return m_output;
+}
+
+ByteView CAudioToAAC::restart()
+{
+    const ByteView held = close();
+    m_encoder.open(m_config);
+    return held;
 }
 
 bool CAudioToMpeg2::configure(int outputRate, int channels)
@@ -94,10 +121,20 @@ std::optional<ByteView> CAudioToMpeg2::encode(const ParserFrameInfo& frame)
 {
     if (isMpegAudio(frame.encodeType))
         return frame.payloadBytes();
-    const auto samples = isConfigured() ? m_pcm.convertToSamples(frame) : std::nullopt;
-    if (!samples)
+    const auto samples = decode(frame);
+    return samples ? encode(*samples) : std::nullopt;
+}
+
+std::optional<PcmView> CAudioToMpeg2::decode(const ParserFrameInfo& frame)
+{
+    return isConfigured() ? m_pcm.convertToSamples(frame) : std::nullopt;
+}
+
+std::optional<ByteView> CAudioToMpeg2::encode(PcmView samples)
+{
+    if (!isConfigured())
         return std::nullopt;
-    m_pending.insert(m_pending.end(), samples->begin(), samples->end());
+    m_pending.insert(m_pending.end(), samples.begin(), samples.end());
 
     const size_t ready = m_pending.empty() ? 0 : (m_pending.size() - 1) / m_blockSize * m_blockSize;
     m_output.clear();
@@ -110,11 +147,16 @@ ByteView CAudioToMpeg2::close()
 {
     m_output.clear();
     // A frame holds 72 ms at 16 kHz, and nothing in these streams says where its sound ends: the sound ends at the
-    // frame's border nearest to its last sample, so that it lasts as long as the source's within half a frame.
-    if (!isConfigured() || m_pending.size() * 2 < m_blockSize) {
+    // frame's border nearest to its last sample, so that it lasts as long as the source's within half a frame. Where
+    // it ends more than once, before each gap in it, what was left out or filled in before counts too, so that all
+    // of it still does.
+    const auto owed = m_owed + static_cast<ptrdiff_t>(m_pending.size());
+    if (!isConfigured() || owed * 2 < static_cast<ptrdiff_t>(m_blockSize)) {
+        m_owed = isConfigured() ? owed : 0;
         m_pending.clear();
         return m_output;
     }
+    m_owed = owed - static_cast<ptrdiff_t>(m_blockSize);
     const bool encoded = m_encoder.encode(m_pending, m_output) && m_encoder.drain(m_output);
     m_pending.clear();
     // The encoder takes no sound after its last frame; later sound gets a new one.

@@ -11,6 +11,16 @@
 
 namespace Zarvo::StreamConvertor {
 
+/// A frame's sound as 16-bit samples, interleaved.
+struct Samples {
+    PcmView pcm;
+    int sampleRate = 0;
+    int channels = 0;
+
+    /// How long they last, in ticks of 90 kHz; 0 where the rate is not known.
+    int64_t ticks() const;
+};
+
 /// To 16-bit PCM of a given rate and channel count. It follows changes in the rate and channels of its input.
 class CAudioToPCM {
 public:
@@ -34,25 +44,36 @@ private:
     Bytes m_output;
 };
 
-/// To AAC-LC in ADTS frames. Frames that are AAC already pass unchanged.
+/// To AAC-LC in ADTS frames.
 class CAudioToAAC {
 public:
     /// Frames of another rate are encoded as if they had this one; those with other channels are refused.
-    AacResult open(const AacEncoderConfig& config) { return m_encoder.open(config); }
+    AacResult open(const AacEncoderConfig& config);
     bool isOpen() const { return m_encoder.isOpen(); }
     int outputRate() const { return m_encoder.sampleRate(); }
 
-    /// The ADTS frames that this input completes, often none.
-    std::optional<ByteView> encode(const StreamParser::ParserFrameInfo& frame);
+    /// The frame's sound, for `encode`; valid until the next call. Nothing when it cannot be decoded.
+    std::optional<Samples> decode(const StreamParser::ParserFrameInfo& frame);
+
+    /// The ADTS frames that these samples complete, often none.
+    std::optional<ByteView> encode(const Samples& samples);
 
     /// Answers the frames that the encoder still held.
     ByteView close();
+
+    /// As `close`, and opens the encoder again as before, for sound that comes apart from that before: its first
+    /// frame begins with the first sample that follows.
+    ByteView restart();
+
+    /// Per channel, of all the frames since the encoder was opened.
+    uint64_t samplesOut() const { return m_encoder.samplesOut(); }
 
     /// Per channel: how many samples at the end of the frames given only fill the last one.
     uint32_t padding() const { return m_encoder.padding(); }
 
 private:
     CAacEncoder m_encoder;
+    AacEncoderConfig m_config;
     CCodecDecoder m_codecDecoder;
     Pcm m_decoded;
     Bytes m_output;
@@ -64,12 +85,19 @@ public:
     /// More than two channels are mixed into two.
     bool configure(int outputRate, int channels);
     bool isConfigured() const { return m_blockSize != 0; }
+    int channels() const { return m_channels; }
 
     /// The frames that this input completes, often none. A frame leaves once a sample behind it has come.
     std::optional<ByteView> encode(const StreamParser::ParserFrameInfo& frame);
 
+    /// The same in two steps, for sound that is not MPEG audio already: its samples at the output's rate and channels,
+    /// valid until the next call, then the frames that they complete.
+    std::optional<PcmView> decode(const StreamParser::ParserFrameInfo& frame);
+    std::optional<ByteView> encode(PcmView samples);
+
     /// At the end of the sound: the frame that its last samples begin, filled out with silence, or nothing when they
-    /// fill less than half of it. Sound that comes after is encoded as before.
+    /// fill less than half of it, with what the ends before left out or filled in. Sound that comes after is encoded
+    /// as before.
     ByteView close();
 
 private:
@@ -79,6 +107,8 @@ private:
     int m_channels = 0;
     size_t m_blockSize = 0;
     Pcm m_pending;
+    /// Samples that the ends of the sound so far left out, less those of silence that they filled in.
+    ptrdiff_t m_owed = 0;
     Bytes m_output;
 };
 

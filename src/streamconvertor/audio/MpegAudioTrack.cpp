@@ -27,7 +27,7 @@ bool CMpegAudioTrack::passes() const
     return m_streamType == MediaBase::MpegStreamType::Aac || m_streamType == MediaBase::MpegStreamType::Ac3;
 }
 
-std::optional<CMpegAudioTrack::Frames> CMpegAudioTrack::encode(const StreamParser::ParserFrameInfo& frame)
+bool CMpegAudioTrack::encode(const StreamParser::ParserFrameInfo& frame, const Write& write)
 {
     observe(frame);
     if (!m_firstPresentationTime)
@@ -39,17 +39,55 @@ std::optional<CMpegAudioTrack::Frames> CMpegAudioTrack::encode(const StreamParse
             advanceAacClock(data);
         else
             advanceAc3Clock(data);
-        return data.empty() ? std::nullopt : std::optional(Frames{data, start + keepGap(frame, start)});
+        if (data.empty())
+            return false;
+        write(Frames{data, start + keepGap(frame, start)});
+        return true;
     }
     if (!m_stage.isConfigured())
         m_stage.configure(kSampleRate, std::max(frame.channels, 1));
     m_encodes = !StreamParser::isMpegAudio(frame.encodeType);
-    const ByteView data = m_stage.encode(frame).value_or(ByteView());
+    if (!m_encodes) {
+        const ByteView data = m_stage.encode(frame).value_or(ByteView());
+        if (data.empty())
+            return false;
+        advanceClock(data, frame.sampleRate);
+        write(Frames{data, start + keepGap(frame, start)});
+        return true;
+    }
+
+    // What is encoded here comes out apart from the frames it was made of, which the encoder holds in part: a gap
+    // is told by the samples that come in.
+    const auto samples = m_stage.decode(frame);
+    if (!samples)
+        return false;
+    const Samples decoded{*samples, kSampleRate, m_stage.channels()};
+    const int64_t gap = m_gaps.before(frame.presentationTime, decoded.ticks());
+    const bool ended = gap > 0 && endBeforeGap(gap, write);
+    m_stretchSamples += samples->size() / static_cast<size_t>(std::max(decoded.channels, 1));
+    const uint64_t at = m_clock.now() + m_gapTicks;
+    const ByteView data = m_stage.encode(*samples).value_or(ByteView());
     if (data.empty())
-        return std::nullopt;
-    advanceClock(data, frame.sampleRate);
-    // What is encoded here comes out apart from the frames it was made of, which the encoder holds in part.
-    return Frames{data, start + (m_encodes ? m_gapTicks : keepGap(frame, start))};
+        return ended;
+    advanceClock(data, kSampleRate);
+    write(Frames{data, at});
+    return true;
+}
+
+bool CMpegAudioTrack::endBeforeGap(int64_t gap, const Write& write)
+{
+    const uint64_t at = m_clock.now() + m_gapTicks;
+    const ByteView held = m_stage.close();
+    if (!held.empty()) {
+        advanceClock(held, kSampleRate);
+        write(Frames{held, at});
+    }
+    // The last frame before the gap ends at a frame's border, up to half of one from where its samples end: the sound
+    // after the gap starts where the source has it, as far from the start of the sound before.
+    m_stretchStart += m_stretchSamples * MediaBase::kMpegTicksPerSecond / kSampleRate + static_cast<uint64_t>(gap);
+    m_stretchSamples = 0;
+    m_gapTicks = std::max(m_stretchStart, m_clock.now()) - m_clock.now();
+    return !held.empty();
 }
 
 uint64_t CMpegAudioTrack::keepGap(const StreamParser::ParserFrameInfo& frame, uint64_t start)

@@ -6,11 +6,13 @@
 #include "streampackage/MediaClock.h"
 #include "streampackage/SoundGaps.h"
 
+#include <functional>
+
 namespace Zarvo::StreamConvertor {
 
 /// The sound of a transport or program stream: MPEG audio and AAC in ADTS as they come, AC-3 too where the stream
-/// carries it, anything else encoded as MPEG audio at 16 kHz, timed by the frames' own headers. Sound that passes
-/// keeps the gaps that the source leaves in it. One thread at a time.
+/// carries it, anything else encoded as MPEG audio at 16 kHz, timed by the frames' own headers. The sound keeps
+/// the gaps that the source leaves in it. One thread at a time.
 class CMpegAudioTrack {
 public:
     static constexpr int kSampleRate = 16000;
@@ -28,8 +30,11 @@ public:
         uint64_t ticks = 0; ///< At 90 kHz, from the first sound on.
     };
 
-    /// Nothing when the input completes no frame, or cannot be used.
-    std::optional<Frames> encode(const StreamParser::ParserFrameInfo& frame);
+    using Write = std::function<void(const Frames&)>;
+
+    /// Gives `write` the frames that the input completes, often none. Where the source leaves a gap before sound that
+    /// is encoded here, the frames that the encoder still held of the sound before it come first. Whether any came.
+    bool encode(const StreamParser::ParserFrameInfo& frame, const Write& write);
 
     /// At the end of the input: the last frame of sound encoded here, of what no whole frame held yet.
     std::optional<Frames> close();
@@ -55,6 +60,9 @@ private:
     void advanceClock(ByteView frames, int statedRate);
     /// Of `frame`, which begins at `start` by the samples before it: all the gaps until it.
     uint64_t keepGap(const StreamParser::ParserFrameInfo& frame, uint64_t start);
+    /// Of sound encoded here: ends what the encoder holds of the sound before a gap of `gap` ticks, and starts the
+    /// sound after it at its time. Whether a frame came.
+    bool endBeforeGap(int64_t gap, const Write& write);
     void advanceAacClock(ByteView frames);
     void advanceAc3Clock(ByteView frames);
     /// Whether it comes out as it came in.
@@ -70,6 +78,10 @@ private:
     std::optional<int64_t> m_firstPresentationTime;
     StreamPackage::CSoundGaps m_gaps;
     uint64_t m_gapTicks = 0; ///< Of all the gaps kept so far.
+    /// Of sound encoded here since the last gap: where it begins, at 90 kHz from the first sound on, and how many
+    /// samples of each channel it holds.
+    uint64_t m_stretchStart = 0;
+    uint64_t m_stretchSamples = 0;
 };
 
 } // namespace Zarvo::StreamConvertor

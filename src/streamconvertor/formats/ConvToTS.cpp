@@ -101,8 +101,8 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
 
 void CConvToTS::writeAudio(const ParserFrameInfo& frame, ByteWriter& out)
 {
-    if (const auto sound = m_audio.encode(frame))
-        writeSound(*sound, m_audio.firstPresentationTime(), out);
+    m_audio.encode(
+        frame, [&](const CMpegAudioTrack::Frames& sound) { writeSound(sound, m_audio.firstPresentationTime(), out); });
 }
 
 void CConvToTS::writeAudioEnd(ByteWriter& out)

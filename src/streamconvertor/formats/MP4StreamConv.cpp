@@ -1,5 +1,6 @@
 #include "streamconvertor/formats/MP4StreamConv.h"
 
+#include "mediabase/Pes.h"
 #include "streampackage/mp4/Mp4Packet.h"
 
 #include <utility>
@@ -35,9 +36,10 @@ ConvertResult CMP4StreamConv::finish()
     m_waitingPictures.clear();
     m_shownAhead.clear();
     m_nextShown = -1;
+    const uint64_t before = m_aac.samplesOut();
     const ByteView tail = m_aac.close();
     m_aacRecord.paddingSamples = m_aac.padding();
-    packAac(tail);
+    packAac(tail, before);
     m_aacRecord.paddingSamples = 0;
     CPackerStreamConv::finish();
     if (m_video == Video::Refused)
@@ -150,10 +152,23 @@ bool CMP4StreamConv::inputAudio(const ParserFrameInfo& frame)
         m_aacRecord = audioRecord(frame);
         m_aacRecord.encodeType = EncodeType::Aac;
         m_aacRecord.sampleRate = static_cast<uint32_t>(m_aac.outputRate());
+        m_aacStart = frame.presentationTime;
+        m_soundGaps = StreamPackage::CSoundGaps();
     }
-    const auto encoded = m_aac.encode(frame);
+    const auto samples = m_aac.decode(frame);
+    if (!samples)
+        return false;
+    // The encoder holds the end of the sound before a gap that the source leaves in it: that ends there, and the
+    // sound after begins a frame of its own, at its time, where the packer keeps the gap.
+    if (m_soundGaps.before(frame.presentationTime, samples->ticks()) > 0) {
+        const uint64_t before = m_aac.samplesOut();
+        packAac(m_aac.restart(), before);
+        m_aacStart = frame.presentationTime;
+    }
+    const uint64_t before = m_aac.samplesOut();
+    const auto encoded = m_aac.encode(*samples);
     if (encoded)
-        packAac(*encoded);
+        packAac(*encoded, before);
     return encoded.has_value();
 }
 
@@ -175,10 +190,15 @@ void CMP4StreamConv::split()
 }
 
 /// The packer makes a sample of each ADTS frame.
-void CMP4StreamConv::packAac(ByteView adtsFrames)
+void CMP4StreamConv::packAac(ByteView adtsFrames, uint64_t samplesBefore)
 {
     if (adtsFrames.empty())
         return;
+    const auto rate = static_cast<uint64_t>(m_aac.outputRate());
+    m_aacRecord.presentationTime =
+        m_aacStart < 0 || rate == 0
+            ? -1
+            : m_aacStart + static_cast<int64_t>(samplesBefore * MediaBase::kMpegTicksPerSecond / rate);
     m_aacRecord.setPayload(adtsFrames);
     pack(m_aacRecord);
 }

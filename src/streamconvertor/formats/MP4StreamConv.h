@@ -3,6 +3,7 @@
 #include "streamconvertor/audio/AudioStages.h"
 #include "streamconvertor/formats/EarlySound.h"
 #include "streamconvertor/formats/PackerStreamConv.h"
+#include "streampackage/SoundGaps.h"
 #include "streamparser/core/PictureOrder.h"
 
 namespace Zarvo::StreamConvertor {
@@ -38,7 +39,8 @@ private:
     void packWaitingPictures();
     bool changesFormat(const StreamPackage::PackageFrameInfo& keyFrame) const;
     void split();
-    void packAac(ByteView adtsFrames);
+    /// Of the frames that the encoder gave out, which follow `samplesBefore` samples of each channel.
+    void packAac(ByteView adtsFrames, uint64_t samplesBefore);
 
     int m_reservedHeaderLength = 0;
     bool m_splitsOnChange = false;
@@ -61,6 +63,10 @@ private:
     std::vector<int64_t> m_shownAhead; ///< Of the pictures that came, those shown after that.
     CAudioToAAC m_aac;
     StreamPackage::PackageFrameInfo m_aacRecord;
+    /// The source's time of the first sound that the encoder took since it was opened, or -1.
+    int64_t m_aacStart = -1;
+    /// Of the sound that is encoded here.
+    StreamPackage::CSoundGaps m_soundGaps;
     CEarlySound m_earlySound;
 };
 

@@ -127,8 +127,9 @@ void CStdPSPackaging::beginPicture(const ParserFrameInfo& frame, ByteWriter& out
 
 void CStdPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& out, bool withMap)
 {
-    if (const auto sound = m_audio.encode(frame))
-        packSound(*sound, m_audio.firstPresentationTime(), out, withMap);
+    m_audio.encode(frame, [&](const CMpegAudioTrack::Frames& sound) {
+        packSound(sound, m_audio.firstPresentationTime(), out, withMap);
+    });
 }
 
 void CStdPSPackaging::packAudioEnd(ByteWriter& out)

@@ -80,22 +80,22 @@ bool CZVPSStreamConv::input(const StreamParser::ParserFrameInfo& frame)
 
 bool CZVPSStreamConv::inputSound(const StreamParser::ParserFrameInfo& frame)
 {
-    const auto sound = m_audio.encode(frame);
-    if (!sound)
-        return false;
-
-    StreamPackage::PackageFrameInfo record = audioRecord(frame);
-    // AAC passes as it is; anything else is MPEG audio by now.
-    const bool isAac = m_audio.streamType() == MediaBase::MpegStreamType::Aac;
-    record.encodeType = isAac ? EncodeType::Aac : EncodeType::MpegAudio;
-    if (!isAac && (!isMpegAudio(frame.encodeType) || frame.sampleRate <= 0))
-        record.sampleRate = CMpegAudioTrack::kSampleRate;
-    // The packer takes a time below 0 for none: sound that starts at the source's 0 is not moved ahead by the
-    // encoder's delay.
-    if (!m_firstSoundTime && frame.presentationTime >= 0)
-        m_firstSoundTime = std::max(frame.presentationTime - static_cast<int64_t>(sound->ticks),
-                                    static_cast<int64_t>(m_audio.encoderDelay()));
-    return packSound(record, *sound);
+    bool packed = false;
+    m_audio.encode(frame, [&](const CMpegAudioTrack::Frames& sound) {
+        StreamPackage::PackageFrameInfo record = audioRecord(frame);
+        // AAC passes as it is; anything else is MPEG audio by now.
+        const bool isAac = m_audio.streamType() == MediaBase::MpegStreamType::Aac;
+        record.encodeType = isAac ? EncodeType::Aac : EncodeType::MpegAudio;
+        if (!isAac && (!isMpegAudio(frame.encodeType) || frame.sampleRate <= 0))
+            record.sampleRate = CMpegAudioTrack::kSampleRate;
+        // The packer takes a time below 0 for none: sound that starts at the source's 0 is not moved ahead by the
+        // encoder's delay.
+        if (!m_firstSoundTime && frame.presentationTime >= 0)
+            m_firstSoundTime = std::max(frame.presentationTime - static_cast<int64_t>(sound.ticks),
+                                        static_cast<int64_t>(m_audio.encoderDelay()));
+        packed |= packSound(record, sound);
+    });
+    return packed;
 }
 
 bool CZVPSStreamConv::flush()

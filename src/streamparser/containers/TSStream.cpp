@@ -49,7 +49,15 @@ void CTSStream::Track::append(ByteView payload)
             m_pts = pesPts(m_header);
             m_dts = pesDts(m_header);
         }
+        // The length counts the bytes behind its own field.
+        constexpr size_t kLengthEnd = 6;
+        if (missingHeaderBytes() == 0) {
+            const size_t length = size_t{m_header[kLengthEnd - 2]} << 8 | m_header[kLengthEnd - 1];
+            m_stated =
+                length == 0 || kLengthEnd + length <= m_header.size() ? 0 : kLengthEnd + length - m_header.size();
+        }
     }
+    m_received += payload.size();
     data.append(payload);
 }
 
@@ -57,6 +65,8 @@ bool CTSStream::Track::endPacket()
 {
     const bool begun = !m_header.empty();
     m_header.clear();
+    m_stated = 0;
+    m_received = 0;
     return begun;
 }
 
@@ -169,9 +179,18 @@ void CTSStream::readVideo(const Ts::Packet& packet, EncodeType codec)
 
 void CTSStream::readAudio(const Ts::Packet& packet)
 {
+    // What follows a whole packet before the next begins belongs to none.
+    if (!packet.unitStart && m_audioWhole)
+        return;
+    m_audioWhole = false;
     if (packet.unitStart && m_audio.endPacket())
         deliverAudio();
     m_audio.append(packet.payload);
+    // Sound before a gap in it leaves with the pictures beside it, not behind those up to the sound after the gap.
+    if (m_audio.whole() && m_audio.endPacket()) {
+        m_audioWhole = true;
+        deliverAudio();
+    }
 }
 
 void CTSStream::deliverVideo()

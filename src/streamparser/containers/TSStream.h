@@ -16,8 +16,9 @@
 namespace Zarvo::StreamParser {
 
 /// Demultiplexes a transport stream of 188-byte packets with one video and one audio stream. Each PES packet is a
-/// frame, delivered when the next one of its kind begins. Packets that come before the first program map are kept, up
-/// to the latest `kEarlyBytes`, and read in their place once it names their streams. One thread at a time.
+/// frame, delivered when the next one of its kind begins, or sound as soon as it holds the length that it states.
+/// Packets that come before the first program map are kept, up to the latest `kEarlyBytes`, and read in their place
+/// once it names their streams. One thread at a time.
 class CTSStream final : public CStreamParseBase, private CFrameHelper {
 public:
     StreamType getStreamType() const override { return StreamType::Ts; }
@@ -35,6 +36,10 @@ private:
         /// Ends the PES packet. False if there was none.
         bool endPacket();
 
+        /// Whether the PES packet under way holds all the bytes that its header states. Never for one of no stated
+        /// length.
+        bool whole() const { return m_stated != 0 && m_received >= m_stated; }
+
         /// That of the first PES packet in `data`.
         std::optional<uint32_t> pts() const { return m_pts; }
         std::optional<uint64_t> dts() const { return m_dts; }
@@ -45,6 +50,8 @@ private:
         size_t missingHeaderBytes() const;
 
         Bytes m_header;
+        size_t m_stated = 0;   ///< Of the packet's data after its header; 0 where the header states none.
+        size_t m_received = 0; ///< Of that data.
         std::optional<uint32_t> m_pts;
         std::optional<uint64_t> m_dts;
     };
@@ -76,6 +83,7 @@ private:
 
     Track m_video;
     Track m_audio;
+    bool m_audioWhole = false; ///< The last packet of sound held all that it stated, and has left.
     std::unique_ptr<CESParser> m_videoCodec;
     EncodeType m_audioCodec = kUndescribedAudio;
     /// The sound's AAC comes in LOAS frames, which leave as ADTS frames.
