@@ -21,6 +21,7 @@ public:
     struct Held {
         Frame frame;
         Bytes data;
+        size_t arrival = 0; ///< How many frames waited before it.
     };
 
     bool waiting() const { return m_held.has_value(); }
@@ -29,7 +30,8 @@ public:
     bool hold(const Frame& frame)
     {
         constexpr int64_t kLongestWait = int64_t{90000} * 2;
-        Held& held = m_held->emplace_back(Held{frame, copyOf((frame.*Payload)())});
+        const size_t arrival = m_held->size();
+        Held& held = m_held->emplace_back(Held{frame, copyOf((frame.*Payload)()), arrival});
         (held.frame.*SetPayload)(held.data);
         if (frame.frameType == StreamParser::FrameType::Audio)
             return true;
@@ -69,6 +71,21 @@ public:
         for (Held& each : held)
             (each.frame.*SetPayload)(each.data);
         return held;
+    }
+
+    /// Gives what `releaseSoundFirst` releases to `write`, in its order. What `write` answered for the frame that came
+    /// last, the one that ended the wait, wherever it went.
+    template <class Begins, class Write>
+    bool writeSoundFirst(const Begins& begins, const Write& write)
+    {
+        std::vector<Held> held = releaseSoundFirst(begins);
+        bool lastWritten = false;
+        for (const Held& each : held) {
+            const bool written = write(each.frame);
+            if (each.arrival + 1 == held.size())
+                lastWritten = written;
+        }
+        return lastWritten;
     }
 
 private:

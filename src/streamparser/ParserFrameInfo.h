@@ -55,6 +55,9 @@ struct ParserFrameInfo {
     int32_t sampleRate = 0;
     int32_t bitsPerSample = 0;
     int32_t channels = 0;
+    /// The speakers of the channels, in their order, as the bits of the wave format's mask; 0 where the stream names
+    /// none.
+    uint32_t channelMask = 0;
     int32_t audioBitRate = 0;
 
     const uint8_t* codecData = nullptr;

@@ -55,6 +55,7 @@ TEST(AudioToPCM, DecodesMixesAndResamples)
         std::string payload;
         int rate, channels, outputChannels;
         std::optional<Pcm> expected;
+        uint32_t speakers = 0;
     };
     const Case cases[] = {
         {EncodeType::G711A, "00 d5", 8000, 1, 1, Pcm{-5504, 8}},
@@ -69,14 +70,21 @@ TEST(AudioToPCM, DecodesMixesAndResamples)
          Pcm{1000, 1000, 32767, 32767}},
         {EncodeType::Pcm16, "0000 0000 e803 0000 0000 0000 0000 0000 0000 e803 0000 0000", 8000, 6, 1, Pcm{293, 0}},
         {EncodeType::Pcm16, "e803 0000 0000 0000 e803 0000", 8000, 6, 2, Pcm{707, 0}},
-        {EncodeType::Pcm16, "0000 e803 0000", 8000, 3, 2, Pcm{0, 586}},
+        // Each speaker to its side, as the source names them, or else as ffmpeg takes so many channels: three as
+        // a pair and low frequencies, four with a centre in front and one behind.
+        {EncodeType::Pcm16, "0000 e803 e803", 8000, 3, 2, Pcm{0, 1000}},
+        {EncodeType::Pcm16, "0000 0000 e803 0000", 8000, 4, 2, Pcm{414, 0}, 0x33},
+        {EncodeType::Pcm16, "0000 0000 0000 e803", 8000, 4, 2, Pcm{293, 293}},
         {EncodeType::Pcm16, "0100 0200 0300", 8000, 3, 4, std::nullopt},
         {EncodeType::G729, "0100", 8000, 1, 1, std::nullopt},
     };
     for (const Case& c : cases) {
         CAudioToPCM stage;
         stage.configure(8000, c.outputChannels);
-        const auto samples = stage.convertToSamples(frameOf(c.codec, fromHex(c.payload), c.rate, c.channels));
+        const Bytes payload = fromHex(c.payload);
+        StreamParser::ParserFrameInfo frame = frameOf(c.codec, payload, c.rate, c.channels);
+        frame.channelMask = c.speakers;
+        const auto samples = stage.convertToSamples(frame);
         EXPECT_EQ(samples ? std::optional(Pcm(samples->begin(), samples->end())) : std::nullopt, c.expected)
             << c.payload;
     }

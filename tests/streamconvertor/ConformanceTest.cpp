@@ -688,6 +688,11 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         EXPECT_NEAR(displayAspect(output), displayAspect(input), 0.001);
         if (test.target == "asf")
             expectStatedLengthOf(output, file);
+        // Pictures alone are shown from the first one on, as the source shows them, however long a decoder holds
+        // the first back.
+        if (test.target == "asf" && source.soundTimes.empty()) {
+            EXPECT_NEAR(std::ranges::min(file.pictureTimes), 0, 0.001) << "ffprobe shows the first picture late";
+        }
     }
 
     if (test.outcome == Outcome::CarriesG711) {

@@ -1,9 +1,11 @@
 #include "Conversion.h"
+#include "mediabase/ByteWriter.h"
 #include "streamparser/StreamParser.h"
 #include "support/PesPackets.h"
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <sstream>
 
 namespace Zarvo::Test {
@@ -194,6 +196,113 @@ INSTANTIATE_TEST_SUITE_P(, EveryDestinationOfSound,
                              std::erase(name, '-');
                              return name;
                          });
+
+namespace {
+
+/// Two seconds of four channels of 16 kHz PCM in a WAV file whose format names no speakers, a tone in `toned` alone.
+std::string wavOfFourUnnamed(const TempDir& dir, int toned)
+{
+    constexpr uint32_t kRate = 16000;
+    constexpr uint16_t kChannels = 4;
+    Bytes samples;
+    MediaBase::ByteWriter sound(samples);
+    for (uint32_t at = 0; at < 2 * kRate; ++at) {
+        const auto tone = static_cast<int16_t>(8000 * std::sin(2 * std::numbers::pi * 440 * at / kRate));
+        for (int channel = 0; channel < kChannels; ++channel)
+            sound.le16(static_cast<uint16_t>(channel == toned ? tone : 0));
+    }
+    Bytes file;
+    MediaBase::ByteWriter out(file);
+    constexpr uint32_t kFormatSize = 16;
+    out.text("RIFF");
+    out.le32(static_cast<uint32_t>(4 + 8 + kFormatSize + 8 + samples.size()));
+    out.text("WAVEfmt ");
+    out.le32(kFormatSize);
+    out.le16(1); // PCM
+    out.le16(kChannels);
+    out.le32(kRate);
+    out.le32(kRate * kChannels * 2);
+    out.le16(kChannels * 2);
+    out.le16(16);
+    out.text("data");
+    out.le32(static_cast<uint32_t>(samples.size()));
+    out.bytes(samples);
+    return dir.write("unnamed.wav", file);
+}
+
+enum class Side { Left, Both };
+
+struct SpeakerCase {
+    std::string name;
+    std::string ffmpegArguments; ///< Of the source; none for `wavOfFourUnnamed`.
+    std::string extension;
+    std::vector<std::string> targets; ///< Those that mix the source's sound into two channels.
+    Side heard = Side::Left;
+};
+
+void PrintTo(const SpeakerCase& speakers, std::ostream* out)
+{
+    *out << speakers.name;
+}
+
+} // namespace
+
+using FourSpeakers = testing::TestWithParam<SpeakerCase>;
+
+// Four channels mixed into two: each speaker's sound goes to its side, by the layout that the source states, or for a
+// bare count of four, by the one that ffmpeg takes for it, which has a front and a back centre.
+TEST_P(FourSpeakers, GoToTheirSideWhenMixedIntoTwo)
+{
+    const SpeakerCase& test = GetParam();
+    const TempDir dir;
+    const std::string source =
+        test.ffmpegArguments.empty() ? wavOfFourUnnamed(dir, 3) : fixture(test.ffmpegArguments, test.extension);
+    for (const std::string& target : test.targets) {
+        const std::string output = dir.file("out." + target);
+        outputOf(buildPath("bin/zv-convert") + " --to " + target + " " + source + " " + output);
+        ASSERT_EQ(probe(output, "a:0", "channels"), "2") << target;
+        const auto samples = samplesOf(output);
+        std::vector<int16_t> left;
+        std::vector<int16_t> right;
+        for (size_t at = 0; at + 1 < samples.size(); at += 2) {
+            left.push_back(samples[at]);
+            right.push_back(samples[at + 1]);
+        }
+        const double leftLevel = rootMeanSquareOf(left);
+        const double rightLevel = rootMeanSquareOf(right);
+        ASSERT_GT(std::max(leftLevel, rightLevel), 500) << target;
+        if (test.heard == Side::Left) {
+            EXPECT_LT(rightLevel, 0.05 * leftLevel) << target << ": the right side plays the left speaker";
+        } else {
+            EXPECT_NEAR(20 * std::log10(leftLevel / rightLevel), 0, 0.5) << target << ": dB of left over right";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FourSpeakers,
+    testing::Values(
+        SpeakerCase{"QuadPcmInAviFromTheBackLeft",
+                    "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi -i "
+                    "'aevalsrc=0|0|0.25*sin(2*PI*440*t)|0:c=quad:s=48000:d=2' -pix_fmt yuv420p -c:v libx264 -bf 0 "
+                    "-c:a pcm_s16le",
+                    "avi",
+                    {"ts", "ps", "zvps"}},
+        SpeakerCase{"QuadAc3InTsFromTheSideLeft",
+                    "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi -i "
+                    "'aevalsrc=0|0|0.25*sin(2*PI*440*t)|0:c=quad:s=48000:d=2' -pix_fmt yuv420p -c:v libx264 -bf 0 "
+                    "-c:a ac3",
+                    "ts",
+                    {"ps", "zvps"}},
+        SpeakerCase{"FourPointZeroPcmInAviFromTheBackCentre",
+                    "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi -i "
+                    "'aevalsrc=0|0|0|0.25*sin(2*PI*440*t):c=4.0:s=48000:d=2' -pix_fmt yuv420p -c:v libx264 -bf 0 "
+                    "-c:a pcm_s16le",
+                    "avi",
+                    {"ts"},
+                    Side::Both},
+        SpeakerCase{"FourUnnamedInWavFromTheFourth", "", "wav", {"zvps"}, Side::Both}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(Destinations, WavGivesBackTheSamples)
 {

@@ -239,6 +239,33 @@ TEST(FLVStreamConv, AnnouncesEightBitSoundAsTheSixteenBitsThatItBecomes)
     EXPECT_EQ(copyOf(ByteView(written).last(tag.size())), tag);
 }
 
+/// The writers that hold the first pictures until the first sound place sound that starts ahead of them before them.
+/// The answer for that sound is what became of it, not of the picture written after it: sound that a writer cannot
+/// take is not counted as written.
+TEST(WritersThatWaitForTheSound, AnswerForTheSoundThatEndsTheWait)
+{
+    const Bytes second(8000, 0xd5);
+    for (const ConvertType type :
+         {ConvertType::AviFile, ConvertType::AsfFile, ConvertType::FlvFile, ConvertType::ZvPsFile}) {
+        for (const auto& [codec, taken] : {std::pair{EncodeType::G711A, true}, {EncodeType::G726At32, false}}) {
+            Writer writer(type);
+            StreamParser::ParserFrameInfo picture{FrameType::Video, FrameSubType::I, EncodeType::H264};
+            picture.presentationTime = 9000;
+            writer.convert(picture, kPicture, 25);
+            StreamParser::ParserFrameInfo sound{.frameType = FrameType::Audio,
+                                                .encodeType = codec,
+                                                .sampleRate = 8000,
+                                                .bitsPerSample = 8,
+                                                .channels = 1};
+            sound.presentationTime = 0;
+            sound.setPayload(second);
+            const bool answered = writer.converter->inputFrame(sound);
+            EXPECT_EQ(answered || writer.converter->wroteEarlySound(), taken)
+                << static_cast<int>(type) << ", sound of codec " << static_cast<int>(codec);
+        }
+    }
+}
+
 } // namespace
 
 } // namespace Zarvo::Test

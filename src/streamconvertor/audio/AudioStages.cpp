@@ -36,7 +36,10 @@ std::optional<PcmView> CAudioToPCM::convertToSamples(const ParserFrameInfo& fram
         m_outputRate = inputRate;
         m_channels = m_channels == 0 ? inputChannels : m_channels;
     }
-    if (!mixChannels(m_decoded, inputChannels, m_channels) || !m_resampler.init(inputRate, m_outputRate, m_channels))
+    const uint64_t speakers =
+        CCodecDecoder::decodes(frame.encodeType) ? m_codecDecoder.speakers() : uint64_t{frame.channelMask};
+    if (!mixChannels(m_decoded, inputChannels, m_channels, speakers) ||
+        !m_resampler.init(inputRate, m_outputRate, m_channels))
         return std::nullopt;
     m_resampled.clear();
     m_resampler.process(m_decoded, m_resampled);

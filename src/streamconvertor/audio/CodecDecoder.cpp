@@ -155,6 +155,15 @@ bool CCodecDecoder::describe(int& sampleRate, int& channels) const
     return true;
 }
 
+uint64_t CCodecDecoder::speakers() const
+{
+    if (!m_context)
+        return 0;
+    // libavutil's channel masks take the bits of the wave format's.
+    const AVChannelLayout& layout = m_context->ch_layout;
+    return layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0;
+}
+
 /// What does not begin a frame is skipped; a frame that the data leaves unfinished waits for the rest.
 bool CCodecDecoder::sendAc3Frames(ByteView data, Pcm& samples)
 {

@@ -27,6 +27,8 @@ public:
     /// Replaces `samples`, which may stay empty while the decoder fills its pipeline. The rate and channels are the
     /// stream's own, whatever the frame said. False when the library has no such decoder or refuses the data.
     bool decode(const StreamParser::ParserFrameInfo& frame, Pcm& samples, int& sampleRate, int& channels);
+    /// The speakers of the channels decoded, as the bits of the wave format's mask; 0 where the stream names none.
+    uint64_t speakers() const;
 
 private:
     struct Deleter {

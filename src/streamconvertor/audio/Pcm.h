@@ -17,7 +17,9 @@ inline int16_t saturate(int64_t value)
 }
 
 /// Doubles mono into stereo, or takes the mean of stereo for mono. More channels are mixed down into stereo, or into
-/// the mean of that pair, at the level of the loudest channel. False, with nothing changed, for any other change.
-bool mixChannels(Pcm& samples, int fromChannels, int toChannels);
+/// the mean of that pair, at the level of the loudest channel, each to the side of its speaker: `speakers` names them
+/// by the bits of the wave format's mask, and where it does not name one for each channel, they are those that
+/// ffmpeg takes for so many channels. False, with nothing changed, for any other change.
+bool mixChannels(Pcm& samples, int fromChannels, int toChannels, uint64_t speakers = 0);
 
 } // namespace Zarvo::StreamConvertor

@@ -37,11 +37,8 @@ bool CMovieStreamConv::flush()
 
 bool CMovieStreamConv::release()
 {
-    bool written = false;
-    for (const CWaitForSound::Held& each :
-         m_waiting.releaseSoundFirst([this](const ParserFrameInfo& picture) { return canBeginWith(picture); }))
-        written = input(each.frame);
-    return written;
+    return m_waiting.writeSoundFirst([this](const ParserFrameInfo& picture) { return canBeginWith(picture); },
+                                     [this](const ParserFrameInfo& frame) { return input(frame); });
 }
 
 bool CMovieStreamConv::input(const ParserFrameInfo& frame)

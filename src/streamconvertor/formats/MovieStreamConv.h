@@ -23,7 +23,7 @@ private:
     virtual bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const = 0;
     virtual bool inputAudio(const StreamParser::ParserFrameInfo& frame) = 0;
     bool input(const StreamParser::ParserFrameInfo& frame);
-    /// Whether the last frame that waited was packed.
+    /// Whether the last frame that came, which ended the wait, was packed.
     bool release();
 
     bool m_started = false;

@@ -30,10 +30,8 @@ bool CZVPSStreamConv::inputFrame(const StreamParser::ParserFrameInfo& frame)
 
 bool CZVPSStreamConv::release()
 {
-    bool written = false;
-    for (const CWaitForSound::Held& each : m_waiting.releaseSoundFirst(beginsPictures))
-        written = input(each.frame);
-    return written;
+    return m_waiting.writeSoundFirst(beginsPictures,
+                                     [this](const StreamParser::ParserFrameInfo& frame) { return input(frame); });
 }
 
 bool CZVPSStreamConv::input(const StreamParser::ParserFrameInfo& frame)

@@ -71,14 +71,20 @@ void writeFileProperties(ByteWriter& out, const AsfHeaders& headers)
     constexpr uint32_t kBroadcast = 1;
     constexpr uint32_t kMaxBitRate = 1'511'712;
     const uint64_t created = static_cast<uint64_t>(headers.creationTime + kSecondsFrom1601To1970) * kUnitsPerSecond;
-    const uint64_t duration =
-        (headers.durationMs - std::min(headers.startMs, headers.durationMs)) * (kUnitsPerSecond / 1000);
+    // Pictures alone are played from the first one shown: readers take the preroll from every presentation time, and
+    // the play duration holds it. Beside sound it stays 0: readers take it from the packets' times but not from those
+    // that reordered pictures state in their payload extensions, and the pictures would lag the sound by as much.
+    const uint64_t start = std::min(headers.startMs, headers.durationMs);
+    const uint64_t preroll = !headers.broadcast && !headers.audio ? start : 0;
+    constexpr uint64_t kUnitsPerMs = kUnitsPerSecond / 1000;
+    const uint64_t sendDuration = (headers.durationMs - start) * kUnitsPerMs;
+    const uint64_t playDuration = sendDuration + preroll * kUnitsPerMs;
 
     const Object object(out, kFilePropertiesObject);
     writeGuid(out, kFileId);
-    for (const uint64_t value : {headers.fileSize, created, headers.packets, duration, duration})
+    for (const uint64_t value : {headers.fileSize, created, headers.packets, playDuration, sendDuration})
         out.le64(headers.broadcast ? 1 : value);
-    out.le64(0); // Preroll
+    out.le64(preroll);
     out.le32(kSeekable | (headers.broadcast ? kBroadcast : 0));
     out.le32(kAsfPacketSize); // the least
     out.le32(kAsfPacketSize); // the most

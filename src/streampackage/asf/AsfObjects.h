@@ -29,7 +29,8 @@ struct AsfHeaders {
     uint64_t packets = 0;
     uint64_t durationMs = 0; ///< Up to the end of the last picture or sound, from time 0.
     /// When the first picture or sound is shown, as where reordered pictures are shown later than they are sent from 0
-    /// on: players play the file from there, for as long as it states.
+    /// on. Of pictures alone, the file states it as its preroll, which players take from every time they read: they
+    /// show the first picture at 0, as the source did.
     uint64_t startMs = 0;
 
     BitmapFormat video;

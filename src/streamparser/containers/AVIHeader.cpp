@@ -210,6 +210,7 @@ void AviHeader::describeAudio(ParserFrameInfo& frame) const
     frame.encodeType = codecOfFormatTag(format.formatTag);
     frame.sampleRate = int32_t(format.samplesPerSec);
     frame.channels = format.channels;
+    frame.channelMask = format.channelMask;
     frame.audioBitRate = int32_t(bitRate);
     frame.bitsPerSample = bits <= kMostPlausibleBits ? int32_t(bits) : kAssumed.bitsPerSample;
 }

@@ -65,6 +65,7 @@ ParserFrameInfo CWavStream::describeFrame(ByteView samples)
     ParserFrameInfo frame{.frameType = FrameType::Audio, .streamType = StreamType::Wav};
     frame.encodeType = codecOfFormatTag(m_format->formatTag);
     frame.channels = m_format->channels;
+    frame.channelMask = m_format->channelMask;
     frame.sampleRate = int32_t(m_format->samplesPerSec);
     frame.bitsPerSample = m_format->bitsPerSample == 8 || m_format->bitsPerSample == 24 || m_format->bitsPerSample == 32
                               ? m_format->bitsPerSample

@@ -14,6 +14,7 @@ struct WaveFormat {
     uint32_t avgBytesPerSec = 0;
     uint16_t blockAlign = 0;
     uint16_t bitsPerSample = 0;
+    uint32_t channelMask = 0; ///< Of the extensible form; 0 in the others.
 };
 
 /// The codec that a format tag names in AVI and WAV files; `Unknown` for one not known here.
@@ -32,7 +33,8 @@ inline WaveFormat readWaveFormat(MediaBase::ByteReader& in)
     constexpr size_t kExtensionSize = 22;
     if (format.formatTag == MediaBase::WaveFormatTag::kExtensible && in.remaining() >= 2 + kExtensionSize &&
         in.le16() >= kExtensionSize) {
-        in.skip(2 + 4);
+        in.skip(2);
+        format.channelMask = in.le32();
         format.formatTag = in.le16();
     }
     return format;
