@@ -44,7 +44,7 @@ ConvertResult CMP4StreamConv::finish()
 
 bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
 {
-    const PackageFrameInfo record = videoRecord(frame);
+    PackageFrameInfo record = videoRecord(frame);
     if (!StreamPackage::isSyncPicture(record.frameSubtype)) {
         // Those of a stream cut within a group of pictures, whose codec is not told yet, are left out as though they
         // were not there.
@@ -70,6 +70,8 @@ bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
         output().notify(kUnsupported);
         return false;
     }
+    if (m_video != Video::Started && m_video != Video::Interrupted)
+        record.soundLead = static_cast<uint32_t>(m_earlySound.lengthOfLead());
     if (!pack(record))
         return false;
     const Video before = std::exchange(m_video, Video::Started);
