@@ -70,10 +70,13 @@ bool CMovieStreamConv::input(const ParserFrameInfo& frame)
         m_earlySound.passOver();
     m_started = m_started || starts;
     // The packer keeps the sound until the picture comes, and places it beside the picture as far ahead as it is.
+    StreamPackage::PackageFrameInfo record = videoRecord(frame);
+    if (starts && frame.presentationTime < 0)
+        record.soundLead = static_cast<uint32_t>(m_earlySound.lengthOfLead());
     if (starts)
         m_earlySound.release(
             frame, [this](const ParserFrameInfo& sound) { return inputAudio(sound); }, CEarlySound::kAnyLead);
-    return m_started && pack(videoRecord(frame));
+    return m_started && pack(record);
 }
 
 ConvertResult CMovieStreamConv::finish()

@@ -233,7 +233,8 @@ void CGDPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter&
     writeStreamMap(out);
     // Readers take the first time behind a pack's header for the start: the picture opens a pack of its own, and
     // sound that starts before it goes first.
-    if (!m_soundWritten && (m_heldBack.value_or(0) > 0 || startsUntimedSound(frame)) && m_sound.seen())
+    if (!m_soundWritten && (m_heldBack.value_or(0) > 0 || startsUntimedSound(frame) || m_untimedSoundLeads) &&
+        m_sound.seen())
         m_waiting.hold();
     m_waiting.picture(out, [&](ByteWriter& pictures) {
         m_writer.writePackHeader(pictures, kPackStuffing);
@@ -328,6 +329,13 @@ void CGAYSPackaging::soundLeads(int64_t presentationTime)
     m_waiting.hold();
 }
 
+void CGAYSPackaging::untimedSoundLeads(int64_t ticks)
+{
+    // The sound plays from 0, and the pictures start as much later.
+    m_countedClock.advance(static_cast<uint64_t>(ticks), kMpegTicksPerSecond);
+    m_untimedSoundLeads = true;
+}
+
 void CGAYSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
     m_format = formatOf(frame);
@@ -337,7 +345,7 @@ void CGAYSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter&
     // pictures goes first, and the pictures wait for it. So does the untimed sound that begins where the first picture
     // is decoded, where a decoder holds that picture back.
     const bool soundUntimed = frame.presentationTime < 0 || startsUntimedSound(frame);
-    if (opens && m_presentationTime > m_decodeTime && soundUntimed && m_sound.seen())
+    if (opens && (m_presentationTime > m_decodeTime || m_untimedSoundLeads) && soundUntimed && m_sound.seen())
         m_waiting.hold();
     if (opens && !m_waiting.holding()) {
         const size_t start = out.position();

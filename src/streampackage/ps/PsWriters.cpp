@@ -22,7 +22,10 @@ void CPsWriter::beginPicture(ByteWriter& out, uint8_t stuffing, uint32_t duratio
 {
     m_times.reset();
     advance(duration);
-    m_origin = m_origin.value_or(clock());
+    if (!m_origin) {
+        m_origin = clock();
+        m_clock.advance(m_picturesLater, MediaBase::kMpegTicksPerSecond);
+    }
     writePackHeader(out, stuffing);
 }
 

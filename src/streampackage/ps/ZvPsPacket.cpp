@@ -146,9 +146,14 @@ void CZvPsPacket::countPicture(const PackageFrameInfo& frame)
         // Players show untimed pictures that they reorder as late as they hold them back, and sound from the first
         // picture's decoding: that sound goes first. So does untimed sound beside timed pictures that a decoder holds
         // back (an AVI's, timed by their order).
-        if (frame.presentationTime < 0)
+        // Untimed sound that came before untimed pictures plays from the start until the first of them: that goes
+        // first too.
+        if (frame.presentationTime < 0) {
             m_untimedHeldBack = static_cast<uint32_t>(std::min<int64_t>(frame.heldBack(), kDtsLead));
-        if (m_untimedHeldBack > 0 || (m_pictureClock && frame.heldBack() > 0) || !m_soundBeforePictures.empty())
+            writer().startPicturesLater(frame.soundLead);
+        }
+        if (m_untimedHeldBack > 0 || (m_pictureClock && frame.heldBack() > 0) || !m_soundBeforePictures.empty() ||
+            (frame.presentationTime < 0 && frame.soundLead > 0))
             m_waiting.hold();
     }
     const bool hasOwnTime = frame.timestamp != 0 || frame.frameRate == 0;
