@@ -38,6 +38,9 @@ struct Source {
     /// Only the first half of the file is kept, as a recording cut short by a power loss leaves it: no index, and
     /// lists whose sizes run past its end.
     bool cutShort = false;
+    /// zv-convert writes the file as ZVAV frames first, as a camera records, and converts those: they must still hold
+    /// what the file had.
+    bool throughZav = false;
 };
 
 /// `CarriesG711`: the sound is G.711 in the PES packets of the map's type 0x90, which neither player reads.
@@ -636,7 +639,12 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     const TempDir dir;
     const std::string input = made(test.source);
     const std::string output = dir.file("out." + test.target);
-    const ProcessResult converted = zvConvert(test.target, input, output);
+    const std::string frames = dir.file("frames.zav");
+    if (test.source.throughZav) {
+        const ProcessResult written = zvConvert("zav", input, frames);
+        ASSERT_EQ(written.exitCode, 0) << written.err;
+    }
+    const ProcessResult converted = zvConvert(test.target, test.source.throughZav ? frames : input, output);
 
     if (test.outcome == Outcome::Refuses) {
         EXPECT_EQ(converted.exitCode, 1);
@@ -1538,6 +1546,25 @@ std::vector<Case> soundBesideThePictures()
           gstreamerLeads("GStreamerH264WithB_25_Aac_FlvSoundLeads", "flv", "400000000", "flvmux"),
           gstreamerLeads("GStreamerH264WithB_25_Aac_TsSoundLeads", "ts", "500000000", "mpegtsmux")})
         add(row(source, leading));
+    // Sources of the same kinds as ZVAV frames, which time the sound by their order alone: the sound before the first
+    // picture plays until that picture is shown.
+    const auto throughZav = [](Source source) {
+        source.name += "ThroughZav";
+        source.throughZav = true;
+        return source;
+    };
+    const Source mp2Leads =
+        ffmpeg("H264_25_Mp2_TsSoundLeads", "ts",
+               offset.substr(1) + " " + kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a mp2");
+    const Source gstreamerTsLeads = {
+        "GStreamerH264_25_Aac_TsSoundLeads", "ts",
+        "videotestsrc num-buffers=50 timestamp-offset=500000000 ! "
+        "video/x-raw,width=320,height=240,framerate=25/1 ! x264enc bframes=0 ! h264parse ! "
+        "mux. " +
+            tone + aac + "mpegtsmux name=mux ! filesink location=",
+        true};
+    for (const Source& source : {mp2Leads, ffmpegFlvLeads, gstreamerTsLeads})
+        add(row(throughZav(source), leading));
     // A recording cut within a group of pictures: those before the next key picture come without their parameter sets,
     // and the sound beside them runs a second ahead of it.
     add(row(ffmpeg("H264WithB_25_Mp2_TsCutWithinAGroup", "ts",
@@ -2857,7 +2884,12 @@ TEST_P(LeapOfBothMedia, StaysInStep)
     const TempDir dir;
     const std::string input = made(test.source);
     const std::string output = dir.file("out." + test.target);
-    const ProcessResult converted = zvConvert(test.target, input, output);
+    const std::string frames = dir.file("frames.zav");
+    if (test.source.throughZav) {
+        const ProcessResult written = zvConvert("zav", input, frames);
+        ASSERT_EQ(written.exitCode, 0) << written.err;
+    }
+    const ProcessResult converted = zvConvert(test.target, test.source.throughZav ? frames : input, output);
     ASSERT_EQ(converted.exitCode, 0) << converted.err;
     EXPECT_EQ(converted.err, "");
 

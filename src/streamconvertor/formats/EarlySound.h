@@ -121,9 +121,9 @@ public:
         for (const Held& each : held) {
             const int64_t time = each.frame.presentationTime;
             // Its pictures may be timed by their order, but never its sound.
-            const bool fromTheStart = time < 0 && !m_passedOver &&
-                                      (each.frame.streamType == StreamParser::StreamType::Avi ||
-                                       leadsByItsLength(each.frame));
+            const bool fromTheStart =
+                time < 0 && !m_passedOver &&
+                (each.frame.streamType == StreamParser::StreamType::Avi || leadsByItsLength(each.frame));
             if ((longestLead == kAnyLead && !m_passedOver) || fromTheStart ||
                 (time >= 0 && firstPicture.presentationTime >= 0 && time + lead >= firstPicture.presentationTime))
                 m_written |= write(each.frame);

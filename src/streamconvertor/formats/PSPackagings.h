@@ -166,7 +166,7 @@ private:
     PsVideoFormat m_format;
     std::optional<int64_t> m_firstDecodeTime; ///< On the source's clock, where it has one.
     StreamPackage::CMediaClock m_countedClock{MediaBase::kMpegTicksPerSecond}; ///< For pictures without times.
-    bool m_untimedSoundLeads = false;
+    uint64_t m_untimedSoundLength = 0;   ///< Of the untimed sound that comes before the first untimed picture.
     uint64_t m_decodeTime = 0;           ///< Of the latest picture, after the first one's.
     uint64_t m_presentationTime = 0;     ///< The same.
     std::optional<uint32_t> m_heldBack;  ///< Ticks of pictures that a decoder holds back, for untimed pictures.
