@@ -2298,6 +2298,38 @@ struct PackerCase {
     Outcome outcome = Outcome::Converts; ///< `LeavesSoundOut`: the packer refuses every sound frame.
 };
 
+// Sound twelve seconds ahead of the first picture, longer than the packers wait for a picture: what goes out alone
+// before it keeps its place, straight from the source and through ZVAV frames. GStreamer's decodes of these wait for
+// the pictures behind that much sound, as they do for ffmpeg's own program stream of the source: ffprobe judges alone.
+TEST(LongLeads, SoundKeepsItsPlaceAheadOfThePictures)
+{
+    const std::string tone = " -f lavfi -i sine=frequency=440:duration=14:sample_rate=48000";
+    const std::string input =
+        fixture("-itsoffset 12 " + kPictures + "25" + tone + " -c:v libx264 -bf 0 -c:a mp2", "ts");
+    const Probed source = probed(input);
+    const TempDir dir;
+    const std::string frames = dir.file("frames.zav");
+    ASSERT_EQ(zvConvert("zav", input, frames).exitCode, 0);
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {input, {"zvps"}},
+        {frames, {"zvps", "ps", "gdps", "gaysps", "ts", "mp4", "flv"}},
+    };
+    for (const auto& [converted, targets] : cases) {
+        for (const std::string& target : targets) {
+            SCOPED_TRACE(converted + " to " + target);
+            const std::string output = dir.file("out." + target);
+            const ProcessResult result = zvConvert(target, converted, output);
+            ASSERT_EQ(result.exitCode, 0) << result.err;
+            // Every picture, as long as the source's; ffprobe reads no size where the first picture lies beyond what
+            // it probes.
+            const Probed file = probed(output);
+            EXPECT_EQ(file.pictureTimes.size(), source.pictureTimes.size());
+            EXPECT_NEAR(videoLength(file), videoLength(source), source.frameLength + 0.001);
+            expectSoundOf(file, source);
+        }
+    }
+}
+
 // A camera's recording times nothing but by the frames' order: each frame of sound follows the picture during which
 // it begins. GStreamer plays its sound where ffmpeg does, a piece after the other.
 TEST(CameraRecordings, SoundPlaysInOrderInBothPlayers)

@@ -124,6 +124,9 @@ public:
     /// `presentationTime` is the sound's on the source's clock, or -1; `ticks` how long it sounds.
     uint64_t next(int64_t presentationTime, uint64_t ticks, uint64_t origin);
 
+    /// The source's time of the first timed sound given; nothing before it.
+    std::optional<int64_t> firstTime() const { return m_firstTime; }
+
 private:
     std::optional<int64_t> m_firstTime;
     uint64_t m_length = 0; ///< Of all the sound since the start.
