@@ -1563,8 +1563,25 @@ std::vector<Case> soundBesideThePictures()
         "mux. " +
             tone + aac + "mpegtsmux name=mux ! filesink location=",
         true};
+    // And three seconds ahead, longer than the converter's writers hold sound for a picture.
+    const Source ffmpegFarAhead = ffmpeg("H264_25_Aac_TsSound3sLeads", "ts",
+                                         "-itsoffset 3 " + kPictures +
+                                             "25 -f lavfi -i sine=frequency=440:duration=5:sample_rate=48000 -c:v "
+                                             "libx264 -bf 0 -c:a aac");
+    const Source gstreamerFarAhead = {"GStreamerH264_25_Aac_FlvSound3sLeads", "flv",
+                                      "videotestsrc num-buffers=50 timestamp-offset=3000000000 ! "
+                                      "video/x-raw,width=320,height=240,framerate=25/1 ! x264enc bframes=0 ! h264parse "
+                                      "! mux. audiotestsrc num-buffers=235 samplesperbuffer=1024 " +
+                                          aac + "flvmux name=mux ! filesink location=",
+                                      true};
     for (const Source& source : {mp2Leads, ffmpegFlvLeads, gstreamerTsLeads})
         add(row(throughZav(source), leading));
+    // GStreamer's reader of the converter's program streams plays some of so much sound before the pictures out of
+    // its order: those targets are not among these rows.
+    std::vector<std::string> farAhead = leading;
+    std::erase_if(farAhead, [](const std::string& target) { return target.ends_with("ps") && target != "zvps"; });
+    for (const Source& source : {ffmpegFarAhead, gstreamerFarAhead})
+        add(row(throughZav(source), farAhead));
     // A recording cut within a group of pictures: those before the next key picture come without their parameter sets,
     // and the sound beside them runs a second ahead of it.
     add(row(ffmpeg("H264WithB_25_Mp2_TsCutWithinAGroup", "ts",
