@@ -92,17 +92,22 @@ public:
         return first;
     }
 
-    /// How long the sound that leads by its length lasts, in ticks of 90 kHz, unless pictures were passed over.
+    /// How long the sound that leads by its length lasts, in ticks of 90 kHz, unless pictures came before it.
     int64_t lengthOfLead() const
     {
         int64_t ticks = 0;
         for (const Held& each : m_held)
-            ticks += leadsByItsLength(each.frame) && !m_passedOver ? soundTicksOf(each.frame) : 0;
+            ticks += leadsByItsLength(each.frame) && !m_passedOver && !m_leftOut ? soundTicksOf(each.frame) : 0;
         return ticks;
     }
 
     /// A picture before the first one written.
     void passOver() { m_passedOver = true; }
+
+    /// A picture before the first one written that is left out as though it were not there, as those of a stream cut
+    /// within a group of pictures: the sound beside it stays where its times place it, but what only its order
+    /// places no longer leads the first picture.
+    void leaveOut() { m_leftOut = true; }
 
     /// Hands `write`, which tells whether it wrote the sound, what belongs with the picture or after it, oldest first,
     /// and forgets the rest. A writer that starts the pictures late where the sound leads them takes timed sound from
@@ -121,9 +126,9 @@ public:
         for (const Held& each : held) {
             const int64_t time = each.frame.presentationTime;
             // Its pictures may be timed by their order, but never its sound.
-            const bool fromTheStart =
-                time < 0 && !m_passedOver &&
-                (each.frame.streamType == StreamParser::StreamType::Avi || leadsByItsLength(each.frame));
+            const bool fromTheStart = time < 0 && !m_passedOver &&
+                                      (each.frame.streamType == StreamParser::StreamType::Avi ||
+                                       (leadsByItsLength(each.frame) && !m_leftOut));
             if ((longestLead == kAnyLead && !m_passedOver) || fromTheStart ||
                 (time >= 0 && firstPicture.presentationTime >= 0 && time + lead >= firstPicture.presentationTime))
                 m_written |= write(each.frame);
@@ -141,6 +146,7 @@ private:
 
     std::vector<Held> m_held;
     bool m_passedOver = false;
+    bool m_leftOut = false;
     bool m_written = false;
 };
 

@@ -50,6 +50,8 @@ bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
         // were not there.
         if (m_video != Video::Started && !tellsNoCodecYet(frame))
             m_earlySound.passOver();
+        else if (m_video != Video::Started)
+            m_earlySound.leaveOut();
         return m_video == Video::Started && pack(record);
     }
 

@@ -56,8 +56,11 @@ bool CMovieStreamConv::input(const ParserFrameInfo& frame)
         // A stream cut within a group of pictures begins with some whose codec the parser cannot tell before the next
         // key picture's parameter sets: they are left out as though they were not there, and the sound beside them
         // stays, as the other writers keep it.
-        if (tellsNoCodecYet(frame))
+        if (tellsNoCodecYet(frame)) {
+            if (!m_started)
+                m_earlySound.leaveOut();
             return false;
+        }
         m_interrupted = m_interrupted || m_started;
         output().notify(kUnsupported);
         return false;
