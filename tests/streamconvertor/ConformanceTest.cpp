@@ -38,6 +38,9 @@ struct Source {
     /// Only the first half of the file is kept, as a recording cut short by a power loss leaves it: no index, and
     /// lists whose sizes run past its end.
     bool cutShort = false;
+    /// zv-convert writes the file as ZVAV frames first, as a camera records, and converts those: they must still hold
+    /// what the file had.
+    bool throughZav = false;
 };
 
 /// `CarriesG711`: the sound is G.711 in the PES packets of the map's type 0x90, which neither player reads.
@@ -668,7 +671,12 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     const TempDir dir;
     const std::string input = made(test.source);
     const std::string output = dir.file("out." + test.target);
-    const ProcessResult converted = zvConvert(test.target, input, output);
+    const std::string frames = dir.file("frames.zav");
+    if (test.source.throughZav) {
+        const ProcessResult written = zvConvert("zav", input, frames);
+        ASSERT_EQ(written.exitCode, 0) << written.err;
+    }
+    const ProcessResult converted = zvConvert(test.target, test.source.throughZav ? frames : input, output);
 
     if (test.outcome == Outcome::Refuses) {
         EXPECT_EQ(converted.exitCode, 1);
@@ -1587,6 +1595,42 @@ std::vector<Case> soundBesideThePictures()
           gstreamerLeads("GStreamerH264WithB_25_Aac_FlvSoundLeads", "flv", "400000000", "flvmux"),
           gstreamerLeads("GStreamerH264WithB_25_Aac_TsSoundLeads", "ts", "500000000", "mpegtsmux")})
         add(row(source, leading));
+    // Sources of the same kinds as ZVAV frames, which time the sound by their order alone: the sound before the first
+    // picture plays until that picture is shown.
+    const auto throughZav = [](Source source) {
+        source.name += "ThroughZav";
+        source.throughZav = true;
+        return source;
+    };
+    const Source mp2Leads =
+        ffmpeg("H264_25_Mp2_TsSoundLeads", "ts",
+               offset.substr(1) + " " + kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a mp2");
+    const Source gstreamerTsLeads = {
+        "GStreamerH264_25_Aac_TsSoundLeads", "ts",
+        "videotestsrc num-buffers=50 timestamp-offset=500000000 ! "
+        "video/x-raw,width=320,height=240,framerate=25/1 ! x264enc bframes=0 ! h264parse ! "
+        "mux. " +
+            tone + aac + "mpegtsmux name=mux ! filesink location=",
+        true};
+    // And three seconds ahead, longer than the converter's writers hold sound for a picture.
+    const Source ffmpegFarAhead = ffmpeg("H264_25_Aac_TsSound3sLeads", "ts",
+                                         "-itsoffset 3 " + kPictures +
+                                             "25 -f lavfi -i sine=frequency=440:duration=5:sample_rate=48000 -c:v "
+                                             "libx264 -bf 0 -c:a aac");
+    const Source gstreamerFarAhead = {"GStreamerH264_25_Aac_FlvSound3sLeads", "flv",
+                                      "videotestsrc num-buffers=50 timestamp-offset=3000000000 ! "
+                                      "video/x-raw,width=320,height=240,framerate=25/1 ! x264enc bframes=0 ! h264parse "
+                                      "! mux. audiotestsrc num-buffers=235 samplesperbuffer=1024 " +
+                                          aac + "flvmux name=mux ! filesink location=",
+                                      true};
+    for (const Source& source : {mp2Leads, ffmpegFlvLeads, gstreamerTsLeads})
+        add(row(throughZav(source), leading));
+    // GStreamer's reader of the converter's program streams plays some of so much sound before the pictures out of
+    // its order: those targets are not among these rows.
+    std::vector<std::string> farAhead = leading;
+    std::erase_if(farAhead, [](const std::string& target) { return target.ends_with("ps") && target != "zvps"; });
+    for (const Source& source : {ffmpegFarAhead, gstreamerFarAhead})
+        add(row(throughZav(source), farAhead));
     // A recording cut within a group of pictures: those before the next key picture come without their parameter sets,
     // and the sound beside them runs a second ahead of it.
     add(row(ffmpeg("H264WithB_25_Mp2_TsCutWithinAGroup", "ts",
@@ -2320,6 +2364,38 @@ struct PackerCase {
     Outcome outcome = Outcome::Converts; ///< `LeavesSoundOut`: the packer refuses every sound frame.
 };
 
+// Sound twelve seconds ahead of the first picture, longer than the packers wait for a picture: what goes out alone
+// before it keeps its place, straight from the source and through ZVAV frames. GStreamer's decodes of these wait for
+// the pictures behind that much sound, as they do for ffmpeg's own program stream of the source: ffprobe judges alone.
+TEST(LongLeads, SoundKeepsItsPlaceAheadOfThePictures)
+{
+    const std::string tone = " -f lavfi -i sine=frequency=440:duration=14:sample_rate=48000";
+    const std::string input =
+        fixture("-itsoffset 12 " + kPictures + "25" + tone + " -c:v libx264 -bf 0 -c:a mp2", "ts");
+    const Probed source = probed(input);
+    const TempDir dir;
+    const std::string frames = dir.file("frames.zav");
+    ASSERT_EQ(zvConvert("zav", input, frames).exitCode, 0);
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {input, {"zvps"}},
+        {frames, {"zvps", "ps", "gdps", "gaysps", "ts", "mp4", "flv"}},
+    };
+    for (const auto& [converted, targets] : cases) {
+        for (const std::string& target : targets) {
+            SCOPED_TRACE(converted + " to " + target);
+            const std::string output = dir.file("out." + target);
+            const ProcessResult result = zvConvert(target, converted, output);
+            ASSERT_EQ(result.exitCode, 0) << result.err;
+            // Every picture, as long as the source's; ffprobe reads no size where the first picture lies beyond what
+            // it probes.
+            const Probed file = probed(output);
+            EXPECT_EQ(file.pictureTimes.size(), source.pictureTimes.size());
+            EXPECT_NEAR(videoLength(file), videoLength(source), source.frameLength + 0.001);
+            expectSoundOf(file, source);
+        }
+    }
+}
+
 // A camera's recording times nothing but by the frames' order: each frame of sound follows the picture during which
 // it begins. GStreamer plays its sound where ffmpeg does, a piece after the other.
 TEST(CameraRecordings, SoundPlaysInOrderInBothPlayers)
@@ -2906,7 +2982,12 @@ TEST_P(LeapOfBothMedia, StaysInStep)
     const TempDir dir;
     const std::string input = made(test.source);
     const std::string output = dir.file("out." + test.target);
-    const ProcessResult converted = zvConvert(test.target, input, output);
+    const std::string frames = dir.file("frames.zav");
+    if (test.source.throughZav) {
+        const ProcessResult written = zvConvert("zav", input, frames);
+        ASSERT_EQ(written.exitCode, 0) << written.err;
+    }
+    const ProcessResult converted = zvConvert(test.target, test.source.throughZav ? frames : input, output);
     ASSERT_EQ(converted.exitCode, 0) << converted.err;
     EXPECT_EQ(converted.err, "");
 

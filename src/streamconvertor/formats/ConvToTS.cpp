@@ -60,6 +60,11 @@ void CConvToTS::soundLeads(int64_t presentationTime)
     m_waiting.hold();
 }
 
+void CConvToTS::untimedSoundLeads(int64_t ticks)
+{
+    m_untimedSoundLength = static_cast<uint64_t>(ticks);
+}
+
 void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
 {
     if (frame.frameDuration > 0)
@@ -67,9 +72,12 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
     else if (frame.frameRate > 0)
         m_frameDuration = kMpegTicksPerSecond / static_cast<uint32_t>(frame.frameRate);
     const bool first = m_videoStream.frames == 0;
-    m_videoClock.advance(m_frameDuration, kMpegTicksPerSecond);
-    // Sound beside pictures without times starts where the clock does, a frame before the first picture is decoded.
     const bool untimed = frame.presentationTime < 0;
+    // Sound beside pictures without times starts where the clock does, a frame before the first picture is decoded,
+    // or as long before it as the sound that comes first lasts.
+    if (first && untimed && m_untimedSoundLength > m_frameDuration)
+        m_videoClock.advance(m_untimedSoundLength - m_frameDuration, kMpegTicksPerSecond);
+    m_videoClock.advance(m_frameDuration, kMpegTicksPerSecond);
     if (first && untimed)
         m_untimedSoundLead = m_videoClock.now();
     m_videoType = videoTypeOf(frame.encodeType);

@@ -32,6 +32,7 @@ private:
     void observeAudio(const StreamParser::ParserFrameInfo& frame) override { m_audio.observe(frame); }
     int64_t longestSoundLead() const override { return StreamPackage::kLongestTrackOffset; }
     void soundLeads(int64_t presentationTime) override;
+    void untimedSoundLeads(int64_t ticks) override;
     void writeVideo(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) override;
     void writeAudio(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) override;
     void writeAudioEnd(MediaBase::ByteWriter& out) override;
@@ -48,6 +49,7 @@ private:
     StreamPackage::CSourcePictureTimes m_pictureTimes;
     std::optional<int64_t> m_audioOffset; ///< Of the sound's clock from the pictures', in ticks of 90 kHz.
     uint64_t m_untimedSoundLead = 0;      ///< Of the sound before the first picture without times is decoded.
+    uint64_t m_untimedSoundLength = 0;    ///< Of the untimed sound that comes before the first untimed picture.
     StreamPackage::CMediaClock m_videoClock{MediaBase::kMpegTicksPerSecond};
     CMpegAudioTrack m_audio{CMpegAudioTrack::Ac3::Carried};
     Bytes m_pes;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "streampackage/ps/ProgramStream.h"
 #include "streamparser/ParserFrameInfo.h"
 
 #include <algorithm>
@@ -24,10 +25,38 @@ inline bool tellsNoCodecYet(const StreamParser::ParserFrameInfo& picture)
            picture.encodeType == StreamParser::EncodeType::Unknown && !StreamParser::isKeyFrame(picture.frameSubType);
 }
 
+/// How long a frame of sound lasts, in ticks of 90 kHz: by its codec's frame headers, or by its samples where they
+/// are plain; 0 where neither tells.
+inline int64_t soundTicksOf(const StreamParser::ParserFrameInfo& sound)
+{
+    using enum StreamParser::EncodeType;
+    const ByteView data = sound.payloadBytes();
+    if (sound.encodeType == Aac || StreamParser::isMpegAudio(sound.encodeType)) {
+        const auto type =
+            sound.encodeType == Aac ? StreamPackage::MpegStreamType::Aac : StreamPackage::MpegStreamType::MpegAudio;
+        return static_cast<int64_t>(StreamPackage::soundTicks(type, data).value_or(0));
+    }
+    // G.711 is a byte a sample whatever the frame states.
+    const bool byteASample = sound.encodeType == G711A || sound.encodeType == G711U || sound.encodeType == Pcm8 ||
+                             sound.encodeType == Audio8Bit;
+    if (!byteASample && sound.encodeType != Pcm16)
+        return 0;
+    const int64_t bytesPerSecond = int64_t{sound.sampleRate} * std::max(sound.channels, 1) * (byteASample ? 1 : 2);
+    return bytesPerSecond > 0 ? static_cast<int64_t>(data.size()) * 90000 / bytesPerSecond : 0;
+}
+
+/// Whether `sound` is a ZVAV's, which times it by the frames' order alone: sound before the first picture plays until
+/// that picture is decoded.
+inline bool leadsByItsLength(const StreamParser::ParserFrameInfo& sound)
+{
+    using enum StreamParser::StreamType;
+    return sound.presentationTime < 0 && (sound.streamType == ZVAV || sound.streamType == ZVAVLayered);
+}
+
 /// Sound that a stream puts before its first picture, while its times place it with that picture or after it: muxers
 /// send sound ahead of the pictures. In AVI nothing is timed, and every stream begins at the start of the file: all the
-/// sound before its first picture belongs, unless pictures were passed over. It waits until the first picture is
-/// written. One thread at a time.
+/// sound before its first picture belongs, unless pictures were passed over. So does a ZVAV's, which leads the first
+/// picture by its length. It waits until the first picture is written. One thread at a time.
 class CEarlySound {
 public:
     /// For `release`: all the sound before the first picture belongs.
@@ -63,8 +92,22 @@ public:
         return first;
     }
 
+    /// How long the sound that leads by its length lasts, in ticks of 90 kHz, unless pictures came before it.
+    int64_t lengthOfLead() const
+    {
+        int64_t ticks = 0;
+        for (const Held& each : m_held)
+            ticks += leadsByItsLength(each.frame) && !m_passedOver && !m_leftOut ? soundTicksOf(each.frame) : 0;
+        return ticks;
+    }
+
     /// A picture before the first one written.
     void passOver() { m_passedOver = true; }
+
+    /// A picture before the first one written that is left out as though it were not there, as those of a stream cut
+    /// within a group of pictures: the sound beside it stays where its times place it, but what only its order
+    /// places no longer leads the first picture.
+    void leaveOut() { m_leftOut = true; }
 
     /// Hands `write`, which tells whether it wrote the sound, what belongs with the picture or after it, oldest first,
     /// and forgets the rest. A writer that starts the pictures late where the sound leads them takes timed sound from
@@ -83,8 +126,9 @@ public:
         for (const Held& each : held) {
             const int64_t time = each.frame.presentationTime;
             // Its pictures may be timed by their order, but never its sound.
-            const bool fromTheStart =
-                time < 0 && !m_passedOver && each.frame.streamType == StreamParser::StreamType::Avi;
+            const bool fromTheStart = time < 0 && !m_passedOver &&
+                                      (each.frame.streamType == StreamParser::StreamType::Avi ||
+                                       (leadsByItsLength(each.frame) && !m_leftOut));
             if ((longestLead == kAnyLead && !m_passedOver) || fromTheStart ||
                 (time >= 0 && firstPicture.presentationTime >= 0 && time + lead >= firstPicture.presentationTime))
                 m_written |= write(each.frame);
@@ -102,6 +146,7 @@ private:
 
     std::vector<Held> m_held;
     bool m_passedOver = false;
+    bool m_leftOut = false;
     bool m_written = false;
 };
 

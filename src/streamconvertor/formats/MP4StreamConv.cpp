@@ -52,12 +52,14 @@ bool CMP4StreamConv::inputVideo(const ParserFrameInfo& source)
     ParserFrameInfo frame = source;
     if (frame.streamType == StreamType::ZVAV || frame.streamType == StreamType::ZVAVLayered)
         timeInOrderShown(frame);
-    const PackageFrameInfo record = videoRecord(frame);
+    PackageFrameInfo record = videoRecord(frame);
     if (!StreamPackage::isSyncPicture(record.frameSubtype)) {
         // Those of a stream cut within a group of pictures, whose codec is not told yet, are left out as though they
         // were not there.
         if (m_video != Video::Started && !tellsNoCodecYet(frame))
             m_earlySound.passOver();
+        else if (m_video != Video::Started)
+            m_earlySound.leaveOut();
         return m_video == Video::Started && packWhenWhole(record);
     }
     packWaitingPictures();
@@ -81,6 +83,8 @@ bool CMP4StreamConv::inputVideo(const ParserFrameInfo& source)
         output().notify(kUnsupported);
         return false;
     }
+    if (m_video != Video::Started && m_video != Video::Interrupted)
+        record.soundLead = static_cast<uint32_t>(m_earlySound.lengthOfLead());
     if (!pack(record))
         return false;
     const Video before = std::exchange(m_video, Video::Started);

@@ -53,8 +53,11 @@ bool CMovieStreamConv::input(const ParserFrameInfo& frame)
         // A stream cut within a group of pictures begins with some whose codec the parser cannot tell before the next
         // key picture's parameter sets: they are left out as though they were not there, and the sound beside them
         // stays, as the other writers keep it.
-        if (tellsNoCodecYet(frame))
+        if (tellsNoCodecYet(frame)) {
+            if (!m_started)
+                m_earlySound.leaveOut();
             return false;
+        }
         m_interrupted = m_interrupted || m_started;
         output().notify(kUnsupported);
         return false;
@@ -67,10 +70,13 @@ bool CMovieStreamConv::input(const ParserFrameInfo& frame)
         m_earlySound.passOver();
     m_started = m_started || starts;
     // The packer keeps the sound until the picture comes, and places it beside the picture as far ahead as it is.
+    StreamPackage::PackageFrameInfo record = videoRecord(frame);
+    if (starts && frame.presentationTime < 0)
+        record.soundLead = static_cast<uint32_t>(m_earlySound.lengthOfLead());
     if (starts)
         m_earlySound.release(
             frame, [this](const ParserFrameInfo& sound) { return inputAudio(sound); }, CEarlySound::kAnyLead);
-    return m_started && pack(videoRecord(frame));
+    return m_started && pack(record);
 }
 
 ConvertResult CMovieStreamConv::finish()

@@ -99,6 +99,8 @@ bool CMpegStreamConv::write(const ParserFrameInfo& frame)
 
     if (starts)
         startSound(leads(frame, m_earlySound.firstTime()));
+    if (const int64_t lead = m_earlySound.lengthOfLead(); starts && frame.presentationTime < 0 && lead > 0)
+        untimedSoundLeads(lead);
 
     m_block.clear();
     MediaBase::ByteWriter out(m_block);

@@ -32,6 +32,9 @@ private:
     virtual int64_t longestSoundLead() const { return 0; }
     /// Before anything is written: the source's time of the sound that starts more than a frame before the pictures.
     virtual void soundLeads(int64_t /*presentationTime*/) {}
+    /// Before anything is written, where neither the first picture nor the sound before it has times: how long that
+    /// sound plays before the picture is decoded, in ticks of 90 kHz.
+    virtual void untimedSoundLeads(int64_t /*ticks*/) {}
     bool write(const StreamParser::ParserFrameInfo& frame);
     bool release();
     virtual void writeVideo(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) = 0;

@@ -234,7 +234,8 @@ void CGDPSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter&
     writeStreamMap(out);
     // Readers take the first time behind a pack's header for the start: the picture opens a pack of its own, and
     // sound that starts before it goes first.
-    if (!m_soundWritten && (m_heldBack.value_or(0) > 0 || startsUntimedSound(frame)) && m_sound.seen())
+    if (!m_soundWritten && (m_heldBack.value_or(0) > 0 || startsUntimedSound(frame) || m_untimedSoundLeads) &&
+        m_sound.seen())
         m_waiting.hold();
     m_waiting.picture(out, [&](ByteWriter& pictures) {
         m_writer.writePackHeader(pictures, kPackStuffing);
@@ -329,6 +330,13 @@ void CGAYSPackaging::soundLeads(int64_t presentationTime)
     m_waiting.hold();
 }
 
+void CGAYSPackaging::untimedSoundLeads(int64_t ticks)
+{
+    // The sound plays from 0, and the pictures start as much later.
+    m_countedClock.advance(static_cast<uint64_t>(ticks), kMpegTicksPerSecond);
+    m_untimedSoundLength = static_cast<uint64_t>(ticks);
+}
+
 void CGAYSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter& out)
 {
     m_format = formatOf(frame);
@@ -338,7 +346,7 @@ void CGAYSPackaging::packVideoKeyFrame(const ParserFrameInfo& frame, ByteWriter&
     // pictures goes first, and the pictures wait for it. So does the untimed sound that begins where the first picture
     // is decoded, where a decoder holds that picture back.
     const bool soundUntimed = frame.presentationTime < 0 || startsUntimedSound(frame);
-    if (opens && m_presentationTime > m_decodeTime && soundUntimed && m_sound.seen())
+    if (opens && (m_presentationTime > m_decodeTime || m_untimedSoundLength > 0) && soundUntimed && m_sound.seen())
         m_waiting.hold();
     if (opens && !m_waiting.holding()) {
         const size_t start = out.position();
@@ -382,9 +390,14 @@ void CGAYSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& ou
     }
     const std::optional<int64_t> origin =
         m_firstDecodeTime ? std::optional(*m_firstDecodeTime - static_cast<int64_t>(m_lead)) : std::nullopt;
-    writeAudioPackets(out, sound->data,
-                      m_soundClock.next(frame.presentationTime, sound->ticks, origin, 0, m_presentationTime + m_lead));
-    m_waiting.release(out);
+    const uint64_t pts =
+        m_soundClock.next(frame.presentationTime, sound->ticks, origin, 0, m_presentationTime + m_lead);
+    writeAudioPackets(out, sound->data, pts);
+    // GStreamer's reader tells the sound of a gap where the pictures run ahead of it, and its parser of MPEG audio,
+    // told so before it knows the format, settles on one that no decoder takes: the pictures wait for all the sound
+    // that plays before them.
+    if (pts + sound->ticks.value_or(0) >= m_untimedSoundLength)
+        m_waiting.release(out);
 }
 
 void CGAYSPackaging::writeHeaders(ByteWriter& out, uint64_t ticks) const

@@ -37,6 +37,9 @@ public:
     virtual int64_t longestSoundLead() const { return 0; }
     /// Before the first picture: the source's time of the sound that starts ahead of it, where the clock starts.
     virtual void soundLeads(int64_t /*presentationTime*/) {}
+    /// Before the first picture, where neither it nor the sound before it has times: how long that sound plays before
+    /// the picture is decoded, in ticks of 90 kHz.
+    virtual void untimedSoundLeads(int64_t /*ticks*/) {}
 };
 
 /// "ps": MPEG audio and AAC pass as they are; other sound becomes MPEG audio. Pictures and sound keep the source's
@@ -50,6 +53,7 @@ public:
     void packAudioEnd(ByteWriter& out) override;
     int64_t longestSoundLead() const override { return StreamPackage::kLongestTrackOffset; }
     void soundLeads(int64_t presentationTime) override;
+    void untimedSoundLeads(int64_t ticks) override { m_writer.startPicturesLater(static_cast<uint64_t>(ticks)); }
 
 private:
     static constexpr uint32_t kPtsLead = 3600;
@@ -114,6 +118,11 @@ public:
     void packAudioEnd(ByteWriter& out) override { m_waiting.release(out); }
     int64_t longestSoundLead() const override { return StreamPackage::kLongestTrackOffset; }
     void soundLeads(int64_t presentationTime) override;
+    void untimedSoundLeads(int64_t ticks) override
+    {
+        m_writer.startPicturesLater(static_cast<uint64_t>(ticks));
+        m_untimedSoundLeads = true;
+    }
 
 private:
     static constexpr uint32_t kPtsLead = 60'000;
@@ -130,6 +139,7 @@ private:
     CPeerSoundTrack m_sound;
     StreamPackage::CPeerSoundClock m_soundClock;
     bool m_soundWritten = false;
+    bool m_untimedSoundLeads = false;
     StreamPackage::CWaitingPictures m_waiting; ///< While the first sound, due before them, is encoded.
 };
 
@@ -145,6 +155,7 @@ public:
     void packAudioEnd(ByteWriter& out) override { m_waiting.release(out); }
     int64_t longestSoundLead() const override { return StreamPackage::kLongestTrackOffset; }
     void soundLeads(int64_t presentationTime) override;
+    void untimedSoundLeads(int64_t ticks) override;
 
 private:
     /// Moves the clock to the picture.
@@ -155,6 +166,7 @@ private:
     PsVideoFormat m_format;
     std::optional<int64_t> m_firstDecodeTime; ///< On the source's clock, where it has one.
     StreamPackage::CMediaClock m_countedClock{MediaBase::kMpegTicksPerSecond}; ///< For pictures without times.
+    uint64_t m_untimedSoundLength = 0;   ///< Of the untimed sound that comes before the first untimed picture.
     uint64_t m_decodeTime = 0;           ///< Of the latest picture, after the first one's.
     uint64_t m_presentationTime = 0;     ///< The same.
     std::optional<uint32_t> m_heldBack;  ///< Ticks of pictures that a decoder holds back, for untimed pictures.

@@ -1,8 +1,15 @@
 #include "streamconvertor/formats/ZAVStreamConv.h"
 
+#include "mediabase/Adts.h"
+#include "streamconvertor/formats/EarlySound.h"
 #include "streamparser/core/DateTime.h"
 
+#include <algorithm>
+
 namespace Zarvo::StreamConvertor {
+
+using StreamParser::FrameType;
+using StreamParser::ParserFrameInfo;
 
 namespace {
 
@@ -14,22 +21,109 @@ uint32_t secondsSince1970(const StreamParser::ParserDateTime& time)
     return static_cast<uint32_t>(StreamParser::makeTime(time));
 }
 
+/// Each whole ADTS frame of `sound` as a frame of its own, with its own times; the frame as it is where it holds one,
+/// or no ADTS.
+std::vector<ParserFrameInfo> aacFramesOf(const ParserFrameInfo& sound)
+{
+    std::vector<ParserFrameInfo> frames;
+    if (sound.encodeType == StreamParser::EncodeType::Aac) {
+        int64_t samples = 0;
+        for (ByteView rest = sound.payloadBytes(); const auto header = MediaBase::parseAdtsHeader(rest);) {
+            const int rate = MediaBase::aacSampleRate(header->config.samplingFrequencyIndex);
+            if (header->frameSize <= header->headerSize || header->frameSize > rest.size() || rate == 0)
+                break;
+            ParserFrameInfo& frame = frames.emplace_back(sound);
+            frame.setFrameAndPayload(rest.first(header->frameSize));
+            if (sound.presentationTime >= 0)
+                frame.presentationTime = sound.presentationTime + samples * 90000 / rate;
+            frame.timestamp = static_cast<int32_t>(sound.timestamp + samples * 1000 / rate);
+            samples += MediaBase::kAacSamplesPerFrame;
+            rest = rest.subspan(header->frameSize);
+        }
+    }
+    if (frames.size() <= 1)
+        return {sound};
+    return frames;
+}
+
 } // namespace
 
-bool CZAVStreamConv::inputFrame(const StreamParser::ParserFrameInfo& frame)
+bool CZAVStreamConv::inputFrame(const ParserFrameInfo& frame)
+{
+    if (frame.frameType == FrameType::Audio) {
+        bool packed = false;
+        for (const ParserFrameInfo& each : aacFramesOf(frame))
+            packed = packEach(each);
+        return packed;
+    }
+    return packEach(frame);
+}
+
+bool CZAVStreamConv::packEach(const ParserFrameInfo& frame)
+{
+    // Muxers send sound up to a second behind the pictures beside it: what begins before the first picture is shown
+    // waits to go ahead of it.
+    constexpr int kMostPicturesHeld = 50;
+    const bool picture = frame.frameType == FrameType::Video;
+    if (!m_started && picture && StreamParser::isKeyFrame(frame.frameSubType)) {
+        m_started = true;
+        if (frame.presentationTime >= 0)
+            m_firstShown = frame.presentationTime;
+    }
+    if (!m_firstShown || !m_waiting.waiting())
+        return packFrame(frame);
+    m_waiting.hold(frame);
+    m_picturesHeld += picture ? 1 : 0;
+    const bool reached = frame.frameType == FrameType::Audio && frame.presentationTime >= *m_firstShown;
+    return !(reached || m_picturesHeld > kMostPicturesHeld) || release();
+}
+
+bool CZAVStreamConv::release()
+{
+    if (!m_waiting.waiting())
+        return false;
+    std::vector<CWaitForSound::Held> held = m_waiting.release();
+    // A frame that the picture's start cuts goes where more of it lies.
+    const int64_t shown = m_firstShown.value_or(0);
+    std::ranges::stable_partition(held, [shown](const CWaitForSound::Held& each) {
+        const ParserFrameInfo& frame = each.frame;
+        return frame.frameType == FrameType::Audio && frame.presentationTime >= 0 &&
+               frame.presentationTime + soundTicksOf(frame) / 2 < shown;
+    });
+    bool packed = false;
+    for (CWaitForSound::Held& each : held) {
+        each.frame.setFrameAndPayload(each.data);
+        packed = packFrame(each.frame);
+    }
+    return packed;
+}
+
+bool CZAVStreamConv::flush()
+{
+    release();
+    return false;
+}
+
+ConvertResult CZAVStreamConv::finish()
+{
+    release();
+    return CPackerStreamConv::finish();
+}
+
+bool CZAVStreamConv::packFrame(const ParserFrameInfo& frame)
 {
     const auto record = recordOf(frame);
     return record && pack(*record);
 }
 
-std::optional<StreamPackage::PackageFrameInfo> CZAVStreamConv::recordOf(const StreamParser::ParserFrameInfo& frame)
+std::optional<StreamPackage::PackageFrameInfo> CZAVStreamConv::recordOf(const ParserFrameInfo& frame)
 {
     StreamPackage::PackageFrameInfo record;
-    if (frame.frameType == StreamParser::FrameType::Video) {
+    if (frame.frameType == FrameType::Video) {
         record = videoRecord(frame);
         record.extValue1 = static_cast<uint16_t>(frame.ext92Values[0]);
         record.extValue2 = static_cast<uint16_t>(frame.ext92Values[1]);
-    } else if (frame.frameType == StreamParser::FrameType::Audio) {
+    } else if (frame.frameType == FrameType::Audio) {
         record = audioRecord(frame);
         record.audioRate2 = static_cast<uint32_t>(frame.audioBitRate);
     } else {

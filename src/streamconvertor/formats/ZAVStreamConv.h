@@ -6,15 +6,32 @@
 
 namespace Zarvo::StreamConvertor {
 
-/// To ZVAV frames, as a file or a stream. Video and audio pass as they are, with their times. One thread at a time.
+/// To ZVAV frames, as a file or a stream. Video and audio pass as they are, with their times. Its readers place the
+/// sound by the frames' order, so each frame of sound that begins before the first picture is shown goes ahead of
+/// that picture, and each AAC frame is a ZVAV frame of its own. One thread at a time.
 class CZAVStreamConv : public CPackerStreamConv {
 public:
     using CPackerStreamConv::CPackerStreamConv;
 
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) override;
+    bool flush() override;
+    ConvertResult finish() override;
 
     /// The packer's record of a picture or a sound; none for other frames.
     static std::optional<StreamPackage::PackageFrameInfo> recordOf(const StreamParser::ParserFrameInfo& frame);
+
+private:
+    bool packEach(const StreamParser::ParserFrameInfo& frame);
+    bool packFrame(const StreamParser::ParserFrameInfo& frame);
+    /// Whether the last frame that waited was packed.
+    bool release();
+
+    /// On the source's clock, when the first picture is shown: from then on, the frames wait until the sound reaches
+    /// it.
+    std::optional<int64_t> m_firstShown;
+    bool m_started = false;
+    int m_picturesHeld = 0;
+    CWaitForSound m_waiting;
 };
 
 } // namespace Zarvo::StreamConvertor

@@ -55,7 +55,10 @@ bool CZVPSStreamConv::input(const StreamParser::ParserFrameInfo& frame)
         const bool timedSound = m_earlySound.firstTime().has_value();
         if (starts && timedSound)
             releaseSound(StreamPackage::kLongestTrackOffset);
-        const bool packed = pack(videoRecord(frame));
+        StreamPackage::PackageFrameInfo record = videoRecord(frame);
+        if (starts && frame.presentationTime < 0)
+            record.soundLead = static_cast<uint32_t>(m_earlySound.lengthOfLead());
+        const bool packed = pack(record);
         if (starts && !timedSound)
             releaseSound(0);
         return packed;

@@ -181,7 +181,7 @@ void CAsfPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
         m_firstDecodeTime = frame.decodingBegins();
     m_soundGaps.picture(frame.presentationTime);
     if (starts)
-        writeSoundBeforePictures(out);
+        writeSoundBeforePictures(frame, out);
     constexpr int64_t kTicksPerMs = 90;
     const auto decodedMs = static_cast<uint32_t>(m_videoClock.timeOf(frame) / kTicksPerMs);
     const uint32_t timeMs = decodedMs + m_leadMs;
@@ -251,10 +251,12 @@ CMediaClock CAsfPacket::videoClockInMs() const
     return clock;
 }
 
-void CAsfPacket::writeSoundBeforePictures(ByteWriter& out)
+void CAsfPacket::writeSoundBeforePictures(const PackageFrameInfo& firstPicture, ByteWriter& out)
 {
     // Sound that starts ahead of the first picture keeps its place: the pictures start as much later.
-    m_leadMs = static_cast<uint32_t>(m_soundBeforePictures.leadOver(m_firstDecodeTime) / 90);
+    const int64_t lead = firstPicture.presentationTime < 0 ? int64_t{firstPicture.soundLead}
+                                                           : m_soundBeforePictures.leadOver(m_firstDecodeTime);
+    m_leadMs = static_cast<uint32_t>(lead / 90);
     m_soundBeforePictures.release([&](const PackageFrameInfo& sound) { packAudio(sound, out); });
     // Readers that seek to a key picture start at its first packet, behind the sound.
     m_lastKeyFrame.firstPacket = static_cast<uint32_t>(m_headers.packets);

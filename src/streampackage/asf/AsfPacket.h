@@ -37,7 +37,7 @@ private:
     void packVideo(const PackageFrameInfo& frame, ByteWriter& out);
     void packAudio(const PackageFrameInfo& frame, ByteWriter& out);
     /// Writes the sound that waited for the first picture, in its place beside it.
-    void writeSoundBeforePictures(ByteWriter& out);
+    void writeSoundBeforePictures(const PackageFrameInfo& firstPicture, ByteWriter& out);
     void writeObject(ByteWriter& out, const AsfMediaObject& object);
     void lastsUntil(uint64_t timeMs);
     CMediaClock videoClockInMs() const;

@@ -81,8 +81,9 @@ void CAviPacket::placeAfterSound(const PackageFrameInfo& picture)
     const int64_t step = m_headerList.frameDuration();
     if (step <= 0)
         return;
-    m_leadingPictures =
-        static_cast<uint64_t>((m_soundBeforePictures.leadOver(picture.presentationTime) + step / 2) / step);
+    const int64_t lead = picture.presentationTime < 0 ? int64_t{picture.soundLead}
+                                                      : m_soundBeforePictures.leadOver(picture.presentationTime);
+    m_leadingPictures = static_cast<uint64_t>((lead + step / 2) / step);
     if (m_origin)
         *m_origin -= static_cast<int64_t>(m_leadingPictures) * step;
 }

@@ -118,7 +118,7 @@ void CFlvPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
         // Readers cut the sound that their first tag of the picture's time leaves behind: the sound that came before
         // goes first.
         if (soundBefore)
-            writeSoundBeforePictures(out);
+            writeSoundBeforePictures(frame, out);
         // Untimed sound beside pictures that a decoder holds back (untimed ones, or an AVI's, timed by their order)
         // starts at the first one's decoding, before it is shown: its first tag goes first.
         else if (frame.heldBack() > 0)
@@ -127,11 +127,14 @@ void CFlvPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
     m_waiting.picture(out, [&](ByteWriter& tags) { writePicture(frame, isKeyFrame, tags); });
 }
 
-void CFlvPacket::writeSoundBeforePictures(ByteWriter& out)
+void CFlvPacket::writeSoundBeforePictures(const PackageFrameInfo& firstPicture, ByteWriter& out)
 {
-    // Sound that starts ahead of the first picture keeps its place: the pictures start as much later.
-    m_leadMs = inMs(m_soundBeforePictures.leadOver(m_firstDecodeTime.value_or(m_firstPictureTime)));
-    m_lastPictureMs = m_leadMs;
+    // Sound that starts ahead of the first picture keeps its place: the pictures start as much later. Untimed sound
+    // that comes before untimed pictures plays from the start until the first of them.
+    const bool untimedLead = firstPicture.presentationTime < 0 && firstPicture.soundLead > 0;
+    m_leadMs = untimedLead ? inMs(firstPicture.soundLead)
+                           : inMs(m_soundBeforePictures.leadOver(m_firstDecodeTime.value_or(m_firstPictureTime)));
+    m_lastPictureMs = untimedLead ? 0 : m_leadMs;
     m_soundBeforePictures.release([&](const PackageFrameInfo& sound) { packAudio(sound, out); });
 }
 

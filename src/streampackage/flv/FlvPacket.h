@@ -40,7 +40,7 @@ private:
     void writePicture(const PackageFrameInfo& frame, bool isKeyFrame, ByteWriter& out);
     void packAudio(const PackageFrameInfo& frame, ByteWriter& out);
     /// Writes the sound that waited for the first picture, in its place beside it.
-    void writeSoundBeforePictures(ByteWriter& out);
+    void writeSoundBeforePictures(const PackageFrameInfo& firstPicture, ByteWriter& out);
     void append(ByteView tags);
     /// The most that a frame of sound makes.
     static size_t soundTagSize(ByteView sound);

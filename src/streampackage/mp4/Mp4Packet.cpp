@@ -176,6 +176,8 @@ void CMp4Packet::inputVideo(const PackageFrameInfo& frame)
     if (track->sampleTable().empty())
         m_firstHeldBack = static_cast<uint32_t>(frame.heldBack() * kMovieTimeScale / MediaBase::kMpegTicksPerSecond);
     if (frame.presentationTime < 0 && track->sampleTable().empty()) {
+        m_firstHeldBack +=
+            static_cast<uint32_t>(uint64_t{frame.soundLead} * kMovieTimeScale / MediaBase::kMpegTicksPerSecond);
         track->startAfter(m_firstHeldBack);
         if (frame.encodeType == EncodeType::Mpeg4 && frame.reorderFrames > 0)
             track->sampleTable().showInVopOrder();

@@ -22,8 +22,12 @@ void CPsWriter::beginPicture(ByteWriter& out, uint8_t stuffing, uint32_t duratio
 {
     m_times.reset();
     advance(duration);
+    const bool first = !m_origin;
     m_origin = m_origin.value_or(clock());
     writePackHeader(out, stuffing);
+    // The packs of the sound before it follow this one, from the same time.
+    if (first)
+        m_clock.advance(m_picturesLater, MediaBase::kMpegTicksPerSecond);
 }
 
 void CPsWriter::beginTimedPicture(ByteWriter& out, uint64_t decodeOffset, uint64_t presentationOffset, uint8_t stuffing)

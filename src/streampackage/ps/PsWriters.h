@@ -40,6 +40,10 @@ public:
     /// the decode time, as far behind the first picture's as the source has it.
     void beginTimedPicture(ByteWriter& out, uint64_t decodeOffset, uint64_t presentationOffset, uint8_t stuffing = 0);
 
+    /// Before the first of untimed pictures: untimed sound that plays for `ticks` comes ahead of it, from where the
+    /// pictures' clock would have started, and the pictures start as much later.
+    void startPicturesLater(uint64_t ticks) { m_picturesLater = ticks; }
+
     /// Sound has gone out before any picture, from the clock's start: the first picture starts there too, rather than
     /// a picture later, so that the two begin together.
     void startWithSound() { m_startsWithSound = true; }
@@ -80,6 +84,7 @@ private:
     std::optional<Times> m_times;     ///< Of the latest picture, where it brought them.
     std::optional<uint64_t> m_origin; ///< The clock at the first picture.
     uint64_t m_clockDelay = 0;
+    uint64_t m_picturesLater = 0;
     uint64_t m_soundClock = 0; ///< Of the latest sound that went out alone.
     bool m_wroteDts = false;
     bool m_startsWithSound = false;
@@ -118,6 +123,9 @@ class CSoundAloneClock {
 public:
     /// `presentationTime` is the sound's on the source's clock, or -1; `ticks` how long it sounds.
     uint64_t next(int64_t presentationTime, uint64_t ticks, uint64_t origin);
+
+    /// The source's time of the first timed sound given; nothing before it.
+    std::optional<int64_t> firstTime() const { return m_firstTime; }
 
 private:
     std::optional<int64_t> m_firstTime;

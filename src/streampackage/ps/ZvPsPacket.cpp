@@ -140,15 +140,25 @@ void CZvPsPacket::countPicture(const PackageFrameInfo& frame)
             if (!frame.hidesReordering())
                 m_pictureClock.emplace();
             m_lead = m_soundBeforePictures.leadOver(frame.decodingBegins());
+            // Sound that went out alone, as what waited longer than a wait may, is as far ahead of the pictures.
+            if (const auto soundAlone = m_soundAlone.firstTime())
+                m_lead = std::max(m_lead, *frame.decodingBegins() - *soundAlone);
             m_firstPictureTime = *frame.decodingBegins() - m_lead;
             writer().delayClock(static_cast<uint64_t>(m_lead));
         }
         // Players show untimed pictures that they reorder as late as they hold them back, and sound from the first
         // picture's decoding: that sound goes first. So does untimed sound beside timed pictures that a decoder holds
         // back (an AVI's, timed by their order).
-        if (frame.presentationTime < 0)
+        // Untimed sound that came before untimed pictures plays from the start until the first of them: what the
+        // caller still holds, what waits here, and what went out alone. That goes first too.
+        const int64_t waiting = m_soundBeforePictures.empty() ? 0 : m_untimedWait;
+        const uint64_t untimedLead = frame.presentationTime < 0 ? frame.soundLead + waiting + m_untimedSound : 0;
+        if (frame.presentationTime < 0) {
             m_untimedHeldBack = static_cast<uint32_t>(std::min<int64_t>(frame.heldBack(), kDtsLead));
-        if (m_untimedHeldBack > 0 || (m_pictureClock && frame.heldBack() > 0) || !m_soundBeforePictures.empty())
+            writer().startPicturesLater(untimedLead);
+        }
+        if (m_untimedHeldBack > 0 || (m_pictureClock && frame.heldBack() > 0) || !m_soundBeforePictures.empty() ||
+            untimedLead > 0)
             m_waiting.hold();
     }
     const bool hasOwnTime = frame.timestamp != 0 || frame.frameRate == 0;
