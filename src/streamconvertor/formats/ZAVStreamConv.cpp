@@ -61,14 +61,33 @@ bool CZAVStreamConv::inputFrame(const ParserFrameInfo& frame)
 
 bool CZAVStreamConv::packEach(const ParserFrameInfo& frame)
 {
-    // Muxers send sound up to a second behind the pictures beside it: what begins before the first picture is shown
-    // waits to go ahead of it.
+    // Muxers send sound up to a second behind the pictures beside it, and whole packets of it ahead of them: what
+    // begins before the first picture is shown waits to go ahead of it, and what a packet sent before the picture
+    // holds of later sound goes behind it.
     constexpr int kMostPicturesHeld = 50;
+    constexpr int64_t kLongestSoundAhead = int64_t{90000} * 2;
     const bool picture = frame.frameType == FrameType::Video;
-    if (!m_started && picture && StreamParser::isKeyFrame(frame.frameSubType)) {
+    if (!m_started) {
+        const bool begins = picture && StreamParser::isKeyFrame(frame.frameSubType);
+        // Pictures left out before the first key picture keep the sound beside them, and untimed sound goes as it
+        // comes.
+        if (frame.presentationTime < 0 || (picture && !begins)) {
+            m_started = begins;
+            packSoundBefore();
+            return packFrame(frame);
+        }
+        if (!picture) {
+            m_soundBefore.push_back({frame, copyOf(frame.payloadBytes())});
+            while (frame.presentationTime - m_soundBefore.front().frame.presentationTime > kLongestSoundAhead) {
+                CWaitForSound::Held& oldest = m_soundBefore.front();
+                oldest.frame.setFrameAndPayload(oldest.data);
+                packFrame(oldest.frame);
+                m_soundBefore.pop_front();
+            }
+            return true;
+        }
         m_started = true;
-        if (frame.presentationTime >= 0)
-            m_firstShown = frame.presentationTime;
+        m_firstShown = frame.presentationTime;
     }
     if (!m_firstShown || !m_waiting.waiting())
         return packFrame(frame);
@@ -78,23 +97,48 @@ bool CZAVStreamConv::packEach(const ParserFrameInfo& frame)
     return !(reached || m_picturesHeld > kMostPicturesHeld) || release();
 }
 
+void CZAVStreamConv::packSoundBefore()
+{
+    for (CWaitForSound::Held& each : m_soundBefore) {
+        each.frame.setFrameAndPayload(each.data);
+        packFrame(each.frame);
+    }
+    m_soundBefore.clear();
+}
+
 bool CZAVStreamConv::release()
 {
-    if (!m_waiting.waiting())
+    if (!m_waiting.waiting() || !m_firstShown) {
+        packSoundBefore();
         return false;
+    }
     std::vector<CWaitForSound::Held> held = m_waiting.release();
     // A frame that the picture's start cuts goes where more of it lies.
-    const int64_t shown = m_firstShown.value_or(0);
-    std::ranges::stable_partition(held, [shown](const CWaitForSound::Held& each) {
+    const int64_t shown = *m_firstShown;
+    const auto ahead = [shown](const CWaitForSound::Held& each) {
         const ParserFrameInfo& frame = each.frame;
         return frame.frameType == FrameType::Audio && frame.presentationTime >= 0 &&
                frame.presentationTime + soundTicksOf(frame) / 2 < shown;
-    });
-    bool packed = false;
-    for (CWaitForSound::Held& each : held) {
-        each.frame.setFrameAndPayload(each.data);
-        packed = packFrame(each.frame);
+    };
+    // The sound ahead of the first picture, in the order it came; the picture; the sound sent before it that follows
+    // it; the rest as it came.
+    std::vector<CWaitForSound::Held*> ordered;
+    for (const bool wanted : {true, false}) {
+        for (CWaitForSound::Held& each : m_soundBefore)
+            if (ahead(each) == wanted)
+                ordered.push_back(&each);
+        for (size_t i = wanted ? 0 : 1; i < held.size(); ++i)
+            if (ahead(held[i]) == wanted)
+                ordered.push_back(&held[i]);
+        if (wanted && !held.empty())
+            ordered.push_back(&held.front());
     }
+    bool packed = false;
+    for (CWaitForSound::Held* each : ordered) {
+        each->frame.setFrameAndPayload(each->data);
+        packed = packFrame(each->frame);
+    }
+    m_soundBefore.clear();
     return packed;
 }
 

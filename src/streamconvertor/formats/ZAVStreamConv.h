@@ -2,6 +2,7 @@
 
 #include "streamconvertor/formats/PackerStreamConv.h"
 
+#include <deque>
 #include <optional>
 
 namespace Zarvo::StreamConvertor {
@@ -25,12 +26,16 @@ private:
     bool packFrame(const StreamParser::ParserFrameInfo& frame);
     /// Whether the last frame that waited was packed.
     bool release();
+    void packSoundBefore();
 
     /// On the source's clock, when the first picture is shown: from then on, the frames wait until the sound reaches
     /// it.
     std::optional<int64_t> m_firstShown;
     bool m_started = false;
     int m_picturesHeld = 0;
+    /// Timed sound that came before the first picture, up to two seconds of it: a packet of it may reach past the
+    /// time that picture is shown.
+    std::deque<CWaitForSound::Held> m_soundBefore;
     CWaitForSound m_waiting;
 };
 
