@@ -77,7 +77,9 @@ bool CZAVStreamConv::packEach(const ParserFrameInfo& frame)
             return packFrame(frame);
         }
         if (!picture) {
-            m_soundBefore.push_back({frame, copyOf(frame.payloadBytes())});
+            CWaitForSound::Held& held =
+                m_soundBefore.emplace_back(CWaitForSound::Held{frame, copyOf(frame.payloadBytes())});
+            held.frame.setFrameAndPayload(held.data);
             while (frame.presentationTime - m_soundBefore.front().frame.presentationTime > kLongestSoundAhead) {
                 CWaitForSound::Held& oldest = m_soundBefore.front();
                 oldest.frame.setFrameAndPayload(oldest.data);
