@@ -59,6 +59,11 @@ constexpr uint8_t kDefaultAudioCodec = 10; // G.711 mu-law
 constexpr std::pair<const char*, EncodeType> kAudioPayloadFormats[] = {
     {"MPA", EncodeType::MpegAudio}, {"MPEG4-GENERIC", EncodeType::Aac}, {"L16", EncodeType::L16}};
 
+/// The sampled formats of RFC 3551, by the bits of one sample, or of one tick of the clock where G.722 has two.
+constexpr std::pair<const char*, int> kSampledAudio[] = {{"PCMU", 8},    {"PCMA", 8},    {"DVI4", 4},    {"G722", 8},
+                                                         {"G721", 4},    {"L8", 8},      {"G726-40", 5}, {"G726-32", 4},
+                                                         {"G726-24", 3}, {"G726-16", 2}, {"L16", 16}};
+
 /// The AAC rates that are taken from a config; any other counts as kDefaultAudioRate.
 constexpr std::array kAacRates = {48000, 44100, 32000, 22050, 16000, 11025};
 
@@ -98,6 +103,10 @@ SdpEncoding audioEncoding(const std::string& name)
     for (const auto& [formatName, encodeType] : kAudioPayloadFormats) {
         if (isNamed(name, formatName))
             encoding.encodeType = encodeType;
+    }
+    for (const auto& [formatName, bits] : kSampledAudio) {
+        if (isNamed(name, formatName))
+            encoding.bitsPerSample = bits;
     }
     return encoding;
 }

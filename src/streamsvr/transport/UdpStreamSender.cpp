@@ -51,16 +51,17 @@ std::optional<Placement> placementOf(const CSdpParser& sdp, int position)
 
 RtpSenderState senderOf(const CSdpParser& sdp, int position, EncodeType encodeType)
 {
+    CSdpHelper helper;
+    helper.setParser(&sdp);
     RtpSenderState sender;
     sender.encodeType = encodeType;
     sender.payloadType = static_cast<uint8_t>(sdp.getMediaFormat(position));
     sender.clockRate = sdp.getMediaClockRate(position);
     // A static payload type needs no rtpmap.
-    if (sender.clockRate <= 0) {
-        CSdpHelper helper;
-        helper.setParser(&sdp);
+    if (sender.clockRate <= 0)
         sender.clockRate = helper.getSample(position);
-    }
+    if (encodeType == EncodeType::OtherAudio)
+        sender.bitsPerSample = helper.getEncodeType(position).value_or(SdpEncoding{}).bitsPerSample;
     return sender;
 }
 

@@ -108,6 +108,8 @@ struct RecordedSound {
     std::string rtpmap;
     std::string depayloader; ///< GStreamer's.
     int clockRate;
+    int bitsPerSample = 16; ///< Of a format that counts samples.
+    int frameMs = 40;       ///< Of a frame of ours, which takes more than one packet.
 };
 
 class RecordedSoundPlays : public testing::TestWithParam<RecordedSound> {
@@ -126,11 +128,11 @@ protected:
             }
         } else {
             const Bytes samples = readFile(file);
-            // 40 ms to a frame, which takes more than one packet too.
-            const size_t frameSize = static_cast<size_t>(row.sampleRate / 25 * 2 * row.channels);
+            const size_t frameSize =
+                static_cast<size_t>(row.sampleRate * row.frameMs / 1000 * row.bitsPerSample / 8 * row.channels);
             for (size_t at = 0; at < samples.size(); at += frameSize)
                 sound.frames.emplace_back(
-                    static_cast<int>(at / frameSize * 40),
+                    static_cast<int>(at / frameSize * row.frameMs),
                     copyOf(ByteView(samples).subspan(at).first(std::min(frameSize, samples.size() - at))));
         }
         return sound;
@@ -146,9 +148,12 @@ protected:
 
     const RecordedSound& row = GetParam();
     const std::string source = fixture(row.source + " -f " + row.extension, row.extension);
-    const std::string raw = row.extension == "s16le" ? " -f s16le -ar " + std::to_string(row.sampleRate) + " -ac " +
-                                                           std::to_string(row.channels)
-                                                     : "";
+    // Sampled sound has no header to say what it is. G.726 is only ever mono.
+    const std::string raw = row.clockRate == 90000 ? ""
+                            : row.extension == "g726le"
+                                ? " -f g726le -code_size " + std::to_string(row.bitsPerSample)
+                                : " -f " + row.extension + " -ar " + std::to_string(row.sampleRate) + " -ac " +
+                                      std::to_string(row.channels);
     const double seconds = secondsOf(source, raw);
     // A recording states its range in whole seconds between its first and its last frame, and GStreamer cuts the
     // sound there: one more picture makes that all of it.
@@ -190,7 +195,7 @@ TEST_P(RecordedSoundPlays, ToFfmpegAndGStreamerWithTheClockOfItsPayloadFormat)
             payload = payload.subspan(4);
         }
         bytes += payload.size();
-        size_t samples = payload.size() / 2 / row.channels;
+        size_t samples = payload.size() * 8 / row.bitsPerSample / row.channels;
         if (row.clockRate == 90000) {
             samples = 0;
             for (ByteView frames = payload; !frames.empty();) {
@@ -212,7 +217,10 @@ TEST_P(RecordedSoundPlays, ToFfmpegAndGStreamerWithTheClockOfItsPayloadFormat)
     }
 
     const std::string recorded = dir.file("ffmpeg.mka");
-    const ProcessResult ffmpeg = run(kFfmpeg + "-rtsp_transport tcp -i '" + url + "' -map 0:a -c copy " + recorded);
+    // Matroska has no code for G.726, so that is kept decoded, packet for packet.
+    const std::string codec = row.extension == "g726le" ? "pcm_s16le" : "copy";
+    const ProcessResult ffmpeg =
+        run(kFfmpeg + "-rtsp_transport tcp -i '" + url + "' -map 0:a -c " + codec + " " + recorded);
     ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.err;
     EXPECT_EQ(ffmpeg.err, "");
     EXPECT_NEAR(secondsOf(recorded), seconds, 0.04);
@@ -258,7 +266,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   "-f lavfi -i sine=f=440:r=44100:d=2 -ac 2 -c:a libmp3lame -b:a 128k -write_xing 0",
                                   "mp3", 33, 44100, 2, "14 MPA/90000", "rtpmpadepay", 90000},
                     RecordedSound{"PcmStereo", "-f lavfi -i sine=f=440:r=16000:d=2 -ac 2", "s16le", 16, 16000, 2,
-                                  "97 L16/16000/2", "rtpL16depay", 16000}),
+                                  "97 L16/16000/2", "rtpL16depay", 16000},
+                    RecordedSound{"Alaw", "-f lavfi -i sine=f=440:r=8000:d=2 -c:a pcm_alaw", "alaw", 14, 8000, 1,
+                                  "8 PCMA/8000", "rtppcmadepay", 8000, 8, 200},
+                    RecordedSound{"G726At40", "-f lavfi -i sine=f=440:r=8000:d=2 -c:a g726le -b:a 40k", "g726le", 27,
+                                  8000, 1, "97 G726-40/8000", "rtpg726depay", 8000, 5, 300}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Camera, PlaysToTheKitsClientOnEveryTransportAndStopsCleanly)

@@ -64,6 +64,16 @@ void swapSampleBytes(MutableByteView samples)
         std::swap(samples[i - 1], samples[i]);
 }
 
+void zarvo_stmp_RtpCutOtherAudio(const StmpFrame& frame, StmpNodeList& out)
+{
+    // A full packet holds whole samples of one or two channels at any of the sizes that RFC 3551 samples.
+    const auto bits = static_cast<size_t>(frame.bitsPerSample);
+    addPieces(frame.data, kMaxRtpPayload, out, [bits](StmpNode& node, size_t offset, bool) {
+        if (bits != 0)
+            node.samplesLater = static_cast<uint32_t>(offset * 8 / bits);
+    });
+}
+
 void zarvo_stmp_RtpCutL16(const StmpFrame& frame, StmpNodeList& out)
 {
     if (frame.kind != FrameKind::kAudio || frame.data.size() % 2 != 0)

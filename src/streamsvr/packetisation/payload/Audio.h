@@ -8,6 +8,8 @@ namespace Zarvo::StreamSvr {
 
 /// Turns 16-bit samples from network order to ours, or back. An odd last byte stays.
 void swapSampleBytes(MutableByteView samples);
+/// Sound of a codec without a payload format of its own: sampled sound gives each packet the time of its first sample.
+void zarvo_stmp_RtpCutOtherAudio(const StmpFrame& frame, StmpNodeList& out);
 void zarvo_stmp_RtpCutL16(const StmpFrame& frame, StmpNodeList& out);
 
 void zarvo_stmp_RtpCutMpegAudio(const StmpFrame& frame, StmpNodeList& out);
