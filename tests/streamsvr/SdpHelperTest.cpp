@@ -31,6 +31,10 @@ TEST_F(SdpHelper, FindsCodecRateAndChannels)
         {"audio 0 RTP/AVP 97\na=rtpmap:97 L16/16000/2", {L16, 16, 16000, 2}},
         {"audio 0 RTP/AVP 97\na=rtpmap:97 g726-24/8000", {OtherAudio, 29, 8000, 1}},
         {"audio 0 RTP/AVP 97\na=rtpmap:97 opus/48000/2", {OtherAudio, 10, 48000, 2}},
+        // AMR is read apart only in octet-aligned packets; the older name stands for frames as they are.
+        {"audio 0 RTP/AVP 97\na=rtpmap:97 AMR/8000\na=fmtp:97 octet-align=1", {Amr, 15, 8000, 1}},
+        {"audio 0 RTP/AVP 97\na=rtpmap:97 AMR/8000", {OtherAudio, 15, 8000, 1}},
+        {"audio 0 RTP/AVP 97\na=rtpmap:97 AMR-NB/8000", {OtherAudio, 15, 8000, 1}},
         {"audio 0 RTP/AVP 97\na=rtpmap:97 mpeg4-generic\na=fmtp:97 config=1190;mode=AAC-hbr", {Aac, 26, 48000, 2}},
         {"audio 0 RTP/AVP 97\na=rtpmap:97 MPEG4-GENERIC\na=fmtp:97 config=121056E500", {Aac, 26, 44100, 2}},
         {"audio 0 RTP/AVP 97\na=rtpmap:97 MPEG4-GENERIC\na=fmtp:97 config=119", {Aac, 26, 8000, 1}},

@@ -35,7 +35,7 @@ constexpr PayloadRow kPayloads[] = {
     {Pcm8Vwis, 8000, {0, "PCM8_VWIS"}},
     {MsAdpcm, 8000, {5, "MS_ADPCM"}},
     {G711A, 8000, {8, "PCMA"}},
-    {AmrNb, 8000, {97, "AMR-NB"}},
+    {AmrNb, 8000, {97, "AMR"}},
     {Pcm16, 8000, {97, "L16"}},
     {G7231, 8000, {97, "G723.1"}},
     {Aac, 8000, {97, "MPEG4-GENERIC"}},

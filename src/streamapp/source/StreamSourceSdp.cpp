@@ -110,6 +110,8 @@ int CStreamSource::makeAudioSdp(int audioChannel, int entry)
                   describeAudioEncoding(*payload, audio.sampleRate, audio.channels)};
     if (audio.codec == ZVAVAudioCodec::Aac)
         medium.fmtp = makeAacFmtp(payload->payloadType, audio);
+    if (audio.codec == ZVAVAudioCodec::AmrNb)
+        medium.fmtp = std::to_string(payload->payloadType) + " octet-align=1";
     addMedium(medium);
     return 0;
 }

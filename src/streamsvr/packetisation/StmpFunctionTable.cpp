@@ -36,6 +36,7 @@ constexpr auto kFormats = std::to_array<StmpFunctionTable>({
     {MpegAudio, zarvo_stmp_RtpCutMpegAudio, zarvo_stmp_RtpAssembleMpegAudio, zarvo_stmp_RtpStartsMpegAudio, true},
     // A unit that lacks a fragment shows when the sizes are added up.
     {Aac, zarvo_stmp_RtpCutAac, zarvo_stmp_RtpAssembleAac, always, true},
+    {Amr, zarvo_stmp_RtpCutAmr, zarvo_stmp_RtpAssembleAmr, always, true},
 });
 
 } // namespace

@@ -53,11 +53,13 @@ constexpr AudioPrefix kAudioPrefixes[] = {
     {"G711", 7},     {"G729", 8},       {"ADPCM", 9},     {"G.711U", 10},        {"G.711Mu", 10}, {"PCMU", 10},
     {"G721", 11},    {"PCM8_VWIS", 12}, {"MS_ADPCM", 13}, {"G.711A", 14},        {"PCMA", 14},    {"PCM16", 16},
     {"PCM", 16},     {"L16", 16},       {"G723.1", 25},   {"MPEG4-GENERIC", 26}, {"G726-40", 27}, {"G726-32", 28},
-    {"G726-24", 29}, {"G726-16", 30},   {"MPA", 31},      {"G7221", 34}};
+    {"G726-24", 29}, {"G726-16", 30},   {"MPA", 31},      {"G7221", 34},         {"AMR", 15}};
 constexpr uint8_t kDefaultAudioCodec = 10; // G.711 mu-law
 
-constexpr std::pair<const char*, EncodeType> kAudioPayloadFormats[] = {
-    {"MPA", EncodeType::MpegAudio}, {"MPEG4-GENERIC", EncodeType::Aac}, {"L16", EncodeType::L16}};
+constexpr std::pair<const char*, EncodeType> kAudioPayloadFormats[] = {{"MPA", EncodeType::MpegAudio},
+                                                                       {"MPEG4-GENERIC", EncodeType::Aac},
+                                                                       {"L16", EncodeType::L16},
+                                                                       {"AMR", EncodeType::Amr}};
 
 /// The sampled formats of RFC 3551, by the bits of one sample, or of one tick of the clock where G.722 has two.
 constexpr std::pair<const char*, int> kSampledAudio[] = {{"PCMU", 8},    {"PCMA", 8},    {"DVI4", 4},    {"G722", 8},
@@ -188,8 +190,14 @@ std::optional<SdpEncoding> CSdpHelper::getEncodeType(int index) const
     switch (parser().getMediaType(index)) {
     case SdpMediaType::Video:
         return videoEncoding(*name);
-    case SdpMediaType::Audio:
-        return audioEncoding(*name);
+    case SdpMediaType::Audio: {
+        SdpEncoding encoding = audioEncoding(*name);
+        // Only AMR's octet-aligned payload is read apart; other payloads of it are kept as they come.
+        const auto fmtp = parser().getMediaAttribute(index, "fmtp");
+        if (encoding.encodeType == EncodeType::Amr && (!fmtp || fmtp->find("octet-align=1") == std::string::npos))
+            encoding.encodeType = EncodeType::OtherAudio;
+        return encoding;
+    }
     case SdpMediaType::Application:
         return SdpEncoding{beginsWith(*name, "stream-assist-frame") ? EncodeType::AssistFrame
                                                                     : EncodeType::ApplicationData,

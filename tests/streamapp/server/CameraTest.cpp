@@ -15,11 +15,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace Zarvo;
 using namespace Zarvo::Test;
@@ -100,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(, CameraPlays,
 /// A recording's sound of a codec whose clock or channels its name alone does not give.
 struct RecordedSound {
     std::string name;
-    std::string source; ///< ffmpeg's arguments for 2 s of a tone in a raw format.
+    std::string source; ///< ffmpeg's arguments for 2 s of a tone in a raw format; for AMR, GStreamer's pipeline.
     std::string extension;
     uint8_t codec;
     int sampleRate;
@@ -114,6 +117,23 @@ struct RecordedSound {
 
 class RecordedSoundPlays : public testing::TestWithParam<RecordedSound> {
 protected:
+    /// ffmpeg here has no encoder of AMR.
+    static std::string fixtureOf(const RecordedSound& row)
+    {
+        if (row.extension != "amr")
+            return fixture(row.source + " -f " + row.extension, row.extension);
+        const std::string path = buildPath("fixtures/" + std::to_string(std::hash<std::string>()(row.source)) + ".amr");
+        if (!std::filesystem::exists(path)) {
+            const std::string draft = path + "-" + std::to_string(getpid());
+            outputOf("gst-launch-1.0 -q " + row.source + " ! filesink location=" + draft);
+            std::filesystem::rename(draft, path);
+        }
+        return path;
+    }
+
+    /// Whether ffmpeg keeps the sound decoded, as Matroska has no code for it.
+    static bool keptDecoded(const RecordedSound& row) { return row.extension == "g726le" || row.extension == "amr"; }
+
     static ClipSound soundOf(const RecordedSound& row, const std::string& file)
     {
         ClipSound sound{.codec = row.codec, .sampleRate = row.sampleRate, .channels = row.channels};
@@ -125,6 +145,18 @@ protected:
                 for (size_t i = first; i < std::min(first + 5, frames.size()); ++i)
                     append(body, frames[i].data);
                 sound.frames.emplace_back(static_cast<int>(first * 1152 * 1000 / row.sampleRate), std::move(body));
+            }
+        } else if (row.extension == "amr") {
+            // Behind the file's magic, each frame of 20 ms is its header and its speech, of a size by its mode.
+            constexpr std::array<size_t, 16> kSpeechSizes = {12, 13, 15, 17, 19, 20, 26, 31, 5};
+            const Bytes amr = readFile(file);
+            ByteView frames = ByteView(amr).subspan(std::string_view("#!AMR\n").size());
+            for (int ms = 0; !frames.empty(); ms += row.frameMs) {
+                size_t size = 0;
+                for (int each = 0; each < row.frameMs / 20 && size < frames.size(); ++each)
+                    size += 1 + kSpeechSizes[frames[size] >> 3 & 0x0F];
+                sound.frames.emplace_back(ms, copyOf(frames.first(std::min(size, frames.size()))));
+                frames = frames.subspan(size);
             }
         } else {
             const Bytes samples = readFile(file);
@@ -147,9 +179,9 @@ protected:
     }
 
     const RecordedSound& row = GetParam();
-    const std::string source = fixture(row.source + " -f " + row.extension, row.extension);
+    const std::string source = fixtureOf(row);
     // Sampled sound has no header to say what it is. G.726 is only ever mono.
-    const std::string raw = row.clockRate == 90000 ? ""
+    const std::string raw = row.clockRate == 90000 || row.extension == "amr" ? ""
                             : row.extension == "g726le"
                                 ? " -f g726le -code_size " + std::to_string(row.bitsPerSample)
                                 : " -f " + row.extension + " -ar " + std::to_string(row.sampleRate) + " -ac " +
@@ -195,7 +227,13 @@ TEST_P(RecordedSoundPlays, ToFfmpegAndGStreamerWithTheClockOfItsPayloadFormat)
             payload = payload.subspan(4);
         }
         bytes += payload.size();
-        size_t samples = payload.size() * 8 / row.bitsPerSample / row.channels;
+        size_t samples = row.extension == "amr" ? 0 : payload.size() * 8 / row.bitsPerSample / row.channels;
+        if (row.extension == "amr") {
+            // RFC 4867 4.4: a request of a mode, and a table with an entry for each frame of 160 samples.
+            ASSERT_GT(payload.size(), 2U);
+            for (size_t entry = 1; entry < payload.size() && (entry == 1 || (payload[entry - 1] & 0x80) != 0); ++entry)
+                samples += 160;
+        }
         if (row.clockRate == 90000) {
             samples = 0;
             for (ByteView frames = payload; !frames.empty();) {
@@ -217,8 +255,8 @@ TEST_P(RecordedSoundPlays, ToFfmpegAndGStreamerWithTheClockOfItsPayloadFormat)
     }
 
     const std::string recorded = dir.file("ffmpeg.mka");
-    // Matroska has no code for G.726, so that is kept decoded, packet for packet.
-    const std::string codec = row.extension == "g726le" ? "pcm_s16le" : "copy";
+    // Kept decoded, packet for packet, where Matroska has no code for the sound.
+    const std::string codec = keptDecoded(row) ? "pcm_s16le" : "copy";
     const ProcessResult ffmpeg =
         run(kFfmpeg + "-rtsp_transport tcp -i '" + url + "' -map 0:a -c " + codec + " " + recorded);
     ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.err;
@@ -270,7 +308,11 @@ INSTANTIATE_TEST_SUITE_P(
                     RecordedSound{"Alaw", "-f lavfi -i sine=f=440:r=8000:d=2 -c:a pcm_alaw", "alaw", 14, 8000, 1,
                                   "8 PCMA/8000", "rtppcmadepay", 8000, 8, 200},
                     RecordedSound{"G726At40", "-f lavfi -i sine=f=440:r=8000:d=2 -c:a g726le -b:a 40k", "g726le", 27,
-                                  8000, 1, "97 G726-40/8000", "rtpg726depay", 8000, 5, 300}),
+                                  8000, 1, "97 G726-40/8000", "rtpg726depay", 8000, 5, 300},
+                    RecordedSound{"Amr",
+                                  "audiotestsrc freq=440 num-buffers=100 samplesperbuffer=160 ! "
+                                  "audio/x-raw,rate=8000,channels=1 ! amrnbenc ! avmux_amr",
+                                  "amr", 15, 8000, 1, "97 AMR/8000", "rtpamrdepay", 8000, 0, 200}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Camera, PlaysToTheKitsClientOnEveryTransportAndStopsCleanly)

@@ -165,6 +165,8 @@ TEST(RtpEncoder, GivesEachPacketOfSoundTheTimeOfItsFirstSample)
         {sampled(5, 1), Bytes(1500), {{1000, 1440}, {3304, 60}}},
         // A codec of frames is cut only where a frame is too large, and each piece keeps its time.
         {sampled(0, 1), Bytes(1500), {{1000, 1440}, {1000, 60}}},
+        // AMR at 12.2 kbit/s, then a frame of silence: each goes alone behind a request and a table of one entry.
+        {senderState(EncodeType::Amr, 8000), joined({padded("3c", 32), padded("44", 6)}), {{1000, 33}, {1160, 7}}},
     };
     for (const auto& each : cases) {
         std::vector<std::pair<uint32_t, size_t>> packets;
@@ -189,6 +191,8 @@ TEST(RtpEncoder, RefusesFramesThatItCannotCut)
         {EncodeType::L16, fromHex("010203")},
         {EncodeType::Jpeg, fromHex("ffd8 ffdb 0043 00")},
         {EncodeType::Mpeg1Audio, fromHex("01")},
+        // An AMR frame of 12.2 kbit/s that lacks its last byte.
+        {EncodeType::Amr, padded("3c", 31)},
     };
     for (const auto& [type, frame] : cases) {
         const Parser encoder = rtpEncoder(senderState(type));
