@@ -28,6 +28,8 @@ TEST_F(SdpHelper, FindsCodecRateAndChannels)
         {"video 0 RTP/AVP 96", {std::nullopt, 0, 8000, 1}},
         {"audio 0 RTP/AVP 8", {OtherAudio, 14, 8000, 1}},
         {"audio 0 RTP/AVP 14", {MpegAudio, 31, 90000, 1}},
+        {"audio 0 RTP/AVP 4", {OtherAudio, 25, 8000, 1}},
+        {"audio 0 RTP/AVP 97\na=rtpmap:97 G723.1/8000", {OtherAudio, 25, 8000, 1}},
         {"audio 0 RTP/AVP 97\na=rtpmap:97 L16/16000/2", {L16, 16, 16000, 2}},
         {"audio 0 RTP/AVP 97\na=rtpmap:97 g726-24/8000", {OtherAudio, 29, 8000, 1}},
         {"audio 0 RTP/AVP 97\na=rtpmap:97 opus/48000/2", {OtherAudio, 10, 48000, 2}},

@@ -132,7 +132,16 @@ protected:
     }
 
     /// Whether ffmpeg keeps the sound decoded, as Matroska has no code for it.
-    static bool keptDecoded(const RecordedSound& row) { return row.extension == "g726le" || row.extension == "amr"; }
+    static bool keptDecoded(const RecordedSound& row)
+    {
+        return row.extension == "g726le" || row.extension == "amr" || row.extension == "g723_1";
+    }
+
+    /// G.723.1 at 6.3 kbit/s: 24 bytes for each 30 ms.
+    static size_t bytesOf(const RecordedSound& row, size_t samples)
+    {
+        return row.extension == "g723_1" ? samples / 240 * 24 : samples * row.bitsPerSample / 8 * row.channels;
+    }
 
     static ClipSound soundOf(const RecordedSound& row, const std::string& file)
     {
@@ -160,8 +169,7 @@ protected:
             }
         } else {
             const Bytes samples = readFile(file);
-            const size_t frameSize =
-                static_cast<size_t>(row.sampleRate * row.frameMs / 1000 * row.bitsPerSample / 8 * row.channels);
+            const size_t frameSize = bytesOf(row, static_cast<size_t>(row.sampleRate * row.frameMs / 1000));
             for (size_t at = 0; at < samples.size(); at += frameSize)
                 sound.frames.emplace_back(
                     static_cast<int>(at / frameSize * row.frameMs),
@@ -182,6 +190,7 @@ protected:
     const std::string source = fixtureOf(row);
     // Sampled sound has no header to say what it is. G.726 is only ever mono.
     const std::string raw = row.clockRate == 90000 || row.extension == "amr" ? ""
+                            : row.extension == "g723_1"                      ? " -f g723_1"
                             : row.extension == "g726le"
                                 ? " -f g726le -code_size " + std::to_string(row.bitsPerSample)
                                 : " -f " + row.extension + " -ar " + std::to_string(row.sampleRate) + " -ac " +
@@ -227,7 +236,7 @@ TEST_P(RecordedSoundPlays, ToFfmpegAndGStreamerWithTheClockOfItsPayloadFormat)
             payload = payload.subspan(4);
         }
         bytes += payload.size();
-        size_t samples = row.extension == "amr" ? 0 : payload.size() * 8 / row.bitsPerSample / row.channels;
+        size_t samples = row.extension == "amr" ? 0 : payload.size() * 240 / bytesOf(row, 240);
         if (row.extension == "amr") {
             // RFC 4867 4.4: a request of a mode, and a table with an entry for each frame of 160 samples.
             ASSERT_GT(payload.size(), 2U);
@@ -282,18 +291,25 @@ TEST_P(RecordedSoundPlays, ToFfmpegAndGStreamerWithTheClockOfItsPayloadFormat)
     }
     EXPECT_TRUE(kitSound == sound) << "the kit's client: " << kitSound.size() << " bytes of " << sound.size();
 
+    // GStreamer here has no decoder of G.723.1, so that is judged by the frames that it takes out of the packets.
+    const bool decodes = row.extension != "g723_1";
     const std::string decoded = dir.file("gstreamer.raw");
-    const ProcessResult gstreamer = run("gst-launch-1.0 -q rtspsrc name=s protocols=tcp location='" + url +
-                                        "' s. ! rtph264depay ! fakesink s. ! " + row.depayloader +
-                                        " ! decodebin ! audioconvert ! audioresample ! "
-                                        "audio/x-raw,format=S16LE,channels=1,rate=48000 ! filesink location=" +
-                                        decoded);
+    const ProcessResult gstreamer =
+        run("gst-launch-1.0 -q rtspsrc name=s protocols=tcp location='" + url + "' s. ! rtph264depay ! fakesink s. ! " +
+            row.depayloader +
+            (decodes ? " ! decodebin ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=48000"
+                     : "") +
+            " ! filesink location=" + decoded);
     EXPECT_EQ(gstreamer.exitCode, 0) << gstreamer.err;
     // Where rtspsrc adds both pads at once, the pipeline's builder lets go of its handlers twice, and GLib says so.
     const std::regex builderRace(
         R"(\n?\(gst-launch-1.0:\d+\): GLib-GObject-WARNING \*\*: [^\n]* has no handler with id '\d+'\n)");
     EXPECT_EQ(std::regex_replace(gstreamer.err, builderRace, ""), "");
-    EXPECT_NEAR(static_cast<double>(readFile(decoded).size()) / 2 / 48000, seconds, 0.04);
+    if (decodes)
+        EXPECT_NEAR(static_cast<double>(readFile(decoded).size()) / 2 / 48000, seconds, 0.04);
+    else
+        EXPECT_TRUE(readFile(decoded) == sound)
+            << "GStreamer: " << readFile(decoded).size() << " bytes of " << sound.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -312,7 +328,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RecordedSound{"Amr",
                                   "audiotestsrc freq=440 num-buffers=100 samplesperbuffer=160 ! "
                                   "audio/x-raw,rate=8000,channels=1 ! amrnbenc ! avmux_amr",
-                                  "amr", 15, 8000, 1, "97 AMR/8000", "rtpamrdepay", 8000, 0, 200}),
+                                  "amr", 15, 8000, 1, "97 AMR/8000", "rtpamrdepay", 8000, 0, 200},
+                    RecordedSound{"G7231", "-f lavfi -i sine=f=440:r=8000:d=2 -c:a g723_1 -b:a 6300", "g723_1", 25,
+                                  8000, 1, "4 G723/8000", "rtpg723depay", 8000, 0, 120}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Camera, PlaysToTheKitsClientOnEveryTransportAndStopsCleanly)
