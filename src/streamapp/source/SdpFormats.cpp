@@ -104,6 +104,11 @@ std::optional<ZVAVAudioCodec> getAudioEncodeType(std::string_view name)
     return std::nullopt;
 }
 
+std::string makeAmrFmtp(int payloadType)
+{
+    return std::to_string(payloadType) + " octet-align=1";
+}
+
 std::string makeAacConfig(int sampleRate, int channels)
 {
     using namespace MediaBase;

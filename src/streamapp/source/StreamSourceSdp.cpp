@@ -111,7 +111,7 @@ int CStreamSource::makeAudioSdp(int audioChannel, int entry)
     if (audio.codec == ZVAVAudioCodec::Aac)
         medium.fmtp = makeAacFmtp(payload->payloadType, audio);
     if (audio.codec == ZVAVAudioCodec::AmrNb)
-        medium.fmtp = std::to_string(payload->payloadType) + " octet-align=1";
+        medium.fmtp = makeAmrFmtp(payload->payloadType);
     addMedium(medium);
     return 0;
 }
