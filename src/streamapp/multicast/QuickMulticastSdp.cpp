@@ -19,29 +19,9 @@ struct VideoRow {
 constexpr VideoRow kVideoRows[] = {
     {"H.264", 96, "H264"}, {"MPEG4", 96, "MP4V-ES"}, {"MJPG", 26, "JPEG"}, {"JPEG", 26, "JPEG"}};
 
-struct AudioRow {
-    ZVAVAudioCodec codec;
-    int rate;
-    int payloadType;
-    const char* name;
-};
-
-/// Not the RTSP server's table: receivers have these in their own description files.
-constexpr AudioRow kAudioRows[] = {
-    {G711, 8000, 8, "PCMA"},
-    {G729, 8000, 18, "G729"},
-    {Adpcm, 8000, 5, "DVI4"},
-    {Adpcm, 16000, 6, "DVI4"},
-    {G711U, 8000, 0, "PCMU"},
-    {G721, 8000, 2, "G721"},
-    {Pcm8Vwis, 8000, 97, "PCM8_VWIS"},
-    {MsAdpcm, 8000, 5, "MS_ADPCM"},
-    {G711A, 8000, 8, "PCMA"},
-    {AmrNb, 8000, 97, "AMR-NB"},
-    {Pcm16, 16000, 97, "L16"},
-    {G7231, 8000, 97, "G723.1"},
-    {Aac, 8000, 97, "AAC"},
-};
+/// Receivers have the payload types of these in their own description files, where they differ from the RTSP
+/// server's; the names and the clocks are the server's.
+constexpr std::pair<ZVAVAudioCodec, int> kOwnPayloadTypes[] = {{Pcm8Vwis, 97}, {G7231, 97}};
 
 std::string describeVideo(ConfigValue video)
 {
@@ -61,16 +41,19 @@ std::string describeAudio(ConfigValue audio)
 {
     const ZVAVAudioCodec codec = getAudioEncodeType(audio["Compression"].text()).value_or(G711);
     const int rate = audio["Frequency"].asInt();
-    const auto* row = std::ranges::find_if(
-        kAudioRows, [&](const AudioRow& each) { return each.codec == codec && each.rate == rate; });
-    if (row == std::end(kAudioRows))
-        row = std::ranges::find(kAudioRows, codec, &AudioRow::codec);
-    if (row == std::end(kAudioRows)) {
+    auto payload = get_audio_playload(codec, rate);
+    if (!payload) {
         STREAM_LOG_STATIC(Error, "%s:%d get_audio_playload faile\n", __FILE_NAME__, __LINE__);
         return {};
     }
-    return Infra::formatString("m=audio 0 RTP/AVP %d\r\na=rtpmap:%d %s/%d\r\n\r\n", row->payloadType, row->payloadType,
-                               row->name, row->rate);
+    if (const auto* own = std::ranges::find(kOwnPayloadTypes, codec, &std::pair<ZVAVAudioCodec, int>::first);
+        own != std::end(kOwnPayloadTypes))
+        payload->payloadType = own->second;
+    std::string block = Infra::formatString("m=audio 0 RTP/AVP %d\r\na=rtpmap:%d %s\r\n", payload->payloadType,
+                                            payload->payloadType, describeAudioEncoding(*payload, rate, 1).c_str());
+    if (codec == AmrNb)
+        block += "a=fmtp:" + makeAmrFmtp(payload->payloadType) + "\r\n";
+    return block + "\r\n";
 }
 
 } // namespace

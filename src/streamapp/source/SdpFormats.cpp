@@ -35,9 +35,9 @@ constexpr PayloadRow kPayloads[] = {
     {Pcm8Vwis, 8000, {0, "PCM8_VWIS"}},
     {MsAdpcm, 8000, {5, "MS_ADPCM"}},
     {G711A, 8000, {8, "PCMA"}},
-    {AmrNb, 8000, {97, "AMR-NB"}},
+    {AmrNb, 8000, {97, "AMR"}},
     {Pcm16, 8000, {97, "L16"}},
-    {G7231, 8000, {97, "G723.1"}},
+    {G7231, 8000, {4, "G723"}},
     {Aac, 8000, {97, "MPEG4-GENERIC"}},
     {G726At40, 8000, {97, "G726-40"}},
     {G726At32, 8000, {97, "G726-32"}},
@@ -102,6 +102,11 @@ std::optional<ZVAVAudioCodec> getAudioEncodeType(std::string_view name)
             return codec;
     }
     return std::nullopt;
+}
+
+std::string makeAmrFmtp(int payloadType)
+{
+    return std::to_string(payloadType) + " octet-align=1";
 }
 
 std::string makeAacConfig(int sampleRate, int channels)

@@ -24,6 +24,9 @@ std::optional<AudioPayload> get_audio_playload(ZVAVAudioCodec codec, int sampleR
 /// For a name of the device's configuration, such as "G.711A". Callers that must go on take `ZVAVAudioCodec::G711`.
 std::optional<ZVAVAudioCodec> getAudioEncodeType(std::string_view name);
 
+/// AMR goes in its octet-aligned payload.
+std::string makeAmrFmtp(int payloadType);
+
 /// The AudioSpecificConfig of AAC-LC in hex. A rate that AAC or ZVAV lacks is described as 8000 Hz.
 std::string makeAacConfig(int sampleRate, int channels);
 

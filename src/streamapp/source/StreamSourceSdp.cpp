@@ -110,6 +110,8 @@ int CStreamSource::makeAudioSdp(int audioChannel, int entry)
                   describeAudioEncoding(*payload, audio.sampleRate, audio.channels)};
     if (audio.codec == ZVAVAudioCodec::Aac)
         medium.fmtp = makeAacFmtp(payload->payloadType, audio);
+    if (audio.codec == ZVAVAudioCodec::AmrNb)
+        medium.fmtp = makeAmrFmtp(payload->payloadType);
     addMedium(medium);
     return 0;
 }

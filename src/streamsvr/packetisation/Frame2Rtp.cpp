@@ -75,7 +75,7 @@ bool CFrame2Rtp::cut(ByteView data, EncodeType encodeType, int frameKind)
         STREAM_LOG(Error, "len = %d is invalid\n", 0);
         return false;
     }
-    format->cut({data, frameKind, m_scratch}, m_nodes);
+    format->cut({data, frameKind, m_scratch, m_params.bitsPerSample}, m_nodes);
     if (m_nodes.empty() && !m_refusalLogged)
         STREAM_LOG(Error, "CFrame2Rtp::PutFrame error for encType = %d, ret = %d\n", static_cast<int>(encodeType), -1);
     return !m_nodes.empty();

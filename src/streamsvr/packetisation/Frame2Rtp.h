@@ -16,7 +16,8 @@ public:
         uint16_t sequence = 0;
         uint32_t timestamp = 0;
         int clockRate = kVideoClockRate;
-        int channels = 1; ///< Of sound whose clock counts its samples.
+        int channels = 1;      ///< Of sound whose clock counts its samples.
+        int bitsPerSample = 0; ///< Of sound that may be cut at any sample.
     };
 
     /// The next packet gets this sequence number and the next frame this timestamp, whatever its own time.

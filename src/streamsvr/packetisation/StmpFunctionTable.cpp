@@ -31,11 +31,12 @@ constexpr auto kFormats = std::to_array<StmpFunctionTable>({
     {ApplicationData, zarvo_stmp_RtpCutGeneric, zarvo_stmp_RtpAssembleData, nullptr},
     {ZvavVideo, zarvo_stmp_RtpCutGeneric, zarvo_stmp_RtpAssembleZvav, zarvo_stmp_RtpStartsZvav},
     {ZvavAudio, zarvo_stmp_RtpCutGeneric, zarvo_stmp_RtpAssembleZvav, zarvo_stmp_RtpStartsZvav},
-    {OtherAudio, zarvo_stmp_RtpCutGeneric, zarvo_stmp_RtpAssembleGeneric, always, true},
+    {OtherAudio, zarvo_stmp_RtpCutOtherAudio, zarvo_stmp_RtpAssembleGeneric, always, true},
     {L16, zarvo_stmp_RtpCutL16, zarvo_stmp_RtpAssembleGeneric, always, true},
     {MpegAudio, zarvo_stmp_RtpCutMpegAudio, zarvo_stmp_RtpAssembleMpegAudio, zarvo_stmp_RtpStartsMpegAudio, true},
     // A unit that lacks a fragment shows when the sizes are added up.
     {Aac, zarvo_stmp_RtpCutAac, zarvo_stmp_RtpAssembleAac, always, true},
+    {Amr, zarvo_stmp_RtpCutAmr, zarvo_stmp_RtpAssembleAmr, always, true},
 });
 
 } // namespace

@@ -161,8 +161,8 @@ ParserResult CStreamEnc::SetParam(const RtpSenderState& param)
     if (param.extension)
         m_rtp->setExtension(*param.extension);
     else
-        m_rtp->setRtpParams(
-            {param.ssrc, param.payloadType, param.sequence, param.timestamp, param.clockRate, param.channels});
+        m_rtp->setRtpParams({param.ssrc, param.payloadType, param.sequence, param.timestamp, param.clockRate,
+                             param.channels, param.bitsPerSample});
     m_sender = param;
     return ParserResult::Ok;
 }

@@ -27,7 +27,8 @@ struct RtpSenderState {
     uint32_t timestamp; ///< Set: that of the next frame. Read back: that of the latest frame.
     uint32_t ssrc;
     int clockRate = kVideoClockRate;
-    int channels = 1; ///< Of sound whose clock counts its samples.
+    int channels = 1;      ///< Of sound whose clock counts its samples.
+    int bitsPerSample = 0; ///< Of sound that may be cut at any sample; 0 for sound in frames.
     /// Send ZVAV frames with their header and trailer rather than their body alone.
     bool wholeFrames = false;
     /// Goes into every packet from now on. Setting a state that has one leaves the numbering and the clock running.

@@ -21,6 +21,7 @@ enum class EncodeType {
     Aac = 14,
     ZvavAudio = 15, ///< Whole ZVAV frames of audio as RTP payload.
     L16 = 16,
+    Amr = 17, ///< AMR narrowband in RFC 4867's octet-aligned payload. Frames hold it as an AMR file does.
 };
 
 /// Audio uses its sampling rate as RTP clock; video and data use 90 kHz.

@@ -27,10 +27,11 @@ struct StaticPayload {
 
 /// RFC 3551, and 98, which devices use for H.265 without an rtpmap.
 constexpr StaticPayload kStaticPayloads[] = {
-    {0, 8000, "PCMU"},  {1, 8000, "1016"},   {2, 8000, "G721"},  {3, 8000, "GSM"},    {5, 8000, "DVI4"},
-    {6, 16000, "DVI4"}, {7, 8000, "LPC"},    {8, 8000, "PCMA"},  {9, 8000, "G722"},   {10, 44100, "L16"},
-    {11, 44100, "L16"}, {14, 90000, "MPA"},  {15, 8000, "G728"}, {25, 90000, "CelB"}, {26, 90000, "JPEG"},
-    {28, 90000, "nv"},  {31, 90000, "H261"}, {32, 90000, "MPV"}, {33, 90000, "MP2T"}, {98, 90000, "H265"}};
+    {0, 8000, "PCMU"},   {1, 8000, "1016"},  {2, 8000, "G721"},   {3, 8000, "GSM"},   {4, 8000, "G723"},
+    {5, 8000, "DVI4"},   {6, 16000, "DVI4"}, {7, 8000, "LPC"},    {8, 8000, "PCMA"},  {9, 8000, "G722"},
+    {10, 44100, "L16"},  {11, 44100, "L16"}, {14, 90000, "MPA"},  {15, 8000, "G728"}, {25, 90000, "CelB"},
+    {26, 90000, "JPEG"}, {28, 90000, "nv"},  {31, 90000, "H261"}, {32, 90000, "MPV"}, {33, 90000, "MP2T"},
+    {98, 90000, "H265"}};
 
 struct VideoName {
     const char* name;
@@ -48,16 +49,23 @@ struct AudioPrefix {
     uint8_t frameCodec;
 };
 
-/// The first prefix that fits wins, so the longer ones come first.
+/// The first prefix that fits wins, so the longer ones come first. "G723" is also the older "G723.1".
 constexpr AudioPrefix kAudioPrefixes[] = {
     {"G711", 7},     {"G729", 8},       {"ADPCM", 9},     {"G.711U", 10},        {"G.711Mu", 10}, {"PCMU", 10},
     {"G721", 11},    {"PCM8_VWIS", 12}, {"MS_ADPCM", 13}, {"G.711A", 14},        {"PCMA", 14},    {"PCM16", 16},
-    {"PCM", 16},     {"L16", 16},       {"G723.1", 25},   {"MPEG4-GENERIC", 26}, {"G726-40", 27}, {"G726-32", 28},
-    {"G726-24", 29}, {"G726-16", 30},   {"MPA", 31},      {"G7221", 34}};
+    {"PCM", 16},     {"L16", 16},       {"G723", 25},     {"MPEG4-GENERIC", 26}, {"G726-40", 27}, {"G726-32", 28},
+    {"G726-24", 29}, {"G726-16", 30},   {"MPA", 31},      {"G7221", 34},         {"AMR", 15}};
 constexpr uint8_t kDefaultAudioCodec = 10; // G.711 mu-law
 
-constexpr std::pair<const char*, EncodeType> kAudioPayloadFormats[] = {
-    {"MPA", EncodeType::MpegAudio}, {"MPEG4-GENERIC", EncodeType::Aac}, {"L16", EncodeType::L16}};
+constexpr std::pair<const char*, EncodeType> kAudioPayloadFormats[] = {{"MPA", EncodeType::MpegAudio},
+                                                                       {"MPEG4-GENERIC", EncodeType::Aac},
+                                                                       {"L16", EncodeType::L16},
+                                                                       {"AMR", EncodeType::Amr}};
+
+/// The sampled formats of RFC 3551, by the bits of one sample, or of one tick of the clock where G.722 has two.
+constexpr std::pair<const char*, int> kSampledAudio[] = {{"PCMU", 8},    {"PCMA", 8},    {"DVI4", 4},    {"G722", 8},
+                                                         {"G721", 4},    {"L8", 8},      {"G726-40", 5}, {"G726-32", 4},
+                                                         {"G726-24", 3}, {"G726-16", 2}, {"L16", 16}};
 
 /// The AAC rates that are taken from a config; any other counts as kDefaultAudioRate.
 constexpr std::array kAacRates = {48000, 44100, 32000, 22050, 16000, 11025};
@@ -98,6 +106,10 @@ SdpEncoding audioEncoding(const std::string& name)
     for (const auto& [formatName, encodeType] : kAudioPayloadFormats) {
         if (isNamed(name, formatName))
             encoding.encodeType = encodeType;
+    }
+    for (const auto& [formatName, bits] : kSampledAudio) {
+        if (isNamed(name, formatName))
+            encoding.bitsPerSample = bits;
     }
     return encoding;
 }
@@ -179,8 +191,14 @@ std::optional<SdpEncoding> CSdpHelper::getEncodeType(int index) const
     switch (parser().getMediaType(index)) {
     case SdpMediaType::Video:
         return videoEncoding(*name);
-    case SdpMediaType::Audio:
-        return audioEncoding(*name);
+    case SdpMediaType::Audio: {
+        SdpEncoding encoding = audioEncoding(*name);
+        // Only AMR's octet-aligned payload is read apart; other payloads of it are kept as they come.
+        const auto fmtp = parser().getMediaAttribute(index, "fmtp");
+        if (encoding.encodeType == EncodeType::Amr && (!fmtp || fmtp->find("octet-align=1") == std::string::npos))
+            encoding.encodeType = EncodeType::OtherAudio;
+        return encoding;
+    }
     case SdpMediaType::Application:
         return SdpEncoding{beginsWith(*name, "stream-assist-frame") ? EncodeType::AssistFrame
                                                                     : EncodeType::ApplicationData,

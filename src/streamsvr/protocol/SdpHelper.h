@@ -10,6 +10,8 @@ struct SdpEncoding {
     EncodeType encodeType = EncodeType::Unknown;
     SdpMediaType mediaType = SdpMediaType::Other;
     uint8_t frameCodec = 0; ///< The codec byte of a ZVAV frame, video or audio by `mediaType`.
+    /// Of sound whose packets may begin at any sample, and so each have the time of their first; 0 for sound in frames.
+    int bitsPerSample = 0;
 };
 
 /// Views into the caller's buffer, without start codes.

@@ -112,7 +112,9 @@ bool COnvifFilePlaybackMediaAdapter::configureTrack(const CSdpParser& sdp, int p
     CSdpHelper helper;
     helper.setParser(&sdp);
     Track& track = m_tracks[trackId];
-    track.sender.encodeType = helper.getEncodeType(position).value_or(SdpEncoding{}).encodeType;
+    const SdpEncoding encoding = helper.getEncodeType(position).value_or(SdpEncoding{});
+    track.sender.encodeType = encoding.encodeType;
+    track.sender.bitsPerSample = encoding.bitsPerSample;
     track.sender.payloadType = static_cast<uint8_t>(helper.getPayloadType(position));
     track.sender.clockRate = helper.getSample(position);
     return preparePacketiser(track.parser, track.sender, 2 * trackId);

@@ -39,8 +39,13 @@ std::optional<Placement> placementOf(const CSdpParser& sdp, int position)
     switch (const SdpMediaType type = sdp.getMediaType(position)) {
     case SdpMediaType::Video:
         return Placement{kVideoSlot, videoEncodeType(sdp.getMediaEncodingName(position).value_or(""))};
-    case SdpMediaType::Audio:
-        return Placement{kAudioSlot, EncodeType::OtherAudio};
+    case SdpMediaType::Audio: {
+        // Each codec goes in its own payload format, as the description names it.
+        CSdpHelper helper;
+        helper.setParser(&sdp);
+        const auto encoding = helper.getEncodeType(position);
+        return Placement{kAudioSlot, encoding ? encoding->encodeType : EncodeType::OtherAudio};
+    }
     case SdpMediaType::Application:
         return Placement{kDataSlot, EncodeType::ApplicationData};
     default:
@@ -51,15 +56,20 @@ std::optional<Placement> placementOf(const CSdpParser& sdp, int position)
 
 RtpSenderState senderOf(const CSdpParser& sdp, int position, EncodeType encodeType)
 {
+    CSdpHelper helper;
+    helper.setParser(&sdp);
     RtpSenderState sender;
     sender.encodeType = encodeType;
     sender.payloadType = static_cast<uint8_t>(sdp.getMediaFormat(position));
     sender.clockRate = sdp.getMediaClockRate(position);
     // A static payload type needs no rtpmap.
-    if (sender.clockRate <= 0) {
-        CSdpHelper helper;
-        helper.setParser(&sdp);
+    if (sender.clockRate <= 0)
         sender.clockRate = helper.getSample(position);
+    // Sampled sound is timed by its samples, and so by its channels.
+    if (const auto encoding = helper.getEncodeType(position);
+        isAudio(encodeType) && encoding && encoding->bitsPerSample != 0) {
+        sender.bitsPerSample = encoding->bitsPerSample;
+        sender.channels = helper.getAudioToneNum(position);
     }
     return sender;
 }

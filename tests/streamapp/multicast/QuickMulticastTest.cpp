@@ -28,9 +28,9 @@ class StreamingCamera final : public Sim::Camera,
                               private Sim::TLocalComponent<Stream::IStreamSource>,
                               private Stream::IStreamSource::IFactory {
 public:
-    StreamingCamera(const std::string& video, bool paced)
-        : Camera({.device = {.videoFile = video, .audioFile = toneFixture("alaw"), .paced = paced},
-                  .config = encodeConfig("H.264")})
+    StreamingCamera(const std::string& video, bool paced, const std::string& audio = toneFixture("alaw"),
+                    const std::string& config = encodeConfig("H.264"))
+        : Camera({.device = {.videoFile = video, .audioFile = audio, .paced = paced}, .config = config})
     {
         StreamSvr::CLogPrinter::instance().setStdoutOutput(false);
         registerInterface(kInterfaceName);
@@ -95,6 +95,36 @@ TEST(QuickMulticast, PlaysInFfmpegFromAnSdpFile)
     EXPECT_NE(asText(readFile(toneFixture("alaw"))).find(asText(sound)), std::string::npos);
 }
 
+TEST(QuickMulticast, SendsAacThatFfmpegPlaysFromItsOwnDescription)
+{
+    if (ranInOwnNetwork())
+        return;
+    const std::string tone = toneFixture("adts", 48000, 10);
+    const StreamingCamera camera(videoFixture({.keyInterval = 10}), true, tone, encodeConfig("H.264", "AAC", 48000));
+    const auto sender = Component::getComponentInstance<IUdpMediaSender>(Component::kLocalClass, {}, 0, 0, 0, 0);
+    ASSERT_EQ(add(*sender.get(), {kGroup, 5002, 1, Audio}), 1);
+    sender->start(Audio);
+
+    // RFC 3640's high-bit-rate mode, with the configuration of AAC-LC at 48 kHz in mono.
+    const TempDir dir;
+    const std::string sdp =
+        dir.write("quick.sdp", asBytes("v=0\r\nc=IN IP4 239.1.1.1/1\r\nm=audio 5002 RTP/AVP 97\r\n"
+                                       "a=rtpmap:97 MPEG4-GENERIC/48000/1\r\na=fmtp:97 mode=AAC-hbr;sizelength=13;"
+                                       "indexlength=3;indexdeltalength=3;config=1188\r\n"));
+    const auto result = run(kFfmpeg + "-protocol_whitelist file,udp,rtp -i " + sdp +
+                            " -map 0:a -c copy -frames:a 20 -f adts " + dir.file("sound.aac"));
+    sender->stop(Both);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::vector<MediaPacket> sent = packetsOf(tone);
+    std::string source;
+    for (const MediaPacket& packet : sent)
+        source += asText(packet.data);
+    const std::vector<MediaPacket> received = packetsOf(dir.file("sound.aac"));
+    ASSERT_GE(received.size(), 20U);
+    for (const MediaPacket& packet : received)
+        ASSERT_NE(source.find(asText(packet.data)), std::string::npos);
+}
+
 TEST(QuickMulticast, SendsEachDestinationWhatItsTypeSays)
 {
     if (ranInOwnNetwork())
@@ -108,7 +138,10 @@ TEST(QuickMulticast, SendsEachDestinationWhatItsTypeSays)
         camera.device().video().step();
         std::string frames;
         for (Bytes packet; !(packet = listener.next(std::chrono::milliseconds(50))).empty();)
-            frames += (packet[1] & 0x7F) == 8 ? "A" : packet[1] == (0x80 | 96) && !frames.ends_with("V") ? "V" : "";
+            frames += (packet[1] & 0x7F) == 8                              ? "A"
+                      : (packet[1] & 0x7F) == 97                           ? "G"
+                      : packet[1] == (0x80 | 96) && !frames.ends_with("V") ? "V"
+                                                                           : "";
         return frames;
     };
     const auto at = [](UdpMediaType type, uint32_t port = 5000) { return UdpAddrInfo{kGroup, port, 1, type}; };
@@ -135,7 +168,7 @@ TEST(QuickMulticast, SendsEachDestinationWhatItsTypeSays)
     camera.device().config().merge(encodeConfig("H.265"));
     EXPECT_EQ(arriving(), "");
     camera.device().config().merge(encodeConfig("H.264", "G.726"));
-    EXPECT_EQ(arriving(), "V") << "sound that cannot be sent does not hold the pictures back";
+    EXPECT_EQ(arriving(), "GV") << "G.726 goes on a type of its own";
     camera.device().config().merge(encodeConfig("H.264"));
     sender.clean(Video);
     EXPECT_EQ(arriving(), "A");
@@ -190,12 +223,15 @@ TEST(QuickMulticast, SendsAJpegFrameThatCameInPieces)
     EXPECT_NE(asText(picture).find(asText(last).substr(last.size() - 16)), std::string::npos);
 }
 
-TEST(QuickMulticastSdp, TakesTheRateOfItsOwnTable)
+TEST(QuickMulticastSdp, KeepsItsPayloadTypesWithTheServersNamesAndClocks)
 {
     const std::tuple<std::string, int, std::string> cases[] = {
         {"ADPCM", 16000, "m=audio 0 RTP/AVP 6\r\na=rtpmap:6 DVI4/16000\r\n\r\n"},
-        {"PCM", 8000, "m=audio 0 RTP/AVP 97\r\na=rtpmap:97 L16/16000\r\n\r\n"},
+        {"PCM", 8000, "m=audio 0 RTP/AVP 97\r\na=rtpmap:97 L16/8000\r\n\r\n"},
         {"unheard of", 8000, "m=audio 0 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n\r\n"},
+        {"AAC", 48000, "m=audio 0 RTP/AVP 97\r\na=rtpmap:97 MPEG4-GENERIC/48000\r\n\r\n"},
+        {"MP2L2", 16000, "m=audio 0 RTP/AVP 14\r\na=rtpmap:14 MPA/90000\r\n\r\n"},
+        {"G723.1", 8000, "m=audio 0 RTP/AVP 97\r\na=rtpmap:97 G723/8000\r\n\r\n"},
     };
     for (const auto& [codec, rate, block] : cases) {
         Sim::ConfigStore store;

@@ -15,11 +15,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace Zarvo;
 using namespace Zarvo::Test;
@@ -100,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(, CameraPlays,
 /// A recording's sound of a codec whose clock or channels its name alone does not give.
 struct RecordedSound {
     std::string name;
-    std::string source; ///< ffmpeg's arguments for 2 s of a tone in a raw format.
+    std::string source; ///< ffmpeg's arguments for 2 s of a tone in a raw format; for AMR, GStreamer's pipeline.
     std::string extension;
     uint8_t codec;
     int sampleRate;
@@ -108,10 +111,38 @@ struct RecordedSound {
     std::string rtpmap;
     std::string depayloader; ///< GStreamer's.
     int clockRate;
+    int bitsPerSample = 16; ///< Of a format that counts samples.
+    int frameMs = 40;       ///< Of a frame of ours, which takes more than one packet.
 };
 
 class RecordedSoundPlays : public testing::TestWithParam<RecordedSound> {
 protected:
+    /// ffmpeg here has no encoder of AMR.
+    static std::string fixtureOf(const RecordedSound& row)
+    {
+        if (row.extension != "amr")
+            return fixture(row.source + " -f " + row.extension, row.extension);
+        const std::string path = buildPath("fixtures/" + std::to_string(std::hash<std::string>()(row.source)) + ".amr");
+        if (!std::filesystem::exists(path)) {
+            const std::string draft = path + "-" + std::to_string(getpid());
+            outputOf("gst-launch-1.0 -q " + row.source + " ! filesink location=" + draft);
+            std::filesystem::rename(draft, path);
+        }
+        return path;
+    }
+
+    /// Whether ffmpeg keeps the sound decoded, as Matroska has no code for it.
+    static bool keptDecoded(const RecordedSound& row)
+    {
+        return row.extension == "g726le" || row.extension == "amr" || row.extension == "g723_1";
+    }
+
+    /// G.723.1 at 6.3 kbit/s: 24 bytes for each 30 ms.
+    static size_t bytesOf(const RecordedSound& row, size_t samples)
+    {
+        return row.extension == "g723_1" ? samples / 240 * 24 : samples * row.bitsPerSample / 8 * row.channels;
+    }
+
     static ClipSound soundOf(const RecordedSound& row, const std::string& file)
     {
         ClipSound sound{.codec = row.codec, .sampleRate = row.sampleRate, .channels = row.channels};
@@ -124,13 +155,24 @@ protected:
                     append(body, frames[i].data);
                 sound.frames.emplace_back(static_cast<int>(first * 1152 * 1000 / row.sampleRate), std::move(body));
             }
+        } else if (row.extension == "amr") {
+            // Behind the file's magic, each frame of 20 ms is its header and its speech, of a size by its mode.
+            constexpr std::array<size_t, 16> kSpeechSizes = {12, 13, 15, 17, 19, 20, 26, 31, 5};
+            const Bytes amr = readFile(file);
+            ByteView frames = ByteView(amr).subspan(std::string_view("#!AMR\n").size());
+            for (int ms = 0; !frames.empty(); ms += row.frameMs) {
+                size_t size = 0;
+                for (int each = 0; each < row.frameMs / 20 && size < frames.size(); ++each)
+                    size += 1 + kSpeechSizes[frames[size] >> 3 & 0x0F];
+                sound.frames.emplace_back(ms, copyOf(frames.first(std::min(size, frames.size()))));
+                frames = frames.subspan(size);
+            }
         } else {
             const Bytes samples = readFile(file);
-            // 40 ms to a frame, which takes more than one packet too.
-            const size_t frameSize = static_cast<size_t>(row.sampleRate / 25 * 2 * row.channels);
+            const size_t frameSize = bytesOf(row, static_cast<size_t>(row.sampleRate * row.frameMs / 1000));
             for (size_t at = 0; at < samples.size(); at += frameSize)
                 sound.frames.emplace_back(
-                    static_cast<int>(at / frameSize * 40),
+                    static_cast<int>(at / frameSize * row.frameMs),
                     copyOf(ByteView(samples).subspan(at).first(std::min(frameSize, samples.size() - at))));
         }
         return sound;
@@ -145,10 +187,14 @@ protected:
     }
 
     const RecordedSound& row = GetParam();
-    const std::string source = fixture(row.source + " -f " + row.extension, row.extension);
-    const std::string raw = row.extension == "s16le" ? " -f s16le -ar " + std::to_string(row.sampleRate) + " -ac " +
-                                                           std::to_string(row.channels)
-                                                     : "";
+    const std::string source = fixtureOf(row);
+    // Sampled sound has no header to say what it is. G.726 is only ever mono.
+    const std::string raw = row.clockRate == 90000 || row.extension == "amr" ? ""
+                            : row.extension == "g723_1"                      ? " -f g723_1"
+                            : row.extension == "g726le"
+                                ? " -f g726le -code_size " + std::to_string(row.bitsPerSample)
+                                : " -f " + row.extension + " -ar " + std::to_string(row.sampleRate) + " -ac " +
+                                      std::to_string(row.channels);
     const double seconds = secondsOf(source, raw);
     // A recording states its range in whole seconds between its first and its last frame, and GStreamer cuts the
     // sound there: one more picture makes that all of it.
@@ -190,7 +236,13 @@ TEST_P(RecordedSoundPlays, ToFfmpegAndGStreamerWithTheClockOfItsPayloadFormat)
             payload = payload.subspan(4);
         }
         bytes += payload.size();
-        size_t samples = payload.size() / 2 / row.channels;
+        size_t samples = row.extension == "amr" ? 0 : payload.size() * 240 / bytesOf(row, 240);
+        if (row.extension == "amr") {
+            // RFC 4867 4.4: a request of a mode, and a table with an entry for each frame of 160 samples.
+            ASSERT_GT(payload.size(), 2U);
+            for (size_t entry = 1; entry < payload.size() && (entry == 1 || (payload[entry - 1] & 0x80) != 0); ++entry)
+                samples += 160;
+        }
         if (row.clockRate == 90000) {
             samples = 0;
             for (ByteView frames = payload; !frames.empty();) {
@@ -212,7 +264,10 @@ TEST_P(RecordedSoundPlays, ToFfmpegAndGStreamerWithTheClockOfItsPayloadFormat)
     }
 
     const std::string recorded = dir.file("ffmpeg.mka");
-    const ProcessResult ffmpeg = run(kFfmpeg + "-rtsp_transport tcp -i '" + url + "' -map 0:a -c copy " + recorded);
+    // Kept decoded, packet for packet, where Matroska has no code for the sound.
+    const std::string codec = keptDecoded(row) ? "pcm_s16le" : "copy";
+    const ProcessResult ffmpeg =
+        run(kFfmpeg + "-rtsp_transport tcp -i '" + url + "' -map 0:a -c " + codec + " " + recorded);
     ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.err;
     EXPECT_EQ(ffmpeg.err, "");
     EXPECT_NEAR(secondsOf(recorded), seconds, 0.04);
@@ -236,18 +291,25 @@ TEST_P(RecordedSoundPlays, ToFfmpegAndGStreamerWithTheClockOfItsPayloadFormat)
     }
     EXPECT_TRUE(kitSound == sound) << "the kit's client: " << kitSound.size() << " bytes of " << sound.size();
 
+    // GStreamer here has no decoder of G.723.1, so that is judged by the frames that it takes out of the packets.
+    const bool decodes = row.extension != "g723_1";
     const std::string decoded = dir.file("gstreamer.raw");
-    const ProcessResult gstreamer = run("gst-launch-1.0 -q rtspsrc name=s protocols=tcp location='" + url +
-                                        "' s. ! rtph264depay ! fakesink s. ! " + row.depayloader +
-                                        " ! decodebin ! audioconvert ! audioresample ! "
-                                        "audio/x-raw,format=S16LE,channels=1,rate=48000 ! filesink location=" +
-                                        decoded);
+    const ProcessResult gstreamer =
+        run("gst-launch-1.0 -q rtspsrc name=s protocols=tcp location='" + url + "' s. ! rtph264depay ! fakesink s. ! " +
+            row.depayloader +
+            (decodes ? " ! decodebin ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=48000"
+                     : "") +
+            " ! filesink location=" + decoded);
     EXPECT_EQ(gstreamer.exitCode, 0) << gstreamer.err;
     // Where rtspsrc adds both pads at once, the pipeline's builder lets go of its handlers twice, and GLib says so.
     const std::regex builderRace(
         R"(\n?\(gst-launch-1.0:\d+\): GLib-GObject-WARNING \*\*: [^\n]* has no handler with id '\d+'\n)");
     EXPECT_EQ(std::regex_replace(gstreamer.err, builderRace, ""), "");
-    EXPECT_NEAR(static_cast<double>(readFile(decoded).size()) / 2 / 48000, seconds, 0.04);
+    if (decodes)
+        EXPECT_NEAR(static_cast<double>(readFile(decoded).size()) / 2 / 48000, seconds, 0.04);
+    else
+        EXPECT_TRUE(readFile(decoded) == sound)
+            << "GStreamer: " << readFile(decoded).size() << " bytes of " << sound.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -258,7 +320,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   "-f lavfi -i sine=f=440:r=44100:d=2 -ac 2 -c:a libmp3lame -b:a 128k -write_xing 0",
                                   "mp3", 33, 44100, 2, "14 MPA/90000", "rtpmpadepay", 90000},
                     RecordedSound{"PcmStereo", "-f lavfi -i sine=f=440:r=16000:d=2 -ac 2", "s16le", 16, 16000, 2,
-                                  "97 L16/16000/2", "rtpL16depay", 16000}),
+                                  "97 L16/16000/2", "rtpL16depay", 16000},
+                    RecordedSound{"Alaw", "-f lavfi -i sine=f=440:r=8000:d=2 -c:a pcm_alaw", "alaw", 14, 8000, 1,
+                                  "8 PCMA/8000", "rtppcmadepay", 8000, 8, 200},
+                    RecordedSound{"G726At40", "-f lavfi -i sine=f=440:r=8000:d=2 -c:a g726le -b:a 40k", "g726le", 27,
+                                  8000, 1, "97 G726-40/8000", "rtpg726depay", 8000, 5, 300},
+                    RecordedSound{"Amr",
+                                  "audiotestsrc freq=440 num-buffers=100 samplesperbuffer=160 ! "
+                                  "audio/x-raw,rate=8000,channels=1 ! amrnbenc ! avmux_amr",
+                                  "amr", 15, 8000, 1, "97 AMR/8000", "rtpamrdepay", 8000, 0, 200},
+                    RecordedSound{"G7231", "-f lavfi -i sine=f=440:r=8000:d=2 -c:a g723_1 -b:a 6300", "g723_1", 25,
+                                  8000, 1, "4 G723/8000", "rtpg723depay", 8000, 0, 120}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Camera, PlaysToTheKitsClientOnEveryTransportAndStopsCleanly)

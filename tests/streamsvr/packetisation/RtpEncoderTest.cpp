@@ -144,6 +144,12 @@ TEST(RtpEncoder, GivesEachPacketOfSoundTheTimeOfItsFirstSample)
         state.channels = 2;
         return state;
     }();
+    const auto sampled = [](int bitsPerSample, int channels) {
+        RtpSenderState state = senderState(EncodeType::OtherAudio, 8000);
+        state.bitsPerSample = bitsPerSample;
+        state.channels = channels;
+        return state;
+    };
     const struct {
         RtpSenderState sender;
         Bytes frame;
@@ -154,6 +160,13 @@ TEST(RtpEncoder, GivesEachPacketOfSoundTheTimeOfItsFirstSample)
         // A frame too large for a packet keeps its time in each of its pieces.
         {senderState(EncodeType::MpegAudio), joined({large, lowRate}), {{1000, 1440}, {1000, 8}, {4240, 4 + 576}}},
         {stereo, Bytes(1500), {{1000, 1440}, {1360, 60}}},
+        // G.711 in stereo, G.726 at 40 kbit/s.
+        {sampled(8, 2), Bytes(3000), {{1000, 1440}, {1720, 1440}, {2440, 120}}},
+        {sampled(5, 1), Bytes(1500), {{1000, 1440}, {3304, 60}}},
+        // A codec of frames is cut only where a frame is too large, and each piece keeps its time.
+        {sampled(0, 1), Bytes(1500), {{1000, 1440}, {1000, 60}}},
+        // AMR at 12.2 kbit/s, then a frame of silence: each goes alone behind a request and a table of one entry.
+        {senderState(EncodeType::Amr, 8000), joined({padded("3c", 32), padded("44", 6)}), {{1000, 33}, {1160, 7}}},
     };
     for (const auto& each : cases) {
         std::vector<std::pair<uint32_t, size_t>> packets;
@@ -178,6 +191,8 @@ TEST(RtpEncoder, RefusesFramesThatItCannotCut)
         {EncodeType::L16, fromHex("010203")},
         {EncodeType::Jpeg, fromHex("ffd8 ffdb 0043 00")},
         {EncodeType::Mpeg1Audio, fromHex("01")},
+        // An AMR frame of 12.2 kbit/s that lacks its last byte.
+        {EncodeType::Amr, padded("3c", 31)},
     };
     for (const auto& [type, frame] : cases) {
         const Parser encoder = rtpEncoder(senderState(type));

@@ -154,8 +154,10 @@ bool CTransformatZV::configureRtp(const CSdpHelper& helper, const SelectedMedia&
     sender.timestamp = track.info.rtpTimestamp;
     sender.ssrc = track.info.ssrc;
     sender.clockRate = helper.getSample(media.position);
-    if (encoding && encoding->mediaType == SdpMediaType::Audio)
+    if (encoding && encoding->mediaType == SdpMediaType::Audio) {
         sender.channels = helper.getAudioToneNum(media.position);
+        sender.bitsPerSample = encoding->bitsPerSample;
+    }
     sender.wholeFrames = m_dstType == SessionPacketType::ZvavOverRtp;
     track.parser->SetParam(sender);
     track.parser->SetParam(interleaving(media.trackId));

@@ -44,6 +44,19 @@ bool readMpegAudioFrameHeader(ByteView frame, StmpMpegAudio& out)
     return true;
 }
 
+constexpr uint8_t kAmrNoModeRequest = 0xF0;
+constexpr uint8_t kAmrFollowsBit = 0x80;
+constexpr uint8_t kAmrHeaderBits = 0x7C; ///< The frame type and the quality bit; the rest are padding.
+constexpr uint32_t kAmrFrameSamples = 160;
+
+/// The bytes of speech behind an AMR narrowband frame's header, by its frame type.
+constexpr std::array<uint8_t, 16> kAmrSpeechSizes = {12, 13, 15, 17, 19, 20, 26, 31, 5, 0, 0, 0, 0, 0, 0, 0};
+
+size_t amrSpeechSize(uint8_t header)
+{
+    return kAmrSpeechSizes[header >> 3 & 0x0F];
+}
+
 /// Frame after frame up to its very end.
 bool holdsWholeMpegAudioFrames(ByteView data)
 {
@@ -62,6 +75,16 @@ void swapSampleBytes(MutableByteView samples)
 {
     for (size_t i = 1; i < samples.size(); i += 2)
         std::swap(samples[i - 1], samples[i]);
+}
+
+void zarvo_stmp_RtpCutOtherAudio(const StmpFrame& frame, StmpNodeList& out)
+{
+    // A full packet holds whole samples of one or two channels at any of the sizes that RFC 3551 samples.
+    const auto bits = static_cast<size_t>(frame.bitsPerSample);
+    addPieces(frame.data, kMaxRtpPayload, out, [bits](StmpNode& node, size_t offset, bool) {
+        if (bits != 0)
+            node.samplesLater = static_cast<uint32_t>(offset * 8 / bits);
+    });
 }
 
 void zarvo_stmp_RtpCutL16(const StmpFrame& frame, StmpNodeList& out)
@@ -146,6 +169,51 @@ void zarvo_stmp_RtpCutAac(const StmpFrame& frame, StmpNodeList& out)
         node.subHeader.appendBe16(kAuHeaderBits);
         node.subHeader.appendBe16(unit.size() << kAuIndexBits);
     });
+}
+
+void zarvo_stmp_RtpCutAmr(const StmpFrame& frame, StmpNodeList& out)
+{
+    // A frame to a packet, each behind the request of no mode in particular and a table of one entry: decoders that
+    // take a packet for a frame play them all. The scratch is whole before the first node refers to it.
+    frame.scratch.clear();
+    std::vector<size_t> sizes;
+    for (ByteReader in(frame.data); !in.atEnd();) {
+        const uint8_t header = in.u8() & kAmrHeaderBits;
+        const ByteView speech = in.bytes(amrSpeechSize(header));
+        if (!in.ok())
+            return;
+        frame.scratch.push_back(kAmrNoModeRequest);
+        frame.scratch.push_back(header);
+        frame.scratch.insert(frame.scratch.end(), speech.begin(), speech.end());
+        sizes.push_back(2 + speech.size());
+    }
+    size_t offset = 0;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        out.add(ByteView(frame.scratch).subspan(offset, sizes[i])).samplesLater =
+            static_cast<uint32_t>(i) * kAmrFrameSamples;
+        offset += sizes[i];
+    }
+}
+
+StmpResult zarvo_stmp_RtpAssembleAmr(StmpPackets packets, StmpTrack& /*track*/, StmpNodeList& out)
+{
+    for (const RtpPacket& packet : packets) {
+        ByteReader in(packet.payload);
+        in.skip(1); // the mode that the sender asks of us
+        std::vector<uint8_t> table;
+        for (bool more = true; more && in.ok();) {
+            const uint8_t entry = in.u8();
+            more = (entry & kAmrFollowsBit) != 0;
+            table.push_back(entry & kAmrHeaderBits);
+        }
+        for (const uint8_t header : table) {
+            StmpNode& node = out.add(in.bytes(amrSpeechSize(header)));
+            node.subHeader.append(std::array{header});
+        }
+        if (!in.ok())
+            return StmpResult::Malformed;
+    }
+    return StmpResult::Frame;
 }
 
 StmpResult zarvo_stmp_RtpAssembleAac(StmpPackets packets, StmpTrack& track, StmpNodeList& out)

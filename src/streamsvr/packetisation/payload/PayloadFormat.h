@@ -15,8 +15,9 @@ constexpr size_t kMaxRtpPayload = 1440;
 /// A frame to cut. It is never empty.
 struct StmpFrame {
     ByteView data;
-    int kind;       ///< A `FrameKind`, or the subtype of an assist frame.
-    Bytes& scratch; ///< For a cutter that has to rewrite the data. It lives as long as the nodes.
+    int kind;              ///< A `FrameKind`, or the subtype of an assist frame.
+    Bytes& scratch;        ///< For a cutter that has to rewrite the data. It lives as long as the nodes.
+    int bitsPerSample = 0; ///< Of sound that may be cut at any sample; 0 for sound in frames.
 };
 
 /// The latest parameter sets of a video track and what they say.
