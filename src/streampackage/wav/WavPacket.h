@@ -20,6 +20,7 @@ public:
 
 private:
     void writeFileHeader();
+    uint32_t headerSize() const;
 
     uint32_t m_length = 0; ///< Of the file; 0 until it is started.
     WaveFormat m_format{.sampleRate = kSampleRate};
