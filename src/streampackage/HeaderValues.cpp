@@ -2,6 +2,7 @@
 
 #include "mediabase/Zvav.h"
 
+#include <bit>
 #include <ctime>
 #include <utility>
 
@@ -42,7 +43,45 @@ uint16_t audioFormatTag(EncodeType codec)
 
 WaveFormat WaveFormat::of(const PackageFrameInfo& frame)
 {
-    return {audioFormatTag(frame.encodeType), frame.channels, frame.sampleRate, frame.bitsPerSample};
+    return {audioFormatTag(frame.encodeType), frame.channels, frame.sampleRate, frame.bitsPerSample, frame.speakers};
+}
+
+namespace {
+
+constexpr uint16_t kSpeakersExtensionSize = 22;
+
+} // namespace
+
+bool WaveFormat::namesSpeakers() const
+{
+    return tag == MediaBase::WaveFormatTag::kPcm && channelCount() > 2 &&
+           std::popcount(speakers) == static_cast<int>(channelCount());
+}
+
+uint32_t WaveFormat::sizeWithSpeakers() const
+{
+    constexpr uint32_t kPlainSize = 18;
+    return kPlainSize + (namesSpeakers() ? kSpeakersExtensionSize : 0);
+}
+
+void WaveFormat::writeWithSpeakers(MediaBase::ByteWriter& out, uint32_t blockAlignment) const
+{
+    if (!namesSpeakers()) {
+        write(out, blockAlignment);
+        out.le16(0); // extra size
+        return;
+    }
+    WaveFormat extensible = *this;
+    extensible.tag = MediaBase::WaveFormatTag::kExtensible;
+    extensible.write(out, blockAlignment);
+    out.le16(kSpeakersExtensionSize);
+    out.le16(static_cast<uint16_t>(bitsPerSample)); // all of them valid
+    out.le32(static_cast<uint32_t>(speakers));
+    // The sub-format: PCM, in the GUID of the wave format tags.
+    out.le32(MediaBase::WaveFormatTag::kPcm);
+    out.le16(0x0000);
+    out.le16(0x0010);
+    out.be64(0x8000'00AA'0038'9B71);
 }
 
 void WaveFormat::write(MediaBase::ByteWriter& out, uint32_t blockAlignment) const

@@ -30,6 +30,7 @@ struct WaveFormat {
     uint32_t channels = 1;
     uint32_t sampleRate = 0;
     uint32_t bitsPerSample = 16;
+    uint64_t speakers = 0; ///< As the bits of the wave format's mask; 0 where none are named.
 
     static WaveFormat of(const PackageFrameInfo& frame);
 
@@ -39,6 +40,14 @@ struct WaveFormat {
 
     /// The 16 bytes that every wave format header begins with.
     void write(MediaBase::ByteWriter& out, uint32_t blockAlignment) const;
+
+    /// Whether it states which speaker each channel is for: PCM of more than two channels whose speakers are named, so
+    /// that readers do not take another layout of as many channels.
+    bool namesSpeakers() const;
+    /// The whole format, with its extra size and the extension that names the speakers.
+    void writeWithSpeakers(MediaBase::ByteWriter& out, uint32_t blockAlignment) const;
+    /// How long that is.
+    uint32_t sizeWithSpeakers() const;
 };
 
 /// The video of an AVI or ASF file.

@@ -97,6 +97,9 @@ struct PackageFrameInfo {
     uint32_t bitsPerSample = 0;
     uint32_t channels = 0;
     uint32_t paddingSamples = 0; ///< Of sound: per channel, how many samples at the end only fill its last frame.
+    /// Of sound: the speakers of the channels, in their order, as the bits of the wave format's mask; 0 where the
+    /// source names none.
+    uint64_t speakers = 0;
 
     // Only the ZVAV packer reads the rest.
     uint32_t audioRate2 = 0; ///< 16000, 32000, or 0 for none.

@@ -391,6 +391,16 @@ void expectStatedLengthOf(const std::string& path, const Probed& file)
         << "the file states the length of its streams";
 }
 
+/// A file that states where it starts plays from its first picture or sound on, as the source does, however long a
+/// decoder holds the first picture back.
+void expectPlayedFromTheStart(const Probed& file)
+{
+    double first = std::ranges::min(file.pictureTimes);
+    if (!file.soundTimes.empty())
+        first = std::min(first, std::ranges::min(file.soundTimes));
+    EXPECT_NEAR(first, 0, 0.001) << "ffprobe shows the first picture or sound late";
+}
+
 /// Whether each frame of sound starts where the one before it ends.
 bool ofAPiece(const std::vector<double>& soundSteps)
 {
@@ -696,11 +706,8 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         EXPECT_NEAR(displayAspect(output), displayAspect(input), 0.001);
         if (test.target == "asf")
             expectStatedLengthOf(output, file);
-        // Pictures alone are shown from the first one on, as the source shows them, however long a decoder holds
-        // the first back.
-        if (test.target == "asf" && source.soundTimes.empty()) {
-            EXPECT_NEAR(std::ranges::min(file.pictureTimes), 0, 0.001) << "ffprobe shows the first picture late";
-        }
+        if (test.target == "asf")
+            expectPlayedFromTheStart(file);
     }
 
     if (test.outcome == Outcome::CarriesG711) {
@@ -2567,6 +2574,8 @@ TEST_P(PackerConformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         expectPicturesOf(file, source, test.source.heldBack);
         // Each picture is shown after the one decoded before it, also where the pictures are decoded in another order.
         EXPECT_TRUE(std::ranges::is_sorted(file.pictureTimes));
+        if (test.type == StreamPackage::ContainerType::AsfFile)
+            expectPlayedFromTheStart(file);
     }
     if (test.outcome == Outcome::LeavesSoundOut) {
         EXPECT_EQ(packed.refusedSounds, packed.sounds);

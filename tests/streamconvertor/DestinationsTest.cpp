@@ -247,6 +247,25 @@ void PrintTo(const SpeakerCase& speakers, std::ostream* out)
 
 } // namespace
 
+/// Of stereo samples: the tone on the left side alone, or on both alike.
+void expectHeardOn(Side heard, const std::vector<int16_t>& samples, const std::string& target)
+{
+    std::vector<int16_t> left;
+    std::vector<int16_t> right;
+    for (size_t at = 0; at + 1 < samples.size(); at += 2) {
+        left.push_back(samples[at]);
+        right.push_back(samples[at + 1]);
+    }
+    const double leftLevel = rootMeanSquareOf(left);
+    const double rightLevel = rootMeanSquareOf(right);
+    ASSERT_GT(std::max(leftLevel, rightLevel), 500) << target;
+    if (heard == Side::Left) {
+        EXPECT_LT(rightLevel, 0.05 * leftLevel) << target << ": the right side plays the left speaker";
+    } else {
+        EXPECT_NEAR(20 * std::log10(leftLevel / rightLevel), 0, 0.5) << target << ": dB of left over right";
+    }
+}
+
 using FourSpeakers = testing::TestWithParam<SpeakerCase>;
 
 // Four channels mixed into two: each speaker's sound goes to its side, by the layout that the source states, or for a
@@ -261,21 +280,7 @@ TEST_P(FourSpeakers, GoToTheirSideWhenMixedIntoTwo)
         const std::string output = dir.file("out." + target);
         outputOf(buildPath("bin/zv-convert") + " --to " + target + " " + source + " " + output);
         ASSERT_EQ(probe(output, "a:0", "channels"), "2") << target;
-        const auto samples = samplesOf(output);
-        std::vector<int16_t> left;
-        std::vector<int16_t> right;
-        for (size_t at = 0; at + 1 < samples.size(); at += 2) {
-            left.push_back(samples[at]);
-            right.push_back(samples[at + 1]);
-        }
-        const double leftLevel = rootMeanSquareOf(left);
-        const double rightLevel = rootMeanSquareOf(right);
-        ASSERT_GT(std::max(leftLevel, rightLevel), 500) << target;
-        if (test.heard == Side::Left) {
-            EXPECT_LT(rightLevel, 0.05 * leftLevel) << target << ": the right side plays the left speaker";
-        } else {
-            EXPECT_NEAR(20 * std::log10(leftLevel / rightLevel), 0, 0.5) << target << ": dB of left over right";
-        }
+        expectHeardOn(test.heard, samplesOf(output), target);
     }
 }
 
@@ -303,6 +308,35 @@ INSTANTIATE_TEST_SUITE_P(
                     Side::Both},
         SpeakerCase{"FourUnnamedInWavFromTheFourth", "", "wav", {"zvps"}, Side::Both}),
     [](const auto& info) { return info.param.name; });
+
+// Four channels kept as they are: the file names the speakers that the source named, so that ffmpeg's mix into two
+// puts each where the source placed it, not where it places a bare count of four.
+TEST(FourSpeakersKept, AreNamedAsInTheSource)
+{
+    const struct {
+        std::string sound;
+        std::string layout;
+        Side heard;
+    } sources[] = {{"0|0|0.25*sin(2*PI*440*t)|0:c=quad", "quad", Side::Left},
+                   {"0|0|0|0.25*sin(2*PI*440*t):c=4.0", "4.0", Side::Both}};
+    for (const auto& [sound, layout, heard] : sources) {
+        const std::string source =
+            fixture("-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi -i 'aevalsrc=" + sound +
+                        ":s=48000:d=2' -pix_fmt yuv420p -c:v libx264 -bf 0 -c:a pcm_s16le",
+                    "avi");
+        for (const std::string target : {"avi", "wav"}) {
+            const TempDir dir;
+            const std::string output = dir.file("out." + target);
+            outputOf(buildPath("bin/zv-convert") + " --to " + target + " " + source + " " + output);
+            EXPECT_EQ(probe(output, "a:0", "channel_layout"), layout) << target;
+            EXPECT_EQ(probe(output, "a:0", "channels"), "4") << target;
+            const ProcessResult mixed = run(kFfmpeg + "-i " + output + " -vn -ac 2 -f s16le -");
+            std::vector<int16_t> samples(mixed.out.size() / 2);
+            std::ranges::copy(mixed.out, reinterpret_cast<char*>(samples.data()));
+            expectHeardOn(heard, samples, target + " of " + layout);
+        }
+    }
+}
 
 TEST(Destinations, WavGivesBackTheSamples)
 {

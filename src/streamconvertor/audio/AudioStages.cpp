@@ -38,6 +38,7 @@ std::optional<PcmView> CAudioToPCM::convertToSamples(const ParserFrameInfo& fram
     }
     const uint64_t speakers =
         CCodecDecoder::decodes(frame.encodeType) ? m_codecDecoder.speakers() : uint64_t{frame.channelMask};
+    m_speakers = inputChannels == m_channels ? speakers : 0;
     if (!mixChannels(m_decoded, inputChannels, m_channels, speakers) ||
         !m_resampler.init(inputRate, m_outputRate, m_channels))
         return std::nullopt;

@@ -28,6 +28,8 @@ public:
     void configure(int outputRate, int channels);
     int outputRate() const { return m_outputRate; }
     int channels() const { return m_channels; }
+    /// Of the channels given out, as the bits of the wave format's mask: the input's where they are kept, else none.
+    uint64_t speakers() const { return m_speakers; }
 
     std::optional<PcmView> convertToSamples(const StreamParser::ParserFrameInfo& frame);
 
@@ -37,6 +39,7 @@ public:
 private:
     int m_outputRate = 0;
     int m_channels = 0;
+    uint64_t m_speakers = 0;
     CCodecDecoder m_codecDecoder;
     CResampler m_resampler;
     Pcm m_decoded;

@@ -62,7 +62,8 @@ bool CPackerStreamConv::packPcm(const ParserFrameInfo& frame, CAudioToPCM& stage
                             .encodeType = StreamParser::EncodeType::Pcm16,
                             .sampleRate = static_cast<uint32_t>(stage.outputRate()),
                             .bitsPerSample = 16,
-                            .channels = static_cast<uint32_t>(stage.channels())};
+                            .channels = static_cast<uint32_t>(stage.channels()),
+                            .speakers = stage.speakers()};
     record.presentationTime = frame.presentationTime;
     record.setPayload(samples);
     return record.dataLength != 0 && pack(record);
@@ -93,7 +94,8 @@ PackageFrameInfo CPackerStreamConv::audioRecord(const ParserFrameInfo& frame)
                             .encodeType = frame.encodeType,
                             .sampleRate = static_cast<uint32_t>(frame.sampleRate),
                             .bitsPerSample = static_cast<uint32_t>(frame.bitsPerSample),
-                            .channels = static_cast<uint32_t>(frame.channels)};
+                            .channels = static_cast<uint32_t>(frame.channels),
+                            .speakers = frame.channelMask};
     record.presentationTime = frame.presentationTime;
     record.setPayload(frame.payloadBytes());
     return record;

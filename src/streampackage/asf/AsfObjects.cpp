@@ -71,11 +71,12 @@ void writeFileProperties(ByteWriter& out, const AsfHeaders& headers)
     constexpr uint32_t kBroadcast = 1;
     constexpr uint32_t kMaxBitRate = 1'511'712;
     const uint64_t created = static_cast<uint64_t>(headers.creationTime + kSecondsFrom1601To1970) * kUnitsPerSecond;
-    // Pictures alone are played from the first one shown: readers take the preroll from every presentation time, and
-    // the play duration holds it. Beside sound it stays 0: readers take it from the packets' times but not from those
-    // that reordered pictures state in their payload extensions, and the pictures would lag the sound by as much.
+    // The file is played from the first picture or sound shown: readers take the preroll from every presentation
+    // time, and the play duration holds it. Some take it from the packets' times but not from those in the payload
+    // extensions, where reordered pictures state theirs: the sound beside them states its own there too, or it would
+    // lead them by as much. A stream states its headers before it knows where its sound starts.
     const uint64_t start = std::min(headers.startMs, headers.durationMs);
-    const uint64_t preroll = !headers.broadcast && !headers.audio ? start : 0;
+    const uint64_t preroll = headers.broadcast ? 0 : start;
     constexpr uint64_t kUnitsPerMs = kUnitsPerSecond / 1000;
     const uint64_t sendDuration = (headers.durationMs - start) * kUnitsPerMs;
     const uint64_t playDuration = sendDuration + preroll * kUnitsPerMs;
@@ -101,12 +102,14 @@ void writeLanguageList(ByteWriter& out)
         out.le16(character);
 }
 
-void writeExtendedStreamProperties(ByteWriter& out, uint32_t frameDuration, bool presentationTimes)
+/// Of sound, `frameDuration` is 0.
+void writeExtendedStreamProperties(ByteWriter& out, AsfStreamNumber stream, uint32_t frameDuration,
+                                   bool presentationTimes)
 {
     const Object object(out, kExtendedStreamPropertiesObject);
     out.fill(2 * 8 + 7 * 4); // start and end, bit rates, buffers, largest object
     out.le32(kSeekable);
-    out.le16(static_cast<uint16_t>(AsfStreamNumber::Video));
+    out.le16(static_cast<uint16_t>(stream));
     out.le16(0); // language index
     // By the length of a picture, not a whole rate: 12.5, 30000/1001 and one picture every 2 s are none.
     constexpr uint64_t kTicksPerSecond = 90000;
@@ -150,7 +153,9 @@ void writeHeaderExtension(ByteWriter& out, const AsfHeaders& headers, size_t end
     out.le16(kReserved2);
     out.le32(static_cast<uint32_t>(end - out.position() - sizeof(uint32_t)));
     writeLanguageList(out);
-    writeExtendedStreamProperties(out, headers.frameDuration, headers.presentationTimes);
+    writeExtendedStreamProperties(out, AsfStreamNumber::Video, headers.frameDuration, headers.presentationTimes);
+    if (headers.audio && headers.soundTimes)
+        writeExtendedStreamProperties(out, AsfStreamNumber::Audio, 0, true);
     constexpr size_t kMetadataSize = 110; // with its two named numbers
     const auto [pixelWidth, pixelHeight] = headers.pixelAspect;
     if (pixelWidth != 0 && pixelHeight != 0 && pixelWidth != pixelHeight &&
@@ -211,7 +216,7 @@ void writeHeaderObject(ByteWriter& out, const AsfHeaders& headers)
     if (headers.audio)
         writeAudioProperties(streamsOut, *headers.audio);
 
-    const size_t end = out.position() + kAsfHeadersSize - kDataObjectHeadSize;
+    const size_t end = out.position() + asfHeadersSize(headers) - kDataObjectHeadSize;
     const Object object(out, kHeaderObject);
     out.le32(headers.audio ? 4 : 3); // objects
     out.u8(1);                       // Reserved1

@@ -87,7 +87,8 @@ int CAsfPacket::pack(const PackageFrameInfo& frame)
 {
     const size_t startRoom = started() ? 0 : m_soundBeforePictures.size();
     const MutableByteView room =
-        m_buffer.reserve(kAsfHeadersSize + asfPacketsFor(frame.payload().size(), true) * kAsfPacketSize + startRoom);
+        m_buffer.reserve(kAsfHeadersSize + AsfHeaders::kSoundTimesSize +
+                         asfPacketsFor(frame.payload().size(), true) * kAsfPacketSize + startRoom);
     if (frame.payload().empty() || room.empty())
         return kFailed;
 
@@ -148,9 +149,6 @@ ByteView CAsfPacket::takeKeyFrame(const PackageFrameInfo& frame, ByteWriter& out
                                    {MediaBase::Mpeg4Code::kVop});
 
     if (!started()) {
-        m_keepsConfigurationInFrames = parts.configuration.size() > AsfHeaders::kMaxCodecDataSize;
-        if (!m_keepsConfigurationInFrames)
-            m_headers.codecData = copyOf(parts.configuration);
         m_headers.creationTime = currentTime();
         m_headers.video = {BitmapFormat::compressionOf(frame.encodeType, "M4S2"), frame.width, frame.height};
         m_headers.frameDuration = frame.frameDurationOrDefault();
@@ -159,6 +157,12 @@ ByteView CAsfPacket::takeKeyFrame(const PackageFrameInfo& frame, ByteWriter& out
         m_holdsReferences =
             frame.encodeType == EncodeType::Mpeg4 && frame.presentationTime < 0 && frame.reorderFrames > 0;
         m_headers.presentationTimes = frame.statesReordering() || m_showsByPresentationTimes || m_holdsReferences;
+        // Sound that may still come is timed as the pictures are: its packets are laid out from here on. A stream
+        // states its start once, here, before it knows where sound behind this picture starts: from 0.
+        m_headers.soundTimes = m_headers.presentationTimes && !m_headers.broadcast;
+        m_keepsConfigurationInFrames = parts.configuration.size() > asfCodecDataRoom(m_headers.presentationTimes);
+        if (!m_keepsConfigurationInFrames)
+            m_headers.codecData = copyOf(parts.configuration);
         writeAsfHeaders(out, m_headers);
     }
     m_frameDuration = frame.frameDurationOrDefault();
@@ -234,7 +238,8 @@ void CAsfPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
             m_audioClock.advance(static_cast<uint64_t>(gap), ticksPerSecond);
     }
     const auto timeMs = static_cast<uint32_t>(m_audioClock.now());
-    writeObject(out, {AsfStreamNumber::Audio, true, ++m_audioObjects, timeMs, frame.payload()});
+    writeObject(out, {AsfStreamNumber::Audio, true, ++m_audioObjects, timeMs, frame.payload(),
+                      m_headers.soundTimes ? std::optional(timeMs) : std::nullopt});
     if (bytesPerSecond != 0)
         m_audioClock.advance(frame.dataLength, bytesPerSecond);
     else

@@ -138,8 +138,7 @@ void CAviHeaderList::writeAudioStreamList(ByteWriter& out) const
     writeStreamHeader(out, kAviAudio, {"\1\0\0\0", 4}, timing);
     {
         const CAviChunk format(out, "strf");
-        m_audio->write(out, m_audio->bitsPerSample / 8 * m_audio->channelCount());
-        out.le16(0); // extra size
+        m_audio->writeWithSpeakers(out, m_audio->bitsPerSample / 8 * m_audio->channelCount());
     }
     writeSuperIndex(out, kAviAudio);
 }

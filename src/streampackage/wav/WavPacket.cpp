@@ -6,7 +6,8 @@ namespace Zarvo::StreamPackage {
 
 namespace {
 
-constexpr uint32_t kHeaderSize = 44;
+constexpr uint32_t kHeaderSize = 44;      ///< With a format that names no speakers,
+constexpr uint32_t kPlainFormatSize = 16; ///< which is as long.
 
 Bytes expandAlaw(ByteView codes)
 {
@@ -40,6 +41,9 @@ int CWavPacket::InputFrame(const PackageFrameInfo& frame)
         m_hasFormat = true;
         m_format.channels = std::max(frame.channels, 1u);
         m_format.sampleRate = frame.sampleRate != 0 ? frame.sampleRate : kSampleRate;
+        m_format.speakers = frame.speakers;
+        // A format that names its speakers is longer: the samples, none of them written yet, begin after it.
+        m_length += headerSize() - kHeaderSize;
         writeFileHeader();
     }
     const Bytes expanded = isAlaw ? expandAlaw(frame.payload()) : Bytes();
@@ -58,18 +62,28 @@ int CWavPacket::WriteTail()
     return kOk;
 }
 
+uint32_t CWavPacket::headerSize() const
+{
+    return m_format.namesSpeakers() ? kHeaderSize + m_format.sizeWithSpeakers() - kPlainFormatSize : kHeaderSize;
+}
+
 void CWavPacket::writeFileHeader()
 {
-    constexpr uint32_t kFormatSize = 16;
     Bytes header;
     MediaBase::ByteWriter out(header);
     out.text("RIFF");
     out.le32(m_length - 8);
     out.text("WAVEfmt ");
-    out.le32(kFormatSize);
-    m_format.write(out, sizeof(int16_t) * m_format.channelCount());
+    const uint32_t blockAlignment = sizeof(int16_t) * m_format.channelCount();
+    if (m_format.namesSpeakers()) {
+        out.le32(m_format.sizeWithSpeakers());
+        m_format.writeWithSpeakers(out, blockAlignment);
+    } else {
+        out.le32(kPlainFormatSize);
+        m_format.write(out, blockAlignment);
+    }
     out.text("data");
-    out.le32(m_length - kHeaderSize);
+    out.le32(m_length - headerSize());
     outputAt(0, header);
 }
 

@@ -5,8 +5,8 @@
 
 namespace Zarvo::StreamPackage {
 
-/// A WAVE file of 16-bit PCM, of the rate and channels that its first frame states (mono at 8 kHz where it states
-/// none). It takes PCM as it is, expands A-law, and refuses other codecs. One thread at a time.
+/// A WAVE file of 16-bit PCM, of the rate, channels and speakers that its first frame states (mono at 8 kHz where it
+/// states none). It takes PCM as it is, expands A-law, and refuses other codecs. One thread at a time.
 class CWavPacket : public CPackage {
 public:
     static constexpr uint32_t kSampleRate = 8000; ///< Where the first frame states none.
@@ -20,6 +20,7 @@ public:
 
 private:
     void writeFileHeader();
+    uint32_t headerSize() const;
 
     uint32_t m_length = 0; ///< Of the file; 0 until it is started.
     WaveFormat m_format{.sampleRate = kSampleRate};
