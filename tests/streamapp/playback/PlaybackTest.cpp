@@ -72,11 +72,9 @@ TEST_F(Playback, GStreamerPlaysTheAnnouncedRange)
     run("gst-launch-1.0 -q rtspsrc protocols=tcp latency=0 location=" + camera.recordingUrl() +
         " ! rtph264depay ! video/x-h264,stream-format=byte-stream ! filesink buffer-mode=unbuffered location=" +
         folder.file("out.h264"));
-    // The range counts whole seconds and so ends at 2, where GStreamer stops.
+    // The range ends with the last picture, where GStreamer stops.
     const Bytes played = readFile(folder.file("out.h264"));
-    const Md5s seen = pictureMd5s(folder.write("pictures.h264", upToTheLastPicture(played)));
-    ASSERT_THAT(seen.size(), AllOf(Ge(50U), Le(pictures.size())));
-    EXPECT_EQ(seen, Md5s(pictures.begin(), pictures.begin() + std::ssize(seen)));
+    EXPECT_EQ(pictureMd5s(folder.write("pictures.h264", upToTheLastPicture(played))), pictures);
 }
 
 /// The pictures that come until every track has said goodbye. Nothing once the connection has closed.
@@ -109,7 +107,7 @@ TEST_F(Playback, TheSessionOutlivesTheEndOfItsStream)
 
     // GStreamer pauses a stream that has ended before it lets go of it.
     const ProcessResult gstreamer =
-        run("gst-launch-1.0 -e rtspsrc name=s protocols=tcp location=" + camera.recordingUrl() +
+        run("timeout 30 gst-launch-1.0 -e rtspsrc name=s protocols=tcp location=" + camera.recordingUrl() +
             " s. ! application/x-rtp,media=video ! rtph264depay ! fakesink s. ! application/x-rtp,media=audio ! "
             "rtppcmadepay ! fakesink");
     EXPECT_EQ(gstreamer.exitCode, 0);

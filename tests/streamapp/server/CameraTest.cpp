@@ -159,9 +159,9 @@ protected:
                                                            std::to_string(row.channels)
                                                      : "";
     const double seconds = secondsOf(source, raw);
-    // A recording states its range in whole seconds between its first and its last frame, and GStreamer cuts the
-    // sound there: one more picture makes that all of it.
-    const ClipCamera camera{{.video = {.frames = 51, .keyInterval = 10}, .sound = soundOf(row, source)}};
+    // GStreamer plays a recording for the length that its range states, to the end of its last frame: the times of
+    // the frames count whole seconds, in which the last second of sound would be lost.
+    const ClipCamera camera{{.video = {.frames = 50, .keyInterval = 10}, .sound = soundOf(row, source)}};
     const TempDir dir;
 };
 
