@@ -4,6 +4,9 @@
 
 #include <json/value.h>
 
+#include <algorithm>
+#include <map>
+
 namespace Zarvo::Sim {
 namespace {
 
@@ -121,6 +124,26 @@ bool RecordingPlayer::getPacketType(int& type)
 {
     const std::lock_guard lock(m_mutex);
     type = m_lastPacket ? kLastPacket : 0;
+    return true;
+}
+
+bool RecordingPlayer::getLength(int64_t& milliseconds)
+{
+    // Each kind of frame lasts until the next of its kind, and the last one as long as the one before it.
+    struct Last {
+        int64_t timeMs;
+        int64_t stepMs = 0;
+    };
+    std::map<int, Last> last; // by the kind of frame
+    for (const RecordedFrame& frame : m_frames) {
+        const auto [kind, fresh] = last.try_emplace(frame.packet.frame_type(), Last{frame.timeMs()});
+        if (!fresh)
+            kind->second = {frame.timeMs(), frame.timeMs() - kind->second.timeMs};
+    }
+    int64_t endMs = m_frames.front().timeMs();
+    for (const auto& [kind, frame] : last)
+        endMs = std::max(endMs, frame.timeMs + frame.stepMs);
+    milliseconds = endMs - m_frames.front().timeMs();
     return true;
 }
 

@@ -31,6 +31,7 @@ public:
     bool seekByTime(const Infra::CTime& time) override;
     bool limit(const Infra::CTime& begin, const Infra::CTime& end) override;
     bool getTime(Infra::CTime& time) override;
+    bool getLength(int64_t& milliseconds) override;
     bool getPacketType(int& type) override;
     bool getEncodeFormat(Json::Value& format) override;
 

@@ -76,6 +76,8 @@ public:
     std::string streamPath() const { return liveUrl().substr(url().size()) + m_suffix; }
 
     void addRecording(std::string_view name, const ClipOptions& clip) const { write(name, joined(zvavFrames(clip))); }
+    /// Where a recording of that name goes, for one that another program writes.
+    std::string recordingFile(std::string_view name) const { return file(name); }
     /// The samples that it has been sent so far.
     Bytes talk() const { return readFile(file("talk")); }
 

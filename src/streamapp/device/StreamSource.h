@@ -72,6 +72,9 @@ public:
     }
     /// That of the current position.
     virtual bool getTime(Infra::CTime& /*time*/) { return Component::notImplemented(); }
+    /// How long the whole recording plays, from its first frame to the end of its last: finer than its times, which
+    /// count whole seconds.
+    virtual bool getLength(int64_t& /*milliseconds*/) { return Component::notImplemented(); }
 
     /// Of the packet being delivered.
     virtual bool getPacketType(int& /*type*/) { return Component::notImplemented(); }

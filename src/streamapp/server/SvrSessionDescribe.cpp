@@ -180,7 +180,10 @@ void CSvrSessionBase::handleSourceEvent(int event, const std::optional<StreamEve
         break;
     case streamEventPlaybackOver:
         STREAM_LOG(Info, "rtsp session:%s play over!\n", name.c_str());
-        goOffline(OfflineReason::FileOver);
+        // Our own clients are told, and let go. Another's session outlives the end of its stream, which the RTCP BYE
+        // has marked: it may still pause, play again from anywhere, and ends with its TEARDOWN or its timeout.
+        if (hasPrivateNotices())
+            goOffline(OfflineReason::FileOver);
         break;
     case streamEventSourceReady:
         STREAM_LOG(Info, "rtsp session:Src Ready!\n");

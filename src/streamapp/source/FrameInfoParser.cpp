@@ -12,6 +12,7 @@ using MediaBase::ZVAVFrameHeader;
 using MediaBase::ZVAVTag;
 
 constexpr auto kTagVariable = ZVAVTag{0x84};
+constexpr size_t kGridCellSize = 16;
 
 constexpr size_t kShortRecord = 4;
 constexpr size_t kLongRecord = 8;
@@ -19,11 +20,13 @@ constexpr int kPixelsPerSizeUnit = 8;
 constexpr uint8_t kLayeredSubtype = 1;
 constexpr int kMaxAudioFormatRecords = 2;
 
-// The records that may occur in each kind of frame. Their tags give their sizes, so a stranger ends the walk.
-constexpr uint8_t kVideoTags[] = {0x80, 0x81, 0x82, 0x83, 0x84, 0x88, 0x91, 0x92, 0x93, 0x94, 0x95, 0x9A, 0x9B};
+// The records that may occur in each kind of frame, those our own recordings carry among them. Their tags give their
+// sizes, so a stranger ends the walk.
+constexpr uint8_t kVideoTags[] = {0x80, 0x81, 0x82, 0x83, 0x84, 0x88, 0x8B, 0x91,
+                                  0x92, 0x93, 0x94, 0x95, 0x99, 0x9A, 0x9B};
 constexpr uint8_t kAudioChannelTags[] = {0x80, 0x81, 0x82, 0x83, 0x84, 0x88, 0x8C, 0x95, 0x96};
 constexpr uint8_t kAudioFormatTags[] = {0x80, 0x81, 0x82, 0x83, 0x84, 0x88, 0x8C, 0x96};
-constexpr uint8_t kShortTags[] = {0x80, 0x81, 0x83, 0x84, 0x94, 0x96};
+constexpr uint8_t kShortTags[] = {0x80, 0x81, 0x83, 0x84, 0x8B, 0x94, 0x96};
 
 /// Walks a frame's extension records.
 class RecordReader {
@@ -51,7 +54,11 @@ public:
         }
         m_record = m_rest;
         m_size = std::ranges::count(kShortTags, tag) != 0 ? kShortRecord : kLongRecord;
-        m_rest = m_rest.subspan(std::min(ZVAVTag{tag} == kTagVariable ? statedSize() : m_size, m_rest.size()));
+        if (ZVAVTag{tag} == kTagVariable)
+            m_size = statedSize();
+        else if (ZVAVTag{tag} == ZVAVTag::Grid)
+            m_size = gridSize();
+        m_rest = m_rest.subspan(std::min(m_size, m_rest.size()));
         return m_ok ? std::optional(ZVAVTag{tag}) : std::nullopt;
     }
 
@@ -72,6 +79,15 @@ private:
         if (m_ok && size == 0)
             failLength();
         return size;
+    }
+
+    /// The grid's cells follow its eight bytes.
+    size_t gridSize()
+    {
+        ByteReader in = fields();
+        const size_t columns = in.u8();
+        const size_t rows = in.u8();
+        return kLongRecord + columns * rows * kGridCellSize;
     }
 
     void failLength()
@@ -122,6 +138,12 @@ bool readVideoRecord(ZVAVTag tag, RecordReader& records, VideoFormat& format)
     return true;
 }
 
+/// The bit rate that the longer record adds is not needed to serve the sound.
+bool isAudioFormat(ZVAVTag tag)
+{
+    return tag == ZVAVTag::AudioFormat || tag == ZVAVTag::AudioFormatWithBitRate;
+}
+
 /// A frame that does not say is the only channel of its stream.
 bool readAudioChannel(RecordReader records, AudioFrameInfo& info)
 {
@@ -129,7 +151,7 @@ bool readAudioChannel(RecordReader records, AudioFrameInfo& info)
         const auto tag = records.next();
         if (!tag)
             break;
-        formats += *tag == ZVAVTag::AudioFormat;
+        formats += isAudioFormat(*tag);
         if (*tag != ZVAVTag::AudioChannel)
             continue;
         ByteReader in = records.fields();
@@ -155,9 +177,11 @@ bool readAudioFormat(RecordReader records, AudioChannelInfo& channel)
         const auto tag = records.next();
         if (!tag || *tag == ZVAVTag::AudioChannel)
             break;
-        if (*tag != ZVAVTag::AudioFormat)
+        if (!isAudioFormat(*tag))
             continue;
         ByteReader in = records.fields();
+        if (*tag == ZVAVTag::AudioFormatWithBitRate)
+            in.skip(1); // its own size
         channel.channels = in.u8();
         channel.codec = ZVAVAudioCodec{in.u8()};
         channel.sampleRate = StreamSvr::sampleRateFromIndex(in.u8());

@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::string_view kOwner = "Zarvo";
 constexpr int64_t kSecondUs = 1'000'000;
+constexpr int64_t kMillisecondUs = 1'000;
 
 int resultOf(bool done)
 {
@@ -115,6 +116,9 @@ int CVodStreamSource::getTimeRange(CTime& begin, CTime& end)
 int CVodStreamSource::getDuration(int64_t& microseconds)
 {
     microseconds = (m_endTime - m_beginTime) * kSecondUs;
+    // The times count whole seconds. Over the whole file, its last frame may end nearly one later.
+    if (m_fileLengthUs && m_beginTime == m_fileBegin && m_endTime == m_fileEnd)
+        microseconds = std::max(microseconds, *m_fileLengthUs);
     return resultOf(hasRecording());
 }
 
@@ -192,8 +196,12 @@ bool CVodStreamSource::getFileRange(RangeLog wording)
     if (readTimeAt(IStreamSource::Origin::End, "end", end) &&
         readTimeAt(IStreamSource::Origin::Begin, "begin", begin)) {
         if (begin <= end) {
-            m_beginTime = begin;
-            m_endTime = end;
+            m_beginTime = m_fileBegin = begin;
+            m_endTime = m_fileEnd = end;
+            int64_t lengthMs = 0;
+            m_fileLengthUs.reset();
+            if (m_streamSource->getLength(lengthMs))
+                m_fileLengthUs = lengthMs * kMillisecondUs;
             return true;
         }
         if (namesTheEnd)
@@ -228,7 +236,9 @@ bool CVodStreamSource::hasRecording() const
 
 void CVodStreamSource::addRangeToSdp()
 {
-    m_sdp.addSessionAttribute("range", "npt=0-" + std::to_string(m_endTime - m_beginTime) + ".000000");
+    int64_t lengthUs = 0;
+    getDuration(lengthUs);
+    m_sdp.addSessionAttribute("range", Infra::formatString("npt=0-%.6f", static_cast<double>(lengthUs) / kSecondUs));
 }
 
 void CVodStreamSource::openDump()

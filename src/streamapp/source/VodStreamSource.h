@@ -7,6 +7,8 @@
 #include "streamsvr/media/CallGate.h"
 #include "streamsvr/media/StreamSource.h"
 
+#include <optional>
+
 namespace Zarvo::StreamApp {
 
 /// What the playback sources share: one of the device's recordings ("Local.MediaFileStream"), its span of time, and the
@@ -70,6 +72,12 @@ protected:
     Component::TComPtr<IStreamSource> m_streamSource;
     Infra::CTime m_beginTime;
     Infra::CTime m_endTime;
+
+private:
+    /// The whole file's span, and its length where the recording knows it finer than in seconds.
+    Infra::CTime m_fileBegin;
+    Infra::CTime m_fileEnd;
+    std::optional<int64_t> m_fileLengthUs;
 
 private:
     void onPacket(const Memory::CPacket& packet);

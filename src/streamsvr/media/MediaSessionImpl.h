@@ -146,6 +146,7 @@ private:
     bool m_keyFrameSeen = false;
     bool m_describesPictures = false; ///< By the source's latest description.
     Hold m_hold = Hold::None;
+    bool m_saidBye = false;             ///< No report follows a BYE until the stream plays again (RFC 3550 6.6).
     bool m_soundAwaitsPictures = false; ///< Until the first key picture, since a start was held.
     StartNotice m_begun;
     std::vector<std::pair<int, CMediaFrame>> m_heldFrames;

@@ -19,10 +19,9 @@ int64_t toMicroseconds(double seconds)
     return seconds >= 0 ? static_cast<int64_t>(std::min(seconds, kBeyondAnyRecording) * kSecondUs) : kNotGiven;
 }
 
-double toWholeSeconds(int64_t microseconds)
+double toSeconds(int64_t microseconds)
 {
-    const int64_t seconds = microseconds / kSecondUs;
-    return static_cast<double>(seconds);
+    return static_cast<double>(microseconds) / kSecondUs;
 }
 
 int position(CDataSource& recording, const MediaPlayInfo& play)
@@ -53,7 +52,7 @@ MediaRange rangeOf(CDataSource& recording, RangeType asked)
         int64_t startUs = 0;
         int64_t endUs = 0;
         recording.getCurTime(startUs, endUs, asked == RangeType::Npt);
-        range = {.type = RangeType::Npt, .nptStart = toWholeSeconds(startUs), .nptEnd = toWholeSeconds(endUs)};
+        range = {.type = RangeType::Npt, .nptStart = toSeconds(startUs), .nptEnd = toSeconds(endUs)};
     }
     return range;
 }
@@ -124,6 +123,7 @@ int CMediaSessionImpl::startStreaming(const DataProc& frameOut, const StartNotic
         const std::lock_guard lock(m_mutex);
         m_frameOut = frameOut;
         m_streaming = m_streaming || m_setup.source != nullptr;
+        m_saidBye = false;
         held = begun && pass && holdable();
         if (held) {
             m_soundAwaitsPictures = true;

@@ -270,8 +270,9 @@ void CMediaSessionImpl::sendReports(bool bye)
 {
     std::unique_lock lock(m_mutex);
     // Not ahead of the answer to a PLAY that is held, whose release sends them.
-    if (!bye && m_hold == Hold::Waiting)
+    if (!bye && (m_hold == Hold::Waiting || m_saidBye))
         return;
+    m_saidBye = m_saidBye || bye;
     lock.unlock();
     const Setup now = setup();
     for (int index = 0; now.needRtcp && index < kMaxMediaCount; ++index) {

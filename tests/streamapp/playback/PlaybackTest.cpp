@@ -72,11 +72,47 @@ TEST_F(Playback, GStreamerPlaysTheAnnouncedRange)
     run("gst-launch-1.0 -q rtspsrc protocols=tcp latency=0 location=" + camera.recordingUrl() +
         " ! rtph264depay ! video/x-h264,stream-format=byte-stream ! filesink buffer-mode=unbuffered location=" +
         folder.file("out.h264"));
-    // The range counts whole seconds and so ends at 2, where GStreamer stops.
+    // The range ends with the last picture, where GStreamer stops.
     const Bytes played = readFile(folder.file("out.h264"));
-    const Md5s seen = pictureMd5s(folder.write("pictures.h264", upToTheLastPicture(played)));
-    ASSERT_THAT(seen.size(), AllOf(Ge(50U), Le(pictures.size())));
-    EXPECT_EQ(seen, Md5s(pictures.begin(), pictures.begin() + std::ssize(seen)));
+    EXPECT_EQ(pictureMd5s(folder.write("pictures.h264", upToTheLastPicture(played))), pictures);
+}
+
+/// The pictures that come until every track has said goodbye. Nothing once the connection has closed.
+std::optional<int> picturesUntilTheEnd(RawRtspClient& client, int tracks)
+{
+    int pictures = 0;
+    for (int byes = 0; byes < tracks;) {
+        const auto packet = client.nextPacket();
+        if (!packet)
+            return std::nullopt;
+        if (packet->channel % 2 == 1)
+            byes += asText(packet->data).find("End of Stream") != std::string_view::npos;
+        else if (packet->channel == 0)
+            pictures += (packet->data.at(1) & 0x80) != 0;
+    }
+    return pictures;
+}
+
+TEST_F(Playback, TheSessionOutlivesTheEndOfItsStream)
+{
+    RawRtspClient client(camera.port());
+    client.play(camera.recordingUrl(), "RTP/AVP/TCP", {0, 1});
+    EXPECT_EQ(picturesUntilTheEnd(client, 2), pictures.size());
+    // RFC 2326: until its TEARDOWN, or its timeout, a session may still be paused and played again from anywhere.
+    EXPECT_EQ(client.ask("GET_PARAMETER", camera.recordingUrl()).status, 200);
+    EXPECT_EQ(client.ask("PAUSE", camera.recordingUrl()).status, 200);
+    ASSERT_EQ(client.ask("PLAY", camera.recordingUrl(), "Range: npt=1-\r\n").status, 200);
+    EXPECT_EQ(picturesUntilTheEnd(client, 2), pictures.size() - 25);
+    EXPECT_EQ(client.ask("TEARDOWN", camera.recordingUrl()).status, 200);
+
+    // GStreamer pauses a stream that has ended before it lets go of it.
+    const ProcessResult gstreamer =
+        run("timeout 30 gst-launch-1.0 -e rtspsrc name=s protocols=tcp location=" + camera.recordingUrl() +
+            " s. ! application/x-rtp,media=video ! rtph264depay ! fakesink s. ! application/x-rtp,media=audio ! "
+            "rtppcmadepay ! fakesink");
+    EXPECT_EQ(gstreamer.exitCode, 0);
+    EXPECT_THAT(gstreamer.out, HasSubstr("Got EOS"));
+    EXPECT_THAT(gstreamer.out + gstreamer.err, Not(ContainsRegex("ERROR|WARNING: from")));
 }
 
 TEST_F(Playback, OnlyIntraOrAnotherScaleLeavesOutThePicturesBetweenKeyFrames)

@@ -39,6 +39,23 @@ void expectSoundOf(const std::string& source, const std::vector<Bytes>& packets)
         ASSERT_NE(twice.find(asText(packet)), std::string::npos);
 }
 
+/// Of the sound as ffmpeg decodes it.
+double secondsOf(const std::string& file, const std::string& inputArguments = "")
+{
+    return static_cast<double>(
+               outputOf(kFfmpeg + inputArguments + " -i " + file + " -map 0:a -ac 1 -ar 48000 -f s16le -").size()) /
+           2 / 48000;
+}
+
+/// What gst-launch printed on stderr but for one harmless warning: where rtspsrc adds both pads at once, the
+/// pipeline's builder lets go of its handlers twice, and GLib says so.
+std::string errorsOf(const ProcessResult& gstreamer)
+{
+    static const std::regex builderRace(
+        R"(\n?\(gst-launch-1.0:\d+\): GLib-GObject-WARNING \*\*: [^\n]* has no handler with id '\d+'\n)");
+    return std::regex_replace(gstreamer.err, builderRace, "");
+}
+
 struct Media {
     VideoCodec video;
     std::string audio;
@@ -178,14 +195,6 @@ protected:
         return sound;
     }
 
-    /// Of the tone as ffmpeg decodes it.
-    static double secondsOf(const std::string& file, const std::string& inputArguments = "")
-    {
-        return static_cast<double>(
-                   outputOf(kFfmpeg + inputArguments + " -i " + file + " -map 0:a -ac 1 -ar 48000 -f s16le -").size()) /
-               2 / 48000;
-    }
-
     const RecordedSound& row = GetParam();
     const std::string source = fixtureOf(row);
     // Sampled sound has no header to say what it is. G.726 is only ever mono.
@@ -196,9 +205,9 @@ protected:
                                 : " -f " + row.extension + " -ar " + std::to_string(row.sampleRate) + " -ac " +
                                       std::to_string(row.channels);
     const double seconds = secondsOf(source, raw);
-    // A recording states its range in whole seconds between its first and its last frame, and GStreamer cuts the
-    // sound there: one more picture makes that all of it.
-    const ClipCamera camera{{.video = {.frames = 51, .keyInterval = 10}, .sound = soundOf(row, source)}};
+    // GStreamer plays a recording for the length that its range states, to the end of its last frame: the times of
+    // the frames count whole seconds, in which the last second of sound would be lost.
+    const ClipCamera camera{{.video = {.frames = 50, .keyInterval = 10}, .sound = soundOf(row, source)}};
     const TempDir dir;
 };
 
@@ -301,10 +310,7 @@ TEST_P(RecordedSoundPlays, ToFfmpegAndGStreamerWithTheClockOfItsPayloadFormat)
                      : "") +
             " ! filesink location=" + decoded);
     EXPECT_EQ(gstreamer.exitCode, 0) << gstreamer.err;
-    // Where rtspsrc adds both pads at once, the pipeline's builder lets go of its handlers twice, and GLib says so.
-    const std::regex builderRace(
-        R"(\n?\(gst-launch-1.0:\d+\): GLib-GObject-WARNING \*\*: [^\n]* has no handler with id '\d+'\n)");
-    EXPECT_EQ(std::regex_replace(gstreamer.err, builderRace, ""), "");
+    EXPECT_EQ(errorsOf(gstreamer), "");
     if (decodes)
         EXPECT_NEAR(static_cast<double>(readFile(decoded).size()) / 2 / 48000, seconds, 0.04);
     else
@@ -332,6 +338,57 @@ INSTANTIATE_TEST_SUITE_P(
                     RecordedSound{"G7231", "-f lavfi -i sine=f=440:r=8000:d=2 -c:a g723_1 -b:a 6300", "g723_1", 25,
                                   8000, 1, "4 G723/8000", "rtpg723depay", 8000, 0, 120}),
     [](const auto& info) { return info.param.name; });
+
+/// A source of ordinary muxers' sound, which the kit's converter keeps in a recording of its own.
+struct ConvertedSound {
+    std::string name;
+    std::string encoder; ///< ffmpeg's arguments for the sound of 2 s.
+};
+
+class ConvertedRecordingPlays : public testing::TestWithParam<ConvertedSound> {
+protected:
+    const std::string source =
+        fixture("-f lavfi -i testsrc=size=320x240:rate=25:d=2 -f lavfi -i sine=f=440:r=" + GetParam().encoder +
+                    " -c:v libx264 -g 10 -bf 0 -pix_fmt yuv420p -f mpegts",
+                "ts");
+    const ClipCamera camera;
+    const TempDir dir;
+};
+
+TEST_P(ConvertedRecordingPlays, ToFfmpegAndGStreamerWithAllOfItsPicturesAndSound)
+{
+    const ProcessResult converted =
+        run(buildPath("bin/zv-convert") + " --to zav " + source + " " + camera.recordingFile("b.zav"));
+    ASSERT_EQ(converted.exitCode, 0) << converted.err;
+    const std::string url = camera.url() + "/b.zav";
+    const auto pictures = pictureMd5s(source);
+    const double sound = secondsOf(source);
+
+    const std::string out = dir.file("ffmpeg");
+    const ProcessResult ffmpeg = run(kFfmpeg + "-rtsp_transport tcp -i '" + url + "' -map 0:v -c copy " + out +
+                                     ".h264 -map 0:a -c copy " + out + ".mka");
+    ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.err;
+    EXPECT_EQ(ffmpeg.err, "");
+    EXPECT_EQ(pictureMd5s(out + ".h264"), pictures);
+    EXPECT_NEAR(secondsOf(out + ".mka"), sound, 0.04);
+
+    const std::string decoded = dir.file("gstreamer");
+    const ProcessResult gstreamer =
+        run("gst-launch-1.0 -q rtspsrc name=s protocols=tcp location='" + url +
+            "' s. ! rtph264depay ! video/x-h264,stream-format=byte-stream ! filesink location=" + decoded +
+            ".h264 s. ! rtpmpadepay ! decodebin ! audioconvert ! audioresample ! "
+            "audio/x-raw,format=S16LE,channels=1,rate=48000 ! filesink location=" +
+            decoded + ".raw");
+    EXPECT_EQ(gstreamer.exitCode, 0) << gstreamer.err;
+    EXPECT_EQ(errorsOf(gstreamer), "");
+    EXPECT_EQ(pictureMd5s(decoded + ".h264"), pictures);
+    EXPECT_NEAR(secondsOf(decoded + ".raw", "-f s16le -ar 48000 -ac 1"), sound, 0.04);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ConvertedRecordingPlays,
+                         testing::Values(ConvertedSound{"Mp2", "16000:d=2 -c:a mp2 -b:a 64k"},
+                                         ConvertedSound{"Mp3Stereo", "44100:d=2 -ac 2 -c:a libmp3lame -b:a 128k"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Camera, PlaysToTheKitsClientOnEveryTransportAndStopsCleanly)
 {

@@ -133,7 +133,7 @@ TEST_F(ServerRecording, PlaysByClockInTheDevicesZoneAndPauses)
     EXPECT_EQ(client.ask("PAUSE", url).status, 200);
 }
 
-TEST_F(ServerRecording, PrivateClientsAreToldWhyItEndedAndOthersGetABye)
+TEST_F(ServerRecording, PrivateClientsAreToldWhyItEndedAndOthersGetAByeAndKeepTheirSessions)
 {
     const std::tuple<std::string, StreamEvent, std::string> cases[] = {
         {"ZV/AVP/TCP", streamEventPlaybackOver, "OffLine:File Over"},
@@ -152,9 +152,18 @@ TEST_F(ServerRecording, PrivateClientsAreToldWhyItEndedAndOthersGetABye)
                         AllOf(StartsWith("GET_PARAMETER  RTSP/1.0\r\nCSeq: 0\r\n"), EndsWith(notice)));
         }
         bool bye = false;
-        while (const auto packet = client.nextPacket())
-            bye = bye || asText(packet->data).find("End of Stream") != std::string_view::npos;
+        while (!bye) {
+            const auto packet = client.nextPacket();
+            if (!packet)
+                break;
+            bye = asText(packet->data).find("End of Stream") != std::string_view::npos;
+        }
         EXPECT_EQ(bye, notice.empty());
+        // The others' sessions last until they end them.
+        if (bye) {
+            EXPECT_EQ(client.ask("PAUSE", url).status, 200);
+            EXPECT_EQ(client.ask("TEARDOWN", url).status, 200);
+        }
     }
 }
 

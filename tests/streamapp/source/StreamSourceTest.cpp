@@ -40,10 +40,13 @@ struct Describer : CStreamSource {
 
 TEST(FrameInfoParser, ReadsVideoRecordsAndRefusesBrokenOnes)
 {
-    const std::pair<const char*, std::optional<std::tuple<int, int, int>>> cases[] = {
+    const std::pair<std::string, std::optional<std::tuple<int, int, int>>> cases[] = {
         {"80 00 28 1e  81 00 08 19", {{320, 240, 2}}},
         {"88 00000000000000  84 00 0006 8080  82 000000 8007 3804  81 00 03 19", {{1920, 1080, 1}}},
         {"80 00 28 1e  81 00 0c 19  91 00", {{320, 240, 12}}},
+        // A key picture's value, and a grid of two cells, as our own recordings write them.
+        {"80 00 28 1e  81 00 08 19  8b 05 0000  99 02 01 4001 f000 00" + std::string(64, '0') + "  88 00000000000000",
+         {{320, 240, 2}}},
         {"81 00 02 19", std::nullopt},
         {"80 00 28 1e  81 00 02", std::nullopt},
         {"80 00 28 1e  81 00 02 19  84 00 0000", std::nullopt},
@@ -67,6 +70,9 @@ TEST(FrameInfoParser, ReadsAudioRecordsAndRefusesBrokenOnes)
     const std::pair<const char*, std::optional<std::tuple<int, int, int>>> cases[] = {
         {"83 01 0e 02", {{1, 0, 8000}}},
         {"83 01 0e 08  96 02 01 00  ff", {{2, 1, 44100}}},
+        // The format with its bit rate.
+        {"8c 08 01 1f 04 01 0000  88 00000000000000", {{1, 0, 16000}}},
+        {"8c 08 02 21 08 00 0000  96 02 01 00", {{2, 1, 44100}}},
         {"83 01 0e 02  96 00 03 00", {{1, 0, 8000}}},
         {"83 01 0e 02  96 06 05 00", std::nullopt},
         {"83 01 0e 02  96 01", std::nullopt},

@@ -3,6 +3,7 @@
 #include "streamsvr/packetisation/FrameKind.h"
 #include "streamsvr/util/LogPrinter.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <utility>
 
@@ -285,6 +286,10 @@ int CVodDataSource::getCurTime(int64_t& startUs, int64_t& endUs, bool playStart)
     }
     startUs = (position - now.fileTimes.begin) * kSecondUs;
     endUs = (now.playTimes.end - now.fileTimes.begin) * kSecondUs;
+    // Up to the file's end, the recording may know its length finer than in seconds.
+    if (int64_t lengthUs = 0;
+        now.playTimes.end == now.fileTimes.end && now.stream && now.stream->getDuration(lengthUs) == 0)
+        endUs = std::max(endUs, lengthUs);
     return 0;
 }
 
