@@ -18,6 +18,16 @@ std::ostream& operator<<(std::ostream& out, const LiveStream& stream)
     return out << stream.name;
 }
 
+/// Pictures a second, as the stream's times give them.
+double pictureRate(const LiveStream& stream)
+{
+    const std::string& rate = stream.peer.rate;
+    if (rate.empty())
+        return stream.peer.video.frameRate;
+    const size_t slash = rate.find('/');
+    return std::stod(rate.substr(0, slash)) / std::stod(rate.substr(slash + 1));
+}
+
 class KitRecord : public testing::TestWithParam<LiveStream> {};
 
 TEST_P(KitRecord, StartsAtAKeyFrameAndKeepsItsSoundInStepWithThePictures)
@@ -25,6 +35,7 @@ TEST_P(KitRecord, StartsAtAKeyFrameAndKeepsItsSoundInStepWithThePictures)
     constexpr double kSoundTolerance = 0.04;
     const LiveStream& stream = GetParam();
     const VideoOptions& video = stream.peer.video;
+    const double rate = pictureRate(stream);
     std::optional<GstRtspPeer> peer;
     std::optional<CameraProcess> camera;
     if (stream.camera)
@@ -58,13 +69,13 @@ TEST_P(KitRecord, StartsAtAKeyFrameAndKeepsItsSoundInStepWithThePictures)
     const Timing timing(file);
     ASSERT_EQ(timing.pictures.size(), recorded.size());
     for (size_t i = 0; i < recorded.size(); ++i)
-        ASSERT_NEAR(timing.pictures[i], double(i) / video.frameRate, 0.001) << "picture " << i;
+        ASSERT_NEAR(timing.pictures[i], double(i) / rate, 0.001) << "picture " << i;
 
     // The sound starts with the first picture. At the stop each medium ends with the last packet that has come, a
     // picture and a sound packet of up to 40 ms apart; the pictures left out at the end shorten the video.
-    EXPECT_NEAR(timing.videoLength(), double(recorded.size()) / video.frameRate, 0.001);
+    EXPECT_NEAR(timing.videoLength(), double(recorded.size()) / rate, 0.001);
     EXPECT_NEAR(timing.soundStart, 0, kSoundTolerance);
-    EXPECT_NEAR(timing.sound, timing.videoLength(), 2 * kSoundTolerance + double(stream.bFrames) / video.frameRate);
+    EXPECT_NEAR(timing.sound, timing.videoLength(), 2 * kSoundTolerance + double(stream.bFrames) / rate);
     const auto [pictures, sound] = decodedByGStreamer(file);
     EXPECT_EQ(pictures, recorded.size());
     EXPECT_NEAR(sound, timing.sound, kSoundTolerance);
@@ -78,12 +89,14 @@ TEST_P(KitRecord, StartsAtAKeyFrameAndKeepsItsSoundInStepWithThePictures)
 
 const VideoOptions kWithBFrames = {.frames = 100, .keyInterval = 25, .encoderArguments = "-bf 2"};
 const VideoOptions kWithoutBFrames = {.frames = 100, .keyInterval = 25};
+const VideoOptions kNtscRate = {.frameRate = 30, .frames = 120, .keyInterval = 30};
 
 INSTANTIATE_TEST_SUITE_P(
     Live, KitRecord,
     testing::Values(LiveStream{"GStreamerWithBFramesAndALaw", {.video = kWithBFrames}, 2},
                     LiveStream{"GStreamerWithBFramesAndAac", {.video = kWithBFrames, .sound = "adts"}, 2},
                     LiveStream{"GStreamerWithMpegAudio", {.video = kWithoutBFrames, .sound = "mp2"}},
+                    LiveStream{"GStreamerOfNtscRate", {.video = kNtscRate, .rate = "30000/1001", .sound = "mp2"}},
                     LiveStream{"Camera", {.video = kWithoutBFrames}, 0, true},
                     LiveStream{"CameraWithBFrames", {.video = kWithBFrames}, 2, true}),
     [](const auto& info) { return info.param.name; });

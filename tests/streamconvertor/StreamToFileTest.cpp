@@ -1,4 +1,5 @@
 #include "Conversion.h"
+#include "streamconvertor/formats/StampedPictureLength.h"
 
 #include <sys/resource.h>
 
@@ -6,6 +7,28 @@
 
 namespace Zarvo::Test {
 namespace {
+
+TEST(StampedPictureLength, TakesTheRateThatTheRoundedStampsStandFor)
+{
+    struct Case {
+        double lengthMs;
+        int pictures;
+        double firstMs;
+        std::optional<uint32_t> ticks;
+    };
+    const Case cases[] = {
+        {1001.0 / 30, 55, 1001, 3003}, // 30000/1001, stamped 1001, 1034, 1067, 1101...
+        {1000.0 / 30, 55, 0, 3000},    {40, 30, 0, 3600}, {1001.0 / 30, 90, 65000, 3003}, // the stamps wrap
+        {80, 30, 0, std::nullopt},                                                        // 12.5 a second
+        {40, 20, 0, std::nullopt},                                                        // under a second
+    };
+    for (const Case& each : cases) {
+        StreamConvertor::CStampedPictureLength length;
+        for (int i = 0; i < each.pictures; ++i)
+            length.add(static_cast<uint16_t>(static_cast<uint64_t>(each.firstMs + i * each.lengthMs)));
+        EXPECT_EQ(length.length(), each.ticks) << each.lengthMs << " ms";
+    }
+}
 
 class StreamToFile : public testing::Test {
 protected:

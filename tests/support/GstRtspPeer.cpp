@@ -11,7 +11,8 @@ namespace {
 std::string pipelineFor(const GstPeerOptions& options)
 {
     const VideoOptions& video = options.video;
-    std::string inputs = "-r " + std::to_string(video.frameRate) + " -i " + videoFixture(video);
+    const std::string rate = options.rate.empty() ? std::to_string(video.frameRate) : options.rate;
+    std::string inputs = "-r " + rate + " -i " + videoFixture(video);
     std::string payloader;
     if (options.audio && options.sound == "alaw") {
         inputs += " -f alaw -ar 8000 -i " + toneFixture("alaw", 8000, double(video.frames) / video.frameRate);

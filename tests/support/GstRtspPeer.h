@@ -7,6 +7,7 @@ namespace Zarvo::Test {
 
 struct GstPeerOptions {
     VideoOptions video;         ///< H.264 or H.265. The pictures are those of `videoFixture(video)`.
+    std::string rate;           ///< Their rate as ffmpeg reads one, such as "30000/1001"; `video.frameRate` if empty.
     bool audio = true;          ///< A second track with a tone as long as the pictures.
     std::string sound = "alaw"; ///< The tone's coding: "alaw", "adts" (AAC of 48 kHz) or "mp2" (of 48 kHz).
     std::string auth;           ///< "basic" or "digest", for the user "viewer".

@@ -17,6 +17,7 @@ ConvertResult CMP4StreamConv::openOutput(int preheaderlen)
 {
     m_reservedHeaderLength = std::max(preheaderlen, 0);
     m_video = Video::Awaited;
+    m_stampedLength.clear();
     const StreamPackage::PackageStartInfo start{.reservedHeaderLength = static_cast<uint32_t>(m_reservedHeaderLength)};
     return startPacker(&start);
 }
@@ -134,6 +135,12 @@ void CMP4StreamConv::timeInOrderShown(ParserFrameInfo& picture)
         return;
     picture.frameDuration = m_pictureLength;
     m_pictureOrder.timeDecodeOrdered(picture);
+    if (picture.presentationTime < 0) {
+        // Those shown as they come take the length that their own times give, where these tell one: at 30000/1001 a
+        // second the header states 30 or 29, or where the rate is not measured yet, a default.
+        m_stampedLength.add(static_cast<uint16_t>(picture.timestamp));
+        picture.frameDuration = static_cast<int32_t>(m_stampedLength.length().value_or(m_pictureLength));
+    }
     // The sound stamped beside the first picture is heard when that picture is shown, as where the pictures are left
     // untimed, not when it is decoded: the pictures are shown by their presentation times alone.
     picture.decodeTime = -1;

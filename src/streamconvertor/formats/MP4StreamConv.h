@@ -3,6 +3,7 @@
 #include "streamconvertor/audio/AudioStages.h"
 #include "streamconvertor/formats/EarlySound.h"
 #include "streamconvertor/formats/PackerStreamConv.h"
+#include "streamconvertor/formats/StampedPictureLength.h"
 #include "streampackage/SoundGaps.h"
 #include "streamparser/core/PictureOrder.h"
 
@@ -52,6 +53,8 @@ private:
     /// composition offsets.
     StreamParser::CPictureOrder m_pictureOrder;
     int32_t m_pictureLength = 0; ///< In ticks of 90 kHz; 0 before the first picture that can begin the file.
+    /// Of the kit's own frames shown in the order decoded, whose headers state whole rates only.
+    CStampedPictureLength m_stampedLength;
     /// Pictures timed by their order that wait for those shown before them, with their data. A stream cut between a
     /// reference picture and the pictures shown ahead of it leaves them waiting at the end: none could be shown whole.
     struct WaitingPicture {

@@ -170,6 +170,9 @@ void CMp4Packet::inputVideo(const PackageFrameInfo& frame)
                                 data);
     if (!track)
         return;
+    // Untimed pictures all last as long as the latest says: a source may learn their length only as they come.
+    if (frame.presentationTime < 0 && frame.frameDuration != 0)
+        track->sampleTable().setSampleDelta(frame.frameDuration);
 
     // Players show the first of untimed pictures that they reorder as late as they hold it back, and the sound from
     // the start.

@@ -35,6 +35,7 @@ public:
     bool empty() const { return m_samples.empty(); }
     /// In the media's time scale: how long a sample lasts, unless its times tell.
     uint32_t sampleDelta() const { return m_sampleDelta; }
+    void setSampleDelta(uint32_t ticks) { m_sampleDelta = ticks; }
     /// Of sound: the last sample lasts `ticks` longer, for a gap that the source keeps silent after it.
     void lengthenLast(uint32_t ticks);
 

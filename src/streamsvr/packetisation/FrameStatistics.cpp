@@ -1,6 +1,7 @@
 #include "streamsvr/packetisation/FrameStatistics.h"
 
 #include <cmath>
+#include <utility>
 
 namespace Zarvo::StreamSvr {
 
@@ -17,7 +18,10 @@ void FrameStatistics::update(uint64_t timeMs, int sequence, size_t bytes)
         return;
     }
 
-    ++m_frames;
+    // A frame at the time of the one before shows no picture of its own: a sender that starts its pictures shown
+    // before the first one at that one's time would read two or three frames too many in the first second.
+    if (timeMs != std::exchange(m_lastTime, timeMs))
+        ++m_frames;
     m_bytes += bytes;
     if (const uint64_t elapsedMs = timeMs - *m_windowStart; elapsedMs >= kWindowMs) {
         measure(elapsedMs);
@@ -28,6 +32,7 @@ void FrameStatistics::update(uint64_t timeMs, int sequence, size_t bytes)
 void FrameStatistics::restartWindow(uint64_t timeMs)
 {
     m_windowStart = timeMs;
+    m_lastTime = timeMs;
     m_frames = 0;
     m_bytes = 0;
 }

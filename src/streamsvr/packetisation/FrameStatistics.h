@@ -9,7 +9,7 @@ namespace Zarvo::StreamSvr {
 /// Measures frame rate and bit rate over each second of a stream's own time. One thread at a time.
 class FrameStatistics {
 public:
-    /// A step back in time or a gap in the numbering starts the second anew.
+    /// A step back in time or a gap in the numbering starts the second anew. Frames that share a time count once.
     void update(uint64_t timeMs, int sequence, size_t bytes);
 
     /// Both are 0 until the first second has passed.
@@ -23,6 +23,7 @@ private:
     float m_frameRate = 0;
     float m_bitRate = 0;
     std::optional<uint64_t> m_windowStart;
+    uint64_t m_lastTime = 0;
     uint64_t m_frames = 0;
     uint64_t m_bytes = 0;
     uint32_t m_lastSequence = 0;

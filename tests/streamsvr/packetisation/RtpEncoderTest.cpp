@@ -63,6 +63,15 @@ TEST(FrameStatistics, CarriesFractionsOfTheRateOnAndSkipsWindowsWithGaps)
     EXPECT_EQ(statistics.bitRate(), 10000);
 }
 
+TEST(FrameStatistics, CountsFramesThatShareATimeOnce)
+{
+    // 25 a second from a sender that gives the two pictures shown before its first one that one's time.
+    FrameStatistics statistics;
+    for (int i = 0; i <= 27; ++i)
+        statistics.update(40 * std::max(i - 2, 0), i, 100);
+    EXPECT_EQ(statistics.frameRate(), 25);
+}
+
 TEST(RtpEncoder, SendsVideoThatFfmpegDecodes)
 {
     Frames wrapped;
