@@ -1625,12 +1625,8 @@ std::vector<Case> soundBesideThePictures()
                                       true};
     for (const Source& source : {mp2Leads, ffmpegFlvLeads, gstreamerTsLeads})
         add(row(throughZav(source), leading));
-    // GStreamer's reader of the converter's program streams plays some of so much sound before the pictures out of
-    // its order: those targets are not among these rows.
-    std::vector<std::string> farAhead = leading;
-    std::erase_if(farAhead, [](const std::string& target) { return target.ends_with("ps") && target != "zvps"; });
     for (const Source& source : {ffmpegFarAhead, gstreamerFarAhead})
-        add(row(throughZav(source), farAhead));
+        add(row(throughZav(source), leading));
     // A recording cut within a group of pictures: those before the next key picture come without their parameter sets,
     // and the sound beside them runs a second ahead of it.
     add(row(ffmpeg("H264WithB_25_Mp2_TsCutWithinAGroup", "ts",
