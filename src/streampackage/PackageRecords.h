@@ -8,6 +8,11 @@
 
 namespace Zarvo::StreamPackage {
 
+/// In ticks of 90 kHz: how much later than the other a medium may begin, in the source and in what is written. Sound
+/// may start seconds before the first picture, in a muxer's file or in a recording whose pictures begin late; starts a
+/// minute or more apart are taken for a fault of the source's clock.
+inline constexpr int64_t kLongestTrackOffset = int64_t{90000} * 60;
+
 using StreamParser::EncodeType;
 using StreamParser::FrameSubType;
 using StreamParser::FrameType;

@@ -18,9 +18,8 @@ bool CSoundBeforePictures::hold(const PackageFrameInfo& frame)
     return true;
 }
 
-int64_t CSoundBeforePictures::leadOver(std::optional<int64_t> firstPicture) const
+int64_t CSoundBeforePictures::leadOver(std::optional<int64_t> firstPicture)
 {
-    constexpr int64_t kMostLead = int64_t{10} * 90000;
     int64_t lead = 0;
     if (!firstPicture || *firstPicture < 0)
         return lead;
@@ -28,7 +27,16 @@ int64_t CSoundBeforePictures::leadOver(std::optional<int64_t> firstPicture) cons
         if (const int64_t time = each.frame.presentationTime; time >= 0)
             lead = std::max(lead, *firstPicture - time);
     }
-    return std::min(lead, kMostLead);
+    if (lead <= kLongestTrackOffset)
+        return lead;
+    // What is kept plays in step with the pictures.
+    std::erase_if(m_held, [&](const Held& each) {
+        const int64_t time = each.frame.presentationTime;
+        const bool tooFar = time >= 0 && *firstPicture - time > kLongestTrackOffset;
+        m_size -= tooFar ? m_writtenSize(each.data) : 0;
+        return tooFar;
+    });
+    return kLongestTrackOffset;
 }
 
 bool CSoundBeforePictures::untimedLeads(const PackageFrameInfo& firstPicture) const

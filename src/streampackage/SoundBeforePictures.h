@@ -55,8 +55,9 @@ public:
     }
 
     /// How far ahead of `firstPicture`, a time on the source's clock, the sound that waits starts, in ticks of 90 kHz:
-    /// 0 where it does not, or has no times. At most ten seconds.
-    int64_t leadOver(std::optional<int64_t> firstPicture) const;
+    /// 0 where it does not, or has no times. At most `kLongestTrackOffset`: the sound that starts further ahead is
+    /// forgotten.
+    int64_t leadOver(std::optional<int64_t> firstPicture);
 
     /// Whether untimed sound waits for `firstPicture`, a timed one that a decoder holds back: such sound starts where
     /// that picture is decoded, so before it is shown.

@@ -1632,12 +1632,8 @@ std::vector<Case> soundBesideThePictures()
                                       true};
     for (const Source& source : {mp2Leads, ffmpegFlvLeads, gstreamerTsLeads})
         add(row(throughZav(source), leading));
-    // GStreamer's reader of the converter's program streams plays some of so much sound before the pictures out of
-    // its order: those targets are not among these rows.
-    std::vector<std::string> farAhead = leading;
-    std::erase_if(farAhead, [](const std::string& target) { return target.ends_with("ps") && target != "zvps"; });
     for (const Source& source : {ffmpegFarAhead, gstreamerFarAhead})
-        add(row(throughZav(source), farAhead));
+        add(row(throughZav(source), leading));
     // A recording cut within a group of pictures: those before the next key picture come without their parameter sets,
     // and the sound beside them runs a second ahead of it.
     add(row(ffmpeg("H264WithB_25_Mp2_TsCutWithinAGroup", "ts",
@@ -2383,12 +2379,8 @@ TEST(LongLeads, SoundKeepsItsPlaceAheadOfThePictures)
     const TempDir dir;
     const std::string frames = dir.file("frames.zav");
     ASSERT_EQ(zvConvert("zav", input, frames).exitCode, 0);
-    const std::pair<std::string, std::vector<std::string>> cases[] = {
-        {input, {"zvps"}},
-        {frames, {"zvps", "ps", "gdps", "gaysps", "ts", "mp4", "flv"}},
-    };
-    for (const auto& [converted, targets] : cases) {
-        for (const std::string& target : targets) {
+    for (const std::string& converted : {input, frames}) {
+        for (const std::string target : {"zvps", "ps", "gdps", "gaysps", "ts", "mp4", "flv"}) {
             SCOPED_TRACE(converted + " to " + target);
             const std::string output = dir.file("out." + target);
             const ProcessResult result = zvConvert(target, converted, output);
@@ -2400,6 +2392,28 @@ TEST(LongLeads, SoundKeepsItsPlaceAheadOfThePictures)
             EXPECT_NEAR(videoLength(file), videoLength(source), source.frameLength + 0.001);
             expectSoundOf(file, source);
         }
+    }
+}
+
+// Sound further ahead of the pictures than a writer places it, as from a fault of the source's clock: what it keeps
+// plays in step with them, and ends where the source's does.
+TEST(LongLeads, SoundBeyondTheLongestLeadStaysInStep)
+{
+    const std::string tone = " -f lavfi -i sine=frequency=440:duration=67:sample_rate=48000";
+    const std::string input = fixture("-itsoffset 65 -f lavfi -i testsrc2=size=160x120:duration=2:rate=25" + tone +
+                                          " -c:v libx264 -bf 0 -c:a mp2",
+                                      "ts");
+    const Probed source = probed(input);
+    const TempDir dir;
+    for (const std::string target : {"ts", "ps", "gdps", "gaysps", "mp4", "flv", "asf", "avi"}) {
+        SCOPED_TRACE(target);
+        const std::string output = dir.file("out." + target);
+        const ProcessResult result = zvConvert(target, input, output);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const Probed file = probed(output);
+        ASSERT_FALSE(file.soundTimes.empty());
+        EXPECT_EQ(file.pictureTimes.size(), source.pictureTimes.size());
+        EXPECT_NEAR(soundStart(file) + file.soundLength, soundStart(source) + source.soundLength, kSoundTolerance);
     }
 }
 

@@ -61,10 +61,13 @@ std::optional<int64_t> CMpegStreamConv::leads(const ParserFrameInfo& picture, st
     constexpr int64_t kLeeway = 90000 / 25;
 
     const int64_t shown = picture.presentationTime;
-    if (!StreamParser::isKeyFrame(picture.frameSubType) || shown < 0 || !soundStart || *soundStart + kLeeway >= shown ||
-        shown - *soundStart > longestSoundLead())
+    if (!StreamParser::isKeyFrame(picture.frameSubType) || shown < 0 || !soundStart)
         return std::nullopt;
-    return soundStart;
+    // Of sound that leads by more than the writer places, what it keeps starts as far ahead as it may.
+    const int64_t start = std::max(*soundStart, shown - longestSoundLead());
+    if (start + kLeeway >= shown)
+        return std::nullopt;
+    return start;
 }
 
 void CMpegStreamConv::startSound(std::optional<int64_t> soundStart)

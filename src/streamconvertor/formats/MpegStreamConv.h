@@ -46,7 +46,8 @@ private:
 
     /// The time of the sound that leads the first key picture among `held`, where a writer places it ahead.
     std::optional<int64_t> leadingSound(const std::vector<Held>& held) const;
-    /// `soundStart`, where sound from then leads the first key picture by more than a frame, and the writer places it.
+    /// Where the sound that leads the first key picture by more than a frame from `soundStart` on starts as the writer
+    /// places it: no earlier than its longest lead.
     std::optional<int64_t> leads(const StreamParser::ParserFrameInfo& picture, std::optional<int64_t> soundStart) const;
     /// Tells the writer once where the sound that leads begins.
     void startSound(std::optional<int64_t> soundStart);

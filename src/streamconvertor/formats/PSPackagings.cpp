@@ -178,15 +178,22 @@ void CStdPSPackaging::writeSound(const CMpegAudioTrack::Frames& sound, int64_t p
                                    : -int64_t{m_heldBack.value_or(0)};
         m_audioStart = static_cast<uint64_t>(m_writer.originPts() + offset - m_audio.encoderDelay());
     }
-    // Ahead of the pictures that wait, the clock stands where they begin.
-    if (m_waiting.holding())
+    // Untimed sound that plays before the first picture goes ahead of it, all of it: GStreamer's reader plays what
+    // comes behind the picture from times of its own. Its packs' clock stands where the pictures begin, as it does
+    // after them.
+    const bool untimedLead = m_untimedSoundLength > 0;
+    if (untimedLead && sound.ticks >= m_untimedSoundLength)
+        m_waiting.release(out);
+    // Ahead of the pictures that wait for timed sound, the clock stands where they begin.
+    if (m_waiting.holding() && !untimedLead)
         MediaBase::writePackHeader(out, m_writer.originPts() - kPtsLead, StreamPackage::kPsMuxRate);
     else
         m_writer.writePackHeader(out);
     if (withMap && m_mapRequests++ % kRequestsPerMap == 0)
         writeStreamMap(out);
     writeAudioPackets(out, sound.data, *m_audioStart + sound.ticks);
-    m_waiting.release(out);
+    if (!untimedLead)
+        m_waiting.release(out);
 }
 
 void CStdPSPackaging::writeStreamMap(ByteWriter& out) const
@@ -274,15 +281,21 @@ void CGDPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& ou
     const uint64_t pts =
         m_soundClock.next(frame.presentationTime, sound->ticks, m_pictureTimes.origin(), origin, m_writer.pts());
     m_soundWritten = true;
-    // Ahead of the pictures that wait, the clock stands where they begin.
-    if (m_waiting.holding())
+    // Untimed sound that plays before the first picture goes ahead of it, all of it: GStreamer's reader plays what
+    // comes behind the picture from times of its own. Its packs' clock stands where the pictures begin, as it does
+    // after them.
+    if (m_untimedSoundLeads && pts >= m_writer.pts())
+        m_waiting.release(out);
+    // Ahead of the pictures that wait for timed sound, the clock stands where they begin.
+    if (m_waiting.holding() && !m_untimedSoundLeads)
         MediaBase::writePackHeader(out, m_writer.originPts() - kPtsLead, StreamPackage::kPsMuxRate, kPackStuffing);
     else
         m_writer.writePackHeader(out, kPackStuffing);
     if (withMap && m_mapRequests++ % kRequestsPerMap == 0)
         writeStreamMap(out);
     writeAudioPackets(out, sound->data, pts);
-    m_waiting.release(out);
+    if (!m_untimedSoundLeads)
+        m_waiting.release(out);
 }
 
 void CGDPSPackaging::writeStreamMap(ByteWriter& out) const
@@ -384,9 +397,12 @@ void CGAYSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& ou
         // Sound that the pictures wait for opens the stream, where the clock stands at the first picture's decoding.
         // GStreamer takes the first time right behind a pack's header for the start, and that sound starts it.
         const bool opens = m_waiting.holding();
-        writeHeaders(out, opens ? 0 : m_decodeTime);
+        // Where the sound comes with no times, the clock stands there from the start: readers take a leap of it for a
+        // break in the stream.
+        const uint64_t ticks = opens && m_untimedSoundLength == 0 ? 0 : m_decodeTime;
+        writeHeaders(out, ticks);
         if (opens)
-            StreamPackage::CGaysPsWriter::writePackHeader(out, 0);
+            StreamPackage::CGaysPsWriter::writePackHeader(out, ticks);
     }
     const std::optional<int64_t> origin =
         m_firstDecodeTime ? std::optional(*m_firstDecodeTime - static_cast<int64_t>(m_lead)) : std::nullopt;

@@ -53,7 +53,11 @@ public:
     void packAudioEnd(ByteWriter& out) override;
     int64_t longestSoundLead() const override { return StreamPackage::kLongestTrackOffset; }
     void soundLeads(int64_t presentationTime) override;
-    void untimedSoundLeads(int64_t ticks) override { m_writer.startPicturesLater(static_cast<uint64_t>(ticks)); }
+    void untimedSoundLeads(int64_t ticks) override
+    {
+        m_writer.startPicturesLater(static_cast<uint64_t>(ticks));
+        m_untimedSoundLength = static_cast<uint64_t>(ticks);
+    }
 
 private:
     static constexpr uint32_t kPtsLead = 3600;
@@ -75,6 +79,7 @@ private:
     std::optional<uint64_t> m_audioStart;      ///< The PTS of the first sound.
     std::optional<uint32_t> m_heldBack;        ///< Ticks of pictures that a decoder holds back, for untimed pictures.
     StreamPackage::CWaitingPictures m_waiting; ///< While the first sound, due before them, is encoded.
+    uint64_t m_untimedSoundLength = 0;         ///< Of the untimed sound that comes before the first untimed picture.
     bool m_soundBegun = false;
     Bytes m_firstSound; ///< The first frames of MPEG audio, until there are enough of them to begin with.
     size_t m_firstSoundPieces = 0;

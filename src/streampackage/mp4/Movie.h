@@ -7,9 +7,6 @@
 
 namespace Zarvo::StreamPackage {
 
-/// In ticks of 90 kHz: how much later than the other a track may begin in the source and in the movie.
-inline constexpr int64_t kLongestTrackOffset = int64_t{90000} * 10;
-
 /// The "moov" box: all that a player must know to find and decode the samples. One thread at a time.
 class CBox_moov {
 public:

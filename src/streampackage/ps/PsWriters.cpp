@@ -24,10 +24,11 @@ void CPsWriter::beginPicture(ByteWriter& out, uint8_t stuffing, uint32_t duratio
     advance(duration);
     const bool first = !m_origin;
     m_origin = m_origin.value_or(clock());
-    writePackHeader(out, stuffing);
-    // The packs of the sound before it follow this one, from the same time.
+    // The packs of the sound before it follow this one, from the time at which the pictures begin: readers take a leap
+    // of the clock for a break in the stream.
     if (first)
         m_clock.advance(m_picturesLater, MediaBase::kMpegTicksPerSecond);
+    writePackHeader(out, stuffing);
 }
 
 void CPsWriter::beginTimedPicture(ByteWriter& out, uint64_t decodeOffset, uint64_t presentationOffset, uint8_t stuffing)
