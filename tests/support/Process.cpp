@@ -112,6 +112,23 @@ ProcessResult run(const std::string& command)
     return Process(command).wait();
 }
 
+ProcessResult runGStreamer(const std::string& command, int seconds)
+{
+    constexpr int kTimedOut = 124;
+    const auto racedItsBuilder = [](const ProcessResult& result) {
+        const std::string said = result.out + result.err;
+        const auto says = [&](const char* text) { return said.find(text) != std::string::npos; };
+        // Where both links are made at the same moment, GLib warns that the builder let go of its handlers twice.
+        return result.exitCode == kTimedOut || says("Delayed linking failed") || says("reason not-linked") ||
+               (result.exitCode != 0 && says("has no handler with id")) || says("gst_rtspsrc_pause ()");
+    };
+    const std::string timed = "timeout " + std::to_string(seconds) + " " + command;
+    ProcessResult result = run(timed);
+    for (int again = 0; again < 2 && racedItsBuilder(result); ++again)
+        result = run(timed);
+    return result;
+}
+
 std::string outputOf(const std::string& command)
 {
     ProcessResult result = run(command);

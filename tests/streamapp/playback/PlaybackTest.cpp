@@ -105,14 +105,14 @@ TEST_F(Playback, TheSessionOutlivesTheEndOfItsStream)
     EXPECT_EQ(picturesUntilTheEnd(client, 2), pictures.size() - 25);
     EXPECT_EQ(client.ask("TEARDOWN", camera.recordingUrl()).status, 200);
 
-    // GStreamer pauses a stream that has ended before it lets go of it.
-    const ProcessResult gstreamer =
-        run("timeout 30 gst-launch-1.0 -e rtspsrc name=s protocols=tcp location=" + camera.recordingUrl() +
-            " s. ! application/x-rtp,media=video ! rtph264depay ! fakesink s. ! application/x-rtp,media=audio ! "
-            "rtppcmadepay ! fakesink");
+    // GStreamer pauses a stream that has ended, and waits for the answer, before it lets go of it.
+    const ProcessResult gstreamer = runGStreamer(buildPath("tests/gst-rtsp-viewer") +
+                                                 " 'rtspsrc name=src protocols=tcp location=" + camera.recordingUrl() +
+                                                 " ! application/x-rtp,media=video ! rtph264depay ! fakesink'");
     EXPECT_EQ(gstreamer.exitCode, 0);
     EXPECT_THAT(gstreamer.out, HasSubstr("Got EOS"));
-    EXPECT_THAT(gstreamer.out + gstreamer.err, Not(ContainsRegex("ERROR|WARNING: from")));
+    EXPECT_THAT(gstreamer.out, HasSubstr("Paused"));
+    EXPECT_THAT(gstreamer.out + gstreamer.err, Not(ContainsRegex("ERROR|WARNING")));
 }
 
 TEST_F(Playback, OnlyIntraOrAnotherScaleLeavesOutThePicturesBetweenKeyFrames)

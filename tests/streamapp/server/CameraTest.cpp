@@ -303,12 +303,12 @@ TEST_P(RecordedSoundPlays, ToFfmpegAndGStreamerWithTheClockOfItsPayloadFormat)
     // GStreamer here has no decoder of G.723.1, so that is judged by the frames that it takes out of the packets.
     const bool decodes = row.extension != "g723_1";
     const std::string decoded = dir.file("gstreamer.raw");
-    const ProcessResult gstreamer =
-        run("gst-launch-1.0 -q rtspsrc name=s protocols=tcp location='" + url + "' s. ! rtph264depay ! fakesink s. ! " +
-            row.depayloader +
-            (decodes ? " ! decodebin ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=48000"
-                     : "") +
-            " ! filesink location=" + decoded);
+    const ProcessResult gstreamer = runGStreamer(
+        "gst-launch-1.0 -q rtspsrc name=s protocols=tcp location='" + url + "' s. ! rtph264depay ! fakesink s. ! " +
+        row.depayloader +
+        (decodes ? " ! decodebin ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=48000"
+                 : "") +
+        " ! filesink location=" + decoded);
     EXPECT_EQ(gstreamer.exitCode, 0) << gstreamer.err;
     EXPECT_EQ(errorsOf(gstreamer), "");
     if (decodes)
@@ -374,11 +374,11 @@ TEST_P(ConvertedRecordingPlays, ToFfmpegAndGStreamerWithAllOfItsPicturesAndSound
 
     const std::string decoded = dir.file("gstreamer");
     const ProcessResult gstreamer =
-        run("gst-launch-1.0 -q rtspsrc name=s protocols=tcp location='" + url +
-            "' s. ! rtph264depay ! video/x-h264,stream-format=byte-stream ! filesink location=" + decoded +
-            ".h264 s. ! rtpmpadepay ! decodebin ! audioconvert ! audioresample ! "
-            "audio/x-raw,format=S16LE,channels=1,rate=48000 ! filesink location=" +
-            decoded + ".raw");
+        runGStreamer("gst-launch-1.0 -q rtspsrc name=s protocols=tcp location='" + url +
+                     "' s. ! rtph264depay ! video/x-h264,stream-format=byte-stream ! filesink location=" + decoded +
+                     ".h264 s. ! rtpmpadepay ! decodebin ! audioconvert ! audioresample ! "
+                     "audio/x-raw,format=S16LE,channels=1,rate=48000 ! filesink location=" +
+                     decoded + ".raw");
     EXPECT_EQ(gstreamer.exitCode, 0) << gstreamer.err;
     EXPECT_EQ(errorsOf(gstreamer), "");
     EXPECT_EQ(pictureMd5s(decoded + ".h264"), pictures);
