@@ -150,6 +150,21 @@ TEST_F(Playback, ARangeThatTheRecordingDoesNotHoldIsInvalidAndMayBeAskedAgain)
     EXPECT_EQ(countRtpGaps(client, 10), 0);
 }
 
+TEST_F(Playback, APlayFromTheEndOfTheStatedRangePlaysTheLastSecondAndSaysGoodbye)
+{
+    // The last picture's time counts second 2, and it ends at 3, where the range ends and ffmpeg's -ss 3 asks.
+    const std::string url = camera.recordingUrl();
+    RawRtspClient client(camera.port());
+    EXPECT_THAT(client.ask("DESCRIBE", url).text, HasSubstr("a=range:npt=0-3.000000\r\n"));
+    client.ask("SETUP", url + "/trackID=0", "Transport: RTP/AVP/TCP;unicast\r\n");
+    client.ask("SETUP", url + "/trackID=1", "Transport: RTP/AVP/TCP;unicast\r\n");
+    const RawMessage reply = client.ask("PLAY", url, "Range: npt=3.000-\r\n");
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.header("Range"), "npt=2.000000-3.000000");
+    EXPECT_EQ(picturesUntilTheEnd(client, 2), pictures.size() - 50);
+    EXPECT_EQ(client.ask("TEARDOWN", url).status, 200);
+}
+
 TEST_F(Playback, WhatIsNotThereIsNotFound)
 {
     const Zarvo::Test::TempDir elsewhere;

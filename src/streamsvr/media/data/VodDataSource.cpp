@@ -67,6 +67,14 @@ std::optional<Position> seekTarget(const Span& play, const Position& current, fl
     return target;
 }
 
+/// Where the recording knows its length finer than in seconds: its last frame may end nearly one after the second of
+/// its times.
+std::optional<int64_t> fineLengthUs(IVodStreamSource* stream)
+{
+    int64_t lengthUs = 0;
+    return stream && stream->getDuration(lengthUs) == 0 ? std::optional(lengthUs) : std::nullopt;
+}
+
 } // namespace
 
 CVodDataSource::CVodDataSource(const std::string& url) : CDataSource(url)
@@ -215,9 +223,16 @@ int CVodDataSource::disableMedia(int mediaIndex)
 
 int CVodDataSource::play(int64_t startUs, int64_t endUs, PlayOptions options)
 {
-    const CTime fileBegin = parts().fileTimes.begin;
-    const auto at = [&](int64_t us) { return us < 0 ? std::nullopt : std::optional(fileBegin + us / kSecondUs); };
-    return playByTime(at(startUs), at(endUs), options);
+    const Parts now = parts();
+    const Span<CTime>& file = now.fileTimes;
+    const auto at = [&](int64_t us) { return us < 0 ? std::nullopt : std::optional(file.begin + us / kSecondUs); };
+    std::optional<CTime> begin = at(startUs);
+    // The range stated runs to the end of the last frame, past the second of its time: a start up to there is in
+    // the last second, which plays to the end.
+    if (const auto lengthUs = fineLengthUs(now.stream.get());
+        begin && *begin > file.end && lengthUs && startUs <= *lengthUs)
+        begin = file.end;
+    return playByTime(begin, at(endUs), options);
 }
 
 int CVodDataSource::playByClock(const ClockTime& start, const ClockTime& end, PlayOptions options)
@@ -287,9 +302,8 @@ int CVodDataSource::getCurTime(int64_t& startUs, int64_t& endUs, bool playStart)
     startUs = (position - now.fileTimes.begin) * kSecondUs;
     endUs = (now.playTimes.end - now.fileTimes.begin) * kSecondUs;
     // Up to the file's end, the recording may know its length finer than in seconds.
-    if (int64_t lengthUs = 0;
-        now.playTimes.end == now.fileTimes.end && now.stream && now.stream->getDuration(lengthUs) == 0)
-        endUs = std::max(endUs, lengthUs);
+    if (const auto lengthUs = fineLengthUs(now.stream.get()); lengthUs && now.playTimes.end == now.fileTimes.end)
+        endUs = std::max(endUs, *lengthUs);
     return 0;
 }
 
