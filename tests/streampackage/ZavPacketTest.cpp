@@ -1,5 +1,6 @@
 #include "Packer.h"
 #include "infra/Packet.h"
+#include "infra/Time.h"
 #include "mediabase/Zvav.h"
 #include "streampackage/Package.h"
 #include "streamparser/StreamParser.h"
@@ -7,6 +8,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 namespace Zarvo::Test {
 namespace {
@@ -84,6 +86,40 @@ TEST(ZavPacket, DescribesEachKindOfFrame)
         EXPECT_EQ(std::tuple(int(header.type), header.subtype, header.sequence, header.timestamp),
                   std::tuple(expected.type, expected.subtype, expected.sequence, expected.timestamp));
         EXPECT_EQ(copyOf(extensions), fromHex(expected.extensions));
+    }
+}
+
+TEST(ZavPacket, GivesEachFrameTheSecondOfItsOwnMilliseconds)
+{
+    const auto timed = [](PackageFrameInfo frame, uint32_t milliseconds) {
+        frame.timestamp = milliseconds;
+        return frame;
+    };
+    // A muxer's sound lags its pictures, so the latest picture may lie past a second that the sound has not reached;
+    // pictures without times are counted at their rate, up to and past a whole second.
+    std::vector<PackageFrameInfo> sources[2];
+    for (uint32_t ms = 1430; ms <= 2110; ms += 40)
+        sources[0].push_back(timed(video(ms == 1430 ? FrameSubType::I : FrameSubType::P), ms));
+    sources[0].push_back(timed(audio(EncodeType::MpegAudio, 16000), 1760));
+    sources[0].push_back(timed(audio(EncodeType::MpegAudio, 16000), 2120));
+    for (int count = 0; count < 30; ++count)
+        sources[1].push_back(video(count == 0 ? FrameSubType::I : FrameSubType::P));
+
+    for (const auto& frames : sources) {
+        Packer packer(ContainerType::Zvav);
+        for (const PackageFrameInfo& frame : frames)
+            ASSERT_EQ(packer.input(frame, kPayload), kOk);
+        std::vector<std::pair<int64_t, int64_t>> times; // seconds of the date-time, whole seconds of the stamp
+        for (ByteView rest = packer.stop(); const auto frame = MediaBase::parseZVAVFrame(rest);) {
+            const auto at = MediaBase::ZVAVDateTime::unpack(frame->header.dateTime);
+            times.emplace_back(
+                static_cast<int64_t>(Infra::CTime(at.year, at.month, at.day, at.hour, at.minute, at.second).makeTime()),
+                frame->header.timestamp / 1000);
+            rest = rest.subspan(frame->header.totalLength);
+        }
+        ASSERT_EQ(times.size(), frames.size());
+        for (size_t i = 1; i < times.size(); ++i)
+            EXPECT_EQ(times[i].first - times[0].first, times[i].second - times[0].second) << "frame " << i;
     }
 }
 

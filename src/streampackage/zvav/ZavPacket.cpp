@@ -88,7 +88,7 @@ bool CZavPacket::pack(const PackageFrameInfo& frame, ByteWriter& out)
     ZVAVFrameHeader header =
         frame.frameType == FrameType::Video ? nextVideoHeader(frame, video) : nextOtherHeader(frame);
     header.channel = kChannel;
-    header.dateTime = packDateTime(frame.utcTime != 0 ? frame.utcTime : m_frameTime);
+    header.dateTime = packDateTime(frame.utcTime != 0 ? frame.utcTime : secondsOf(frame));
     MediaBase::writeZVAVFrame(out, header, ByteView(extensions).first(records.position()), body);
     return true;
 }
@@ -128,13 +128,22 @@ ZVAVFrameHeader CZavPacket::nextVideoHeader(const PackageFrameInfo& frame, const
                            .sequence = m_videoSequence++};
     if (frame.timestamp == 0 && video.frameRate != 0) {
         const int64_t count = header.sequence;
-        m_frameTime = m_startTime + (count + 1) / video.frameRate;
+        m_frameTime = m_startTime + count / video.frameRate;
         header.timestamp = m_lastVideoMilliseconds = static_cast<uint16_t>(count * 1000 / video.frameRate);
     } else {
         m_frameTime = m_startTime + frame.timestamp / 1000;
         header.timestamp = static_cast<uint16_t>(frame.timestamp);
     }
     return header;
+}
+
+/// The whole seconds that go with the frame's milliseconds: a sound frame with a time of its own may lie on the other
+/// side of a second's boundary from the latest picture.
+int64_t CZavPacket::secondsOf(const PackageFrameInfo& frame) const
+{
+    if (frame.frameType != FrameType::Video && frame.timestamp != 0)
+        return m_startTime + frame.timestamp / 1000;
+    return m_frameTime;
 }
 
 ZVAVFrameHeader CZavPacket::nextOtherHeader(const PackageFrameInfo& frame)

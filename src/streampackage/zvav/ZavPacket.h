@@ -28,6 +28,7 @@ private:
     bool encrypt(const PackageFrameInfo& frame);
     MediaBase::ZVAVFrameHeader nextVideoHeader(const PackageFrameInfo& frame, const ZavVideoFormat& video);
     MediaBase::ZVAVFrameHeader nextOtherHeader(const PackageFrameInfo& frame);
+    int64_t secondsOf(const PackageFrameInfo& frame) const;
 
     std::optional<ZavVideoFormat> m_video;
     uint32_t m_videoSequence = 1;
