@@ -751,6 +751,14 @@ Source ffmpeg(const std::string& name, const std::string& extension, const std::
     return {name, extension, arguments, false, heldBack};
 }
 
+/// The source made into the kit's own frames first, and these converted.
+Source throughZav(Source source)
+{
+    source.name += "ThroughZav";
+    source.throughZav = true;
+    return source;
+}
+
 const Source kH264WithB =
     ffmpeg("H264WithB_25_Aac_Ts", "ts", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -c:a aac");
 const Source kNtsc =
@@ -1051,6 +1059,9 @@ std::vector<Case> moviesAndTheirSources()
     const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
     for (const Source& source : {kH264WithB, kNtsc, kFlv, kGStreamerTs, kGStreamerFlv, kGStreamerPs, kMpeg2, kBareH264})
         add(row(source, movies));
+    // The kit's own frames bring B frames in the order decoded, each stamped with when it is shown: the pictures are
+    // shown by their order, beside the sound as the source has it.
+    add(row(throughZav(kH264WithB), movies));
     for (const Source& source : {kSixty, kAdpcm, kJpeg, kGStreamerVideo})
         add(row(source, {"asf"}));
     // Into TS, PS and "zvps" this sound is encoded, down to its last frame that the samples fill no more than part of;
@@ -1604,11 +1615,6 @@ std::vector<Case> soundBesideThePictures()
         add(row(source, leading));
     // Sources of the same kinds as ZVAV frames, which time the sound by their order alone: the sound before the first
     // picture plays until that picture is shown.
-    const auto throughZav = [](Source source) {
-        source.name += "ThroughZav";
-        source.throughZav = true;
-        return source;
-    };
     const Source mp2Leads =
         ffmpeg("H264_25_Mp2_TsSoundLeads", "ts",
                offset.substr(1) + " " + kPictures + "25" + kTone + "48000 -c:v libx264 -bf 0 -c:a mp2");

@@ -64,7 +64,9 @@ bool CMP4StreamConv::inputVideo(const ParserFrameInfo& source)
         return m_video == Video::Started && packWhenWhole(record);
     }
     packWaitingPictures();
-    m_nextShown = record.presentationTime >= 0 && m_pictureLength != 0 ? record.presentationTime + m_pictureLength : -1;
+    m_nextShown = record.presentationTime >= 0 && m_shownOrder.pictureLength() != 0
+                      ? record.presentationTime + m_shownOrder.pictureLength()
+                      : -1;
     m_shownAhead.clear();
 
     const bool carried = StreamPackage::CMp4Packet::carriesVideo(record.encodeType);
@@ -106,7 +108,7 @@ bool CMP4StreamConv::packWhenWhole(const PackageFrameInfo& picture)
     if (shown >= m_nextShown)
         m_shownAhead.insert(std::ranges::upper_bound(m_shownAhead, shown), shown);
     while (!m_shownAhead.empty() && m_shownAhead.front() <= m_nextShown) {
-        m_nextShown = std::max(m_nextShown, m_shownAhead.front() + m_pictureLength);
+        m_nextShown = std::max(m_nextShown, m_shownAhead.front() + m_shownOrder.pictureLength());
         m_shownAhead.erase(m_shownAhead.begin());
     }
     WaitingPicture& waiting = m_waitingPictures.emplace_back(WaitingPicture{picture, copyOf(picture.payload())});
@@ -127,19 +129,14 @@ void CMP4StreamConv::packWaitingPictures()
 
 void CMP4StreamConv::timeInOrderShown(ParserFrameInfo& picture)
 {
-    // The rate that such a stream states may change from one picture to the next: the pictures keep the length of the
-    // first that can begin the file.
-    if (m_pictureLength == 0 && StreamPackage::isSyncPicture(videoRecord(picture).frameSubtype))
-        m_pictureLength = static_cast<int32_t>(videoRecord(picture).frameDurationOrDefault());
-    if (m_pictureLength == 0)
+    m_shownOrder.time(picture);
+    if (m_shownOrder.pictureLength() == 0)
         return;
-    picture.frameDuration = m_pictureLength;
-    m_pictureOrder.timeDecodeOrdered(picture);
     if (picture.presentationTime < 0) {
         // Those shown as they come take the length that their own times give, where these tell one: at 30000/1001 a
         // second the header states 30 or 29, or where the rate is not measured yet, a default.
         m_stampedLength.add(static_cast<uint16_t>(picture.timestamp));
-        picture.frameDuration = static_cast<int32_t>(m_stampedLength.length().value_or(m_pictureLength));
+        picture.frameDuration = static_cast<int32_t>(m_stampedLength.length().value_or(m_shownOrder.pictureLength()));
     }
     // The sound stamped beside the first picture is heard when that picture is shown, as where the pictures are left
     // untimed, not when it is decoded: the pictures are shown by their presentation times alone.

@@ -2,10 +2,10 @@
 
 #include "streamconvertor/audio/AudioStages.h"
 #include "streamconvertor/formats/EarlySound.h"
+#include "streamconvertor/formats/OrderShownPictures.h"
 #include "streamconvertor/formats/PackerStreamConv.h"
 #include "streamconvertor/formats/StampedPictureLength.h"
 #include "streampackage/SoundGaps.h"
-#include "streamparser/core/PictureOrder.h"
 
 namespace Zarvo::StreamConvertor {
 
@@ -51,8 +51,7 @@ private:
 
     /// Times the pictures that the kit's own frames bring in the order decoded, so that those shown later keep their
     /// composition offsets.
-    StreamParser::CPictureOrder m_pictureOrder;
-    int32_t m_pictureLength = 0; ///< In ticks of 90 kHz; 0 before the first picture that can begin the file.
+    COrderShownPictures m_shownOrder;
     /// Of the kit's own frames shown in the order decoded, whose headers state whole rates only.
     CStampedPictureLength m_stampedLength;
     /// Pictures timed by their order that wait for those shown before them, with their data. A stream cut between a
