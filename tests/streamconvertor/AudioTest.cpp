@@ -2,6 +2,7 @@
 #include "streamconvertor/audio/AudioStages.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace Zarvo::Test {
@@ -76,6 +77,8 @@ TEST(AudioToPCM, DecodesMixesAndResamples)
         {EncodeType::Pcm16, "0000 0000 e803 0000", 8000, 4, 2, Pcm{414, 0}, 0x33},
         {EncodeType::Pcm16, "0000 0000 0000 e803", 8000, 4, 2, Pcm{293, 293}},
         {EncodeType::Pcm16, "0100 0200 0300", 8000, 3, 4, std::nullopt},
+        // A count that no frame could hold, as a damaged header may state: not one whole frame to mix.
+        {EncodeType::Pcm16, "0100 0200 0300", 8000, std::numeric_limits<int>::max(), 2, Pcm{}},
         {EncodeType::G729, "0100", 8000, 1, 1, std::nullopt},
     };
     for (const Case& c : cases) {

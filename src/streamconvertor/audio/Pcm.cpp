@@ -41,6 +41,11 @@ void mixIntoTwo(Pcm& samples, int fromChannels, uint64_t speakers)
 {
     constexpr double kLess3dB = 0.70710678;
     const auto from = static_cast<size_t>(fromChannels);
+    // Not one whole frame: nothing to weigh, whatever count a damaged header states.
+    if (samples.size() < from) {
+        samples.clear();
+        return;
+    }
     std::vector<std::pair<double, double>> weights(from, {kLess3dB, kLess3dB});
     uint64_t rest = speakersOf(fromChannels, speakers);
     for (size_t channel = 0; channel < from && rest != 0; ++channel) {
