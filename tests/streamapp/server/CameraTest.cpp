@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -342,20 +343,44 @@ INSTANTIATE_TEST_SUITE_P(
 /// A source of ordinary muxers' sound, which the kit's converter keeps in a recording of its own.
 struct ConvertedSound {
     std::string name;
-    std::string encoder; ///< ffmpeg's arguments for the sound of 2 s.
+    std::string encoder; ///< ffmpeg's arguments for the sound, from its rate on.
+    int seconds = 2;     ///< Past the first sender reports for the server, which sends them every five seconds.
 };
+
+/// How far apart the packets of pictures and sound that a player got stand from their places in the source, at the
+/// most: 0 for a player that keeps them in step, and each stream step-free, all along. The packets are matched to the
+/// source's from the end, since a player may leave out some at the start.
+double spreadFromTheSource(const std::string& source, const std::string& played)
+{
+    const auto times = [](const std::string& file, const std::string& stream) {
+        auto times = probedNumbers(file, "-select_streams " + stream + " -show_entries packet=pts_time");
+        std::ranges::sort(times);
+        return times;
+    };
+    std::vector<double> offsets;
+    for (const std::string stream : {"v", "a"}) {
+        const std::vector<double> sourced = times(source, stream);
+        const std::vector<double> got = times(played, stream);
+        for (size_t i = 1; i <= std::min(sourced.size(), got.size()); ++i)
+            offsets.push_back(got[got.size() - i] - sourced[sourced.size() - i]);
+    }
+    if (offsets.empty())
+        return std::numeric_limits<double>::infinity();
+    return std::ranges::max(offsets) - std::ranges::min(offsets);
+}
 
 class ConvertedRecordingPlays : public testing::TestWithParam<ConvertedSound> {
 protected:
+    const std::string seconds = std::to_string(GetParam().seconds);
     const std::string source =
-        fixture("-f lavfi -i testsrc=size=320x240:rate=25:d=2 -f lavfi -i sine=f=440:r=" + GetParam().encoder +
-                    " -c:v libx264 -g 10 -bf 0 -pix_fmt yuv420p -f mpegts",
+        fixture("-f lavfi -i testsrc=size=320x240:rate=25:d=" + seconds + " -f lavfi -i sine=f=440:d=" + seconds +
+                    ":r=" + GetParam().encoder + " -c:v libx264 -g 10 -bf 0 -pix_fmt yuv420p -f mpegts",
                 "ts");
     const ClipCamera camera;
     const TempDir dir;
 };
 
-TEST_P(ConvertedRecordingPlays, ToFfmpegAndGStreamerWithAllOfItsPicturesAndSound)
+TEST_P(ConvertedRecordingPlays, ToFfmpegAndGStreamerWithAllOfItsPicturesAndSoundInStep)
 {
     const ProcessResult converted =
         run(buildPath("bin/zv-convert") + " --to zav " + source + " " + camera.recordingFile("b.zav"));
@@ -364,30 +389,47 @@ TEST_P(ConvertedRecordingPlays, ToFfmpegAndGStreamerWithAllOfItsPicturesAndSound
     const auto pictures = pictureMd5s(source);
     const double sound = secondsOf(source);
 
+    // The sound of a muxer lags its pictures in the file, and comes in frames of several of its own: the packets of
+    // each stream are timed by its RTP, and placed beside the other's by the sender reports.
     const std::string out = dir.file("ffmpeg");
     const ProcessResult ffmpeg = run(kFfmpeg + "-rtsp_transport tcp -i '" + url + "' -map 0:v -c copy " + out +
-                                     ".h264 -map 0:a -c copy " + out + ".mka");
+                                     ".h264 -map 0:a -c copy " + out + ".mka -map 0 -c copy " + out + ".mkv");
     ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.err;
     EXPECT_EQ(ffmpeg.err, "");
     EXPECT_EQ(pictureMd5s(out + ".h264"), pictures);
     EXPECT_NEAR(secondsOf(out + ".mka"), sound, 0.04);
+    EXPECT_LE(spreadFromTheSource(source, out + ".mkv"), 0.04);
 
+    // Without smoothing the times of arrival, GStreamer's are those of the RTP and the reports too.
     const std::string decoded = dir.file("gstreamer");
     const ProcessResult gstreamer =
-        runGStreamer("gst-launch-1.0 -q rtspsrc name=s protocols=tcp location='" + url +
-                     "' s. ! rtph264depay ! video/x-h264,stream-format=byte-stream ! filesink location=" + decoded +
-                     ".h264 s. ! rtpmpadepay ! decodebin ! audioconvert ! audioresample ! "
+        runGStreamer("gst-launch-1.0 -q rtspsrc name=s protocols=tcp buffer-mode=none location='" + url +
+                     "' s. ! rtph264depay ! h264parse ! mux. s. ! rtpmpadepay ! mpegaudioparse ! tee name=a ! queue ! "
+                     "mux. a. ! queue ! decodebin ! audioconvert ! audioresample ! "
                      "audio/x-raw,format=S16LE,channels=1,rate=48000 ! filesink location=" +
-                     decoded + ".raw");
+                     decoded + ".raw matroskamux name=mux ! filesink location=" + decoded + ".mkv");
     EXPECT_EQ(gstreamer.exitCode, 0) << gstreamer.err;
     EXPECT_EQ(errorsOf(gstreamer), "");
-    EXPECT_EQ(pictureMd5s(decoded + ".h264"), pictures);
-    EXPECT_NEAR(secondsOf(decoded + ".raw", "-f s16le -ar 48000 -ac 1"), sound, 0.04);
+    EXPECT_EQ(pictureMd5s(decoded + ".mkv"), pictures);
+    const double decodedSound = secondsOf(decoded + ".raw", "-f s16le -ar 48000 -ac 1");
+    EXPECT_NEAR(decodedSound, sound, 0.04);
+    EXPECT_LE(spreadFromTheSource(source, decoded + ".mkv"), 0.04);
+
+    // The range ends with the media, where the last frame of sound holds fewer of its own frames than those before.
+    const RawMessage described = RawRtspClient(camera.port()).ask("DESCRIBE", url);
+    const std::smatch range = [&] {
+        std::smatch match;
+        std::regex_search(described.text, match, std::regex(R"(\r\na=range:npt=0-([0-9.]+)\r\n)"));
+        return match;
+    }();
+    ASSERT_FALSE(range.empty()) << described.text;
+    EXPECT_NEAR(std::stod(range[1]), std::max(static_cast<double>(pictures.size()) / 25, decodedSound), 0.04);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ConvertedRecordingPlays,
-                         testing::Values(ConvertedSound{"Mp2", "16000:d=2 -c:a mp2 -b:a 64k"},
-                                         ConvertedSound{"Mp3Stereo", "44100:d=2 -ac 2 -c:a libmp3lame -b:a 128k"}),
+                         testing::Values(ConvertedSound{"Mp2", "16000 -c:a mp2 -b:a 64k"},
+                                         ConvertedSound{"Mp3Stereo", "44100 -ac 2 -c:a libmp3lame -b:a 128k"},
+                                         ConvertedSound{"Mp2ThroughItsReports", "16000 -c:a mp2 -b:a 64k", 16}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(Camera, PlaysToTheKitsClientOnEveryTransportAndStopsCleanly)
