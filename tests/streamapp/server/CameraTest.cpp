@@ -20,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -757,6 +758,103 @@ TEST(Camera, TsharkFindsTheRtpInfoSsrcAndSenderReportsAsTheRtpSays)
         }
     }
 }
+
+/// A recording's sound of a codec that has no payload type of its own in RFC 3551, so that its packets must not go
+/// under one that names another codec.
+struct DynamicSound {
+    std::string name;
+    uint8_t codec;
+    std::string encoder; ///< ffmpeg's arguments for 2 s of it.
+    size_t frameBytes;
+    int frameMs;
+};
+
+class DynamicSoundPlays : public testing::TestWithParam<DynamicSound> {
+protected:
+    static ClipSound soundOf(const DynamicSound& row, const Bytes& bytes)
+    {
+        ClipSound sound{.codec = row.codec};
+        for (size_t at = 0; at < bytes.size(); at += row.frameBytes)
+            sound.frames.emplace_back(
+                static_cast<int>(at / row.frameBytes) * row.frameMs,
+                copyOf(ByteView(bytes).subspan(at).first(std::min(row.frameBytes, bytes.size() - at))));
+        return sound;
+    }
+
+    /// The samples of a WAV file: behind its data chunk's name and length.
+    static Bytes samplesOf(const Bytes& wav)
+    {
+        const size_t data = asText(wav).find("data");
+        return data == std::string_view::npos ? Bytes() : copyOf(ByteView(wav).subspan(data + 8));
+    }
+
+    const DynamicSound& row = GetParam();
+    const Bytes sound =
+        samplesOf(readFile(fixture("-f lavfi -i sine=f=440:r=8000:d=2 " + row.encoder + " -f wav", "wav")));
+    const ClipCamera camera{{.video = {.frames = 50, .keyInterval = 10}, .sound = soundOf(row, sound)}};
+    const TempDir dir;
+};
+
+TEST_P(DynamicSoundPlays, OnADynamicPayloadTypeThatTsharkAndTheKitsClientRead)
+{
+    const std::string url = camera.recordingUrl();
+    const RawMessage described = RawRtspClient(camera.port()).ask("DESCRIBE", url);
+    ASSERT_EQ(described.status, 200);
+    const std::smatch media = [&] {
+        std::smatch match;
+        std::regex_search(described.text, match, std::regex(R"(\r\nm=audio 0 RTP/AVP (\d+)\r\n)"));
+        return match;
+    }();
+    ASSERT_FALSE(media.empty()) << described.text;
+    const int payloadType = std::stoi(media[1]);
+    EXPECT_GE(payloadType, 96) << "RFC 3551 6: the dynamic types";
+    EXPECT_THAT(described.text,
+                HasSubstr("\r\na=rtpmap:" + std::to_string(payloadType) + " " + row.name + "/8000\r\n"));
+
+    // tshark names the packets of each type by the description that it saw in the session.
+    const std::string port = std::to_string(camera.port());
+    Process tshark("tshark -i lo -f 'tcp port " + port + "' -a duration:8 -d tcp.port==" + port +
+                   ",rtsp -T fields -E 'aggregator=;' -Y rtp -e rtp.p_type -e _ws.col.Info");
+    ASSERT_TRUE(tshark.waitForOutput("Capturing on"));
+    const std::string kept = dir.file("kit.zav");
+    const ProcessResult kit = run(buildPath("bin/zv-rtsp") + " '" + url + "' --seconds 10 --transport 3 --out " + kept);
+    ASSERT_EQ(kit.exitCode, 0) << kit.err;
+    const ProcessResult captured = tshark.wait();
+    ASSERT_EQ(captured.exitCode, 0) << captured.err;
+    std::set<std::string> types;
+    std::vector<std::string> misnamed;
+    std::istringstream lines(captured.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t tab = line.find('\t');
+        std::istringstream each(line.substr(0, tab));
+        for (std::string type; std::getline(each, type, ';');)
+            types.insert(type);
+        // RFC 3551 6 gives type 5 to DVI4, and 0 to PCMU.
+        const std::string info = tab == std::string::npos ? "" : line.substr(tab + 1);
+        if (info.find("DVI4") != std::string::npos || info.find("PCMU") != std::string::npos)
+            misnamed.push_back(info);
+    }
+    EXPECT_THAT(misnamed, testing::IsEmpty()) << misnamed.size() << " packets";
+    // Where its dissector of the connection loses its place, tshark may miss some packets, but names no others.
+    EXPECT_TRUE(types.contains(std::to_string(payloadType)));
+    types.erase("96");
+    types.erase(std::to_string(payloadType));
+    EXPECT_THAT(types, testing::IsEmpty());
+
+    Bytes kitSound;
+    const Bytes frames = readFile(kept);
+    for (ByteView rest = frames; const auto frame = MediaBase::parseZVAVFrame(rest);) {
+        if (!frame->header.isVideo())
+            append(kitSound, frame->body);
+        rest = rest.subspan(frame->header.totalLength);
+    }
+    EXPECT_TRUE(kitSound == sound) << "the kit's client: " << kitSound.size() << " bytes of " << sound.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(, DynamicSoundPlays,
+                         testing::Values(DynamicSound{"MS_ADPCM", 13, "-c:a adpcm_ms -block_size 256", 256, 62},
+                                         DynamicSound{"PCM8_VWIS", 12, "-c:a pcm_u8", 320, 40}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Camera, AnswersAViewerThatJoinsWhileItsKeyPictureIsFarOff)
 {
