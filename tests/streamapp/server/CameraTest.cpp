@@ -58,6 +58,28 @@ std::string errorsOf(const ProcessResult& gstreamer)
     return std::regex_replace(gstreamer.err, builderRace, "");
 }
 
+/// The first group of the pattern's first match in the text; empty when there is none.
+std::string firstGroup(const std::string& text, const std::string& pattern)
+{
+    std::smatch match;
+    return std::regex_search(text, match, std::regex(pattern)) ? match[1].str() : std::string();
+}
+
+/// The sound that the kit's own client keeps of a recording, in the frames that it writes into `kept`.
+Bytes soundKeptByTheKit(const std::string& url, const std::string& kept)
+{
+    const ProcessResult kit = run(buildPath("bin/zv-rtsp") + " '" + url + "' --seconds 10 --transport 3 --out " + kept);
+    EXPECT_EQ(kit.exitCode, 0) << kit.err;
+    Bytes sound;
+    const Bytes frames = readFile(kept);
+    for (ByteView rest = frames; const auto frame = MediaBase::parseZVAVFrame(rest);) {
+        if (!frame->header.isVideo())
+            append(sound, frame->body);
+        rest = rest.subspan(frame->header.totalLength);
+    }
+    return sound;
+}
+
 struct Media {
     VideoCodec video;
     std::string audio;
@@ -290,16 +312,7 @@ TEST_P(RecordedSoundPlays, ToFfmpegAndGStreamerWithTheClockOfItsPayloadFormat)
         ASSERT_NEAR(times[i].first, times[i - 1].first + times[i - 1].second, 0.002) << "packet " << i;
     EXPECT_NEAR(times.back().first + times.back().second - times.front().first, seconds, 0.04);
 
-    const std::string kept = dir.file("kit.zav");
-    const ProcessResult kit = run(buildPath("bin/zv-rtsp") + " '" + url + "' --seconds 10 --transport 3 --out " + kept);
-    ASSERT_EQ(kit.exitCode, 0) << kit.err;
-    Bytes kitSound;
-    const Bytes frames = readFile(kept);
-    for (ByteView rest = frames; const auto frame = MediaBase::parseZVAVFrame(rest);) {
-        if (!frame->header.isVideo())
-            append(kitSound, frame->body);
-        rest = rest.subspan(frame->header.totalLength);
-    }
+    const Bytes kitSound = soundKeptByTheKit(url, dir.file("kit.zav"));
     EXPECT_TRUE(kitSound == sound) << "the kit's client: " << kitSound.size() << " bytes of " << sound.size();
 
     // GStreamer here has no decoder of G.723.1, so that is judged by the frames that it takes out of the packets.
@@ -418,13 +431,9 @@ TEST_P(ConvertedRecordingPlays, ToFfmpegAndGStreamerWithAllOfItsPicturesAndSound
 
     // The range ends with the media, where the last frame of sound holds fewer of its own frames than those before.
     const RawMessage described = RawRtspClient(camera.port()).ask("DESCRIBE", url);
-    const std::smatch range = [&] {
-        std::smatch match;
-        std::regex_search(described.text, match, std::regex(R"(\r\na=range:npt=0-([0-9.]+)\r\n)"));
-        return match;
-    }();
-    ASSERT_FALSE(range.empty()) << described.text;
-    EXPECT_NEAR(std::stod(range[1]), std::max(static_cast<double>(pictures.size()) / 25, decodedSound), 0.04);
+    const std::string rangeEnd = firstGroup(described.text, R"(\r\na=range:npt=0-([0-9.]+)\r\n)");
+    ASSERT_FALSE(rangeEnd.empty()) << described.text;
+    EXPECT_NEAR(std::stod(rangeEnd), std::max(static_cast<double>(pictures.size()) / 25, decodedSound), 0.04);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ConvertedRecordingPlays,
@@ -792,21 +801,17 @@ protected:
     const Bytes sound =
         samplesOf(readFile(fixture("-f lavfi -i sine=f=440:r=8000:d=2 " + row.encoder + " -f wav", "wav")));
     const ClipCamera camera{{.video = {.frames = 50, .keyInterval = 10}, .sound = soundOf(row, sound)}};
+    const std::string url = camera.recordingUrl();
     const TempDir dir;
 };
 
 TEST_P(DynamicSoundPlays, OnADynamicPayloadTypeThatTsharkAndTheKitsClientRead)
 {
-    const std::string url = camera.recordingUrl();
     const RawMessage described = RawRtspClient(camera.port()).ask("DESCRIBE", url);
     ASSERT_EQ(described.status, 200);
-    const std::smatch media = [&] {
-        std::smatch match;
-        std::regex_search(described.text, match, std::regex(R"(\r\nm=audio 0 RTP/AVP (\d+)\r\n)"));
-        return match;
-    }();
+    const std::string media = firstGroup(described.text, R"(\r\nm=audio 0 RTP/AVP (\d+)\r\n)");
     ASSERT_FALSE(media.empty()) << described.text;
-    const int payloadType = std::stoi(media[1]);
+    const int payloadType = std::stoi(media);
     EXPECT_GE(payloadType, 96) << "RFC 3551 6: the dynamic types";
     EXPECT_THAT(described.text,
                 HasSubstr("\r\na=rtpmap:" + std::to_string(payloadType) + " " + row.name + "/8000\r\n"));
@@ -816,9 +821,7 @@ TEST_P(DynamicSoundPlays, OnADynamicPayloadTypeThatTsharkAndTheKitsClientRead)
     Process tshark("tshark -i lo -f 'tcp port " + port + "' -a duration:8 -d tcp.port==" + port +
                    ",rtsp -T fields -E 'aggregator=;' -Y rtp -e rtp.p_type -e _ws.col.Info");
     ASSERT_TRUE(tshark.waitForOutput("Capturing on"));
-    const std::string kept = dir.file("kit.zav");
-    const ProcessResult kit = run(buildPath("bin/zv-rtsp") + " '" + url + "' --seconds 10 --transport 3 --out " + kept);
-    ASSERT_EQ(kit.exitCode, 0) << kit.err;
+    const Bytes kitSound = soundKeptByTheKit(url, dir.file("kit.zav"));
     const ProcessResult captured = tshark.wait();
     ASSERT_EQ(captured.exitCode, 0) << captured.err;
     std::set<std::string> types;
@@ -841,13 +844,6 @@ TEST_P(DynamicSoundPlays, OnADynamicPayloadTypeThatTsharkAndTheKitsClientRead)
     types.erase(std::to_string(payloadType));
     EXPECT_THAT(types, testing::IsEmpty());
 
-    Bytes kitSound;
-    const Bytes frames = readFile(kept);
-    for (ByteView rest = frames; const auto frame = MediaBase::parseZVAVFrame(rest);) {
-        if (!frame->header.isVideo())
-            append(kitSound, frame->body);
-        rest = rest.subspan(frame->header.totalLength);
-    }
     EXPECT_TRUE(kitSound == sound) << "the kit's client: " << kitSound.size() << " bytes of " << sound.size();
 }
 
