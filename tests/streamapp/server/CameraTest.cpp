@@ -768,6 +768,77 @@ TEST(Camera, TsharkFindsTheRtpInfoSsrcAndSenderReportsAsTheRtpSays)
     }
 }
 
+TEST(Camera, TsharkFindsEveryTracksSenderReportsOfARecordingAtOneInstantOfItsMedia)
+{
+    // A muxer's sound, which lags its pictures in the converted recording and comes in frames of several of its own.
+    const std::string source = fixture("-f lavfi -i testsrc=size=320x240:rate=25:d=16 -f lavfi -i "
+                                       "sine=f=440:d=16:r=16000 -c:a mp2 -b:a 64k -c:v libx264 -g 10 -bf 0 "
+                                       "-pix_fmt yuv420p -f mpegts",
+                                       "ts");
+    const ClipCamera camera;
+    const ProcessResult converted =
+        run(buildPath("bin/zv-convert") + " --to zav " + source + " " + camera.recordingFile("b.zav"));
+    ASSERT_EQ(converted.exitCode, 0) << converted.err;
+    const std::string url = camera.url() + "/b.zav";
+
+    std::array<NetFramework::CSockDgram, 4> sockets;
+    std::array<uint16_t, 2> ports{};
+    std::string filter;
+    std::string decodeAs;
+    for (int track = 0; track < 2; ++track) {
+        const uint16_t port = ports[track] = openPortPair(sockets[2 * track], sockets[2 * track + 1]);
+        filter += std::string(track == 0 ? "" : " or ") + "udp dst port " + std::to_string(port) + " or udp dst port " +
+                  std::to_string(port + 1);
+        decodeAs += " -d udp.port==" + std::to_string(port + 1) + ",rtcp";
+    }
+    Process tshark("tshark -i lo -f '" + filter + "' -a duration:19" + decodeAs +
+                   " -Y rtcp.pt==200 -T fields -E separator=, -e udp.dstport -e rtcp.timestamp.ntp.msw"
+                   " -e rtcp.timestamp.ntp.lsw -e rtcp.timestamp.rtp");
+    ASSERT_TRUE(tshark.waitForOutput("Capturing on"));
+    RawRtspClient client(camera.port());
+    ASSERT_EQ(client.ask("DESCRIBE", url).status, 200);
+    for (int track = 0; track < 2; ++track) {
+        const std::string pair = std::to_string(ports[track]) + "-" + std::to_string(ports[track] + 1);
+        ASSERT_EQ(client
+                      .ask("SETUP", url + "/trackID=" + std::to_string(track),
+                           "Transport: RTP/AVP;unicast;client_port=" + pair + "\r\n")
+                      .status,
+                  200);
+    }
+    const RawMessage play = client.ask("PLAY", url);
+    ASSERT_EQ(play.status, 200) << play.text;
+    const auto rtpInfo = rtpInfoByTrack(play.header("RTP-Info"));
+    const ProcessResult captured = tshark.wait();
+    ASSERT_EQ(captured.exitCode, 0) << captured.err;
+
+    // The first packet of each track, which RTP-Info names, has the time of its first frame in the source.
+    std::array<double, 2> firstSeconds{};
+    for (int track = 0; track < 2; ++track) {
+        const auto times = probedNumbers(source, std::string("-select_streams ") + (track == 0 ? "v" : "a") +
+                                                     " -show_entries packet=pts_time");
+        ASSERT_FALSE(times.empty());
+        firstSeconds[track] = std::ranges::min(times);
+    }
+    // RFC 3550 6.4.1: a report's RTP time is that of its NTP instant. What lies between the instants and the media
+    // times that the reports of both tracks give is one span, to within a frame.
+    std::array<int, 2> reports{};
+    std::vector<double> spans;
+    std::istringstream lines(captured.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto field = tsharkFields(line);
+        ASSERT_EQ(field.size(), 4U) << line;
+        const int track = std::stoi(field[0][0]) == ports[0] + 1 ? 0 : 1;
+        const double instant = std::stod(field[1][0]) + std::stod(field[2][0]) / 4294967296.0;
+        const auto ticks =
+            static_cast<int32_t>(static_cast<uint32_t>(std::stoul(field[3][0])) - rtpInfo.at(track).second);
+        spans.push_back(instant - (firstSeconds[track] + ticks / 90000.0));
+        ++reports[track];
+    }
+    EXPECT_GE(std::ranges::min(reports), 3) << captured.out;
+    ASSERT_FALSE(spans.empty());
+    EXPECT_LE(std::ranges::max(spans) - std::ranges::min(spans), 0.04);
+}
+
 /// A recording's sound of a codec that has no payload type of its own in RFC 3551, so that its packets must not go
 /// under one that names another codec.
 struct DynamicSound {
