@@ -1,5 +1,8 @@
 #include "camera/RecordingPlayer.h"
 
+#include "mediabase/Adts.h"
+#include "mediabase/MpegAudio.h"
+#include "mediabase/Zvav.h"
 #include "streamsvr/packetisation/FrameKind.h"
 
 #include <json/value.h>
@@ -13,6 +16,49 @@ namespace {
 constexpr float kSlowestSpeed = 1.0F / 64;
 /// A frame may be held up for long by a client that does not read.
 constexpr std::chrono::seconds kMaxPauseWait{1};
+constexpr uint32_t kAacFrameSamples = 1024;
+
+/// The samples of a frame of MPEG audio or of AAC in ADTS, and their rate, which their own headers give.
+std::optional<std::pair<uint64_t, uint32_t>> samplesOf(ByteView sound)
+{
+    using namespace MediaBase;
+    uint64_t samples = 0;
+    uint32_t rate = 0;
+    while (!sound.empty()) {
+        size_t size = 0;
+        if (const auto mpeg = parseMpegAudioHeader(sound)) {
+            samples += mpeg->samples;
+            rate = mpeg->sampleRate;
+            size = mpeg->frameSize;
+        } else if (const auto adts = parseAdtsHeader(sound)) {
+            samples += kAacFrameSamples;
+            rate = static_cast<uint32_t>(aacSampleRate(adts->config.samplingFrequencyIndex));
+            size = adts->frameSize;
+        }
+        if (size == 0 || size > sound.size() || rate == 0)
+            return std::nullopt;
+        sound = sound.subspan(size);
+    }
+    return rate == 0 ? std::nullopt : std::optional(std::pair(samples, rate));
+}
+
+/// How long the last frame of a kind lasts. Sound of a steady bit rate, as every other codec of ours has, lasts as
+/// long for each byte as the frame before; a picture lasts as long as the one before.
+int64_t lastLengthMs(const RecordedFrame& last, const RecordedFrame* before)
+{
+    const int64_t stepMs = before ? last.timeMs() - before->timeMs() : 0;
+    if (last.packet.frame_type() != StreamSvr::FrameKind::kAudio)
+        return stepMs;
+    const auto frame = MediaBase::parseZVAVFrame(last.packet.view());
+    if (!frame)
+        return stepMs;
+    if (const auto samples = samplesOf(frame->body))
+        return static_cast<int64_t>(samples->first * 1000 / samples->second);
+    const auto earlier = before ? MediaBase::parseZVAVFrame(before->packet.view()) : std::nullopt;
+    if (!earlier || earlier->body.empty())
+        return stepMs;
+    return stepMs * std::ssize(frame->body) / std::ssize(earlier->body);
+}
 
 } // namespace
 
@@ -129,20 +175,20 @@ bool RecordingPlayer::getPacketType(int& type)
 
 bool RecordingPlayer::getLength(int64_t& milliseconds)
 {
-    // Each kind of frame lasts until the next of its kind, and the last one as long as the one before it.
+    // Each kind of frame lasts until the next of its kind.
     struct Last {
-        int64_t timeMs;
-        int64_t stepMs = 0;
+        const RecordedFrame* frame;
+        const RecordedFrame* before = nullptr;
     };
     std::map<int, Last> last; // by the kind of frame
     for (const RecordedFrame& frame : m_frames) {
-        const auto [kind, fresh] = last.try_emplace(frame.packet.frame_type(), Last{frame.timeMs()});
+        const auto [kind, fresh] = last.try_emplace(frame.packet.frame_type(), Last{&frame});
         if (!fresh)
-            kind->second = {frame.timeMs(), frame.timeMs() - kind->second.timeMs};
+            kind->second = {&frame, kind->second.frame};
     }
     int64_t endMs = m_frames.front().timeMs();
     for (const auto& [kind, frame] : last)
-        endMs = std::max(endMs, frame.timeMs + frame.stepMs);
+        endMs = std::max(endMs, frame.frame->timeMs() + lastLengthMs(*frame.frame, frame.before));
     milliseconds = endMs - m_frames.front().timeMs();
     return true;
 }

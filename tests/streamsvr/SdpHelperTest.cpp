@@ -30,6 +30,11 @@ TEST_F(SdpHelper, FindsCodecRateAndChannels)
         {"audio 0 RTP/AVP 14", {MpegAudio, 31, 90000, 1}},
         {"audio 0 RTP/AVP 4", {OtherAudio, 25, 8000, 1}},
         {"audio 0 RTP/AVP 97\na=rtpmap:97 G723.1/8000", {OtherAudio, 25, 8000, 1}},
+        // The kit's own codecs, by their names on a dynamic type, and on the static types that servers gave them.
+        {"audio 0 RTP/AVP 97\na=rtpmap:97 MS_ADPCM/8000", {OtherAudio, 13, 8000, 1}},
+        {"audio 0 RTP/AVP 5\na=rtpmap:5 MS_ADPCM/8000", {OtherAudio, 13, 8000, 1}},
+        {"audio 0 RTP/AVP 97\na=rtpmap:97 PCM8_VWIS/8000", {OtherAudio, 12, 8000, 1}},
+        {"audio 0 RTP/AVP 0\na=rtpmap:0 PCM8_VWIS/8000", {OtherAudio, 12, 8000, 1}},
         {"audio 0 RTP/AVP 97\na=rtpmap:97 L16/16000/2", {L16, 16, 16000, 2}},
         {"audio 0 RTP/AVP 97\na=rtpmap:97 g726-24/8000", {OtherAudio, 29, 8000, 1}},
         {"audio 0 RTP/AVP 97\na=rtpmap:97 opus/48000/2", {OtherAudio, 10, 48000, 2}},

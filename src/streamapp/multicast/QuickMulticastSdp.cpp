@@ -21,7 +21,7 @@ constexpr VideoRow kVideoRows[] = {
 
 /// Receivers have the payload types of these in their own description files, where they differ from the RTSP
 /// server's; the names and the clocks are the server's.
-constexpr std::pair<ZVAVAudioCodec, int> kOwnPayloadTypes[] = {{Pcm8Vwis, 97}, {G7231, 97}};
+constexpr std::pair<ZVAVAudioCodec, int> kOwnPayloadTypes[] = {{G7231, 97}};
 
 std::string describeVideo(ConfigValue video)
 {

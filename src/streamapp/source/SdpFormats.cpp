@@ -18,6 +18,8 @@ constexpr size_t kMinSpsSize = 4;
 constexpr size_t kEncodedSetLimit = 1024;
 /// MPEG audio is timed like MPEG video, whatever its sampling rate.
 constexpr int kMpegAudioClockRate = MediaBase::kVideoClockRate;
+/// A dynamic type, for codecs of ours that RFC 3551 does not list: its static types name other codecs.
+constexpr int kOwnPayloadType = 97;
 
 struct PayloadRow {
     ZVAVAudioCodec codec;
@@ -32,8 +34,8 @@ constexpr PayloadRow kPayloads[] = {
     {Adpcm, 16000, {6, "DVI4"}},
     {G711U, 8000, {0, "PCMU"}},
     {G721, 8000, {2, "G721"}},
-    {Pcm8Vwis, 8000, {0, "PCM8_VWIS"}},
-    {MsAdpcm, 8000, {5, "MS_ADPCM"}},
+    {Pcm8Vwis, 8000, {kOwnPayloadType, "PCM8_VWIS"}},
+    {MsAdpcm, 8000, {kOwnPayloadType, "MS_ADPCM"}},
     {G711A, 8000, {8, "PCMA"}},
     {AmrNb, 8000, {97, "AMR"}},
     {Pcm16, 8000, {97, "L16"}},

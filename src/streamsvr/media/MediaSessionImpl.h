@@ -122,8 +122,9 @@ private:
     void startRtcpTimer();
     void onRtcp(int index, ByteView packet);
     void sendReports(bool bye);
-    void sendReport(const Setup& now, int index, bool bye);
-    CMediaFrame buildReport(int index, const Track& track, const TrackInfo& info, bool bye);
+    std::optional<TrackInfo> trackInfo(const Setup& now, int index) const;
+    void sendReport(const Setup& now, int index, const TrackInfo& info, std::optional<double> instantMs, bool bye);
+    CMediaFrame buildReport(int index, const Track& track, const TrackInfo& info, uint32_t rtpTime, bool bye);
 
     IMediaEventObserver* const m_observer;
     CFrameState m_frameState;
@@ -153,6 +154,7 @@ private:
     std::array<std::optional<FirstPacket>, kMaxMediaCount> m_firstPackets;
     std::array<SentCount, kMaxMediaCount> m_sent{};
     bool m_paused = false;
+    double m_speed = 1; ///< Of a recording, as its latest PLAY asked.
     int m_sumVerify = 0;
     bool m_countBytes = false;
     uint64_t m_bytesSent = 0;

@@ -83,6 +83,10 @@ int CMediaSessionImpl::playMedia(const MediaPlayInfo& play, MediaPlayResponse& r
         STREAMSVR_LOG(Error, "CMediaSession::playMedia failed.\n");
         return positioned;
     }
+    if (now.sourceType == DataSourceType::Vod) {
+        const std::lock_guard lock(m_mutex);
+        m_speed = play.speed;
+    }
     fillRange(now, play, response);
     for (int index = 0; index < kMaxMediaCount; ++index) {
         if (!isAskedFor(play, index) || !now.tracks[index].configured)

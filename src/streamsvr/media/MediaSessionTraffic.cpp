@@ -9,6 +9,8 @@
 #include "streamsvr/transport/TransportChannel.h"
 #include "streamsvr/util/LogPrinter.h"
 
+#include <cmath>
+
 namespace Zarvo::StreamSvr {
 namespace {
 
@@ -26,13 +28,32 @@ constexpr int kPictureIndex = 0;
 /// nothing of theirs is skipped, so the stream's next packet is the viewer's first.
 constexpr int kFirstUnsteadyIndex = 3;
 
-/// A sender report gives the RTP time of its own instant (RFC 3550 section 6.4.1), which runs on from the last frame's.
-uint32_t rtpTimeNow(const TrackInfo& info)
+/// The instant of the media that sender reports describe, in the frames' milliseconds: where the most timely track
+/// stands, from its last frame on at the pace at which the media is sent. The tracks of a stream are sent neither
+/// together nor all on time (a muxer's sound may lag the pictures by a frame of its own), so each track's last frame
+/// would give an instant of its own. None while no track has put a frame into packets.
+std::optional<double> mediaInstantMs(const std::array<std::optional<TrackInfo>, kMaxMediaCount>& tracks, double pace,
+                                     uint64_t nowMs)
 {
-    if (info.clockRate == 0 || info.rtpTimestampAtMs == 0)
+    std::optional<double> instant;
+    for (const auto& info : tracks) {
+        if (!info || info->clockRate == 0 || info->rtpTimestampAtMs == 0)
+            continue;
+        const auto sinceMs = static_cast<double>(static_cast<int64_t>(nowMs - info->rtpTimestampAtMs));
+        const double at = static_cast<double>(info->mediaTimeMs) + pace * sinceMs;
+        instant = std::max(instant.value_or(at), at);
+    }
+    return instant;
+}
+
+/// A sender report gives the RTP time of its own instant (RFC 3550 section 6.4.1), which is that of the media at that
+/// instant on every track, so that a player keeps them in step through every report.
+uint32_t rtpTimeAt(const TrackInfo& info, std::optional<double> instantMs)
+{
+    if (!instantMs || info.clockRate == 0 || info.rtpTimestampAtMs == 0)
         return info.rtpTimestamp;
-    const uint64_t elapsedMs = Infra::CTime::elapsedMs() - info.rtpTimestampAtMs;
-    return info.rtpTimestamp + static_cast<uint32_t>(elapsedMs * info.clockRate / 1000);
+    const double ticks = (*instantMs - static_cast<double>(info.mediaTimeMs)) * info.clockRate / 1000;
+    return info.rtpTimestamp + static_cast<uint32_t>(std::llround(ticks));
 }
 
 } // namespace
@@ -273,32 +294,49 @@ void CMediaSessionImpl::sendReports(bool bye)
     if (!bye && (m_hold == Hold::Waiting || m_saidBye))
         return;
     m_saidBye = m_saidBye || bye;
+    // A paused recording stands still, and one played faster runs faster than the clock.
+    const double pace = m_paused ? 0 : std::max(m_speed, 0.0);
     lock.unlock();
     const Setup now = setup();
-    for (int index = 0; now.needRtcp && index < kMaxMediaCount; ++index) {
+    if (!now.needRtcp)
+        return;
+    std::array<std::optional<TrackInfo>, kMaxMediaCount> infos;
+    for (int index = 0; index < kMaxMediaCount; ++index) {
         if (now.tracks[index].configured)
-            sendReport(now, index, bye);
+            infos[index] = trackInfo(now, index);
+    }
+    const auto instantMs = mediaInstantMs(infos, pace, Infra::CTime::elapsedMs());
+    for (int index = 0; index < kMaxMediaCount; ++index) {
+        if (infos[index])
+            sendReport(now, index, *infos[index], instantMs, bye);
     }
 }
 
-void CMediaSessionImpl::sendReport(const Setup& now, int index, bool bye)
+/// What a report of the track says, from the sink or the source; none for a track that has neither.
+std::optional<TrackInfo> CMediaSessionImpl::trackInfo(const Setup& now, int index) const
 {
     const Track& track = now.tracks[index];
     TrackInfo info;
     if (receives(track.direction)) {
         if (!now.sink || now.sink->getTrackInfo(index, info) < 0)
-            return;
+            return std::nullopt;
     } else if (sends(track.direction)) {
         if (!now.source || now.source->getTrackInfo(info, index, now.packetType) < 0)
-            return;
+            return std::nullopt;
     } else {
         STREAMSVR_LOG(Error, "invalid m_data_info.media_info[%d].data_direction: %d\n", index,
                       static_cast<int>(track.direction));
-        return;
+        return std::nullopt;
     }
+    return info;
+}
 
+void CMediaSessionImpl::sendReport(const Setup& now, int index, const TrackInfo& info, std::optional<double> instantMs,
+                                   bool bye)
+{
+    const Track& track = now.tracks[index];
     std::unique_lock lock(m_mutex);
-    const CMediaFrame report = buildReport(index, track, info, bye);
+    const CMediaFrame report = buildReport(index, track, info, rtpTimeAt(info, instantMs), bye);
     if (!report.valid())
         return;
     // A report takes the road of the frames, since only that knows where one ends.
@@ -313,7 +351,8 @@ void CMediaSessionImpl::sendReport(const Setup& now, int index, bool bye)
 }
 
 /// With its interleave prefix. Not valid for a track without a parser. Needs the mutex.
-CMediaFrame CMediaSessionImpl::buildReport(int index, const Track& track, const TrackInfo& info, bool bye)
+CMediaFrame CMediaSessionImpl::buildReport(int index, const Track& track, const TrackInfo& info, uint32_t rtpTime,
+                                           bool bye)
 {
     auto& parser = m_rtcpParsers[index];
     if (!parser)
@@ -332,12 +371,10 @@ CMediaFrame CMediaSessionImpl::buildReport(int index, const Track& track, const 
         parser->setReceiverInfo({info.ssrc, info.fractionLost, info.lostInTotal, info.sequence});
         length = bye ? parser->buildBye(room, kByeReason) : parser->buildReceiverReport(room);
     } else {
-        // A recording is not sent at the pace of the clock, and seeks, so only a live stream's time runs on.
-        const bool live = m_setup.sourceType == DataSourceType::Live;
         // RFC 3550 6.4.1: what was sent to this viewer, which may have joined a stream that others were watching.
         const SentCount sent =
             isRtp(m_setup.packetType) && !m_setup.sender ? m_sent[index] : SentCount{info.packetCount, info.octetCount};
-        parser->setSenderInfo({sent.packets, sent.octets, live ? rtpTimeNow(info) : info.rtpTimestamp});
+        parser->setSenderInfo({sent.packets, sent.octets, rtpTime});
         length = bye ? parser->buildBye(room, kByeReason) : parser->buildSenderReport(room);
     }
 

@@ -77,6 +77,7 @@ struct TrackInfo {
     // Sent tracks: when rtpTimestamp was that of the media, by CTime::elapsedMs, and how fast it runs. 0 if unknown.
     uint64_t rtpTimestampAtMs = 0;
     uint32_t clockRate = 0;
+    uint64_t mediaTimeMs = 0; ///< The frame's own time, which rtpTimestamp stands for, while rtpTimestampAtMs is known.
 };
 
 /// A local date and time. The year 0 stands for none.

@@ -17,8 +17,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -54,6 +56,28 @@ std::string errorsOf(const ProcessResult& gstreamer)
     static const std::regex builderRace(
         R"(\n?\(gst-launch-1.0:\d+\): GLib-GObject-WARNING \*\*: [^\n]* has no handler with id '\d+'\n)");
     return std::regex_replace(gstreamer.err, builderRace, "");
+}
+
+/// The first group of the pattern's first match in the text; empty when there is none.
+std::string firstGroup(const std::string& text, const std::string& pattern)
+{
+    std::smatch match;
+    return std::regex_search(text, match, std::regex(pattern)) ? match[1].str() : std::string();
+}
+
+/// The sound that the kit's own client keeps of a recording, in the frames that it writes into `kept`.
+Bytes soundKeptByTheKit(const std::string& url, const std::string& kept)
+{
+    const ProcessResult kit = run(buildPath("bin/zv-rtsp") + " '" + url + "' --seconds 10 --transport 3 --out " + kept);
+    EXPECT_EQ(kit.exitCode, 0) << kit.err;
+    Bytes sound;
+    const Bytes frames = readFile(kept);
+    for (ByteView rest = frames; const auto frame = MediaBase::parseZVAVFrame(rest);) {
+        if (!frame->header.isVideo())
+            append(sound, frame->body);
+        rest = rest.subspan(frame->header.totalLength);
+    }
+    return sound;
 }
 
 struct Media {
@@ -288,16 +312,7 @@ TEST_P(RecordedSoundPlays, ToFfmpegAndGStreamerWithTheClockOfItsPayloadFormat)
         ASSERT_NEAR(times[i].first, times[i - 1].first + times[i - 1].second, 0.002) << "packet " << i;
     EXPECT_NEAR(times.back().first + times.back().second - times.front().first, seconds, 0.04);
 
-    const std::string kept = dir.file("kit.zav");
-    const ProcessResult kit = run(buildPath("bin/zv-rtsp") + " '" + url + "' --seconds 10 --transport 3 --out " + kept);
-    ASSERT_EQ(kit.exitCode, 0) << kit.err;
-    Bytes kitSound;
-    const Bytes frames = readFile(kept);
-    for (ByteView rest = frames; const auto frame = MediaBase::parseZVAVFrame(rest);) {
-        if (!frame->header.isVideo())
-            append(kitSound, frame->body);
-        rest = rest.subspan(frame->header.totalLength);
-    }
+    const Bytes kitSound = soundKeptByTheKit(url, dir.file("kit.zav"));
     EXPECT_TRUE(kitSound == sound) << "the kit's client: " << kitSound.size() << " bytes of " << sound.size();
 
     // GStreamer here has no decoder of G.723.1, so that is judged by the frames that it takes out of the packets.
@@ -342,20 +357,44 @@ INSTANTIATE_TEST_SUITE_P(
 /// A source of ordinary muxers' sound, which the kit's converter keeps in a recording of its own.
 struct ConvertedSound {
     std::string name;
-    std::string encoder; ///< ffmpeg's arguments for the sound of 2 s.
+    std::string encoder; ///< ffmpeg's arguments for the sound, from its rate on.
+    int seconds = 2;     ///< Past the first sender reports for the server, which sends them every five seconds.
 };
+
+/// How far apart the packets of pictures and sound that a player got stand from their places in the source, at the
+/// most: 0 for a player that keeps them in step, and each stream step-free, all along. The packets are matched to the
+/// source's from the end, since a player may leave out some at the start.
+double spreadFromTheSource(const std::string& source, const std::string& played)
+{
+    const auto times = [](const std::string& file, const std::string& stream) {
+        auto times = probedNumbers(file, "-select_streams " + stream + " -show_entries packet=pts_time");
+        std::ranges::sort(times);
+        return times;
+    };
+    std::vector<double> offsets;
+    for (const std::string stream : {"v", "a"}) {
+        const std::vector<double> sourced = times(source, stream);
+        const std::vector<double> got = times(played, stream);
+        for (size_t i = 1; i <= std::min(sourced.size(), got.size()); ++i)
+            offsets.push_back(got[got.size() - i] - sourced[sourced.size() - i]);
+    }
+    if (offsets.empty())
+        return std::numeric_limits<double>::infinity();
+    return std::ranges::max(offsets) - std::ranges::min(offsets);
+}
 
 class ConvertedRecordingPlays : public testing::TestWithParam<ConvertedSound> {
 protected:
+    const std::string seconds = std::to_string(GetParam().seconds);
     const std::string source =
-        fixture("-f lavfi -i testsrc=size=320x240:rate=25:d=2 -f lavfi -i sine=f=440:r=" + GetParam().encoder +
-                    " -c:v libx264 -g 10 -bf 0 -pix_fmt yuv420p -f mpegts",
+        fixture("-f lavfi -i testsrc=size=320x240:rate=25:d=" + seconds + " -f lavfi -i sine=f=440:d=" + seconds +
+                    ":r=" + GetParam().encoder + " -c:v libx264 -g 10 -bf 0 -pix_fmt yuv420p -f mpegts",
                 "ts");
     const ClipCamera camera;
     const TempDir dir;
 };
 
-TEST_P(ConvertedRecordingPlays, ToFfmpegAndGStreamerWithAllOfItsPicturesAndSound)
+TEST_P(ConvertedRecordingPlays, ToFfmpegAndGStreamerWithAllOfItsPicturesAndSoundInStep)
 {
     const ProcessResult converted =
         run(buildPath("bin/zv-convert") + " --to zav " + source + " " + camera.recordingFile("b.zav"));
@@ -364,30 +403,43 @@ TEST_P(ConvertedRecordingPlays, ToFfmpegAndGStreamerWithAllOfItsPicturesAndSound
     const auto pictures = pictureMd5s(source);
     const double sound = secondsOf(source);
 
+    // The sound of a muxer lags its pictures in the file, and comes in frames of several of its own: the packets of
+    // each stream are timed by its RTP, and placed beside the other's by the sender reports.
     const std::string out = dir.file("ffmpeg");
     const ProcessResult ffmpeg = run(kFfmpeg + "-rtsp_transport tcp -i '" + url + "' -map 0:v -c copy " + out +
-                                     ".h264 -map 0:a -c copy " + out + ".mka");
+                                     ".h264 -map 0:a -c copy " + out + ".mka -map 0 -c copy " + out + ".mkv");
     ASSERT_EQ(ffmpeg.exitCode, 0) << ffmpeg.err;
     EXPECT_EQ(ffmpeg.err, "");
     EXPECT_EQ(pictureMd5s(out + ".h264"), pictures);
     EXPECT_NEAR(secondsOf(out + ".mka"), sound, 0.04);
+    EXPECT_LE(spreadFromTheSource(source, out + ".mkv"), 0.04);
 
+    // Without smoothing the times of arrival, GStreamer's are those of the RTP and the reports too.
     const std::string decoded = dir.file("gstreamer");
     const ProcessResult gstreamer =
-        runGStreamer("gst-launch-1.0 -q rtspsrc name=s protocols=tcp location='" + url +
-                     "' s. ! rtph264depay ! video/x-h264,stream-format=byte-stream ! filesink location=" + decoded +
-                     ".h264 s. ! rtpmpadepay ! decodebin ! audioconvert ! audioresample ! "
+        runGStreamer("gst-launch-1.0 -q rtspsrc name=s protocols=tcp buffer-mode=none location='" + url +
+                     "' s. ! rtph264depay ! h264parse ! mux. s. ! rtpmpadepay ! mpegaudioparse ! tee name=a ! queue ! "
+                     "mux. a. ! queue ! decodebin ! audioconvert ! audioresample ! "
                      "audio/x-raw,format=S16LE,channels=1,rate=48000 ! filesink location=" +
-                     decoded + ".raw");
+                     decoded + ".raw matroskamux name=mux ! filesink location=" + decoded + ".mkv");
     EXPECT_EQ(gstreamer.exitCode, 0) << gstreamer.err;
     EXPECT_EQ(errorsOf(gstreamer), "");
-    EXPECT_EQ(pictureMd5s(decoded + ".h264"), pictures);
-    EXPECT_NEAR(secondsOf(decoded + ".raw", "-f s16le -ar 48000 -ac 1"), sound, 0.04);
+    EXPECT_EQ(pictureMd5s(decoded + ".mkv"), pictures);
+    const double decodedSound = secondsOf(decoded + ".raw", "-f s16le -ar 48000 -ac 1");
+    EXPECT_NEAR(decodedSound, sound, 0.04);
+    EXPECT_LE(spreadFromTheSource(source, decoded + ".mkv"), 0.04);
+
+    // The range ends with the media, where the last frame of sound holds fewer of its own frames than those before.
+    const RawMessage described = RawRtspClient(camera.port()).ask("DESCRIBE", url);
+    const std::string rangeEnd = firstGroup(described.text, R"(\r\na=range:npt=0-([0-9.]+)\r\n)");
+    ASSERT_FALSE(rangeEnd.empty()) << described.text;
+    EXPECT_NEAR(std::stod(rangeEnd), std::max(static_cast<double>(pictures.size()) / 25, decodedSound), 0.04);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ConvertedRecordingPlays,
-                         testing::Values(ConvertedSound{"Mp2", "16000:d=2 -c:a mp2 -b:a 64k"},
-                                         ConvertedSound{"Mp3Stereo", "44100:d=2 -ac 2 -c:a libmp3lame -b:a 128k"}),
+                         testing::Values(ConvertedSound{"Mp2", "16000 -c:a mp2 -b:a 64k"},
+                                         ConvertedSound{"Mp3Stereo", "44100 -ac 2 -c:a libmp3lame -b:a 128k"},
+                                         ConvertedSound{"Mp2ThroughItsReports", "16000 -c:a mp2 -b:a 64k", 16}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(Camera, PlaysToTheKitsClientOnEveryTransportAndStopsCleanly)
@@ -715,6 +767,161 @@ TEST(Camera, TsharkFindsTheRtpInfoSsrcAndSenderReportsAsTheRtpSays)
         }
     }
 }
+
+TEST(Camera, TsharkFindsEveryTracksSenderReportsOfARecordingAtOneInstantOfItsMedia)
+{
+    // A muxer's sound, which lags its pictures in the converted recording and comes in frames of several of its own.
+    const std::string source = fixture("-f lavfi -i testsrc=size=320x240:rate=25:d=16 -f lavfi -i "
+                                       "sine=f=440:d=16:r=16000 -c:a mp2 -b:a 64k -c:v libx264 -g 10 -bf 0 "
+                                       "-pix_fmt yuv420p -f mpegts",
+                                       "ts");
+    const ClipCamera camera;
+    const ProcessResult converted =
+        run(buildPath("bin/zv-convert") + " --to zav " + source + " " + camera.recordingFile("b.zav"));
+    ASSERT_EQ(converted.exitCode, 0) << converted.err;
+    const std::string url = camera.url() + "/b.zav";
+
+    std::array<NetFramework::CSockDgram, 4> sockets;
+    std::array<uint16_t, 2> ports{};
+    std::string filter;
+    std::string decodeAs;
+    for (int track = 0; track < 2; ++track) {
+        const uint16_t port = ports[track] = openPortPair(sockets[2 * track], sockets[2 * track + 1]);
+        filter += std::string(track == 0 ? "" : " or ") + "udp dst port " + std::to_string(port) + " or udp dst port " +
+                  std::to_string(port + 1);
+        decodeAs += " -d udp.port==" + std::to_string(port + 1) + ",rtcp";
+    }
+    Process tshark("tshark -i lo -f '" + filter + "' -a duration:19" + decodeAs +
+                   " -Y rtcp.pt==200 -T fields -E separator=, -e udp.dstport -e rtcp.timestamp.ntp.msw"
+                   " -e rtcp.timestamp.ntp.lsw -e rtcp.timestamp.rtp");
+    ASSERT_TRUE(tshark.waitForOutput("Capturing on"));
+    RawRtspClient client(camera.port());
+    ASSERT_EQ(client.ask("DESCRIBE", url).status, 200);
+    for (int track = 0; track < 2; ++track) {
+        const std::string pair = std::to_string(ports[track]) + "-" + std::to_string(ports[track] + 1);
+        ASSERT_EQ(client
+                      .ask("SETUP", url + "/trackID=" + std::to_string(track),
+                           "Transport: RTP/AVP;unicast;client_port=" + pair + "\r\n")
+                      .status,
+                  200);
+    }
+    const RawMessage play = client.ask("PLAY", url);
+    ASSERT_EQ(play.status, 200) << play.text;
+    const auto rtpInfo = rtpInfoByTrack(play.header("RTP-Info"));
+    const ProcessResult captured = tshark.wait();
+    ASSERT_EQ(captured.exitCode, 0) << captured.err;
+
+    // The first packet of each track, which RTP-Info names, has the time of its first frame in the source.
+    std::array<double, 2> firstSeconds{};
+    for (int track = 0; track < 2; ++track) {
+        const auto times = probedNumbers(source, std::string("-select_streams ") + (track == 0 ? "v" : "a") +
+                                                     " -show_entries packet=pts_time");
+        ASSERT_FALSE(times.empty());
+        firstSeconds[track] = std::ranges::min(times);
+    }
+    // RFC 3550 6.4.1: a report's RTP time is that of its NTP instant. What lies between the instants and the media
+    // times that the reports of both tracks give is one span, to within a frame.
+    std::array<int, 2> reports{};
+    std::vector<double> spans;
+    std::istringstream lines(captured.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto field = tsharkFields(line);
+        ASSERT_EQ(field.size(), 4U) << line;
+        const int track = std::stoi(field[0][0]) == ports[0] + 1 ? 0 : 1;
+        const double instant = std::stod(field[1][0]) + std::stod(field[2][0]) / 4294967296.0;
+        const auto ticks =
+            static_cast<int32_t>(static_cast<uint32_t>(std::stoul(field[3][0])) - rtpInfo.at(track).second);
+        spans.push_back(instant - (firstSeconds[track] + ticks / 90000.0));
+        ++reports[track];
+    }
+    EXPECT_GE(std::ranges::min(reports), 3) << captured.out;
+    ASSERT_FALSE(spans.empty());
+    EXPECT_LE(std::ranges::max(spans) - std::ranges::min(spans), 0.04);
+}
+
+/// A recording's sound of a codec that has no payload type of its own in RFC 3551, so that its packets must not go
+/// under one that names another codec.
+struct DynamicSound {
+    std::string name;
+    uint8_t codec;
+    std::string encoder; ///< ffmpeg's arguments for 2 s of it.
+    size_t frameBytes;
+    int frameMs;
+};
+
+class DynamicSoundPlays : public testing::TestWithParam<DynamicSound> {
+protected:
+    static ClipSound soundOf(const DynamicSound& row, const Bytes& bytes)
+    {
+        ClipSound sound{.codec = row.codec};
+        for (size_t at = 0; at < bytes.size(); at += row.frameBytes)
+            sound.frames.emplace_back(
+                static_cast<int>(at / row.frameBytes) * row.frameMs,
+                copyOf(ByteView(bytes).subspan(at).first(std::min(row.frameBytes, bytes.size() - at))));
+        return sound;
+    }
+
+    /// The samples of a WAV file: behind its data chunk's name and length.
+    static Bytes samplesOf(const Bytes& wav)
+    {
+        const size_t data = asText(wav).find("data");
+        return data == std::string_view::npos ? Bytes() : copyOf(ByteView(wav).subspan(data + 8));
+    }
+
+    const DynamicSound& row = GetParam();
+    const Bytes sound =
+        samplesOf(readFile(fixture("-f lavfi -i sine=f=440:r=8000:d=2 " + row.encoder + " -f wav", "wav")));
+    const ClipCamera camera{{.video = {.frames = 50, .keyInterval = 10}, .sound = soundOf(row, sound)}};
+    const std::string url = camera.recordingUrl();
+    const TempDir dir;
+};
+
+TEST_P(DynamicSoundPlays, OnADynamicPayloadTypeThatTsharkAndTheKitsClientRead)
+{
+    const RawMessage described = RawRtspClient(camera.port()).ask("DESCRIBE", url);
+    ASSERT_EQ(described.status, 200);
+    const std::string media = firstGroup(described.text, R"(\r\nm=audio 0 RTP/AVP (\d+)\r\n)");
+    ASSERT_FALSE(media.empty()) << described.text;
+    const int payloadType = std::stoi(media);
+    EXPECT_GE(payloadType, 96) << "RFC 3551 6: the dynamic types";
+    EXPECT_THAT(described.text,
+                HasSubstr("\r\na=rtpmap:" + std::to_string(payloadType) + " " + row.name + "/8000\r\n"));
+
+    // tshark names the packets of each type by the description that it saw in the session.
+    const std::string port = std::to_string(camera.port());
+    Process tshark("tshark -i lo -f 'tcp port " + port + "' -a duration:8 -d tcp.port==" + port +
+                   ",rtsp -T fields -E 'aggregator=;' -Y rtp -e rtp.p_type -e _ws.col.Info");
+    ASSERT_TRUE(tshark.waitForOutput("Capturing on"));
+    const Bytes kitSound = soundKeptByTheKit(url, dir.file("kit.zav"));
+    const ProcessResult captured = tshark.wait();
+    ASSERT_EQ(captured.exitCode, 0) << captured.err;
+    std::set<std::string> types;
+    std::vector<std::string> misnamed;
+    std::istringstream lines(captured.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t tab = line.find('\t');
+        std::istringstream each(line.substr(0, tab));
+        for (std::string type; std::getline(each, type, ';');)
+            types.insert(type);
+        // RFC 3551 6 gives type 5 to DVI4, and 0 to PCMU.
+        const std::string info = tab == std::string::npos ? "" : line.substr(tab + 1);
+        if (info.find("DVI4") != std::string::npos || info.find("PCMU") != std::string::npos)
+            misnamed.push_back(info);
+    }
+    EXPECT_THAT(misnamed, testing::IsEmpty()) << misnamed.size() << " packets";
+    // Where its dissector of the connection loses its place, tshark may miss some packets, but names no others.
+    EXPECT_TRUE(types.contains(std::to_string(payloadType)));
+    types.erase("96");
+    types.erase(std::to_string(payloadType));
+    EXPECT_THAT(types, testing::IsEmpty());
+
+    EXPECT_TRUE(kitSound == sound) << "the kit's client: " << kitSound.size() << " bytes of " << sound.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(, DynamicSoundPlays,
+                         testing::Values(DynamicSound{"MS_ADPCM", 13, "-c:a adpcm_ms -block_size 256", 256, 62},
+                                         DynamicSound{"PCM8_VWIS", 12, "-c:a pcm_u8", 320, 40}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Camera, AnswersAViewerThatJoinsWhileItsKeyPictureIsFarOff)
 {

@@ -86,8 +86,10 @@ int CTransformatZV::setParameter(const StreamEventInfo& info)
 int CTransformatZV::inputFrame(int index, const CMediaFrame& frame)
 {
     const int result = CTransformat::inputFrame(index, frame);
-    if (result == kOutputReady && isMediaIndex(index))
+    if (result == kOutputReady && isMediaIndex(index)) {
         m_packetisedAtMs[index] = Infra::CTime::elapsedMs();
+        m_packetisedMediaMs[index] = frame.getTimestamp();
+    }
     return result;
 }
 
@@ -107,6 +109,7 @@ int CTransformatZV::getTrackInfo(int trackId, TrackInfo& out)
     parser->GetParam(m_senders[trackId]);
     out.rtpTimestamp = m_senders[trackId].timestamp;
     out.rtpTimestampAtMs = m_packetisedAtMs[trackId];
+    out.mediaTimeMs = m_packetisedMediaMs[trackId];
     out.clockRate = static_cast<uint32_t>(std::max(m_senders[trackId].clockRate, 0));
     out.sequence = m_senders[trackId].sequence;
     out.packetCount = statistics.packetsSent;
@@ -120,6 +123,8 @@ int CTransformatZV::resyncTrack(int trackId)
         return -1;
     if (const auto& parser = m_tracks[trackId].parser; parser && isRtp(m_dstType))
         parser->SetParam(m_senders[trackId]);
+    // The time stamps go on from the last frame's, but the frames from where the source now stands.
+    m_packetisedAtMs[trackId] = 0;
     return 0;
 }
 

@@ -26,8 +26,9 @@ private:
 
     /// As last given to each encoder or read back from it.
     std::array<RtpSenderState, kMaxMediaCount> m_senders;
-    /// When each track last put a frame into packets.
+    /// When each track last put a frame into packets, and that frame's time.
     std::array<uint64_t, kMaxMediaCount> m_packetisedAtMs{};
+    std::array<uint64_t, kMaxMediaCount> m_packetisedMediaMs{};
 };
 
 /// The same for frames from an interleaved connection, whose framing comes as packets of its own.
