@@ -1,6 +1,6 @@
 #include "streamconvertor/formats/StampedPictureLength.h"
 
-#include "streamconvertor/formats/PackerStreamConv.h"
+#include "streamconvertor/formats/OrderShownPictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,12 +23,6 @@ constexpr size_t kShownAheadPictures = 4;
 /// Sound alone, or pictures whose stamps do not move, waits no longer than for so many frames or bytes.
 constexpr size_t kMostHeldFrames = 1000;
 constexpr size_t kMostHeldBytes = size_t{16} << 20;
-
-bool isKitFrame(const StreamParser::ParserFrameInfo& frame)
-{
-    return frame.streamType == StreamParser::StreamType::ZVAV ||
-           frame.streamType == StreamParser::StreamType::ZVAVLayered;
-}
 
 bool isUntimedPicture(const StreamParser::ParserFrameInfo& frame)
 {
