@@ -3,6 +3,7 @@
 #include "streamconvertor/formats/OrderShownPictures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -27,6 +28,15 @@ constexpr size_t kMostHeldBytes = size_t{16} << 20;
 bool isUntimedPicture(const StreamParser::ParserFrameInfo& frame)
 {
     return frame.frameType == StreamParser::FrameType::Video && frame.presentationTime < 0 && frame.frameDuration == 0;
+}
+
+/// The records of a frame that point into its bytes, with their lengths.
+std::array<std::pair<const uint8_t**, size_t>, 4> pointers(StreamParser::ParserFrameInfo& frame)
+{
+    return {{{&frame.codecData, size_t(std::max(frame.codecDataLength, 0))},
+             {&frame.ext9CData, frame.ext9CLength},
+             {&frame.extB0Data, frame.extB0Length},
+             {&frame.extB1Text, frame.extB1Length}}};
 }
 
 /// In ticks of 90 kHz, as the header states it.
@@ -88,8 +98,11 @@ bool CStampedStart::hold(StreamParser::ParserFrameInfo& frame)
         held.payload = copyOf(payload);
         m_heldBytes += held.payload.size();
     }
-    if (!within(frame.extB1Text, frame.extB1Length))
-        held.frame.extB1Text = nullptr;
+    // What the frame's records point at is kept where it lies within the frame's bytes, and dropped elsewhere.
+    for (const auto& [at, length] : pointers(held.frame)) {
+        if (!within(*at, length))
+            *at = nullptr;
+    }
     if (frame.frameType == StreamParser::FrameType::Video) {
         // The stamps are milliseconds of 16 bits: they wrap.
         const auto stamp = static_cast<uint16_t>(frame.timestamp);
@@ -115,8 +128,10 @@ std::vector<CStampedStart::Held> CStampedStart::release()
         const ByteView whole = each.data;
         const ByteView source = each.frame.frameBytes();
         const auto rebased = [&](const uint8_t* at) { return whole.data() + (at - source.data()); };
-        if (each.frame.extB1Text)
-            each.frame.extB1Text = rebased(each.frame.extB1Text);
+        for (const auto& [at, length] : pointers(each.frame)) {
+            if (*at)
+                *at = rebased(*at);
+        }
         const ByteView payload = each.frame.payloadBytes();
         each.frame.setPayload(payload.empty() || !each.payload.empty()
                                   ? ByteView(each.payload)
