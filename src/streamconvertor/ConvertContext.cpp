@@ -61,6 +61,11 @@ ConvertResult ConvertContext::inputEnd()
             result = kNoMemory;
         }
     }
+    try {
+        convertHeldFrames();
+    } catch (const std::bad_alloc&) {
+        result = kNoMemory;
+    }
     if (m_converter->flush())
         m_hasConverted = m_soundConverted = true;
     return result == kOk && m_converter->refusedEveryPicture() ? kUnsupported : result;
@@ -109,22 +114,37 @@ ConvertResult ConvertContext::convertParsedFrames()
             m_output.notify(kKeyMismatch);
             return kKeyMismatch;
         }
-        const bool converted = m_converter->inputFrame(frame);
-        m_hasConverted |= converted;
-        if (frame.frameType == StreamParser::FrameType::Video) {
-            m_pictureConverted |= converted;
-            m_source.pictures = true;
-            m_source.videoCodec = frame.encodeType;
-        }
-        if (frame.frameType == StreamParser::FrameType::Audio) {
-            m_soundConverted |= converted;
-            m_source.sound = true;
-            m_source.soundCodec = frame.encodeType;
-        }
-        // Sound sent ahead of the pictures is written with the first of them.
-        m_soundConverted |= m_converter->wroteEarlySound();
+        const bool held = m_stampedStart.hold(frame);
+        if (m_stampedStart.settled())
+            convertHeldFrames();
+        if (!held)
+            convertFrame(frame);
     }
     return m_output.failed() ? kWriteFailed : kOk;
+}
+
+void ConvertContext::convertHeldFrames()
+{
+    for (const CStampedStart::Held& each : m_stampedStart.release())
+        convertFrame(each.frame);
+}
+
+void ConvertContext::convertFrame(const ParserFrameInfo& frame)
+{
+    const bool converted = m_converter->inputFrame(frame);
+    m_hasConverted |= converted;
+    if (frame.frameType == StreamParser::FrameType::Video) {
+        m_pictureConverted |= converted;
+        m_source.pictures = true;
+        m_source.videoCodec = frame.encodeType;
+    }
+    if (frame.frameType == StreamParser::FrameType::Audio) {
+        m_soundConverted |= converted;
+        m_source.sound = true;
+        m_source.soundCodec = frame.encodeType;
+    }
+    // Sound sent ahead of the pictures is written with the first of them.
+    m_soundConverted |= m_converter->wroteEarlySound();
 }
 
 bool ConvertContext::checkKey(const ParserFrameInfo& frame) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "streamconvertor/formats/StampedPictureLength.h"
 #include "streamconvertor/formats/StreamConv.h"
 
 namespace Zarvo::StreamConvertor {
@@ -78,6 +79,8 @@ private:
 
     ConvertResult open(StreamParser::StreamType source, ConvertType type, int preheaderlen);
     ConvertResult convertParsedFrames();
+    void convertFrame(const StreamParser::ParserFrameInfo& frame);
+    void convertHeldFrames();
     bool checkKey(const StreamParser::ParserFrameInfo& frame) const;
     bool converts(ConvertType type) const { return m_converter->getType() == type; }
 
@@ -89,6 +92,8 @@ private:
     bool m_pictureConverted = false;
     bool m_soundConverted = false;
     SourceMedia m_source;
+    /// The kit's own frames wait at the start until their stamps tell how long their pictures last.
+    CStampedStart m_stampedStart;
 };
 
 } // namespace Zarvo::StreamConvertor

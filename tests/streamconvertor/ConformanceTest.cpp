@@ -1061,7 +1061,7 @@ std::vector<Case> moviesAndTheirSources()
         add(row(source, movies));
     // The kit's own frames bring B frames in the order decoded, each stamped with when it is shown: the pictures are
     // shown by their order, beside the sound as the source has it.
-    add(row(throughZav(kH264WithB), movies));
+    add(row(throughZav(kH264WithB), {"avi", "asf", "flv", "ts", "ps", "zvps", "gdps", "gaysps"}));
     for (const Source& source : {kSixty, kAdpcm, kJpeg, kGStreamerVideo})
         add(row(source, {"asf"}));
     // Into TS, PS and "zvps" this sound is encoded, down to its last frame that the samples fill no more than part of;
@@ -1108,6 +1108,16 @@ std::vector<Case> writersTiming()
     add(row(kGStreamerPcmAvi, {"mp4noseek"}));
     add(row(kBareMpeg4, {"zvps"}));
     add(row(kTimeLapse, {"ts", "ps", "zvps", "gdps", "gaysps"}));
+    // The kit's own frames state whole rates alone: at 30000/1001 and 24000/1001 a second their pictures last as long
+    // as their millisecond stamps tell, into every target, and B frames among them are shown in their order.
+    const std::vector<std::string> pictureTargets = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf",   "avi",
+                                                     "flv", "zvps",  "ts",        "ps",  "gdps",  "gaysps"};
+    const std::string tone = kTone + "48000 -c:a aac";
+    for (const Source& source :
+         {kNtsc, ffmpeg("H264_30000_1001_Aac_Ts", "ts", kPictures + "30000/1001" + tone + " -c:v libx264 -bf 0"),
+          ffmpeg("H264WithB_30000_1001_Aac_Ts", "ts", kPictures + "30000/1001" + tone + " -c:v libx264 -bf 2"),
+          ffmpeg("H264WithB_24000_1001_Aac_Ts", "ts", kPictures + "24000/1001" + tone + " -c:v libx264 -bf 2")})
+        add(row(throughZav(source), pictureTargets));
     return cases;
 }
 
@@ -1180,6 +1190,7 @@ std::vector<Case> everyMuxersCodecsAndRates()
     add(row(jpeg, everyTarget, {"flv", "ts", "ps", "zvps"}));
     add(row(mpeg4, allBut({"wav", "zvps"}), {"flv"}));
     add(row(ntsc, allBut({"zvps"})));
+    add(row(throughZav(ntsc), {"mp4", "mov", "asf", "avi", "flv", "ts", "ps"}));
     add(row(h265, everyTarget, allBut({"wav", "ts", "ps", "zvps"})));
     add(row(variable, allBut({"asf", "avi", "flv", "zvps"})));
     // The variable rate in FLV and PS too.

@@ -51,7 +51,7 @@ ConvertResult CMP4StreamConv::finish()
 bool CMP4StreamConv::inputVideo(const ParserFrameInfo& source)
 {
     ParserFrameInfo frame = source;
-    if (frame.streamType == StreamType::ZVAV || frame.streamType == StreamType::ZVAVLayered)
+    if (isKitFrame(frame))
         timeInOrderShown(frame);
     PackageFrameInfo record = videoRecord(frame);
     if (!StreamPackage::isSyncPicture(record.frameSubtype)) {

@@ -3,8 +3,6 @@
 #include "streampackage/HeaderValues.h"
 #include "streampackage/flv/FlvTags.h"
 
-#include <utility>
-
 namespace Zarvo::StreamConvertor {
 
 using StreamParser::FrameType;
@@ -18,12 +16,6 @@ bool hasBitmapCode(StreamParser::EncodeType codec)
 {
     using enum StreamParser::EncodeType;
     return StreamParser::isH264(codec) || codec == Mpeg4 || codec == Mpeg2 || codec == Jpeg;
-}
-
-bool isKitFrames(const ParserFrameInfo& frame)
-{
-    return frame.streamType == StreamParser::StreamType::ZVAV ||
-           frame.streamType == StreamParser::StreamType::ZVAVLayered;
 }
 
 } // namespace
@@ -53,16 +45,12 @@ bool CMovieStreamConv::input(const ParserFrameInfo& source)
 {
     // The kit's own frames come in the order decoded: where their stream reorders pictures, these are timed by their
     // place in the order shown, and the first sound by its stamp on the same clock.
-    ParserFrameInfo frame = source;
-    if (frame.frameType == FrameType::Video && isKitFrames(frame) && timesKitPicturesByOrder()) {
-        m_shownOrder.time(frame);
-        if (frame.presentationTime < 0)
-            frame = source;
-    }
+    const ParserFrameInfo frame = m_shownOrder.shown(source);
     if (frame.frameType != FrameType::Video) {
         if (frame.frameType == FrameType::Audio && !m_started)
             m_earlySound.hold(frame);
-        return frame.frameType == FrameType::Audio && m_started && !m_interrupted && inputAudio(onPictureClock(frame));
+        return frame.frameType == FrameType::Audio && m_started && !m_interrupted &&
+               inputAudio(m_shownOrder.onPictureClock(frame));
     }
     if (!carriesVideo(frame.encodeType)) {
         m_refused = true;
@@ -89,25 +77,13 @@ bool CMovieStreamConv::input(const ParserFrameInfo& source)
     StreamPackage::PackageFrameInfo record = videoRecord(frame);
     if (starts && frame.presentationTime < 0)
         record.soundLead = static_cast<uint32_t>(m_earlySound.lengthOfLead());
-    if (starts && isKitFrames(frame) && source.presentationTime < 0 && frame.presentationTime >= 0)
-        m_firstShown = ShownStamp{static_cast<uint16_t>(frame.timestamp), frame.presentationTime};
+    if (starts && isKitFrame(frame) && source.presentationTime < 0)
+        m_shownOrder.begin(frame);
     if (starts)
         m_earlySound.release(
-            frame, [this](const ParserFrameInfo& sound) { return inputAudio(onPictureClock(sound)); },
+            frame, [this](const ParserFrameInfo& sound) { return inputAudio(m_shownOrder.onPictureClock(sound)); },
             CEarlySound::kAnyLead);
     return m_started && pack(record);
-}
-
-ParserFrameInfo CMovieStreamConv::onPictureClock(const ParserFrameInfo& sound)
-{
-    ParserFrameInfo timed = sound;
-    if (!m_firstShown || sound.presentationTime >= 0 || std::exchange(m_timedSound, true))
-        return timed;
-    // The stamps are milliseconds of 16 bits: they wrap.
-    const auto since = static_cast<int16_t>(static_cast<uint16_t>(sound.timestamp) - m_firstShown->stamp);
-    constexpr int64_t kTicksPerMs = 90;
-    timed.presentationTime = std::max<int64_t>(m_firstShown->presentationTime + since * kTicksPerMs, 0);
-    return timed;
 }
 
 ConvertResult CMovieStreamConv::finish()

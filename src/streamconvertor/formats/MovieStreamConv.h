@@ -23,12 +23,7 @@ private:
     virtual bool carriesVideo(StreamParser::EncodeType codec) const = 0;
     virtual bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const = 0;
     virtual bool inputAudio(const StreamParser::ParserFrameInfo& frame) = 0;
-    /// Whether the kit's own frames that reorder their pictures are timed here by the order in which they are shown.
-    virtual bool timesKitPicturesByOrder() const { return true; }
     bool input(const StreamParser::ParserFrameInfo& source);
-    /// Of sound of the kit's own frames whose pictures are timed by their order: the first frame timed on their clock
-    /// by its stamp, so that it keeps its place beside the first picture shown; those after it follow it.
-    StreamParser::ParserFrameInfo onPictureClock(const StreamParser::ParserFrameInfo& sound);
     /// Whether the last frame that came, which ended the wait, was packed.
     bool release();
 
@@ -41,12 +36,6 @@ private:
     CWaitForSound m_waiting;
     CEarlySound m_earlySound;
     COrderShownPictures m_shownOrder;
-    struct ShownStamp {
-        uint16_t stamp = 0;
-        int64_t presentationTime = 0;
-    };
-    std::optional<ShownStamp> m_firstShown; ///< Of the first picture, where it is timed by its order.
-    bool m_timedSound = false;
 };
 
 /// Sound that AVI names (PCM, G.711 and the cameras' other codecs) passes as it is; AAC, MPEG audio and IMA ADPCM
@@ -85,8 +74,6 @@ private:
     bool carriesVideo(StreamParser::EncodeType codec) const override { return StreamParser::isH264(codec); }
     bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const override;
     bool inputAudio(const StreamParser::ParserFrameInfo& frame) override;
-    /// Its writer shows them in step with their sound as they come.
-    bool timesKitPicturesByOrder() const override { return false; }
 
     CAudioToPCM m_pcm;
 };

@@ -7,8 +7,11 @@ namespace Zarvo::StreamConvertor {
 using StreamParser::FrameType;
 using StreamParser::ParserFrameInfo;
 
-bool CMpegStreamConv::inputFrame(const ParserFrameInfo& frame)
+bool CMpegStreamConv::inputFrame(const ParserFrameInfo& source)
 {
+    // The kit's own frames come in the order decoded: where their stream reorders pictures, these are timed by their
+    // place in the order shown.
+    const ParserFrameInfo frame = m_shownOrder.shown(source);
     if (frame.payloadBytes().empty())
         return false;
     if (frame.frameType == FrameType::Video && !carriesVideo(frame.encodeType)) {
@@ -100,6 +103,8 @@ bool CMpegStreamConv::write(const ParserFrameInfo& frame)
     if (!m_started && isVideo)
         m_earlySound.passOver();
 
+    if (starts && isKitFrame(frame))
+        m_shownOrder.begin(frame);
     if (starts)
         startSound(leads(frame, m_earlySound.firstTime()));
     if (const int64_t lead = m_earlySound.lengthOfLead(); starts && frame.presentationTime < 0 && lead > 0)
@@ -110,7 +115,7 @@ bool CMpegStreamConv::write(const ParserFrameInfo& frame)
     if (m_started && isVideo)
         writeVideo(frame, out);
     else if (m_started && frame.frameType == FrameType::Audio)
-        writeAudio(frame, out);
+        writeAudio(m_shownOrder.onPictureClock(frame), out);
     m_output.append(m_block);
     bool written = !m_block.empty();
     if (starts) {

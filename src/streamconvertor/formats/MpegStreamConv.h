@@ -2,6 +2,7 @@
 
 #include "mediabase/ByteWriter.h"
 #include "streamconvertor/formats/EarlySound.h"
+#include "streamconvertor/formats/OrderShownPictures.h"
 #include "streamconvertor/formats/StreamConv.h"
 
 #include <optional>
@@ -61,6 +62,7 @@ private:
     CWaitForSound m_waiting;
     CEarlySound m_earlySound;
     bool m_soundLed = false;
+    COrderShownPictures m_shownOrder;
 };
 
 } // namespace Zarvo::StreamConvertor

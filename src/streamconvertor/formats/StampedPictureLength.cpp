@@ -1,6 +1,11 @@
 #include "streamconvertor/formats/StampedPictureLength.h"
 
+#include "streamconvertor/formats/OrderShownPictures.h"
+
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace Zarvo::StreamConvertor {
 
@@ -10,6 +15,36 @@ constexpr double kTicksPerSecond = 90000;
 constexpr double kShortestRunMs = 1000;
 /// Of the gap between a whole rate's length and that of 1000/1001 of it: how near the fitted length must come.
 constexpr double kCloseness = 1.0 / 3;
+
+/// Of the stamps held: a second of pictures, and the pictures that a stream with B frames sends ahead of those shown
+/// before them.
+constexpr int64_t kHeldStampsMs = 1200;
+/// Those stamped last in the order decoded may be shown after some that have not come: they are left out of the fit.
+constexpr size_t kShownAheadPictures = 4;
+/// Sound alone, or pictures whose stamps do not move, waits no longer than for so many frames or bytes.
+constexpr size_t kMostHeldFrames = 1000;
+constexpr size_t kMostHeldBytes = size_t{16} << 20;
+
+bool isUntimedPicture(const StreamParser::ParserFrameInfo& frame)
+{
+    return frame.frameType == StreamParser::FrameType::Video && frame.presentationTime < 0 && frame.frameDuration == 0;
+}
+
+/// The records of a frame that point into its bytes, with their lengths.
+std::array<std::pair<const uint8_t**, size_t>, 4> pointers(StreamParser::ParserFrameInfo& frame)
+{
+    return {{{&frame.codecData, size_t(std::max(frame.codecDataLength, 0))},
+             {&frame.ext9CData, frame.ext9CLength},
+             {&frame.extB0Data, frame.extB0Length},
+             {&frame.extB1Text, frame.extB1Length}}};
+}
+
+/// In ticks of 90 kHz, as the header states it.
+uint32_t statedLength(const StreamParser::ParserFrameInfo& picture)
+{
+    return CPackerStreamConv::videoRecord(picture).frameDurationOrDefault();
+}
+
 } // namespace
 
 void CStampedPictureLength::add(uint16_t stampMs)
@@ -41,6 +76,100 @@ std::optional<uint32_t> CStampedPictureLength::length() const
     if (std::abs(fitted - nearest) > (slower - whole) * kCloseness)
         return std::nullopt;
     return static_cast<uint32_t>(std::lround(nearest));
+}
+
+bool CStampedStart::hold(StreamParser::ParserFrameInfo& frame)
+{
+    if (!m_settled &&
+        (!isKitFrame(frame) || (frame.frameType == StreamParser::FrameType::Video && !isUntimedPicture(frame))))
+        settle();
+    if (m_settled) {
+        time(frame);
+        return false;
+    }
+    Held& held = m_held.emplace_back(Held{frame, copyOf(frame.frameBytes()), {}});
+    m_heldBytes += held.data.size();
+    const ByteView whole = frame.frameBytes();
+    const auto within = [&](const uint8_t* at, size_t length) {
+        return at && !whole.empty() && at >= whole.data() && at + length <= whole.data() + whole.size();
+    };
+    const ByteView payload = frame.payloadBytes();
+    if (!within(payload.data(), payload.size())) {
+        held.payload = copyOf(payload);
+        m_heldBytes += held.payload.size();
+    }
+    // What the frame's records point at is kept where it lies within the frame's bytes, and dropped elsewhere.
+    for (const auto& [at, length] : pointers(held.frame)) {
+        if (!within(*at, length))
+            *at = nullptr;
+    }
+    if (frame.frameType == StreamParser::FrameType::Video) {
+        // The stamps are milliseconds of 16 bits: they wrap.
+        const auto stamp = static_cast<uint16_t>(frame.timestamp);
+        const int64_t unwrapped =
+            m_stamps.empty() ? stamp
+                             : m_stamps.back() + static_cast<int16_t>(stamp - static_cast<uint16_t>(m_stamps.back()));
+        m_stamps.push_back(unwrapped);
+        m_lowestStamp = std::min(m_lowestStamp.value_or(unwrapped), unwrapped);
+        m_highestStamp = std::max(m_highestStamp.value_or(unwrapped), unwrapped);
+    }
+    if ((m_lowestStamp && *m_highestStamp - *m_lowestStamp >= kHeldStampsMs) || m_held.size() >= kMostHeldFrames ||
+        m_heldBytes >= kMostHeldBytes)
+        settle();
+    return true;
+}
+
+std::vector<CStampedStart::Held> CStampedStart::release()
+{
+    settle();
+    std::vector<Held> held = std::move(m_held);
+    m_held.clear();
+    for (Held& each : held) {
+        const ByteView whole = each.data;
+        const ByteView source = each.frame.frameBytes();
+        const auto rebased = [&](const uint8_t* at) { return whole.data() + (at - source.data()); };
+        for (const auto& [at, length] : pointers(each.frame)) {
+            if (*at)
+                *at = rebased(*at);
+        }
+        const ByteView payload = each.frame.payloadBytes();
+        each.frame.setPayload(payload.empty() || !each.payload.empty()
+                                  ? ByteView(each.payload)
+                                  : ByteView(rebased(payload.data()), payload.size()));
+        each.frame.setFrame(whole);
+        time(each.frame);
+    }
+    return held;
+}
+
+void CStampedStart::settle()
+{
+    if (std::exchange(m_settled, true))
+        return;
+    const auto picture = std::ranges::find_if(
+        m_held, [](const Held& each) { return each.frame.frameType == StreamParser::FrameType::Video; });
+    if (picture == m_held.end())
+        return;
+    // Fitted in the order shown.
+    std::ranges::sort(m_stamps);
+    if (m_stamps.size() > 2 * kShownAheadPictures)
+        m_stamps.resize(m_stamps.size() - kShownAheadPictures);
+    CStampedPictureLength fit;
+    for (const int64_t stamp : m_stamps)
+        fit.add(static_cast<uint16_t>(stamp));
+    // Only where the header's whole rate stands for the stamps' one, as 29 or 30 does for 30000/1001: other rates
+    // that a header states stay as they are.
+    const std::optional<uint32_t> stamped = fit.length();
+    m_statedLength = statedLength(picture->frame);
+    const double stampedRate = stamped ? kTicksPerSecond / *stamped : 0;
+    if (stamped && *stamped != m_statedLength && std::abs(stampedRate - kTicksPerSecond / m_statedLength) < 1)
+        m_length = stamped;
+}
+
+void CStampedStart::time(StreamParser::ParserFrameInfo& picture) const
+{
+    if (m_length && isKitFrame(picture) && isUntimedPicture(picture) && statedLength(picture) == m_statedLength)
+        picture.frameDuration = static_cast<int32_t>(*m_length);
 }
 
 } // namespace Zarvo::StreamConvertor

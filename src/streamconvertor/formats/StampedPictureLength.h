@@ -1,7 +1,11 @@
 #pragma once
 
+#include "mediabase/Bytes.h"
+#include "streamparser/ParserFrameInfo.h"
+
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace Zarvo::StreamConvertor {
 
@@ -24,6 +28,42 @@ private:
     /// Of the pictures' times, and of each time by the picture's place in the run.
     double m_times = 0;
     double m_placedTimes = 0;
+};
+
+/// The kit's own frames, whose pictures carry millisecond stamps but no times, wait here at their start until the
+/// stamps of a second of pictures tell their length: their header states whole rates only, and the writers take the
+/// length of the first picture for all that follow. Where the stamps tell a rate of which the header's is the whole
+/// number, as 29 or 30 is of 30000/1001, every picture stated at that rate takes their length; elsewhere the frames
+/// pass as they came. One thread at a time.
+class CStampedStart {
+public:
+    struct Held {
+        StreamParser::ParserFrameInfo frame;
+        Bytes data;
+        Bytes payload; ///< Where it lies outside the frame's bytes.
+    };
+
+    /// Whether the frame waits: a copy of it is kept. Once the wait is over, the picture takes the length that the
+    /// stamps told, and no frame waits.
+    bool hold(StreamParser::ParserFrameInfo& frame);
+    /// Whether the wait is over, and what waited is to be released.
+    bool settled() const { return m_settled && !m_held.empty(); }
+    /// What waited, in the order it came, with the length told; from now on nothing waits.
+    std::vector<Held> release();
+
+private:
+    void settle();
+    void time(StreamParser::ParserFrameInfo& picture) const;
+
+    bool m_settled = false;
+    std::vector<Held> m_held;
+    size_t m_heldBytes = 0;
+    std::vector<int64_t> m_stamps; ///< Of the pictures held, in milliseconds, unwrapped.
+    std::optional<int64_t> m_lowestStamp;
+    std::optional<int64_t> m_highestStamp;
+    uint32_t m_statedLength = 0; ///< Of the first picture, as its header states it.
+    /// What the pictures of that stated length last, where their stamps tell another length.
+    std::optional<uint32_t> m_length;
 };
 
 } // namespace Zarvo::StreamConvertor

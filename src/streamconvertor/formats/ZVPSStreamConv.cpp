@@ -19,8 +19,11 @@ bool beginsPictures(const StreamParser::ParserFrameInfo& picture)
 
 } // namespace
 
-bool CZVPSStreamConv::inputFrame(const StreamParser::ParserFrameInfo& frame)
+bool CZVPSStreamConv::inputFrame(const StreamParser::ParserFrameInfo& source)
 {
+    // The kit's own frames come in the order decoded: where their stream reorders pictures, these are timed by their
+    // place in the order shown.
+    const StreamParser::ParserFrameInfo frame = m_shownOrder.shown(source);
     const bool isVideo = frame.frameType == FrameType::Video;
     if (!m_waiting.waiting() || (isVideo && !StreamPackage::isMpegSystemsVideo(frame.encodeType)) ||
         (!isVideo && frame.frameType != FrameType::Audio))
@@ -42,6 +45,8 @@ bool CZVPSStreamConv::input(const StreamParser::ParserFrameInfo& frame)
     }
     if (frame.frameType == FrameType::Video) {
         const bool starts = m_pictures == Pictures::Awaited && beginsPictures(frame);
+        if (starts && isKitFrame(frame))
+            m_shownOrder.begin(frame);
         if (m_pictures == Pictures::Awaited && !starts)
             m_earlySound.passOver();
         // Timed sound that a muxer sends ahead of the first picture goes before it: the packer places it by its time
@@ -79,8 +84,9 @@ bool CZVPSStreamConv::input(const StreamParser::ParserFrameInfo& frame)
     return inputSound(frame);
 }
 
-bool CZVPSStreamConv::inputSound(const StreamParser::ParserFrameInfo& frame)
+bool CZVPSStreamConv::inputSound(const StreamParser::ParserFrameInfo& source)
 {
+    const StreamParser::ParserFrameInfo frame = m_shownOrder.onPictureClock(source);
     bool packed = false;
     m_audio.encode(frame, [&](const CMpegAudioTrack::Frames& sound) {
         StreamPackage::PackageFrameInfo record = audioRecord(frame);

@@ -2,6 +2,7 @@
 
 #include "streamconvertor/audio/MpegAudioTrack.h"
 #include "streamconvertor/formats/EarlySound.h"
+#include "streamconvertor/formats/OrderShownPictures.h"
 #include "streamconvertor/formats/PackerStreamConv.h"
 
 namespace Zarvo::StreamConvertor {
@@ -36,6 +37,8 @@ private:
     CMpegAudioTrack m_audio{CMpegAudioTrack::Ac3::Encoded, CMpegAudioTrack::Leaps::Closed};
     std::optional<StreamPackage::PackageFrameInfo> m_lastSound; ///< Without its payload.
     std::optional<int64_t> m_firstSoundTime;                    ///< On the source's clock.
+    /// Times the kit's own pictures, which come in the order decoded, and their first sound beside them.
+    COrderShownPictures m_shownOrder;
 };
 
 } // namespace Zarvo::StreamConvertor

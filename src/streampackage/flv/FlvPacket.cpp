@@ -168,15 +168,19 @@ void CFlvPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
     // pictures tells its time no closer than one picture. Beside pictures timed by their order, as in AVI, it begins
     // with the first picture's decoding, for where the muxer put it says nothing of its time and reordered pictures
     // come ahead of it by as many as a decoder holds back; beside untimed pictures, with the picture that it follows.
-    if (!m_soundStartMs)
+    const bool timed = frame.presentationTime >= 0 && m_firstPictureTime >= 0;
+    if (!m_soundStartMs && !timed)
         m_soundStartMs = m_firstPictureTime >= 0 ? m_leadMs : m_lastPictureMs;
-    auto time = static_cast<uint32_t>(*m_soundStartMs + m_soundClock.now());
-    if (frame.presentationTime >= 0 && m_firstPictureTime >= 0) {
+    auto time = static_cast<uint32_t>(m_soundStartMs.value_or(0) + m_soundClock.now());
+    if (timed) {
         // Where the source times both, the sound keeps its distance to the pictures, which may come well ahead of it.
         constexpr int64_t kTicksPerMs = 90;
         const int64_t origin = m_firstDecodeTime.value_or(m_firstPictureTime) - int64_t{m_leadMs} * kTicksPerMs;
         const int64_t placed = frame.presentationTime - m_clock.closedBefore(frame.presentationTime);
         time = static_cast<uint32_t>(std::max<int64_t>(placed - origin, 0) / kTicksPerMs);
+        // Untimed sound after it, as the kit's own frames bring beside pictures timed by their order, follows it.
+        if (!m_soundStartMs)
+            m_soundStartMs = time;
     }
     const CFlvTag tag(out, FlvTagType::Audio, time);
     writePcmTagHeader(out, frame.sampleRate, frame.bitsPerSample, m_metadata.stereo);
