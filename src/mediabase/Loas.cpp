@@ -33,10 +33,11 @@ uint32_t objectType(BitReader& in)
     return type == kEscapedObjectType ? 32 + in.bits(6) : type;
 }
 
-/// The AudioSpecificConfig of an AAC object without a program configuration element, up to the end of its
-/// GASpecificConfig. Nothing for what ADTS cannot state.
-std::optional<AacConfig> readAudioSpecificConfig(BitReader& in)
+/// The AudioSpecificConfig of an AAC object, up to the end of its GASpecificConfig, with the element that names its
+/// speakers where its channel configuration is 0. Nothing for what ADTS cannot state.
+std::optional<AacConfig> readAudioSpecificConfig(BitReader& in, std::optional<AacProgramConfig>& speakers)
 {
+    const size_t start = in.position();
     uint32_t type = objectType(in);
     const uint32_t rateIndex = in.bits(4);
     if (rateIndex == kExplicitRate)
@@ -48,13 +49,16 @@ std::optional<AacConfig> readAudioSpecificConfig(BitReader& in)
             in.skip(24);
         type = objectType(in);
     }
-    if (type == 0 || type > kLastAdtsObjectType || rateIndex == kExplicitRate || channels == 0 || channels > 7)
+    if (type == 0 || type > kLastAdtsObjectType || rateIndex == kExplicitRate || channels > 7)
         return std::nullopt;
     in.skip(1); // frameLengthFlag
     if (in.flag())
         in.skip(14); // coreCoderDelay
-    if (in.flag())
-        return std::nullopt; // the extension flag of the error-resilient objects
+    const bool extended = in.flag();
+    speakers = channels == 0 && !extended ? readProgramConfig(in, start) : std::nullopt;
+    // The extension flag is of the error-resilient objects.
+    if (extended || (channels == 0 && !speakers))
+        return std::nullopt;
     return AacConfig{static_cast<uint8_t>(type), static_cast<uint8_t>(rateIndex), static_cast<uint8_t>(channels)};
 }
 
@@ -99,6 +103,16 @@ bool CLoasToAdts::readElement(ByteView element, Bytes& adts)
     }
     if (!in.ok() || size == 0 || kAdtsHeaderSize + size > kMaxAdtsFrameSize || in.remaining() < 8 * size)
         return false;
+    if (m_speakers) {
+        // The payload starts on no byte of its own.
+        Bytes unit;
+        for (size_t i = 0; i < size; ++i)
+            unit.push_back(static_cast<uint8_t>(in.bits(8)));
+        const auto frame = makeAdtsFrame(*m_config, m_speakers, unit);
+        if (frame)
+            append(adts, *frame);
+        return frame.has_value();
+    }
     append(adts, makeAdtsHeader(*m_config, size));
     for (size_t i = 0; i < size; ++i)
         adts.push_back(static_cast<uint8_t>(in.bits(8)));
@@ -119,15 +133,16 @@ bool CLoasToAdts::readStreamMuxConfig(BitReader& in)
     if (subFrames != 0 || programs != 0 || layers != 0)
         return false;
     std::optional<AacConfig> config;
+    std::optional<AacProgramConfig> speakers;
     if (version1) {
         const uint32_t bits = latmValue(in);
         const size_t start = in.position();
-        config = readAudioSpecificConfig(in);
+        config = readAudioSpecificConfig(in, speakers);
         if (in.position() - start > bits)
             return false;
         in.skip(bits - (in.position() - start));
     } else {
-        config = readAudioSpecificConfig(in);
+        config = readAudioSpecificConfig(in, speakers);
     }
     if (!config || in.bits(3) != kLengthInBytes)
         return false;
@@ -148,6 +163,7 @@ bool CLoasToAdts::readStreamMuxConfig(BitReader& in)
     if (!in.ok())
         return false;
     m_config = config;
+    m_speakers = speakers;
     return true;
 }
 

@@ -24,6 +24,7 @@ private:
     bool readStreamMuxConfig(class BitReader& in);
 
     std::optional<AacConfig> m_config;
+    std::optional<AacProgramConfig> m_speakers; ///< Where no channel configuration names them.
     Bytes m_unfinished;
 };
 

@@ -1738,6 +1738,13 @@ std::vector<Case> soundOfOtherLayoutsAndRates()
              withPictures("H264_25_AacLatm_6_44100_Ts", "ts", "44100", "-bf 0 -c:a aac -ac 6 -mpegts_flags latm"),
          })
         add(row(source, everyTarget));
+    add(row(
+        withPictures("H264_25_Pcm_Quad_Avi", "avi", "48000", "-bf 0 -c:a pcm_s16le -af aformat=channel_layouts=quad"),
+        everyTarget));
+    // Quad AAC names its speakers in an element that each ADTS frame begins with, which GStreamer's parser of ADTS
+    // does not take: in its own TS too. Into the containers that carry it beside the frames, and decoded.
+    add(row(withPictures("H264_25_Aac_Quad_Ts", "ts", "48000", "-bf 0 -c:a aac -af aformat=channel_layouts=quad"),
+            {"mp4", "mp464", "mp4noseek", "mov", "mov64", "wav", "asf", "avi", "flv"}));
     // ffmpeg's own reader leaves many of the H.264 pictures of its program streams untimed.
     add(row(ffmpeg("Mpeg2_25_Mp3_11025_Ps", "ps",
                    kPictures + "25" + kTone + "11025 -c:v mpeg2video -c:a libmp3lame -f vob"),

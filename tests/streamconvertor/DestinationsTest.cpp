@@ -338,6 +338,170 @@ TEST(FourSpeakersKept, AreNamedAsInTheSource)
     }
 }
 
+namespace {
+
+/// A source whose sound has one tone, on one named speaker, and silence on the others.
+struct LayoutCase {
+    std::string name;
+    std::string layout; ///< As ffmpeg names it.
+    int channels = 0;
+    int toned = 0; ///< The channel of the tone, in the layout's order.
+    std::string extension;
+    std::string maker; ///< ffmpeg's arguments for the sound, or a GStreamer pipeline that ends in "location=".
+    std::vector<std::string> targets;
+    bool byGStreamer = false;
+};
+
+void PrintTo(const LayoutCase& test, std::ostream* out)
+{
+    *out << test.name;
+}
+
+/// How loud each channel of interleaved 16-bit samples is.
+std::vector<double> levelsOfChannels(ByteView samples, int channels)
+{
+    std::vector<std::vector<int16_t>> split(static_cast<size_t>(channels));
+    for (size_t at = 0; at + 1 < samples.size(); at += 2)
+        split[at / 2 % split.size()].push_back(static_cast<int16_t>(samples[at] | samples[at + 1] << 8));
+    std::vector<double> levels;
+    for (const auto& channel : split)
+        levels.push_back(rootMeanSquareOf(channel));
+    return levels;
+}
+
+void expectToneIn(int toned, const std::vector<double>& levels, const std::string& what)
+{
+    ASSERT_LT(toned, std::ssize(levels)) << what;
+    EXPECT_GT(levels[size_t(toned)], 500) << what << ": " << testing::PrintToString(levels);
+    for (size_t channel = 0; channel < levels.size(); ++channel) {
+        if (channel != size_t(toned)) {
+            EXPECT_LT(levels[channel], 0.05 * levels[size_t(toned)])
+                << what << ": channel " << channel << " plays the tone of channel " << toned;
+        }
+    }
+}
+
+/// Where AAC names no channel configuration, ADTS begins each frame with the element that names the speakers, and
+/// GStreamer's parser of ADTS takes no such frame: its own files of quad AAC in TS are no better. There ffmpeg alone
+/// judges.
+bool decodedByGStreamer(const LayoutCase& test, const std::string& target)
+{
+    const bool adts = target == "ts" || target == "ps" || target == "zvps" || target == "gdps" || target == "gaysps";
+    return !adts || (test.layout != "quad" && test.layout != "2.1");
+}
+
+std::string madeWithTone(const LayoutCase& test, const TempDir& dir)
+{
+    if (!test.byGStreamer)
+        return fixture("-f lavfi -i testsrc=size=320x240:rate=25:duration=2 " + test.maker, test.extension);
+    const std::string path = dir.file("source." + test.extension);
+    outputOf("gst-launch-1.0 -q videotestsrc num-buffers=50 ! video/x-raw,width=320,height=240,framerate=25/1 ! "
+             "x264enc bframes=0 ! h264parse ! mux. " +
+             test.maker + path);
+    return path;
+}
+
+} // namespace
+
+using SpeakersOfAac = testing::TestWithParam<LayoutCase>;
+
+// AAC of more than two channels, carried as it is or encoded from the source's samples: each output names the
+// speakers that the source named, and the tone comes out of its own speaker alone, in ffmpeg's decode and in
+// GStreamer's.
+TEST_P(SpeakersOfAac, AreNamedAsInTheSource)
+{
+    const LayoutCase& test = GetParam();
+    const TempDir dir;
+    const std::string source = madeWithTone(test, dir);
+    ASSERT_EQ(probe(source, "a:0", "channel_layout"), test.layout) << "the source";
+    for (const std::string& target : test.targets) {
+        const std::string output = dir.file("out." + target);
+        outputOf(buildPath("bin/zv-convert") + " --to " + target + " " + source + " " + output);
+        EXPECT_EQ(probe(output, "a:0", "codec_name,channels,channel_layout"),
+                  "aac," + std::to_string(test.channels) + "," + test.layout)
+            << target;
+        const ProcessResult decoded = run(kFfmpeg + "-i " + output + " -vn -f s16le -");
+        EXPECT_EQ(decoded.err, "") << target;
+        expectToneIn(test.toned, levelsOfChannels(asBytes(decoded.out), test.channels), target + " by ffmpeg");
+        if (!decodedByGStreamer(test, target))
+            continue;
+        const std::string samples = dir.file(target + ".raw");
+        const ProcessResult played = run(
+            "timeout 120 gst-launch-1.0 -q filesrc location=" + output +
+            " ! decodebin name=d d. ! queue ! audioconvert ! audio/x-raw,format=S16LE,channels=" +
+            std::to_string(test.channels) + " ! filesink location=" + samples + " d. ! queue ! video/x-raw ! fakesink");
+        ASSERT_EQ(played.exitCode, 0) << target << ": " << played.err;
+        expectToneIn(test.toned, levelsOfChannels(readFile(samples), test.channels), target + " by GStreamer");
+    }
+}
+
+namespace {
+
+/// ffmpeg's arguments for a tone on channel `toned` of `layout`, and the codec's.
+std::string toneOn(const std::string& layout, int channels, int toned, const std::string& codec,
+                   const std::string& frequency = "440")
+{
+    std::string expression;
+    for (int channel = 0; channel < channels; ++channel)
+        expression += (channel == 0 ? "" : "|") + (channel == toned ? "0.25*sin(2*PI*" + frequency + "*t)" : "0");
+    return "-f lavfi -i 'aevalsrc=" + expression + ":c=" + layout +
+           ":s=48000:d=2' -pix_fmt yuv420p -c:v libx264 -bf 0 -c:a " + codec;
+}
+
+/// The same made by GStreamer, as AAC into `mux`.
+std::string gstreamerToneOnTheBackLeftOfQuad(const std::string& mux)
+{
+    return "audiotestsrc num-buffers=94 samplesperbuffer=1024 volume=0.25 ! audio/x-raw,rate=48000,channels=1 ! "
+           "audioconvert mix-matrix=\"<<(float)0.0>, <(float)0.0>, <(float)1.0>, <(float)0.0>>\" ! "
+           "'audio/x-raw,channels=4,channel-mask=(bitmask)0x33' ! avenc_aac ! aacparse ! mux. " +
+           mux + " name=mux ! filesink location=";
+}
+
+std::vector<LayoutCase> layoutCases()
+{
+    const std::vector<std::string> everyTarget = {"mp4", "mp464", "mp4noseek", "mov",  "mov64",
+                                                  "ts",  "ps",    "zvps",      "gdps", "gaysps"};
+    const std::vector<std::string> some = {"mp4", "mov", "ts", "zvps"};
+    // Quad and 2.1 have no channel configuration: an element names their speakers. The others have one.
+    std::vector<LayoutCase> cases = {
+        {"QuadAacInTs", "quad", 4, 2, "ts", toneOn("quad", 4, 2, "aac"), everyTarget},
+        {"TwoPointOneAacInTs", "2.1", 3, 2, "ts", toneOn("2.1", 3, 2, "aac", "60"), some},
+        {"QuadAacLatmInTs", "quad", 4, 2, "ts", toneOn("quad", 4, 2, "aac") + " -mpegts_flags latm", some},
+        {"QuadAacInFlv", "quad", 4, 2, "flv", toneOn("quad", 4, 2, "aac"), some},
+        {"QuadAacInFragmentedMp4", "quad", 4, 2, "mp4",
+         toneOn("quad", 4, 2, "aac") + " -movflags frag_keyframe+empty_moov", some},
+        {"QuadAacInAvi", "quad", 4, 2, "avi", toneOn("quad", 4, 2, "aac"), some},
+        {"GStreamerQuadAacInFlv", "quad", 4, 2, "flv", gstreamerToneOnTheBackLeftOfQuad("flvmux"), some, true},
+        {"GStreamerQuadAacInFragmentedMp4", "quad", 4, 2, "mp4",
+         gstreamerToneOnTheBackLeftOfQuad("mp4mux fragment-duration=500"), some, true},
+        {"ThreeAacInTs", "3.0", 3, 2, "ts", toneOn("3.0", 3, 2, "aac"), {"mp4", "ts"}},
+        {"FourPointZeroAacInTs", "4.0", 4, 3, "ts", toneOn("4.0", 4, 3, "aac"), {"mp4", "ts"}},
+        {"FivePointOneAacInTs", "5.1", 6, 4, "ts", toneOn("5.1", 6, 4, "aac"), {"mp4", "ts"}},
+        {"SevenPointOneAacInTs", "7.1", 8, 6, "ts", toneOn("7.1", 8, 6, "aac"), {"mp4", "ts"}},
+    };
+    // Encoded from samples, into the one kind of file that takes them as AAC.
+    for (const auto& [name, layout, channels, toned] :
+         std::vector<std::tuple<std::string, std::string, int, int>>{{"Quad", "quad", 4, 2},
+                                                                     {"TwoPointOne", "2.1", 3, 2},
+                                                                     {"Three", "3.0", 3, 2},
+                                                                     {"FivePointOne", "5.1", 6, 4},
+                                                                     {"SevenPointOne", "7.1", 8, 6}}) {
+        cases.push_back({name + "PcmInAvi",
+                         layout,
+                         channels,
+                         toned,
+                         "avi",
+                         toneOn(layout, channels, toned, "pcm_s16le", layout == "2.1" ? "60" : "440"),
+                         {"mp4", "mov"}});
+    }
+    return cases;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(, SpeakersOfAac, testing::ValuesIn(layoutCases()),
+                         [](const auto& info) { return info.param.name; });
+
 TEST(Destinations, WavGivesBackTheSamples)
 {
     const TempDir dir;

@@ -6,7 +6,7 @@ namespace Zarvo::StreamConvertor {
 
 namespace {
 
-constexpr int kMaxChannels = 6;
+constexpr int kMaxChannels = 8;
 
 /// A frame holds 1024 samples, and players that read no end of an edit list play the last one whole: at 8 kHz that
 /// is up to 128 ms of sound past the source's end. At 44.1 kHz and more a frame lasts 23 ms at the most. Below that,
@@ -38,13 +38,16 @@ AacResult CAacEncoder::open(const AacEncoderConfig& config)
     if (config.channels < 1 || config.channels > kMaxChannels)
         return AacResult::BadChannels;
     m_format.samplingFrequencyIndex = samplingFrequencyIndexFor(config.sampleRate);
-    m_format.channelConfiguration = static_cast<uint8_t>(config.channels);
+    m_channels = config.channels;
+    m_format.channelConfiguration = MediaBase::aacChannelConfiguration(config.channels);
     // Resampled up, the sound holds nothing above its source's half rate; the encoder would search the empty bands
     // and spend bits on them (8 kHz noise at 48 kHz: three times the work and 6 dB more noise).
     const int bandwidth = sampleRate() > config.sampleRate ? config.sampleRate / 2 : 0;
     if (!m_resampler.init(config.sampleRate, sampleRate(), config.channels) ||
-        !m_encoder.open(CBlockEncoder::Codec::Aac, sampleRate(), config.channels, config.bitRate, bandwidth))
+        !m_encoder.open(CBlockEncoder::Codec::Aac, sampleRate(), config.channels, config.bitRate, bandwidth,
+                        config.speakers))
         return AacResult::ConfigRefused;
+    m_speakers = MediaBase::programConfigOfAudioSpecificConfig(m_encoder.configuration());
     return AacResult::Ok;
 }
 
@@ -52,7 +55,7 @@ AacResult CAacEncoder::encode(PcmView samples, int channels, Bytes& output)
 {
     if (samples.empty())
         return AacResult::BadLength;
-    if (channels != m_format.channelConfiguration)
+    if (channels != m_channels)
         return AacResult::BadChannels;
     m_resampled.clear();
     m_resampler.process(samples, m_resampled);
@@ -72,6 +75,11 @@ void CAacEncoder::appendFrame(ByteView packet, Bytes& output)
     if (!std::exchange(m_primed, true))
         return;
     m_samplesOut += MediaBase::kAacSamplesPerFrame;
+    if (m_speakers) {
+        if (const auto frame = MediaBase::makeAdtsFrame(m_format, m_speakers, packet))
+            append(output, *frame);
+        return;
+    }
     append(output, MediaBase::makeAdtsHeader(m_format, packet.size()));
     append(output, packet);
 }

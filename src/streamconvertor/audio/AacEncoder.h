@@ -10,6 +10,8 @@ struct AacEncoderConfig {
     int sampleRate = 0;
     int channels = 0;
     int bitRate = 0; ///< Of all channels together, in bit/s.
+    /// As the bits of the wave format's mask; 0, or a mask of another count, for the usual ones of the count.
+    uint64_t speakers = 0;
 };
 
 enum class AacResult { Ok = 0, Failed = -1, BadLength = -3, ConfigRefused = -6, BadChannels = -8 };
@@ -44,6 +46,9 @@ private:
     CResampler m_resampler;
     Pcm m_resampled;
     MediaBase::AacConfig m_format;
+    /// Where the encoder names them in an element that no channel configuration stands for; every frame carries it.
+    std::optional<MediaBase::AacProgramConfig> m_speakers;
+    int m_channels = 0;
     bool m_primed = false;
     uint64_t m_samplesIn = 0;  ///< Per channel, at the output's rate.
     uint64_t m_samplesOut = 0; ///< Per channel, in the frames given.

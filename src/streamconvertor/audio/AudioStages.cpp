@@ -82,6 +82,8 @@ std::optional<Samples> CAudioToAAC::decode(const ParserFrameInfo& frame)
     if (!decoded)
         return std::nullopt;
     samples.pcm = m_decoded;
+    samples.speakers =
+        CCodecDecoder::decodes(frame.encodeType) ? m_codecDecoder.speakers() : uint64_t{frame.channelMask};
     return samples;
 }
 

@@ -16,6 +16,7 @@ struct Samples {
     PcmView pcm;
     int sampleRate = 0;
     int channels = 0;
+    uint64_t speakers = 0; ///< Of the channels, as the bits of the wave format's mask; 0 where none are named.
 
     /// How long they last, in ticks of 90 kHz; 0 where the rate is not known.
     int64_t ticks() const;

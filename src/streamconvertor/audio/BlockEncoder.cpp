@@ -1,5 +1,6 @@
 #include "streamconvertor/audio/BlockEncoder.h"
 
+#include <bit>
 #include <cstring>
 
 extern "C" {
@@ -41,7 +42,18 @@ void CBlockEncoder::Deleter::operator()(AVPacket* packet) const
     av_packet_free(&packet);
 }
 
-bool CBlockEncoder::open(Codec codec, int sampleRate, int channels, int bitRate, int bandwidth)
+bool CBlockEncoder::open(Codec codec, int sampleRate, int channels, int bitRate, int bandwidth, uint64_t speakers)
+{
+    // Those of one channel or two are the usual ones; others the encoder may not name, and then it takes those.
+    AVChannelLayout layout{};
+    if (channels > 2 && std::popcount(speakers) == channels && av_channel_layout_from_mask(&layout, speakers) == 0 &&
+        open(codec, sampleRate, layout, bitRate, bandwidth))
+        return true;
+    av_channel_layout_default(&layout, channels);
+    return open(codec, sampleRate, layout, bitRate, bandwidth);
+}
+
+bool CBlockEncoder::open(Codec codec, int sampleRate, const AVChannelLayout& layout, int bitRate, int bandwidth)
 {
     *this = {};
     const AVCodec* encoder = avcodec_find_encoder_by_name(codec == Codec::Aac ? "aac" : "mp2");
@@ -57,18 +69,23 @@ bool CBlockEncoder::open(Codec codec, int sampleRate, int channels, int bitRate,
     context->sample_rate = sampleRate;
     context->bit_rate = bitRate;
     context->cutoff = bandwidth;
-    av_channel_layout_default(&context->ch_layout, channels);
-    if (avcodec_open2(context.get(), encoder, nullptr) < 0)
+    if (av_channel_layout_copy(&context->ch_layout, &layout) < 0 || avcodec_open2(context.get(), encoder, nullptr) < 0)
         return false;
 
     m_frame->format = context->sample_fmt;
     m_frame->nb_samples = context->frame_size;
     m_frame->pts = 0;
-    av_channel_layout_default(&m_frame->ch_layout, channels);
-    if (av_frame_get_buffer(m_frame.get(), 0) < 0)
+    if (av_channel_layout_copy(&m_frame->ch_layout, &layout) < 0 || av_frame_get_buffer(m_frame.get(), 0) < 0)
         return false;
     m_context = std::move(context);
     return true;
+}
+
+ByteView CBlockEncoder::configuration() const
+{
+    if (!m_context || !m_context->extradata)
+        return {};
+    return {m_context->extradata, static_cast<size_t>(m_context->extradata_size)};
 }
 
 bool CBlockEncoder::encode(PcmView samples, const PacketProc& onPacket)

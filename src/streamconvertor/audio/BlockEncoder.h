@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+struct AVChannelLayout;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -20,9 +21,13 @@ public:
     using PacketProc = std::function<void(ByteView packet)>;
 
     /// False when the library has no such encoder or refuses the values. A `bandwidth` in Hz spends no bits above it;
-    /// 0 leaves it to the encoder.
-    bool open(Codec codec, int sampleRate, int channels, int bitRate, int bandwidth = 0);
+    /// 0 leaves it to the encoder. `speakers`, as the bits of the wave format's mask, name those of the channels; where
+    /// they name others than so many channels, or the encoder cannot name them, it takes the usual ones of the count.
+    bool open(Codec codec, int sampleRate, int channels, int bitRate, int bandwidth = 0, uint64_t speakers = 0);
     bool isOpen() const { return m_context != nullptr; }
+
+    /// What the codec states of the stream beside its packets, as AAC's AudioSpecificConfig; empty for none.
+    ByteView configuration() const;
 
     bool encode(PcmView samples, const PacketProc& onPacket);
 
@@ -36,6 +41,7 @@ private:
         void operator()(AVPacket* packet) const;
     };
 
+    bool open(Codec codec, int sampleRate, const AVChannelLayout& layout, int bitRate, int bandwidth);
     size_t blockSize() const;
     bool encodeStaged(const PacketProc& onPacket);
     bool send(const AVFrame* frame, const PacketProc& onPacket);

@@ -149,13 +149,15 @@ bool CMP4StreamConv::inputAudio(const ParserFrameInfo& frame)
     if (frame.encodeType == EncodeType::Aac || StreamParser::isMpegAudio(frame.encodeType))
         return pack(audioRecord(frame));
 
+    const auto samples = m_aac.decode(frame);
     if (!m_aac.isOpen()) {
         // Two bits for each sample of the source. Encoded at a higher rate, each frame spends more of them on its
         // side information: with the same bits a second, 8 kHz sound encoded at 48 kHz keeps 7 dB less of its
         // signal over the noise.
         const int64_t bitsPerSample = CAacEncoder::encodedRate(frame.sampleRate) > frame.sampleRate ? 4 : 2;
         const auto bitRate = static_cast<int>(bitsPerSample * frame.sampleRate);
-        if (m_aac.open({frame.sampleRate, frame.channels, bitRate}) != AacResult::Ok)
+        const uint64_t speakers = samples ? samples->speakers : 0;
+        if (m_aac.open({frame.sampleRate, frame.channels, bitRate, speakers}) != AacResult::Ok)
             return false;
         m_aacRecord = audioRecord(frame);
         m_aacRecord.encodeType = EncodeType::Aac;
@@ -163,7 +165,6 @@ bool CMP4StreamConv::inputAudio(const ParserFrameInfo& frame)
         m_aacStart = frame.presentationTime;
         m_soundGaps = StreamPackage::CSoundGaps();
     }
-    const auto samples = m_aac.decode(frame);
     if (!samples)
         return false;
     // The encoder holds the end of the sound before a gap that the source leaves in it: that ends there, and the

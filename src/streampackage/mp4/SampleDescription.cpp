@@ -56,9 +56,18 @@ CBox_stsd::CBox_stsd(const Mp4TrackInfo& track, ByteView firstFrame) : m_track(t
         m_sps = copyOf(extractSps(firstFrame));
         m_pps = copyOf(extractPps(firstFrame));
     } else if (track.encodeType == EncodeType::Aac) {
-        if (const auto index = MediaBase::aacSamplingFrequencyIndex(static_cast<int>(track.sampleRate))) {
+        const auto index = MediaBase::aacSamplingFrequencyIndex(static_cast<int>(track.sampleRate));
+        // Speakers that no channel configuration names go with the element that names them, which the frames carry.
+        const auto speakers = MediaBase::programConfigOfAdts(firstFrame);
+        if (index && speakers) {
+            m_decoderSpecificInfo = MediaBase::makeAudioSpecificConfig({.samplingFrequencyIndex = *index}, *speakers);
+            m_track.channels = static_cast<uint32_t>(speakers->channels);
+        } else if (index) {
+            const auto channels = static_cast<int>(track.channels);
+            const uint8_t configuration = MediaBase::aacChannelConfiguration(channels);
             m_decoderSpecificInfo = copyOf(MediaBase::makeAudioSpecificConfig(
-                {.samplingFrequencyIndex = *index, .channelConfiguration = static_cast<uint8_t>(track.channels)}));
+                {.samplingFrequencyIndex = *index,
+                 .channelConfiguration = configuration != 0 ? configuration : static_cast<uint8_t>(channels)}));
         }
     }
 }

@@ -75,8 +75,12 @@ void readAudioStream(ByteReader format, AviHeader& header)
     header.audio = readWaveFormat(format);
     if (codecOfFormatTag(header.audio.formatTag) != EncodeType::Aac)
         return;
-    const size_t extraSize = format.remaining() >= 2 ? format.le16() : 0;
-    header.aacConfig = MediaBase::parseAudioSpecificConfig(format.bytes(std::min(extraSize, format.remaining())));
+    size_t extraSize = header.audio.extraSize.value_or(0);
+    if (!header.audio.extraSize && format.remaining() >= 2)
+        extraSize = format.le16();
+    const ByteView config = format.bytes(std::min(extraSize, format.remaining()));
+    header.aacConfig = MediaBase::parseAudioSpecificConfig(config);
+    header.aacSpeakers = MediaBase::programConfigOfAudioSpecificConfig(config);
     if (!header.aacConfig) {
         // Without one, the format's rate and channels tell all of it for AAC-LC.
         const auto index = MediaBase::aacSamplingFrequencyIndex(int(header.audio.samplesPerSec));
@@ -192,7 +196,9 @@ void AviHeader::describeAudio(ParserFrameInfo& frame) const
     if (aacConfig) {
         frame.encodeType = EncodeType::Aac;
         frame.sampleRate = MediaBase::aacSampleRate(aacConfig->samplingFrequencyIndex);
-        frame.channels = aacConfig->channelConfiguration != 0 ? aacConfig->channelConfiguration : audio.channels;
+        const int stated =
+            aacSpeakers ? aacSpeakers->channels : MediaBase::aacChannelCount(aacConfig->channelConfiguration);
+        frame.channels = stated != 0 ? stated : audio.channels;
         frame.audioBitRate = int32_t(uint64_t{audio.avgBytesPerSec} * 8);
         frame.bitsPerSample = 16;
         return;

@@ -23,8 +23,9 @@ struct AviHeader {
     /// What the video format holds behind its bitmap header: of MPEG-4, the layer headers, which its chunks may lack.
     Bytes videoHeaders;
     WaveFormat audio;
-    std::optional<MediaBase::AacConfig> aacConfig; ///< For AAC, whose chunks hold bare access units.
-    bool openDml = false;                          ///< The file may go on behind its "idx1".
+    std::optional<MediaBase::AacConfig> aacConfig;          ///< For AAC, whose chunks hold bare access units.
+    std::optional<MediaBase::AacProgramConfig> aacSpeakers; ///< Where no channel configuration names them.
+    bool openDml = false;                                   ///< The file may go on behind its "idx1".
 
     /// Sets the codec and the format. Audio of an unknown kind is taken for PCM at 8 kHz.
     void describeAudio(ParserFrameInfo& frame) const;

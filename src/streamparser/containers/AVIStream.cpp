@@ -132,12 +132,10 @@ bool CAVIStream::parseFrameHeader(CLogicData& window, size_t pos, ParserFrameInf
         frame.sequence = nextAudioSequence();
         m_header.describeAudio(frame);
         const ByteView unit = frame.payloadBytes();
-        if (m_header.aacConfig && !MediaBase::parseAdtsHeader(unit) &&
-            MediaBase::kAdtsHeaderSize + unit.size() <= MediaBase::kMaxAdtsFrameSize) {
-            Bytes adts = copyOf(MediaBase::makeAdtsHeader(*m_header.aacConfig, unit.size()));
-            append(adts, unit);
-            frame.setPayload(m_copies.adopt(std::move(adts)));
-        }
+        if (auto adts = m_header.aacConfig && !MediaBase::parseAdtsHeader(unit)
+                            ? MediaBase::makeAdtsFrame(*m_header.aacConfig, m_header.aacSpeakers, unit)
+                            : std::nullopt)
+            frame.setPayload(m_copies.adopt(std::move(*adts)));
     } else {
         // The first MPEG-4 picture of a layer without a fixed rate lasts as long as the next few VOPs tell, which it
         // waits for, so that the pictures are timed alike however the input comes.

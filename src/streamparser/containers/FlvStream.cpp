@@ -202,19 +202,21 @@ bool CFlvStream::readAudio(ByteReader in, ParserFrameInfo& frame)
 bool CFlvStream::readAac(ByteReader in, ParserFrameInfo& frame)
 {
     const FlvPacketType type{in.u8()};
-    if (const auto config = type == FlvPacketType::Configuration ? parseAudioSpecificConfig(in.rest()) : std::nullopt)
+    if (const auto config = type == FlvPacketType::Configuration ? parseAudioSpecificConfig(in.rest()) : std::nullopt) {
         m_aacConfig = config;
-    if (type != FlvPacketType::Media || !m_aacConfig || kAdtsHeaderSize + in.remaining() > kMaxAdtsFrameSize)
+        m_aacSpeakers = programConfigOfAudioSpecificConfig(in.rest());
+    }
+    auto adts = type == FlvPacketType::Media && m_aacConfig ? makeAdtsFrame(*m_aacConfig, m_aacSpeakers, in.rest())
+                                                            : std::nullopt;
+    if (!adts)
         return false;
-
-    Bytes adts = copyOf(makeAdtsHeader(*m_aacConfig, in.remaining()));
-    append(adts, in.rest());
-    frame.setFrameAndPayload(m_copies.adopt(std::move(adts)));
+    frame.setFrameAndPayload(m_copies.adopt(std::move(*adts)));
     if (const int rate = aacSampleRate(m_aacConfig->samplingFrequencyIndex))
         frame.sampleRate = rate;
     // The format byte calls all AAC stereo.
-    if (m_aacConfig->channelConfiguration != 0)
-        frame.channels = m_aacConfig->channelConfiguration;
+    if (const int channels =
+            m_aacSpeakers ? m_aacSpeakers->channels : aacChannelCount(m_aacConfig->channelConfiguration))
+        frame.channels = channels;
     return true;
 }
 

@@ -33,6 +33,7 @@ private:
     Bytes m_sequenceParameterSets;
     Bytes m_pictureParameterSets;
     std::optional<MediaBase::AacConfig> m_aacConfig;
+    std::optional<MediaBase::AacProgramConfig> m_aacSpeakers;
     ParserFrameCopyList m_copies;
 };
 

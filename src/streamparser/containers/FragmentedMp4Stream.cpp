@@ -164,15 +164,18 @@ void readEsDescriptor(ByteReader in, CFragmentedMp4Stream::Track& track)
         return;
     while (!config.atEnd() && config.ok()) {
         auto [infoTag, info] = takeDescriptor(config);
-        if (infoTag == kDecoderSpecificInfo)
+        if (infoTag == kDecoderSpecificInfo) {
             track.aacConfig = parseAudioSpecificConfig(info.rest());
+            track.aacSpeakers = programConfigOfAudioSpecificConfig(info.rest());
+        }
     }
     if (track.aacConfig) {
         track.codec = EncodeType::Aac;
         if (const int rate = aacSampleRate(track.aacConfig->samplingFrequencyIndex))
             track.sampleRate = rate;
-        if (track.aacConfig->channelConfiguration != 0)
-            track.channels = track.aacConfig->channelConfiguration;
+        if (const int channels = track.aacSpeakers ? track.aacSpeakers->channels
+                                                   : aacChannelCount(track.aacConfig->channelConfiguration))
+            track.channels = channels;
     }
 }
 
@@ -457,11 +460,10 @@ void CFragmentedMp4Stream::deliver(const Sample& sample, Track& track, ByteView 
         frame.channels = track.channels;
         frame.bitsPerSample = 16;
         if (track.codec == EncodeType::Aac) {
-            if (kAdtsHeaderSize + data.size() > kMaxAdtsFrameSize)
+            auto adts = makeAdtsFrame(*track.aacConfig, track.aacSpeakers, data);
+            if (!adts)
                 return;
-            Bytes adts = copyOf(makeAdtsHeader(*track.aacConfig, data.size()));
-            append(adts, data);
-            data = m_copies.adopt(std::move(adts));
+            data = m_copies.adopt(std::move(*adts));
         } else if (const auto header = parseMpegAudioHeader(data)) {
             frame.sampleRate = int32_t(header->sampleRate);
             frame.channels = int32_t(header->channels);

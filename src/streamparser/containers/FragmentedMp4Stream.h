@@ -27,6 +27,7 @@ public:
         size_t lengthSize = 4; ///< Of each unit's length in a sample of H.264 or H.265.
         Bytes parameterSets;   ///< In Annex B form.
         std::optional<MediaBase::AacConfig> aacConfig;
+        std::optional<MediaBase::AacProgramConfig> aacSpeakers; ///< Where no channel configuration names them.
         int32_t sampleRate = 0;
         int32_t channels = 0;
         /// Where the edit list starts the presentation, in the track's ticks, and the empty time before it in 90 kHz.

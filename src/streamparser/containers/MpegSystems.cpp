@@ -66,7 +66,9 @@ void readStatedAudioFormat(ParserFrameInfo& frame)
         frame.encodeType == EncodeType::Aac ? MediaBase::parseAdtsHeader(frame.payloadBytes()) : std::nullopt;
     if (!header)
         return;
-    frame.channels = header->config.channelConfiguration;
+    const auto speakers =
+        header->config.channelConfiguration == 0 ? MediaBase::programConfigOfAdts(frame.payloadBytes()) : std::nullopt;
+    frame.channels = speakers ? speakers->channels : MediaBase::aacChannelCount(header->config.channelConfiguration);
     if (const int rate = MediaBase::aacSampleRate(header->config.samplingFrequencyIndex); rate >= kLowestSampleRate)
         frame.sampleRate = rate;
 }
