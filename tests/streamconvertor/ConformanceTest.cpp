@@ -659,8 +659,16 @@ bool soundStartsWithThePicturesInGStreamer(const std::string& source, const std:
         "GStreamerH264WithB_25_Aac_FragmentedMp4_to_avi",
         "GStreamerH264_25_Aac_TsSoundTrails_to_avi",
         "H264WithB_25_Aac_TsSoundTrails_to_avi",
+        "H264_25_Aac_TsSound3sTrails_to_avi",
     };
     return pairs.contains(source + "_to_" + target);
+}
+
+/// Program streams whose sound starts seconds behind the pictures: GStreamer's reader plays neither these nor ffmpeg's
+/// own program stream of such a source (it waits for ever), so ffprobe's reading alone judges them.
+bool unplayedByGStreamer(const std::string& source, const std::string& target)
+{
+    return source == "H264_25_Aac_TsSound3sTrails" && (target == "ps" || target == "zvps");
 }
 
 /// MPEG-2 in AVI without B pictures, whose sequence says that a decoder may hold one back: ffmpeg's decoder shows each
@@ -739,7 +747,8 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         // in AVI with B frames, whose pictures ffmpeg shows later, ffprobe's reading alone judges the output.
         const bool edited = test.target.starts_with("mp4") || test.target.starts_with("mov");
         const bool checked = !file.pictureTimes.empty() && !source.pictureTimes.empty() &&
-                             !soundStartsWithThePicturesInGStreamer(test.source.name, test.target);
+                             !soundStartsWithThePicturesInGStreamer(test.source.name, test.target) &&
+                             !unplayedByGStreamer(test.source.name, test.target);
         if (checked && (edited || std::abs(soundStart(source)) > kSoundTolerance)) {
             const std::optional<double> played = soundStartInGStreamer(input);
             if (played && std::abs(*played - soundStart(source)) <= kSoundTolerance) {
@@ -749,6 +758,8 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
             }
         }
     }
+    if (unplayedByGStreamer(test.source.name, test.target))
+        return;
     const bool lateBeforeTheGap = playsSoundBeforeTheGapLateInGStreamer(test.source.name, test.target);
     expectDecodedByGStreamer(output, file, !showsOutOfOrder(test.source.name, test.target) && !lateBeforeTheGap, 0.002,
                              !source.soundGaps.empty() && !lateBeforeTheGap);
@@ -1632,7 +1643,7 @@ std::vector<Case> soundBesideThePictures()
     const Source ffmpegFarBehind = ffmpeg("H264_25_Aac_TsSound3sTrails", "ts",
                                           "-f lavfi -i testsrc2=size=320x240:duration=5:rate=25 -itsoffset 3" + kTone +
                                               "48000 -c:v libx264 -bf 0 -c:a aac");
-    add(row(ffmpegFarBehind, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv", "asf"}));
+    add(row(ffmpegFarBehind, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv", "asf", "avi", "ps", "zvps"}));
     std::vector<std::string> leading = movies;
     leading.insert(leading.end(), {"ts", "ps", "gdps", "zvps", "gaysps", "flv", "asf", "avi"});
     // GStreamer's TS writes its first tables with the first key picture, behind the packets of the sound before it.
