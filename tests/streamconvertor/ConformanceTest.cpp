@@ -50,11 +50,18 @@ struct Case {
     Source source;
     std::string target;
     Outcome outcome = Outcome::Converts;
+    /// zv-convert writes the form of a stream, whose header goes out with the first key picture and never again.
+    bool streamForm = false;
 };
+
+std::string nameOf(const Case& test)
+{
+    return test.source.name + "_to_" + test.target + (test.streamForm ? "Stream" : "");
+}
 
 void PrintTo(const Case& test, std::ostream* out)
 {
-    *out << test.source.name << " to " << test.target;
+    *out << nameOf(test);
 }
 
 /// What ffprobe reads of a file.
@@ -301,9 +308,11 @@ std::string made(const Source& source)
 
 constexpr double kSoundTolerance = 0.04;
 
-ProcessResult zvConvert(const std::string& target, const std::string& input, const std::string& output)
+ProcessResult zvConvert(const std::string& target, const std::string& input, const std::string& output,
+                        bool streamForm = false)
 {
-    return run(buildPath("bin/zv-convert") + " --to " + target + " " + input + " " + output);
+    return run(buildPath("bin/zv-convert") + (streamForm ? " --stream" : "") + " --to " + target + " " + input + " " +
+               output);
 }
 
 /// The root mean square of the sound that ffmpeg decodes from the input that `input` names.
@@ -650,8 +659,16 @@ bool soundStartsWithThePicturesInGStreamer(const std::string& source, const std:
         "GStreamerH264WithB_25_Aac_FragmentedMp4_to_avi",
         "GStreamerH264_25_Aac_TsSoundTrails_to_avi",
         "H264WithB_25_Aac_TsSoundTrails_to_avi",
+        "H264_25_Aac_TsSound3sTrails_to_avi",
     };
     return pairs.contains(source + "_to_" + target);
+}
+
+/// Program streams whose sound starts seconds behind the pictures: GStreamer's reader plays neither these nor ffmpeg's
+/// own program stream of such a source (it waits for ever), so ffprobe's reading alone judges them.
+bool unplayedByGStreamer(const std::string& source, const std::string& target)
+{
+    return source == "H264_25_Aac_TsSound3sTrails" && (target == "ps" || target == "zvps");
 }
 
 /// MPEG-2 in AVI without B pictures, whose sequence says that a decoder may hold one back: ffmpeg's decoder shows each
@@ -686,7 +703,8 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         const ProcessResult written = zvConvert("zav", input, frames);
         ASSERT_EQ(written.exitCode, 0) << written.err;
     }
-    const ProcessResult converted = zvConvert(test.target, test.source.throughZav ? frames : input, output);
+    const ProcessResult converted =
+        zvConvert(test.target, test.source.throughZav ? frames : input, output, test.streamForm);
 
     if (test.outcome == Outcome::Refuses) {
         EXPECT_EQ(converted.exitCode, 1);
@@ -704,7 +722,8 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         ASSERT_FALSE(file.pictureTimes.empty()) << "ffprobe finds no picture in " << output;
         expectPicturesOf(file, source, test.source.heldBack, test.source.cutShort);
         EXPECT_NEAR(displayAspect(output), displayAspect(input), 0.001);
-        if (test.target == "asf")
+        // A stream states no length.
+        if (test.target == "asf" && !test.streamForm)
             expectStatedLengthOf(output, file);
         if (test.target == "asf")
             expectPlayedFromTheStart(file);
@@ -728,7 +747,8 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         // in AVI with B frames, whose pictures ffmpeg shows later, ffprobe's reading alone judges the output.
         const bool edited = test.target.starts_with("mp4") || test.target.starts_with("mov");
         const bool checked = !file.pictureTimes.empty() && !source.pictureTimes.empty() &&
-                             !soundStartsWithThePicturesInGStreamer(test.source.name, test.target);
+                             !soundStartsWithThePicturesInGStreamer(test.source.name, test.target) &&
+                             !unplayedByGStreamer(test.source.name, test.target);
         if (checked && (edited || std::abs(soundStart(source)) > kSoundTolerance)) {
             const std::optional<double> played = soundStartInGStreamer(input);
             if (played && std::abs(*played - soundStart(source)) <= kSoundTolerance) {
@@ -738,6 +758,8 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
             }
         }
     }
+    if (unplayedByGStreamer(test.source.name, test.target))
+        return;
     const bool lateBeforeTheGap = playsSoundBeforeTheGapLateInGStreamer(test.source.name, test.target);
     expectDecodedByGStreamer(output, file, !showsOutOfOrder(test.source.name, test.target) && !lateBeforeTheGap, 0.002,
                              !source.soundGaps.empty() && !lateBeforeTheGap);
@@ -1082,6 +1104,18 @@ std::vector<Case> moviesAndTheirSources()
         add(row(source, {"mp4", "mov", "avi", "asf", "flv", "wav"}));
     add(row(kGStreamerBareH264, {"mp4", "mov", "avi", "asf", "flv", "ts"}));
     add(row(kGStreamerBareH265, {"ts", "mp4", "avi", "asf"}, {"mp4", "avi", "asf"}));
+    return cases;
+}
+
+/// ASF's stream form, whose header goes out with the first key picture, before the sound behind it has come: it too
+/// plays from its first picture or sound, beside reordered pictures, sound ahead of the pictures, and pictures that
+/// carry no times.
+std::vector<Case> asfStreams()
+{
+    std::vector<Case> cases;
+    for (const Source& source : {kH264WithB, kNtsc, kGStreamerTs, kGStreamerPs, kMp2SoundLeads, kSoundAhead, kMpeg2,
+                                 kMpeg4, kBareH264, kBareMpeg4WithB, throughZav(kH264WithB)})
+        cases.push_back({.source = source, .target = "asf", .streamForm = true});
     return cases;
 }
 
@@ -1616,6 +1650,11 @@ std::vector<Case> soundBesideThePictures()
     const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
     for (const Source& source : {ffmpegTrails, gstreamerTrails})
         add(row(source, timed));
+    // Sound that starts 3 s behind the pictures, later than the writers wait for it before they begin.
+    const Source ffmpegFarBehind = ffmpeg("H264_25_Aac_TsSound3sTrails", "ts",
+                                          "-f lavfi -i testsrc2=size=320x240:duration=5:rate=25 -itsoffset 3" + kTone +
+                                              "48000 -c:v libx264 -bf 0 -c:a aac");
+    add(row(ffmpegFarBehind, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv", "asf", "avi", "ps", "zvps"}));
     std::vector<std::string> leading = movies;
     leading.insert(leading.end(), {"ts", "ps", "gdps", "zvps", "gaysps", "flv", "asf", "avi"});
     // GStreamer's TS writes its first tables with the first key picture, behind the packets of the sound before it.
@@ -1954,6 +1993,7 @@ std::vector<Case> allCases()
     for (const Source& source : {kSoundAhead, kGStreamerPcmFirst})
         add(row(source, {"asf", "flv", "avi"}));
     add(moviesAndTheirSources());
+    add(asfStreams());
     add(aviCopiedAndCutShort());
     add(mpeg4InCopiedAvi());
     add(writersTiming());
@@ -2074,10 +2114,10 @@ std::vector<Case> allCases()
     // Each pair once, also where a list above comes to hold it.
     std::set<std::string> pairs;
     for (const Case& each : cases)
-        pairs.insert(each.source.name + "_to_" + each.target);
+        pairs.insert(nameOf(each));
     const auto addNew = [&](const std::vector<Case>& more) {
         for (const Case& each : more) {
-            if (pairs.insert(each.source.name + "_to_" + each.target).second)
+            if (pairs.insert(nameOf(each)).second)
                 cases.push_back(each);
         }
     };
@@ -2612,7 +2652,7 @@ TEST_P(PackerConformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         expectPicturesOf(file, source, test.source.heldBack);
         // Each picture is shown after the one decoded before it, also where the pictures are decoded in another order.
         EXPECT_TRUE(std::ranges::is_sorted(file.pictureTimes));
-        if (test.type == StreamPackage::ContainerType::AsfFile)
+        if (test.type == StreamPackage::ContainerType::AsfFile || test.type == StreamPackage::ContainerType::AsfStream)
             expectPlayedFromTheStart(file);
     }
     if (test.outcome == Outcome::LeavesSoundOut) {
@@ -3070,7 +3110,7 @@ INSTANTIATE_TEST_SUITE_P(, JoinedRecordings, testing::ValuesIn(joinedRecordings(
                          [](const auto& info) { return info.param.second.name + "_to_" + info.param.first.target; });
 
 INSTANTIATE_TEST_SUITE_P(, Conformance, testing::ValuesIn(allCases()),
-                         [](const auto& info) { return info.param.source.name + "_to_" + info.param.target; });
+                         [](const auto& info) { return nameOf(info.param); });
 
 } // namespace
 } // namespace Zarvo::Test

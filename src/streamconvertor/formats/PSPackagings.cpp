@@ -189,16 +189,19 @@ void CStdPSPackaging::writeSound(const CMpegAudioTrack::Frames& sound, int64_t p
         MediaBase::writePackHeader(out, m_writer.originPts() - kPtsLead, StreamPackage::kPsMuxRate);
     else
         m_writer.writePackHeader(out);
-    if (withMap && m_mapRequests++ % kRequestsPerMap == 0)
+    // Sound that comes later than the pictures wait for it finds a map that named the kind of sound it guessed; readers
+    // take the kind that the map names when its first packet comes.
+    if ((withMap && m_mapRequests++ % kRequestsPerMap == 0) || m_mappedSound != m_audio.streamType())
         writeStreamMap(out);
     writeAudioPackets(out, sound.data, *m_audioStart + sound.ticks);
     if (!untimedLead)
         m_waiting.release(out);
 }
 
-void CStdPSPackaging::writeStreamMap(ByteWriter& out) const
+void CStdPSPackaging::writeStreamMap(ByteWriter& out)
 {
-    writeFixedStreamMap(out, m_writer.format(), standardVideoType(m_writer.format().codec), m_audio.streamType());
+    m_mappedSound = m_audio.streamType();
+    writeFixedStreamMap(out, m_writer.format(), standardVideoType(m_writer.format().codec), *m_mappedSound);
 }
 
 void CStdPSPackaging::writePicture(ByteView picture, ByteWriter& out)

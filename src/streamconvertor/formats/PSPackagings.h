@@ -7,6 +7,8 @@
 #include "streampackage/mp4/Movie.h"
 #include "streampackage/ps/PsWriters.h"
 
+#include <optional>
+
 namespace Zarvo::StreamConvertor {
 
 using MediaBase::ByteWriter;
@@ -68,12 +70,14 @@ private:
                    bool last = false);
     void writeSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out, bool withMap);
 
-    void writeStreamMap(ByteWriter& out) const;
+    void writeStreamMap(ByteWriter& out);
     void beginPicture(const StreamParser::ParserFrameInfo& frame, ByteWriter& out);
     void writePicture(ByteView picture, ByteWriter& out);
 
     StreamPackage::CPsWriter m_writer{kPtsLead, 0};
     uint64_t m_mapRequests = 0;
+    /// The kind of sound that the last map named.
+    std::optional<StreamPackage::MpegStreamType> m_mappedSound;
     CMpegAudioTrack m_audio;
     StreamPackage::CSourcePictureTimes m_pictureTimes;
     std::optional<uint64_t> m_audioStart;      ///< The PTS of the first sound.

@@ -74,9 +74,9 @@ void writeFileProperties(ByteWriter& out, const AsfHeaders& headers)
     // The file is played from the first picture or sound shown: readers take the preroll from every presentation
     // time, and the play duration holds it. Some take it from the packets' times but not from those in the payload
     // extensions, where reordered pictures state theirs: the sound beside them states its own there too, or it would
-    // lead them by as much. A stream states its headers before it knows where its sound starts.
-    const uint64_t start = std::min(headers.startMs, headers.durationMs);
-    const uint64_t preroll = headers.broadcast ? 0 : start;
+    // lead them by as much. A stream states its headers with its first picture, before it knows how long it lasts.
+    const uint64_t start = headers.broadcast ? headers.startMs : std::min(headers.startMs, headers.durationMs);
+    const uint64_t preroll = start;
     constexpr uint64_t kUnitsPerMs = kUnitsPerSecond / 1000;
     const uint64_t sendDuration = (headers.durationMs - start) * kUnitsPerMs;
     const uint64_t playDuration = sendDuration + preroll * kUnitsPerMs;

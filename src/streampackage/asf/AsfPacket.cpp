@@ -93,8 +93,11 @@ int CAsfPacket::pack(const PackageFrameInfo& frame)
         return kFailed;
 
     ByteWriter out(room);
+    const bool starts = !started();
     if (frame.frameType == FrameType::Video && carries(frame)) {
         packVideo(frame, out);
+        if (starts && started() && m_headers.broadcast)
+            stateStart(room);
     } else if (frame.frameType == FrameType::Audio && carries(frame)) {
         // Sound before the first key picture waits for it, unless there is too much of it.
         if (!started() && !m_soundBeforePictures.hold(frame))
@@ -157,9 +160,8 @@ ByteView CAsfPacket::takeKeyFrame(const PackageFrameInfo& frame, ByteWriter& out
         m_holdsReferences =
             frame.encodeType == EncodeType::Mpeg4 && frame.presentationTime < 0 && frame.reorderFrames > 0;
         m_headers.presentationTimes = frame.statesReordering() || m_showsByPresentationTimes || m_holdsReferences;
-        // Sound that may still come is timed as the pictures are: its packets are laid out from here on. A stream
-        // states its start once, here, before it knows where sound behind this picture starts: from 0.
-        m_headers.soundTimes = m_headers.presentationTimes && !m_headers.broadcast;
+        // Sound that may still come is timed as the pictures are: its packets are laid out from here on.
+        m_headers.soundTimes = m_headers.presentationTimes;
         m_keepsConfigurationInFrames = parts.configuration.size() > asfCodecDataRoom(m_headers.presentationTimes);
         if (!m_keepsConfigurationInFrames)
             m_headers.codecData = copyOf(parts.configuration);
@@ -227,7 +229,10 @@ void CAsfPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
     if (!std::exchange(m_soundStarted, true)) {
         const std::optional<int64_t> origin =
             m_firstDecodeTime ? std::optional(*m_firstDecodeTime - int64_t{m_leadMs} * 90) : std::nullopt;
-        m_audioClock.advance(frame.millisecondsAfter(origin), CMediaClock::kMilliseconds);
+        // A stream has stated where it starts: sound that begins ahead of that, once its first picture has gone out,
+        // begins there.
+        const uint64_t startMs = m_headers.broadcast ? m_headers.startMs : 0;
+        m_audioClock.advance(std::max<uint64_t>(frame.millisecondsAfter(origin), startMs), CMediaClock::kMilliseconds);
     }
     const uint64_t bytesPerSecond = codedBytesPerSecond(format);
     // Sound that its codec does not time follows the pictures.
@@ -254,6 +259,20 @@ CMediaClock CAsfPacket::videoClockInMs() const
     clock.advance(static_cast<uint64_t>(m_videoClock.end()), kTicksPerSecond);
     clock.advance(m_leadMs, CMediaClock::kMilliseconds);
     return clock;
+}
+
+void CAsfPacket::stateStart(MutableByteView headers)
+{
+    // A stream's headers go out with its first key picture, which is shown as late as a decoder holds it back, and
+    // with the sound that came before it. Where that picture waits for the next, it is shown as that one is decoded.
+    std::optional<uint32_t> firstMs = m_firstShownMs;
+    if (!m_held.empty()) {
+        const uint32_t shownMs = m_held.front().timeMs + m_frameDuration / 90;
+        firstMs = std::min(firstMs.value_or(shownMs), shownMs);
+    }
+    m_headers.startMs = firstMs.value_or(0);
+    ByteWriter out(headers);
+    writeAsfHeaders(out, m_headers);
 }
 
 void CAsfPacket::writeSoundBeforePictures(const PackageFrameInfo& firstPicture, ByteWriter& out)

@@ -36,6 +36,9 @@ private:
     bool carries(const PackageFrameInfo& frame) const;
     void packVideo(const PackageFrameInfo& frame, ByteWriter& out);
     void packAudio(const PackageFrameInfo& frame, ByteWriter& out);
+    /// Of a stream, whose `headers` go out with the first picture: states there when the first picture or sound is
+    /// shown.
+    void stateStart(MutableByteView headers);
     /// Writes the sound that waited for the first picture, in its place beside it.
     void writeSoundBeforePictures(const PackageFrameInfo& firstPicture, ByteWriter& out);
     void writeObject(ByteWriter& out, const AsfMediaObject& object);
