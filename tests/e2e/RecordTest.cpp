@@ -11,6 +11,9 @@ struct LiveStream {
     GstPeerOptions peer;
     size_t bFrames = 0;
     bool camera = false;
+    /// From the first picture shown until the recording starts: the first key picture after a second is stated at
+    /// the rate measured, those before at the rate of the pictures so far.
+    std::chrono::milliseconds wait = 300ms;
 };
 
 std::ostream& operator<<(std::ostream& out, const LiveStream& stream)
@@ -51,7 +54,7 @@ TEST_P(KitRecord, StartsAtAKeyFrameAndKeepsItsSoundInStepWithThePictures)
     ASSERT_EQ(player.kit.playRtspReal(kToken, kDevice, 1, 0), 0);
     ASSERT_TRUE(player.await("began"));
     // Midway through a group of pictures, so that the recording has to wait for the next key frame.
-    std::this_thread::sleep_for(300ms);
+    std::this_thread::sleep_for(stream.wait);
     ASSERT_EQ(player.kit.startRecord(file.c_str()), 0);
     std::this_thread::sleep_for(2500ms);
     ASSERT_EQ(player.kit.stopRecord(), 0);
@@ -59,7 +62,7 @@ TEST_P(KitRecord, StartsAtAKeyFrameAndKeepsItsSoundInStepWithThePictures)
 
     // An unbroken run of the source's pictures from a key frame on, each at its time. A stop between a reference
     // picture and the B pictures shown before it ends the file with the last picture that came whole.
-    const auto source = pictureMd5s(videoFixture(video));
+    const auto source = pictureMd5s(stream.camera ? videoFixture(video) : servedVideo(stream.peer));
     const auto recorded = pictureMd5s(file);
     ASSERT_GE(recorded.size(), 25U);
     const size_t first = std::ranges::find(source, recorded.front()) - source.begin();
@@ -90,15 +93,26 @@ TEST_P(KitRecord, StartsAtAKeyFrameAndKeepsItsSoundInStepWithThePictures)
 const VideoOptions kWithBFrames = {.frames = 100, .keyInterval = 25, .encoderArguments = "-bf 2"};
 const VideoOptions kWithoutBFrames = {.frames = 100, .keyInterval = 25};
 const VideoOptions kNtscRate = {.frameRate = 30, .frames = 120, .keyInterval = 30};
+const VideoOptions kTwiceASecondWithBFrames = {.frames = 150, .keyInterval = 12, .encoderArguments = "-bf 2"};
+const VideoOptions kSixty = {.frameRate = 60, .frames = 240, .keyInterval = 30};
+const VideoOptions kSixtyWithBFrames = {.frameRate = 60, .frames = 240, .keyInterval = 30, .encoderArguments = "-bf 2"};
 
 INSTANTIATE_TEST_SUITE_P(
     Live, KitRecord,
-    testing::Values(LiveStream{"GStreamerWithBFramesAndALaw", {.video = kWithBFrames}, 2},
-                    LiveStream{"GStreamerWithBFramesAndAac", {.video = kWithBFrames, .sound = "adts"}, 2},
-                    LiveStream{"GStreamerWithMpegAudio", {.video = kWithoutBFrames, .sound = "mp2"}},
-                    LiveStream{"GStreamerOfNtscRate", {.video = kNtscRate, .rate = "30000/1001", .sound = "mp2"}},
-                    LiveStream{"Camera", {.video = kWithoutBFrames}, 0, true},
-                    LiveStream{"CameraWithBFrames", {.video = kWithBFrames}, 2, true}),
+    testing::Values(
+        LiveStream{"GStreamerWithBFramesAndALaw", {.video = kWithBFrames}, 2},
+        LiveStream{"GStreamerWithBFramesAndAac", {.video = kWithBFrames, .sound = "adts"}, 2},
+        LiveStream{"GStreamerWithMpegAudio", {.video = kWithoutBFrames, .sound = "mp2"}},
+        LiveStream{"GStreamerOfNtscRate", {.video = kNtscRate, .rate = "30000/1001", .sound = "mp2"}},
+        LiveStream{"GStreamerTimedAsShownAfterASecond",
+                   {.video = kTwiceASecondWithBFrames, .timedAsShown = true, .sound = "mp2"},
+                   2,
+                   false,
+                   1500ms},
+        LiveStream{"GStreamerOf60", {.video = kSixty, .sound = "mp2"}},
+        LiveStream{"GStreamerOf60TimedAsShown", {.video = kSixtyWithBFrames, .timedAsShown = true, .sound = "mp2"}, 2},
+        LiveStream{"Camera", {.video = kWithoutBFrames}, 0, true},
+        LiveStream{"CameraWithBFrames", {.video = kWithBFrames}, 2, true}),
     [](const auto& info) { return info.param.name; });
 
 } // namespace

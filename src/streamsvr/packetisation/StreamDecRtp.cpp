@@ -250,9 +250,9 @@ ZVAVFrameBuilder CStreamDecRtp::makeEnvelope(const Frame& frame, double utcSecon
         describeAudio(envelope);
     else if (frame.kind == FrameKind::kAssist)
         envelope.setSubtype(m_depacketiser.track().assistSubtype);
-    else if (FrameKind::isKeyPicture(frame.kind) && statistics().frameRate() <= 0)
+    else if (FrameKind::isKeyPicture(frame.kind) && statistics().frameRateSoFar() <= 0)
         Infra::printInfo("m_statis.m_frame_rate:%f invalid, frame_rate:%d \n",
-                         static_cast<double>(statistics().frameRate()), m_param.defaultFrameRate);
+                         static_cast<double>(statistics().frameRateSoFar()), m_param.defaultFrameRate);
     return envelope;
 }
 
