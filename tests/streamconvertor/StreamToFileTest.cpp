@@ -15,17 +15,29 @@ TEST(StampedPictureLength, TakesTheRateThatTheRoundedStampsStandFor)
         int pictures;
         double firstMs;
         std::optional<uint32_t> ticks;
+        /// Stamped in the order shown and brought in the order decoded, two B pictures behind each reference one:
+        /// places 0, 3, 1, 2, 6, 4, 5...
+        bool asShown = false;
     };
     const Case cases[] = {
         {1001.0 / 30, 55, 1001, 3003}, // 30000/1001, stamped 1001, 1034, 1067, 1101...
-        {1000.0 / 30, 55, 0, 3000},    {40, 30, 0, 3600}, {1001.0 / 30, 90, 65000, 3003}, // the stamps wrap
-        {80, 30, 0, std::nullopt},                                                        // 12.5 a second
-        {40, 20, 0, std::nullopt},                                                        // under a second
+        {1000.0 / 30, 55, 0, 3000},       {40, 30, 0, 3600},
+        {1001.0 / 30, 90, 65000, 3003}, // the stamps wrap
+        {80, 30, 0, std::nullopt},      // 12.5 a second
+        {40, 20, 0, std::nullopt},      // under a second
+        {1001.0 / 30, 55, 0, 3003, true}, {1001.0 / 30, 90, 65000, 3003, true},
+        {1000.0 / 60, 90, 0, 1500, true},
     };
     for (const Case& each : cases) {
         StreamConvertor::CStampedPictureLength length;
-        for (int i = 0; i < each.pictures; ++i)
-            length.add(static_cast<uint16_t>(static_cast<uint64_t>(each.firstMs + i * each.lengthMs)));
+        for (int i = 0; i < each.pictures; ++i) {
+            const int place = each.asShown && i % 3 == 1 ? i + 2 : each.asShown ? std::max(i - 1, 0) : i;
+            const auto stamp = static_cast<uint16_t>(static_cast<uint64_t>(each.firstMs + place * each.lengthMs));
+            if (each.asShown)
+                length.add(stamp, place);
+            else
+                length.add(stamp);
+        }
         EXPECT_EQ(length.length(), each.ticks) << each.lengthMs << " ms";
     }
 }

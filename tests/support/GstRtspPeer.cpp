@@ -8,11 +8,16 @@ namespace Zarvo::Test {
 
 namespace {
 
+std::string rateOf(const GstPeerOptions& options)
+{
+    return options.rate.empty() ? std::to_string(options.video.frameRate) : options.rate;
+}
+
 std::string pipelineFor(const GstPeerOptions& options)
 {
     const VideoOptions& video = options.video;
-    const std::string rate = options.rate.empty() ? std::to_string(video.frameRate) : options.rate;
-    std::string inputs = "-r " + rate + " -i " + videoFixture(video);
+    std::string inputs =
+        options.timedAsShown ? "-i " + servedVideo(options) : "-r " + rateOf(options) + " -i " + videoFixture(video);
     std::string payloader;
     if (options.audio && options.sound == "alaw") {
         inputs += " -f alaw -ar 8000 -i " + toneFixture("alaw", 8000, double(video.frames) / video.frameRate);
@@ -47,6 +52,21 @@ std::string commandFor(const GstPeerOptions& options)
 }
 
 } // namespace
+
+std::string servedVideo(const GstPeerOptions& options)
+{
+    if (!options.timedAsShown)
+        return videoFixture(options.video);
+    // The encoder's own container keeps each picture's time; a bare stream has none to keep.
+    const VideoOptions& video = options.video;
+    if (video.codec != VideoCodec::H264)
+        throw std::invalid_argument("only H.264 is made timed as shown");
+    return fixture("-f lavfi -i testsrc2=s=" + std::to_string(video.width) + "x" + std::to_string(video.height) +
+                       ":r=" + rateOf(options) + " -frames:v " + std::to_string(video.frames) +
+                       " -threads 1 -pix_fmt yuv420p -c:v libx264 -preset veryfast -sc_threshold 0 -bf 0 -g " +
+                       std::to_string(video.keyInterval) + " " + video.encoderArguments + " -f mov",
+                   "mov");
+}
 
 GstRtspPeer::GstRtspPeer(const GstPeerOptions& options) : m_process(commandFor(options))
 {

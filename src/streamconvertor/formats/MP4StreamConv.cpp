@@ -3,6 +3,7 @@
 #include "mediabase/Pes.h"
 #include "streampackage/mp4/Mp4Packet.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Zarvo::StreamConvertor {
@@ -22,7 +23,18 @@ ConvertResult CMP4StreamConv::openOutput(int preheaderlen)
     return startPacker(&start);
 }
 
-bool CMP4StreamConv::inputFrame(const ParserFrameInfo& frame)
+bool CMP4StreamConv::inputFrame(const ParserFrameInfo& source)
+{
+    ParserFrameInfo frame = source;
+    m_ownFrames = frame.streamType == StreamType::ZVAV || frame.streamType == StreamType::ZVAVLayered;
+    if (m_ownFrames && frame.frameType == FrameType::Video)
+        timeInOrderShown(frame);
+    if (m_ownFrames && waitsForPictureLength(frame))
+        return true;
+    return inputTimed(frame);
+}
+
+bool CMP4StreamConv::inputTimed(const ParserFrameInfo& frame)
 {
     if (frame.frameType == FrameType::Video)
         return inputVideo(frame);
@@ -34,6 +46,8 @@ bool CMP4StreamConv::inputFrame(const ParserFrameInfo& frame)
 
 ConvertResult CMP4StreamConv::finish()
 {
+    if (!m_untimed.empty())
+        releaseUntimed(toldPictureLength());
     m_waitingPictures.clear();
     m_shownAhead.clear();
     m_nextShown = -1;
@@ -48,11 +62,8 @@ ConvertResult CMP4StreamConv::finish()
     return m_outcome;
 }
 
-bool CMP4StreamConv::inputVideo(const ParserFrameInfo& source)
+bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
 {
-    ParserFrameInfo frame = source;
-    if (isKitFrame(frame))
-        timeInOrderShown(frame);
     PackageFrameInfo record = videoRecord(frame);
     if (!StreamPackage::isSyncPicture(record.frameSubtype)) {
         // Those of a stream cut within a group of pictures, whose codec is not told yet, are left out as though they
@@ -132,7 +143,14 @@ void CMP4StreamConv::timeInOrderShown(ParserFrameInfo& picture)
     m_shownOrder.time(picture);
     if (m_shownOrder.pictureLength() == 0)
         return;
-    if (picture.presentationTime < 0) {
+    if (picture.presentationTime >= 0) {
+        // Reordered pictures come in the order decoded, but a sender may have stamped them in the order shown.
+        const auto stamp = static_cast<uint16_t>(picture.timestamp);
+        m_stampsAsShown |= m_lastStamp && static_cast<int16_t>(stamp - *m_lastStamp) < 0;
+        m_lastStamp = stamp;
+        m_stampedLength.add(stamp);
+        m_stampedAsShown.add(stamp, picture.presentationTime / m_shownOrder.pictureLength());
+    } else {
         // Those shown as they come take the length that their own times give, where these tell one: at 30000/1001 a
         // second the header states 30 or 29, or where the rate is not measured yet, a default.
         m_stampedLength.add(static_cast<uint16_t>(picture.timestamp));
@@ -142,6 +160,46 @@ void CMP4StreamConv::timeInOrderShown(ParserFrameInfo& picture)
     // untimed, not when it is decoded: the pictures are shown by their presentation times alone.
     picture.decodeTime = -1;
     picture.reorderFrames = 0;
+}
+
+bool CMP4StreamConv::waitsForPictureLength(const ParserFrameInfo& frame)
+{
+    // The times of reordered pictures are written as they come: they wait for their length, and the sound with them.
+    const bool reordered = frame.frameType == FrameType::Video && frame.presentationTime >= 0;
+    if (m_lengthTold || (!reordered && m_untimed.empty()))
+        return false;
+    UntimedFrame& held = m_untimed.emplace_back(UntimedFrame{frame, copyOf(frame.payloadBytes())});
+    held.frame.setFrameAndPayload(held.data);
+    m_untimedBytes += held.data.size();
+    // Where the stamps never fit a rate, as those of a variable one, the rate stated stands.
+    constexpr size_t kMostUntimed = 600;
+    constexpr size_t kMostUntimedBytes = size_t{32} << 20;
+    const auto told = toldPictureLength();
+    if (told || m_untimed.size() >= kMostUntimed || m_untimedBytes >= kMostUntimedBytes)
+        releaseUntimed(told);
+    return true;
+}
+
+void CMP4StreamConv::releaseUntimed(std::optional<uint32_t> length)
+{
+    m_lengthTold = true;
+    const int64_t grid = m_shownOrder.pictureLength();
+    const int64_t told = length && grid != 0 ? int64_t{*length} : grid;
+    if (told != 0)
+        m_shownOrder.setPictureLength(static_cast<int32_t>(told));
+    std::vector<UntimedFrame> held = std::move(m_untimed);
+    m_untimed.clear();
+    m_untimedBytes = 0;
+    for (UntimedFrame& each : held) {
+        ParserFrameInfo& frame = each.frame;
+        frame.setFrameAndPayload(each.data);
+        // Their times are whole pictures of the length that the rate stated.
+        if (frame.frameType == FrameType::Video && frame.presentationTime >= 0 && grid != 0) {
+            frame.presentationTime = frame.presentationTime / grid * told;
+            frame.frameDuration = static_cast<int32_t>(told);
+        }
+        inputTimed(frame);
+    }
 }
 
 bool CMP4StreamConv::inputAudio(const ParserFrameInfo& frame)
@@ -186,7 +244,10 @@ bool CMP4StreamConv::changesFormat(const PackageFrameInfo& keyFrame) const
 {
     const PackageFrameInfo& last = m_lastKeyFrame;
     const bool hadSize = last.width != 0 || last.height != 0;
-    return (last.frameRate != 0 && last.frameRate != keyFrame.frameRate) ||
+    // The kit's own frames state whole rates, measured ones a whole frame up or down now and then to keep their mean
+    // right (29, 30, 30... for 30000/1001): that is no other rate.
+    const uint32_t apart = std::max(last.frameRate, keyFrame.frameRate) - std::min(last.frameRate, keyFrame.frameRate);
+    return (last.frameRate != 0 && apart > (m_ownFrames ? 1U : 0U)) ||
            (last.encodeType != EncodeType::Unknown && last.encodeType != keyFrame.encodeType) ||
            (hadSize && (last.width != keyFrame.width || last.height != keyFrame.height));
 }

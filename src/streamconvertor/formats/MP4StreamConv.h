@@ -31,10 +31,20 @@ private:
     /// left out with them, so that what follows stays in step.
     enum class Video { Awaited, Refused, Started, Interrupted };
 
-    bool inputVideo(const StreamParser::ParserFrameInfo& source);
+    /// Of a frame whose picture, if it is one, has been timed.
+    bool inputTimed(const StreamParser::ParserFrameInfo& frame);
+    bool inputVideo(const StreamParser::ParserFrameInfo& frame);
     bool inputAudio(const StreamParser::ParserFrameInfo& frame);
     /// Of a picture of the kit's own frames, which come in the order decoded and are stamped so.
     void timeInOrderShown(StreamParser::ParserFrameInfo& picture);
+    /// Keeps the frame while the stamps of reordered pictures do not tell their length yet.
+    bool waitsForPictureLength(const StreamParser::ParserFrameInfo& frame);
+    std::optional<uint32_t> toldPictureLength() const
+    {
+        return (m_stampsAsShown ? m_stampedAsShown : m_stampedLength).length();
+    }
+    /// Times those kept at `length`, or at the rate stated where it is not known, and writes them.
+    void releaseUntimed(std::optional<uint32_t> length);
     /// Packs a picture that follows a key picture, once every picture shown before it has come.
     bool packWhenWhole(const StreamPackage::PackageFrameInfo& picture);
     void packWaitingPictures();
@@ -44,6 +54,7 @@ private:
     void packAac(ByteView adtsFrames, uint64_t samplesBefore);
 
     int m_reservedHeaderLength = 0;
+    bool m_ownFrames = false; ///< Of the kit's own frames.
     bool m_splitsOnChange = false;
     StreamPackage::PackageFrameInfo m_lastKeyFrame; ///< For its format; the payload is gone.
     Video m_video = Video::Awaited;                 ///< In the current file.
@@ -52,8 +63,20 @@ private:
     /// Times the pictures that the kit's own frames bring in the order decoded, so that those shown later keep their
     /// composition offsets.
     COrderShownPictures m_shownOrder;
-    /// Of the kit's own frames shown in the order decoded, whose headers state whole rates only.
+    /// Of the kit's own frames, whose headers state whole rates only: of the pictures in the order decoded, and of
+    /// reordered ones by their places in the order shown.
     CStampedPictureLength m_stampedLength;
+    CStampedPictureLength m_stampedAsShown;
+    std::optional<uint16_t> m_lastStamp; ///< Of the latest reordered picture.
+    bool m_stampsAsShown = false;        ///< Some reordered picture was stamped before the one decoded before it.
+    bool m_lengthTold = false;           ///< Whether reordered pictures are timed at the length their stamps tell.
+    /// Frames that wait until the reordered pictures' length is told, with their data.
+    struct UntimedFrame {
+        StreamParser::ParserFrameInfo frame;
+        Bytes data;
+    };
+    std::vector<UntimedFrame> m_untimed;
+    size_t m_untimedBytes = 0;
     /// Pictures timed by their order that wait for those shown before them, with their data. A stream cut between a
     /// reference picture and the pictures shown ahead of it leaves them waiting at the end: none could be shown whole.
     struct WaitingPicture {

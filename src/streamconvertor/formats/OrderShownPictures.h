@@ -49,6 +49,8 @@ public:
 
     /// In ticks of 90 kHz; 0 before the first picture that can begin a file.
     int32_t pictureLength() const { return m_pictureLength; }
+    /// The pictures after this one are timed at that length, where their own times tell it better than the rate.
+    void setPictureLength(int32_t ticks) { m_pictureLength = ticks; }
 
     /// Of the picture that begins the output, where `time` gave it a presentation time.
     void begin(const StreamParser::ParserFrameInfo& picture)

@@ -47,26 +47,38 @@ uint32_t statedLength(const StreamParser::ParserFrameInfo& picture)
 
 } // namespace
 
-void CStampedPictureLength::add(uint16_t stampMs)
+void CStampedPictureLength::add(uint16_t stampMs, int64_t place)
 {
-    if (m_lastStamp)
-        m_elapsedMs += static_cast<uint16_t>(stampMs - *m_lastStamp);
+    ++m_pictures;
+    if (m_lastStamp == stampMs) {
+        const auto last = static_cast<double>(m_lastPlace);
+        m_places -= last;
+        m_squaredPlaces -= last * last;
+        m_times -= m_elapsedMs;
+        m_placedTimes -= last * m_elapsedMs;
+        --m_count;
+    } else if (m_lastStamp) {
+        m_elapsedMs += static_cast<int16_t>(stampMs - *m_lastStamp);
+    }
     m_lastStamp = stampMs;
+    m_lastPlace = place;
+    m_earliestMs = std::min(m_earliestMs, m_elapsedMs);
+    m_latestMs = std::max(m_latestMs, m_elapsedMs);
+    const auto at = static_cast<double>(place);
+    m_places += at;
+    m_squaredPlaces += at * at;
     m_times += m_elapsedMs;
-    m_placedTimes += static_cast<double>(m_count) * m_elapsedMs;
+    m_placedTimes += at * m_elapsedMs;
     ++m_count;
 }
 
 std::optional<uint32_t> CStampedPictureLength::length() const
 {
-    if (m_elapsedMs < kShortestRunMs || m_count < 2)
-        return std::nullopt;
-    // The places run 0, 1, ... n - 1: their sum and that of their squares follow from n.
     const auto count = static_cast<double>(m_count);
-    const double places = count * (count - 1) / 2;
-    const double squaredPlaces = (count - 1) * count * (2 * count - 1) / 6;
-    const double fitted =
-        (count * m_placedTimes - places * m_times) / (count * squaredPlaces - places * places) * kTicksPerMs;
+    const double spread = count * m_squaredPlaces - m_places * m_places;
+    if (m_latestMs - m_earliestMs < kShortestRunMs || m_count < 2 || spread <= 0)
+        return std::nullopt;
+    const double fitted = (count * m_placedTimes - m_places * m_times) / spread * kTicksPerMs;
     const double wholeRate = std::round(kTicksPerSecond / fitted);
     if (fitted < kTicksPerMs || wholeRate < 1)
         return std::nullopt;

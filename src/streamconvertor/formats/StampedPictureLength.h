@@ -15,7 +15,12 @@ namespace Zarvo::StreamConvertor {
 class CStampedPictureLength {
 public:
     /// The 16-bit stamp of the next picture of the run; it wraps.
-    void add(uint16_t stampMs);
+    void add(uint16_t stampMs) { add(stampMs, m_pictures); }
+    /// Of a picture at that place in the run, where the stamps follow another order than the one in which they come,
+    /// as those of pictures stamped in the order shown and brought in the order decoded. Each stamp lies less than half
+    /// the span of the stamps from the one before. Of pictures that come with the same stamp, only the last counts:
+    /// senders give those shown before their first picture that one's time.
+    void add(uint16_t stampMs, int64_t place);
     void clear() { *this = {}; }
 
     /// In ticks of 90 kHz; nothing before a second of pictures, or where the stamps fit no such rate.
@@ -24,8 +29,14 @@ public:
 private:
     std::optional<uint16_t> m_lastStamp;
     double m_elapsedMs = 0; ///< Of the latest picture, since the first.
-    uint64_t m_count = 0;
-    /// Of the pictures' times, and of each time by the picture's place in the run.
+    double m_earliestMs = 0;
+    double m_latestMs = 0;
+    int64_t m_pictures = 0; ///< Added so far.
+    uint64_t m_count = 0;   ///< Of those that count.
+    int64_t m_lastPlace = 0;
+    /// Of the pictures' places, of their squares, of the pictures' times, and of each time by the picture's place.
+    double m_places = 0;
+    double m_squaredPlaces = 0;
     double m_times = 0;
     double m_placedTimes = 0;
 };

@@ -33,7 +33,8 @@ ZVAVFrameBuilder CStreamDec::beginEnvelope(const FrameDescription& frame, double
     envelope.setMilliseconds(static_cast<uint16_t>(frame.timeMs));
     envelope.setDateTime(static_cast<uint64_t>(utcSeconds));
     envelope.setResolution(frame.width, frame.height);
-    const float measured = std::min<float>(m_statistics.frameRate(), UINT8_MAX);
+    // Before the first second has passed, the frames so far tell the rate better than a default.
+    const float measured = std::min<float>(m_statistics.frameRateSoFar(), UINT8_MAX);
     envelope.setFrameRate(measured > 0 ? static_cast<uint8_t>(measured) : defaultFrameRate);
     return envelope;
 }

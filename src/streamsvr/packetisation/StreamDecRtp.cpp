@@ -234,7 +234,11 @@ CMediaFrame CStreamDecRtp::makeOutput(const Frame& frame)
 
 ZVAVFrameBuilder CStreamDecRtp::makeEnvelope(const Frame& frame, double utcSeconds) const
 {
-    ZVAVFrameBuilder envelope = beginEnvelope(frame, utcSeconds, m_param.defaultFrameRate);
+    // Until the frames tell the rate, the parameter sets may; the default serves where neither does.
+    const int stated = m_depacketiser.track().cache.frameRate;
+    const bool statesRate = stated > 0 && stated <= UINT8_MAX;
+    ZVAVFrameBuilder envelope =
+        beginEnvelope(frame, utcSeconds, statesRate ? static_cast<uint8_t>(stated) : m_param.defaultFrameRate);
     envelope.setChannel(m_param.channel);
     envelope.setCodec(m_param.zvavCodec);
     envelope.setOmitChecksum(m_param.omitChecksum);
@@ -250,9 +254,9 @@ ZVAVFrameBuilder CStreamDecRtp::makeEnvelope(const Frame& frame, double utcSecon
         describeAudio(envelope);
     else if (frame.kind == FrameKind::kAssist)
         envelope.setSubtype(m_depacketiser.track().assistSubtype);
-    else if (FrameKind::isKeyPicture(frame.kind) && statistics().frameRate() <= 0)
+    else if (FrameKind::isKeyPicture(frame.kind) && statistics().frameRateSoFar() <= 0 && !statesRate)
         Infra::printInfo("m_statis.m_frame_rate:%f invalid, frame_rate:%d \n",
-                         static_cast<double>(statistics().frameRate()), m_param.defaultFrameRate);
+                         static_cast<double>(statistics().frameRateSoFar()), m_param.defaultFrameRate);
     return envelope;
 }
 

@@ -66,7 +66,8 @@ TEST(RtpDecoder, PutsTheSetsOfTheSdpBeforeH264KeyFrames)
 
     EXPECT_EQ(pictureMd5s(joined(bodiesOf(frames)), VideoCodec::H264), pictureMd5s(source));
     ASSERT_EQ(kindsOf(frames), kTwoGroups);
-    EXPECT_EQ(extensionsOf(frames[0]), fromHex("81 00 02 0c  80 00 28 1e"));
+    // Before any rate is measured, the rate that the sequence parameter set states, 25, and not the default.
+    EXPECT_EQ(extensionsOf(frames[0]), fromHex("81 00 02 19  80 00 28 1e"));
     EXPECT_EQ(extensionsOf(frames[1]), Bytes{});
     const ZVAVFrameHeader header = *parseZVAVHeader(frames[7].bytes());
     EXPECT_EQ(std::tuple(header.type, header.channel, header.sequence, header.timestamp),

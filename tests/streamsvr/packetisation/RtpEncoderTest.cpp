@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 namespace Zarvo::Test {
 namespace {
 
@@ -70,6 +72,31 @@ TEST(FrameStatistics, CountsFramesThatShareATimeOnce)
     for (int i = 0; i <= 27; ++i)
         statistics.update(40 * std::max(i - 2, 0), i, 100);
     EXPECT_EQ(statistics.frameRate(), 25);
+}
+
+TEST(FrameStatistics, MeasuresPicturesTimedInTheOrderShown)
+{
+    // Two B pictures behind each reference picture, sent in the order decoded and timed as shown, in whole
+    // milliseconds: 0, 3, 1, 2, 6, 4, 5... Each second reads the rate, or at 30000/1001 a whole rate next to it; before
+    // the first has passed, the frames so far tell it.
+    for (const double rate : {25.0, 30000.0 / 1001, 60.0}) {
+        FrameStatistics statistics;
+        std::vector<float> rates;
+        // Read where a reference picture is due, as a key picture's header is made: halfway through the first
+        // second, and in each second after it.
+        std::vector<double> due = {rate / 2, rate + 10, 2 * rate + 10, 3 * rate + 10};
+        for (int decoded = 0; decoded < static_cast<int>(4 * rate); ++decoded) {
+            const int shown = decoded % 3 == 1 ? decoded + 2 : std::max(decoded - 1, 0);
+            statistics.update(static_cast<uint64_t>(shown * 1000 / rate), decoded, 100);
+            if (decoded % 3 == 0 && !due.empty() && decoded >= due.front()) {
+                rates.push_back(statistics.frameRateSoFar());
+                due.erase(due.begin());
+            }
+        }
+        ASSERT_EQ(rates.size(), 4U);
+        for (const float each : rates)
+            EXPECT_LT(std::abs(std::floor(each) - rate), 1) << rate << ": " << testing::PrintToString(rates);
+    }
 }
 
 TEST(RtpEncoder, SendsVideoThatFfmpegDecodes)

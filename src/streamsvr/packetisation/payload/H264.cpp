@@ -146,6 +146,7 @@ private:
             return;
         cache.width = sps->width;
         cache.height = sps->height;
+        cache.frameRate = sps->frameRate;
         cache.progressive = sps->frameMbsOnly;
         if (!sps->frameMbsOnly && cache.keyFrame) {
             const auto slice = parseH264SliceHeader(m_firstSlice.view(), *sps);

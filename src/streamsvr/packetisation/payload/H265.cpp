@@ -121,6 +121,7 @@ private:
             m_track.hevcSps = *sps;
             m_track.cache.width = sps->width;
             m_track.cache.height = sps->height;
+            m_track.cache.frameRate = sps->frameRate;
         } else if (!complaint.empty()) {
             Infra::printWarn("%s", complaint.c_str());
         }

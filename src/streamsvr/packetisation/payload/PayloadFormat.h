@@ -29,6 +29,7 @@ struct StmpParamCache {
     int width = 0;
     int height = 0;
     bool progressive = true;
+    int frameRate = 0; ///< Whole pictures a second, where the parameter sets tell; 0 where they do not.
 };
 
 /// From the latest MPEG audio frame header.
