@@ -25,6 +25,20 @@ void fillFrame(AVFrame& frame, PcmView samples)
     }
 }
 
+/// Whether the speakers are those of the usual layout of their count, whose surround pair may stand at the side or
+/// at the back: the codecs' own layouts of five and more channels name one surround pair, which readers place either
+/// way, where a layout of the speakers themselves would be one that few readers know.
+bool isUsual(uint64_t speakers, uint64_t usual)
+{
+    constexpr uint64_t kSide = AV_CH_SIDE_LEFT | AV_CH_SIDE_RIGHT;
+    constexpr uint64_t kBack = AV_CH_BACK_LEFT | AV_CH_BACK_RIGHT;
+    if (speakers == usual)
+        return true;
+    const bool sideForBack =
+        (speakers & kSide) == kSide && (speakers & kBack) == 0 && (usual & kBack) == kBack && (usual & kSide) == 0;
+    return sideForBack && ((speakers & ~kSide) | kBack) == usual;
+}
+
 } // namespace
 
 void CBlockEncoder::Deleter::operator()(AVCodecContext* context) const
@@ -46,10 +60,12 @@ bool CBlockEncoder::open(Codec codec, int sampleRate, int channels, int bitRate,
 {
     // Those of one channel or two are the usual ones; others the encoder may not name, and then it takes those.
     AVChannelLayout layout{};
-    if (channels > 2 && std::popcount(speakers) == channels && av_channel_layout_from_mask(&layout, speakers) == 0 &&
-        open(codec, sampleRate, layout, bitRate, bandwidth))
-        return true;
     av_channel_layout_default(&layout, channels);
+    if (channels > 2 && std::popcount(speakers) == channels && !isUsual(speakers, layout.u.mask)) {
+        AVChannelLayout own{};
+        if (av_channel_layout_from_mask(&own, speakers) == 0 && open(codec, sampleRate, own, bitRate, bandwidth))
+            return true;
+    }
     return open(codec, sampleRate, layout, bitRate, bandwidth);
 }
 
