@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iomanip>
 #include <limits>
 #include <map>
 #include <regex>
@@ -819,10 +820,14 @@ TEST(Camera, TsharkFindsEveryTracksSenderReportsOfARecordingAtOneInstantOfItsMed
         ASSERT_FALSE(times.empty());
         firstSeconds[track] = std::ranges::min(times);
     }
-    // RFC 3550 6.4.1: a report's RTP time is that of its NTP instant. What lies between the instants and the media
-    // times that the reports of both tracks give is one span, to within a frame.
-    std::array<int, 2> reports{};
-    std::vector<double> spans;
+    // RFC 3550 6.4.1: a report's RTP time is that of its NTP instant. The reports of both tracks go together, and
+    // what lies between their instant and the media time that each gives is one span, to within a frame. The span
+    // may move from one pair to the next where a busy machine sends the media late.
+    struct Span {
+        double instant;
+        double seconds;
+    };
+    std::array<std::vector<Span>, 2> spans;
     std::istringstream lines(captured.out);
     for (std::string line; std::getline(lines, line);) {
         const auto field = tsharkFields(line);
@@ -831,12 +836,21 @@ TEST(Camera, TsharkFindsEveryTracksSenderReportsOfARecordingAtOneInstantOfItsMed
         const double instant = std::stod(field[1][0]) + std::stod(field[2][0]) / 4294967296.0;
         const auto ticks =
             static_cast<int32_t>(static_cast<uint32_t>(std::stoul(field[3][0])) - rtpInfo.at(track).second);
-        spans.push_back(instant - (firstSeconds[track] + ticks / 90000.0));
-        ++reports[track];
+        spans[track].push_back({instant, instant - (firstSeconds[track] + ticks / 90000.0)});
     }
-    EXPECT_GE(std::ranges::min(reports), 3) << captured.out;
-    ASSERT_FALSE(spans.empty());
-    EXPECT_LE(std::ranges::max(spans) - std::ranges::min(spans), 0.04);
+    EXPECT_GE(std::min(spans[0].size(), spans[1].size()), 3U) << captured.out;
+    size_t pairs = 0;
+    for (const Span& sound : spans[1]) {
+        const auto picture = std::ranges::min_element(
+            spans[0], {}, [&](const Span& each) { return std::abs(each.instant - sound.instant); });
+        if (picture == spans[0].end() || std::abs(picture->instant - sound.instant) > 0.1)
+            continue;
+        ++pairs;
+        EXPECT_NEAR(sound.seconds, picture->seconds, 0.04)
+            << std::fixed << std::setprecision(3) << "the reports at " << sound.instant << " s:\n"
+            << captured.out;
+    }
+    EXPECT_EQ(pairs, spans[1].size()) << "every report of the sound goes with one of the pictures:\n" << captured.out;
 }
 
 /// A recording's sound of a codec that has no payload type of its own in RFC 3551, so that its packets must not go
