@@ -148,6 +148,18 @@ void tellOfSoundLeftOut(const AnyConverter& converter, const Options& options)
                      inBrackets(foundBy(converter).soundCodec).c_str());
 }
 
+/// As does one whose pictures players will show with the pixels' shape that their codec states, where the source's
+/// file states another.
+template <class AnyConverter>
+void tellOfShapeLeftOut(const AnyConverter& converter, const Options& options)
+{
+    if (int64_t leftOut = 0; converter->getOption("shapeleftout", leftOut) && leftOut != 0)
+        std::fprintf(stderr,
+                     "zv-convert: %s loses the shape of the pixels of %s: neither %s nor their codec%s can state it\n",
+                     options.output.c_str(), options.input.c_str(), options.destination.c_str(),
+                     inBrackets(foundBy(converter).videoCodec).c_str());
+}
+
 void convertToFile(const Options& options)
 {
     const Converter converter =
@@ -167,6 +179,7 @@ void convertToFile(const Options& options)
         std::fprintf(stderr, "zv-convert: %s lacks pictures of %s: %s cannot carry their codec\n",
                      options.output.c_str(), options.input.c_str(), options.destination.c_str());
     tellOfSoundLeftOut(converter, options);
+    tellOfShapeLeftOut(converter, options);
 }
 
 using StreamConverter = Component::TComPtr<IStreamToStream>;
@@ -246,6 +259,7 @@ void convertToStream(const Options& options)
         throw std::runtime_error(whyNotConverted(kWriteFailed, options));
     }
     tellOfSoundLeftOut(converter, options);
+    tellOfShapeLeftOut(converter, options);
 }
 
 void convert(const Options& options)

@@ -1,6 +1,7 @@
 #include "mediabase/Adts.h"
 
 #include "mediabase/BitReader.h"
+#include "mediabase/BitWriter.h"
 #include "mediabase/ByteWriter.h"
 
 namespace Zarvo::MediaBase {
@@ -14,25 +15,6 @@ constexpr size_t kCrcSize = 2;
 static_assert(kSampleRates[kAacIndexOf8000Hz] == 8000);
 constexpr uint32_t kProgramConfigElement = 5; ///< id_syn_ele of a PCE
 constexpr uint32_t kLastGeneralAudioObject = 4;
-
-/// Appends bit fields, most significant bit first.
-class BitWriter {
-public:
-    void bits(uint32_t value, unsigned count)
-    {
-        for (unsigned bit = count; bit-- > 0; ++m_position) {
-            if (m_position % 8 == 0)
-                m_bytes.push_back(0);
-            m_bytes.back() |= static_cast<uint8_t>((value >> bit & 1) << (7 - m_position % 8));
-        }
-    }
-    void alignToByte() { m_position = 8 * m_bytes.size(); }
-    Bytes take() { return std::move(m_bytes); }
-
-private:
-    Bytes m_bytes;
-    size_t m_position = 0;
-};
 
 /// Copies a PCE from its element_instance_tag on. Its comment begins on a byte counted from `alignedFrom`, where its
 /// container begins in the reader, and on one of the writer's, whose container begins with it. The count of its

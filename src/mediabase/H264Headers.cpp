@@ -133,8 +133,9 @@ std::optional<H264Sps> parseH264Sps(ByteView nalUnit)
 
     in.skip(sps.frameMbsOnly ? 1 : 2); // mb_adaptive_frame_field_flag, direct_8x8_inference_flag
     applyCropping(in, sps.chromaFormatIdc, sps.frameMbsOnly ? 1 : 2, sps.width, sps.height);
+    sps.vuiFlagBit = in.position();
     if (in.flag()) {
-        skipVuiPictureFormat(in);
+        sps.pixelAspect = readVuiPictureFormat(in);
         if (in.flag()) {
             const VideoTiming timing = readVideoTiming(in, 2);
             sps.frameRate = timing.frameRate;

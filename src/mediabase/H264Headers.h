@@ -4,6 +4,7 @@
 
 #include "mediabase/Bytes.h"
 #include "mediabase/PictureKind.h"
+#include "mediabase/PixelAspect.h"
 
 #include <array>
 #include <cstdint>
@@ -53,6 +54,10 @@ struct H264Sps {
     int frameRate = 0;     ///< Rounded down; 0 without timing information.
     int frameDuration = 0; ///< In ticks of 90 kHz; 0 without timing information.
     int reorderFrames = 0; ///< How many pictures a decoder holds back to put them in order, where the VUI says.
+    /// Where the VUI states it.
+    PixelAspect pixelAspect;
+    /// Where vui_parameters_present_flag stands, in bits of the unescaped payload.
+    size_t vuiFlagBit = 0;
 };
 
 struct H264SliceHeader {

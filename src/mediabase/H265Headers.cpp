@@ -180,7 +180,7 @@ private:
 
     void readVui()
     {
-        skipVuiPictureFormat(m_in);
+        readVuiPictureFormat(m_in);
         m_in.skip(3); // neutral chroma, field sequence and frame-field flags
         if (m_in.flag())
             skipUes(m_in, 4); // default display window

@@ -46,12 +46,9 @@ void applyCropping(BitReader& in, int chromaFormatIdc, int linesPerRow, int& wid
     }
 }
 
-void skipVuiPictureFormat(BitReader& in)
+PixelAspect readVuiPictureFormat(BitReader& in)
 {
-    constexpr uint32_t kExtendedSar = 255;
-
-    if (in.flag() && in.bits(8) == kExtendedSar)
-        in.skip(32); // sar_width, sar_height
+    const PixelAspect aspect = readSampleAspect(in);
     if (in.flag())
         in.skip(1); // overscan_appropriate_flag
     if (in.flag()) {
@@ -61,6 +58,7 @@ void skipVuiPictureFormat(BitReader& in)
     }
     if (in.flag())
         skipUes(in, 2); // chroma sample locations
+    return aspect;
 }
 
 VideoTiming readVideoTiming(BitReader& in, unsigned ticksPerFrame)

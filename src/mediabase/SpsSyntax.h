@@ -2,6 +2,7 @@
 #pragma once
 
 #include "mediabase/BitReader.h"
+#include "mediabase/PixelAspect.h"
 
 namespace Zarvo::MediaBase {
 
@@ -22,8 +23,9 @@ void skipUes(BitReader& in, int count);
 /// Reads a crop flag with its four offsets, and takes them off the size. Offsets that leave no picture are ignored.
 void applyCropping(BitReader& in, int chromaFormatIdc, int linesPerRow, int& width, int& height);
 
-/// The start of the VUI: aspect ratio, overscan, video signal type and chroma location.
-void skipVuiPictureFormat(BitReader& in);
+/// The start of the VUI: aspect ratio, overscan, video signal type and chroma location. The pixels' shape that it
+/// states.
+PixelAspect readVuiPictureFormat(BitReader& in);
 
 struct VideoTiming {
     int frameRate = 0;     ///< Rounded down; 0 without timing information.

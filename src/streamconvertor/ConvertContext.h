@@ -58,6 +58,9 @@ public:
     /// Whether the source had sound of which nothing reached the output.
     bool soundLeftOut() const { return m_source.sound && !m_soundConverted; }
 
+    /// Whether pictures went out as though their pixels were square, where the source's container states otherwise.
+    bool pixelShapeLeftOut() const { return m_converter->leftOutPixelShape(); }
+
     /// What the parser found in the source so far, converted or not.
     struct SourceMedia {
         bool pictures = false;

@@ -44,7 +44,8 @@ struct Source {
 };
 
 /// `CarriesG711`: the sound is G.711 in the PES packets of the map's type 0x90, which neither player reads.
-enum class Outcome { Converts, Refuses, LeavesSoundOut, CarriesG711 };
+/// `LeavesShapeOut`: the pixels' shape that the source's container states neither the target nor the codec can state.
+enum class Outcome { Converts, Refuses, LeavesSoundOut, CarriesG711, LeavesShapeOut };
 
 struct Case {
     Source source;
@@ -167,6 +168,21 @@ double displayAspect(const std::string& path)
     const bool stated = !pixel.empty() && std::isdigit(static_cast<unsigned char>(pixel.front()));
     const double pixelAspect = stated && pixel.find('/') != std::string::npos && ratio(pixel) > 0 ? ratio(pixel) : 1;
     return std::stod(fields) * pixelAspect / std::stod(fields.substr(first + 1));
+}
+
+/// A pixel's width by its height, as GStreamer's decoder gives out the pictures; 0 where it states none.
+double pixelAspectInGStreamer(const std::string& path)
+{
+    const std::string printed =
+        outputOf("timeout 120 gst-launch-1.0 -v filesrc location=" + path + " ! decodebin ! video/x-raw ! fakesink");
+    const std::string field = "pixel-aspect-ratio=(fraction)";
+    const size_t at = printed.rfind(field);
+    int width = 0;
+    int height = 0;
+    if (at == std::string::npos || std::sscanf(printed.c_str() + at + field.size(), "%d/%d", &width, &height) != 2 ||
+        height == 0)
+        return 0;
+    return double(width) / height;
 }
 
 /// From the first picture shown to the end of the last.
@@ -715,13 +731,30 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         return;
     }
     ASSERT_EQ(converted.exitCode, 0) << converted.err;
+    // What zv-convert prints besides what it says of the sound.
+    std::string unexplained = converted.err;
+    if (test.outcome == Outcome::LeavesShapeOut) {
+        EXPECT_THAT(converted.err,
+                    testing::MatchesRegex("zv-convert: [^\n]* loses the shape of the pixels of [^\n]*\n"));
+        unexplained.clear();
+    }
 
     const Probed source = probedAsPlayed(dir, input, test.source.name);
     const Probed file = probedAsPlayed(dir, output, test.source.name);
     if (!source.pictureTimes.empty() && test.target != "wav") {
         ASSERT_FALSE(file.pictureTimes.empty()) << "ffprobe finds no picture in " << output;
         expectPicturesOf(file, source, test.source.heldBack, test.source.cutShort);
-        EXPECT_NEAR(displayAspect(output), displayAspect(input), 0.001);
+        // Pixels that are not square GStreamer too shows as ffprobe reads them in the source.
+        const double pixelAspect = displayAspect(input) * source.height / source.width;
+        if (test.outcome == Outcome::LeavesShapeOut) {
+            // As the pictures' own headers state it: those of these sources call their pixels square.
+            EXPECT_NEAR(displayAspect(output), double(file.width) / file.height, 0.001);
+        } else {
+            EXPECT_NEAR(displayAspect(output), displayAspect(input), 0.001);
+            if (std::abs(pixelAspect - 1) > 0.001) {
+                EXPECT_NEAR(pixelAspectInGStreamer(output), pixelAspect, 0.001);
+            }
+        }
         // A stream states no length.
         if (test.target == "asf" && !test.streamForm)
             expectStatedLengthOf(output, file);
@@ -730,13 +763,13 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     }
 
     if (test.outcome == Outcome::CarriesG711) {
-        EXPECT_EQ(converted.err, "");
+        EXPECT_EQ(unexplained, "");
         expectG711Like(dir, output, file, input, source);
     } else if (test.outcome == Outcome::LeavesSoundOut) {
         EXPECT_THAT(converted.err, testing::MatchesRegex("zv-convert: [^\n]*has no sound[^\n]*\n"));
         EXPECT_TRUE(file.soundTimes.empty());
     } else if (!source.soundTimes.empty()) {
-        EXPECT_EQ(converted.err, "");
+        EXPECT_EQ(unexplained, "");
         const bool silenceForGaps = !source.soundGaps.empty() && file.soundGaps.empty();
         expectSoundOf(silenceForGaps ? withSilenceAsGaps(output, file) : file, source);
         expectNoDriftOfSound(file, source);
@@ -1917,12 +1950,33 @@ std::vector<Case> picturesOutOfTheOrdinary()
     add(row(ffmpeg("Mpeg4WithB_25_Mp2_Avi_Wide", "avi", pal + "-aspect 16:9 -c:v mpeg4 -bf 2 -c:a mp2"),
             {"mp4", "asf", "avi", "ts"}));
     add(row(ffmpeg("H265_25_Aac_Ts_Wide", "ts", pal + "-aspect 16:9 " + h265), streams));
-    // And as AVI's video properties alone state it, where the stream says nothing of its pixels. The streams and FLV
-    // have no field for it.
-    Source shapedByTheHeader =
-        copied(ffmpeg("H264WithB_25_Aac_Ts_576", "ts", pal + h264), "H264WithB_25_Aac_AviShapedByItsHeader", "avi");
-    shapedByTheHeader.copiedWith = " -aspect 16:9";
-    add(row(shapedByTheHeader, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi", "asf"}));
+    // And as AVI's video properties alone state it, where the stream says nothing of its pixels, or calls them square.
+    // The streams and FLV have no field for it: the pictures' own headers must say it.
+    const auto shapedByTheHeader = [](Source source, const std::string& name) {
+        Source copy = copied(std::move(source), name, "avi");
+        copy.copiedWith = " -aspect 16:9";
+        return copy;
+    };
+    const std::vector<std::string> streamsAndFlv = {"ts", "ps", "zvps", "gdps", "gaysps", "flv"};
+    add(row(
+        shapedByTheHeader(ffmpeg("H264WithB_25_Aac_Ts_576", "ts", pal + h264), "H264WithB_25_Aac_AviShapedByItsHeader"),
+        {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi", "asf", "ts", "ps", "zvps", "gdps", "gaysps", "flv"}));
+    // Of a 4:3 picture shown as 16:9, with cropping.
+    add(row(shapedByTheHeader(ffmpeg("H264_25_Aac_Ts_642x362", "ts", odd + "-c:v libx264 -bf 0 -c:a aac"),
+                              "H264_25_Aac_642x362_AviShapedByItsHeader"),
+            streamsAndFlv));
+    add(row(shapedByTheHeader(ffmpeg("Mpeg4WithB_25_Mp2_Ts_576", "ts", pal + "-c:v mpeg4 -bf 2 -c:a mp2"),
+                              "Mpeg4WithB_25_Mp2_AviShapedByItsHeader"),
+            {"ts", "ps"}));
+    const Source mpeg2 = ffmpeg("Mpeg2WithB_25_Mp2_Ts_576", "ts", pal + "-c:v mpeg2video -bf 2 -c:a mp2");
+    add(row(shapedByTheHeader(mpeg2, "Mpeg2WithB_25_Mp2_AviShapedByItsHeader"), {"ts", "ps", "zvps"}));
+    // MPEG-2 states the display's aspect as 4:3, 16:9 or 2.21:1 only.
+    Source twoToOne = shapedByTheHeader(mpeg2, "Mpeg2WithB_25_Mp2_AviShapedByItsHeader2To1");
+    twoToOne.copiedWith = " -aspect 2:1";
+    for (Case test : row(twoToOne, {"ts", "ps", "zvps"})) {
+        test.outcome = Outcome::LeavesShapeOut;
+        cases.push_back(test);
+    }
     // Two fields to a picture, coded as fields and as frames.
     add(row(ffmpeg("H264WithB_12_5_Aac_TsFields", "ts",
                    pal + "-vf tinterlace=interleave_top -flags +ildct+ilme -c:v libx264 -x264opts interlaced=1 -bf 2 "

@@ -38,6 +38,8 @@ public:
             value = m_fileCount;
         else if (key == "soundleftout")
             value = m_soundLeftOut;
+        else if (key == "shapeleftout")
+            value = m_context ? m_context->pixelShapeLeftOut() : m_shapeLeftOut;
         else if (key == "picturewritten")
             value = m_context ? m_context->hasConvertedPicture() : m_pictureWritten;
         else
@@ -84,6 +86,7 @@ protected:
         const ConvertResult result = m_context->finish();
         m_fileCount = m_context->getFileCount();
         m_soundLeftOut = m_context->soundLeftOut();
+        m_shapeLeftOut = m_context->pixelShapeLeftOut();
         m_pictureWritten = m_context->hasConvertedPicture();
         m_source = m_context->sourceMedia();
         return result;
@@ -97,6 +100,7 @@ private:
     int m_preheaderlen = 0;
     int m_fileCount = 0;
     bool m_soundLeftOut = false;
+    bool m_shapeLeftOut = false;
     bool m_pictureWritten = false;
     ConvertContext::SourceMedia m_source;
 };

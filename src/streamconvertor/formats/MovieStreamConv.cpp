@@ -20,8 +20,9 @@ bool hasBitmapCode(StreamParser::EncodeType codec)
 
 } // namespace
 
-bool CMovieStreamConv::inputFrame(const ParserFrameInfo& frame)
+bool CMovieStreamConv::inputFrame(const ParserFrameInfo& source)
 {
+    const ParserFrameInfo frame = statesPixelShape() ? source : m_pixelShape.shaped(source);
     const bool isVideo = frame.frameType == FrameType::Video;
     if (!m_waiting.waiting() || (isVideo && !carriesVideo(frame.encodeType)) ||
         (!isVideo && frame.frameType != FrameType::Audio))

@@ -5,6 +5,7 @@
 #include "streamconvertor/formats/EarlySound.h"
 #include "streamconvertor/formats/OrderShownPictures.h"
 #include "streamconvertor/formats/PackerStreamConv.h"
+#include "streamconvertor/formats/PixelShape.h"
 
 namespace Zarvo::StreamConvertor {
 
@@ -18,9 +19,12 @@ public:
     bool flush() final;
     ConvertResult finish() final;
     bool wroteEarlySound() const final { return m_earlySound.written(); }
+    bool leftOutPixelShape() const final { return m_pixelShape.leftOut(); }
 
 private:
     virtual bool carriesVideo(StreamParser::EncodeType codec) const = 0;
+    /// Where it has no place for it, the pictures' own headers state it.
+    virtual bool statesPixelShape() const { return true; }
     virtual bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const = 0;
     virtual bool inputAudio(const StreamParser::ParserFrameInfo& frame) = 0;
     bool input(const StreamParser::ParserFrameInfo& source);
@@ -36,6 +40,7 @@ private:
     CWaitForSound m_waiting;
     CEarlySound m_earlySound;
     COrderShownPictures m_shownOrder;
+    CPixelShapeInHeaders m_pixelShape;
 };
 
 /// Sound that AVI names (PCM, G.711 and the cameras' other codecs) passes as it is; AAC, MPEG audio and IMA ADPCM
@@ -72,6 +77,7 @@ public:
 
 private:
     bool carriesVideo(StreamParser::EncodeType codec) const override { return StreamParser::isH264(codec); }
+    bool statesPixelShape() const override { return false; }
     bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const override;
     bool inputAudio(const StreamParser::ParserFrameInfo& frame) override;
 

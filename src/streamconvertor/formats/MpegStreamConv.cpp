@@ -11,7 +11,7 @@ bool CMpegStreamConv::inputFrame(const ParserFrameInfo& source)
 {
     // The kit's own frames come in the order decoded: where their stream reorders pictures, these are timed by their
     // place in the order shown.
-    const ParserFrameInfo frame = m_shownOrder.shown(source);
+    const ParserFrameInfo frame = m_pixelShape.shaped(m_shownOrder.shown(source));
     if (frame.payloadBytes().empty())
         return false;
     if (frame.frameType == FrameType::Video && !carriesVideo(frame.encodeType)) {

@@ -3,6 +3,7 @@
 #include "mediabase/ByteWriter.h"
 #include "streamconvertor/formats/EarlySound.h"
 #include "streamconvertor/formats/OrderShownPictures.h"
+#include "streamconvertor/formats/PixelShape.h"
 #include "streamconvertor/formats/StreamConv.h"
 
 #include <optional>
@@ -23,6 +24,7 @@ public:
     bool wroteEarlySound() const final { return m_earlySound.written(); }
     ConvertResult finish() final;
     bool refusedEveryPicture() const final { return m_refused && !m_started; }
+    bool leftOutPixelShape() const final { return m_pixelShape.leftOut(); }
 
 private:
     /// Those that its tables name by a stream type that they mean.
@@ -63,6 +65,8 @@ private:
     CEarlySound m_earlySound;
     bool m_soundLed = false;
     COrderShownPictures m_shownOrder;
+    /// Transport and program streams have no place for the pixels' shape.
+    CPixelShapeInHeaders m_pixelShape;
 };
 
 } // namespace Zarvo::StreamConvertor

@@ -42,6 +42,10 @@ public:
     /// Whether the source's pictures were all refused, since the destination cannot carry their codec.
     virtual bool refusedEveryPicture() const { return false; }
 
+    /// Whether pictures went out whose pixels' shape, which the source's container states, neither the destination's
+    /// container nor their codec's headers could state.
+    virtual bool leftOutPixelShape() const { return false; }
+
     /// Null for a converter that writes its format itself.
     virtual StreamPackage::PackageHandle packer() const { return nullptr; }
 };

@@ -23,7 +23,7 @@ bool CZVPSStreamConv::inputFrame(const StreamParser::ParserFrameInfo& source)
 {
     // The kit's own frames come in the order decoded: where their stream reorders pictures, these are timed by their
     // place in the order shown.
-    const StreamParser::ParserFrameInfo frame = m_shownOrder.shown(source);
+    const StreamParser::ParserFrameInfo frame = m_pixelShape.shaped(m_shownOrder.shown(source));
     const bool isVideo = frame.frameType == FrameType::Video;
     if (!m_waiting.waiting() || (isVideo && !StreamPackage::isMpegSystemsVideo(frame.encodeType)) ||
         (!isVideo && frame.frameType != FrameType::Audio))

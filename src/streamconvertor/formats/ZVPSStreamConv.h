@@ -4,6 +4,7 @@
 #include "streamconvertor/formats/EarlySound.h"
 #include "streamconvertor/formats/OrderShownPictures.h"
 #include "streamconvertor/formats/PackerStreamConv.h"
+#include "streamconvertor/formats/PixelShape.h"
 
 namespace Zarvo::StreamConvertor {
 
@@ -17,6 +18,7 @@ public:
     bool flush() override;
     bool wroteEarlySound() const override { return m_earlySound.written(); }
     bool refusedEveryPicture() const override { return m_refused && m_pictures != Pictures::Started; }
+    bool leftOutPixelShape() const override { return m_pixelShape.leftOut(); }
 
 private:
     bool input(const StreamParser::ParserFrameInfo& frame);
@@ -39,6 +41,8 @@ private:
     std::optional<int64_t> m_firstSoundTime;                    ///< On the source's clock.
     /// Times the kit's own pictures, which come in the order decoded, and their first sound beside them.
     COrderShownPictures m_shownOrder;
+    /// A program stream has no place for the pixels' shape.
+    CPixelShapeInHeaders m_pixelShape;
 };
 
 } // namespace Zarvo::StreamConvertor

@@ -1,0 +1,177 @@
+#include "streamconvertor/formats/PixelShape.h"
+#include "mediabase/H264Headers.h"
+#include "mediabase/NalUnits.h"
+#include "support/Files.h"
+#include "support/Media.h"
+#include "support/Process.h"
+
+#include <gtest/gtest.h>
+
+namespace Zarvo::Test {
+
+namespace {
+
+using StreamConvertor::CPixelShapeInHeaders;
+using StreamParser::EncodeType;
+
+struct Shaped {
+    Bytes stream;
+    bool leftOut = false;
+};
+
+/// A whole elementary stream taken as one picture whose container states pixels of `width` by `height`.
+Shaped shaped(ByteView stream, EncodeType codec, int width, int height)
+{
+    StreamParser::ParserFrameInfo frame;
+    frame.frameType = StreamParser::FrameType::Video;
+    frame.encodeType = codec;
+    frame.pixelAspectWidth = width;
+    frame.pixelAspectHeight = height;
+    frame.setFrameAndPayload(stream);
+    CPixelShapeInHeaders shape;
+    const ByteView out = shape.shaped(frame).payloadBytes();
+    return {Bytes(out.begin(), out.end()), shape.leftOut()};
+}
+
+/// The units that begin with a start code byte or NAL header for which `wanted` holds.
+template <class Wanted>
+std::vector<Bytes> unitsOf(ByteView stream, Wanted wanted)
+{
+    std::vector<Bytes> units;
+    MediaBase::NalReader reader(stream);
+    while (const auto unit = reader.next()) {
+        if (wanted((*unit)[0]))
+            units.emplace_back(unit->begin(), unit->end());
+    }
+    return units;
+}
+
+bool isH264Sps(uint8_t header)
+{
+    return MediaBase::h264NalType(header) == MediaBase::H264Nal::kSps;
+}
+
+std::string sampleAspectOf(ByteView stream, const std::string& demuxer)
+{
+    const TempDir folder;
+    const std::string probed =
+        outputOf("ffprobe -v error -f " + demuxer + " -show_entries stream=sample_aspect_ratio -of csv=p=0 " +
+                 folder.write("stream", stream));
+    return probed.substr(0, probed.find_first_of(",\n"));
+}
+
+/// Bits written as text, "1011 0", into bytes, the last one filled with zeros.
+Bytes bitsOf(std::string_view text)
+{
+    Bytes bytes;
+    size_t count = 0;
+    for (const char bit : text) {
+        if (bit != '0' && bit != '1')
+            continue;
+        if (count % 8 == 0)
+            bytes.push_back(0);
+        bytes.back() |= static_cast<uint8_t>((bit - '0') << (7 - count % 8));
+        ++count;
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(PixelShapeInHeaders, H264SpsGetsTheShapeBitForBitAsFfmpegsMetadataFilterWritesIt)
+{
+    struct Case {
+        std::string encoder;
+        std::string sampleAspect;
+    };
+    // Cropped sizes, scaling matrices, 4:4:4, fields, HRD parameters in the VUI, and a shape that the SPS already
+    // states otherwise.
+    const std::vector<Case> cases = {
+        {"-profile:v baseline", "4/3"},
+        {"-profile:v high -x264-params cqm=jvt", "64/45"},
+        {"-pix_fmt yuv444p -vf setsar=7/5", "4/3"},
+        {"-flags +ildct+ilme -x264-params interlaced=1", "40/33"},
+        {"-b:v 400k -maxrate 400k -bufsize 800k -x264-params nal-hrd=vbr", "16/11"},
+    };
+    for (const auto& [encoder, sampleAspect] : cases) {
+        SCOPED_TRACE(encoder + " as " + sampleAspect);
+        const std::string source =
+            videoFixture({.width = 322, .height = 180, .frames = 30, .keyInterval = 10, .encoderArguments = encoder});
+        const Bytes expected = readFile(fixture(
+            "-i " + source + " -c copy -bsf:v h264_metadata=sample_aspect_ratio=" + sampleAspect + " -f h264", "h264"));
+        const size_t slash = sampleAspect.find('/');
+        const Shaped result = shaped(readFile(source), EncodeType::H264, std::stoi(sampleAspect.substr(0, slash)),
+                                     std::stoi(sampleAspect.substr(slash + 1)));
+        EXPECT_FALSE(result.leftOut);
+        const std::vector<Bytes> parameterSets = unitsOf(result.stream, isH264Sps);
+        ASSERT_EQ(parameterSets.size(), 3u);
+        EXPECT_EQ(parameterSets, unitsOf(expected, isH264Sps));
+        EXPECT_EQ(pictureMd5s(result.stream, VideoCodec::H264), pictureMd5s(readFile(source), VideoCodec::H264));
+        EXPECT_EQ(sampleAspectOf(result.stream, "h264"), std::string(sampleAspect).replace(slash, 1, ":"));
+    }
+}
+
+TEST(PixelShapeInHeaders, H264SpsWithoutVuiGetsOneThatStatesOnlyTheShape)
+{
+    // Baseline, 320 by 240, pictures counted by type 2: seq_parameter_set_id 0, log2_max_frame_num_minus4 0,
+    // pic_order_cnt_type 2, one reference frame, no gaps, 20 by 15 macroblocks, frames only, direct 8x8, no cropping.
+    const std::string fields = "1 1 011 010 0 000010100 0001111 1 1 0";
+    const Bytes head = {0, 0, 0, 1, 0x67, 0x42, 0xC0, 0x1E};
+    Bytes without = head;
+    append(without, bitsOf(fields + " 0 1"));
+    // The VUI: its flag, aspect_ratio_info_present_flag, aspect_ratio_idc 14 (4:3), then eight flags of absent fields.
+    Bytes with = head;
+    append(with, bitsOf(fields + " 1 1 00001110 00000000 1"));
+
+    EXPECT_EQ(shaped(without, EncodeType::H264, 4, 3).stream, with);
+    // Pixels shaped as unstated ones are, and an SPS that states the shape, stay as they are.
+    EXPECT_EQ(shaped(without, EncodeType::H264, 1, 1).stream, without);
+    EXPECT_EQ(shaped(with, EncodeType::H264, 8, 6).stream, with);
+}
+
+TEST(PixelShapeInHeaders, Mpeg4AndMpeg2HeadersStateTheShapeThatFfprobeReads)
+{
+    struct Case {
+        VideoCodec codec;
+        EncodeType encodeType;
+        std::string demuxer;
+        int width;
+        int height;
+        std::string expected; ///< As ffprobe reads it.
+    };
+    // MPEG-4 by an index of its table and in two bytes of its own; MPEG-2 by the display aspect of 720 by 576 as 16:9.
+    const std::vector<Case> cases = {
+        {VideoCodec::Mpeg4, EncodeType::Mpeg4, "m4v", 12, 11, "12:11"},
+        {VideoCodec::Mpeg4, EncodeType::Mpeg4, "m4v", 64, 45, "64:45"},
+        {VideoCodec::Mpeg2, EncodeType::Mpeg2, "mpegvideo", 64, 45, "64:45"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.expected);
+        const Bytes source = readFile(videoFixture({.codec = test.codec, .width = 720, .height = 576, .frames = 10}));
+        const Shaped result = shaped(source, test.encodeType, test.width, test.height);
+        EXPECT_FALSE(result.leftOut);
+        EXPECT_EQ(result.stream.size(), source.size() + (test.width == 64 && test.codec == VideoCodec::Mpeg4 ? 2 : 0));
+        EXPECT_EQ(sampleAspectOf(result.stream, test.demuxer), test.expected);
+        EXPECT_EQ(pictureMd5s(result.stream, test.codec), pictureMd5s(source, test.codec));
+    }
+}
+
+TEST(PixelShapeInHeaders, TellsOfAShapeThatTheHeadersCannotState)
+{
+    // MPEG-2 states the display's aspect, 4:3, 16:9 or 2.21:1 only, and MPEG-1's code means other shapes; H.265's
+    // SPS is not rewritten.
+    const Bytes mpeg2 = readFile(videoFixture({.codec = VideoCodec::Mpeg2, .width = 720, .height = 576, .frames = 2}));
+    const Bytes mpeg1 =
+        readFile(fixture("-f lavfi -i testsrc2=s=720x576:r=25 -frames:v 2 -c:v mpeg1video -f mpeg1video", "m1v"));
+    for (const auto& [stream, width, height] : {std::tuple(mpeg2, 5, 4), std::tuple(mpeg1, 64, 45)}) {
+        const Shaped odd = shaped(stream, EncodeType::Mpeg2, width, height);
+        EXPECT_TRUE(odd.leftOut);
+        EXPECT_EQ(odd.stream, stream);
+    }
+    const Bytes h265 = readFile(
+        videoFixture({.codec = VideoCodec::H265, .frames = 2, .encoderArguments = "-x265-params log-level=none"}));
+    EXPECT_TRUE(shaped(h265, EncodeType::H265, 4, 3).leftOut);
+    EXPECT_FALSE(shaped(h265, EncodeType::H265, 1, 1).leftOut);
+}
+
+} // namespace Zarvo::Test
