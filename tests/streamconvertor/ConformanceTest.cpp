@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -574,6 +575,23 @@ std::optional<double> soundStartInGStreamer(const std::string& path)
     return soundStart(file);
 }
 
+/// An FLV file states when each picture is shown, and GStreamer shows it then, as ffprobe reads it: GStreamer starts
+/// the file at its first tag's time and shows what comes before that late, the first pictures at once where that tag
+/// is sound timed after them.
+void expectShownWhenStated(const std::string& path, const std::vector<double>& shown)
+{
+    const Bytes file = readFile(path);
+    if (!std::ranges::equal(ByteView(file).first(std::min<size_t>(file.size(), 3)), std::string_view("FLV")))
+        return;
+    std::vector<double> stated = probedNumbers(path, "-select_streams v:0 -show_entries packet=pts_time");
+    std::ranges::sort(stated);
+    ASSERT_EQ(shown.size(), stated.size());
+    const auto apart = [](double got, double expected) { return std::abs(got - expected) > 0.001; };
+    const auto late = std::ranges::mismatch(shown, stated, std::not_fn(apart));
+    EXPECT_TRUE(late.in1 == shown.end()) << "GStreamer shows picture " << late.in1 - shown.begin() << " at "
+                                         << *late.in1 << " s, which the file shows at " << *late.in2 << " s";
+}
+
 /// GStreamer decodes all that ffmpeg does, and shows the pictures in order unless `inOrder` is false. A piece of the
 /// sound may begin up to `soundOverlap` before the one before it ends. With `gapsHeard`, it leaves the gaps in the
 /// sound that ffprobe reads.
@@ -592,6 +610,7 @@ void expectDecodedByGStreamer(const std::string& output, const Probed& file, boo
     if (inOrder) {
         EXPECT_TRUE(std::ranges::adjacent_find(got.shown, std::greater_equal<>()) == got.shown.end())
             << "GStreamer shows the pictures at " << testing::PrintToString(got.shown);
+        expectShownWhenStated(output, got.shown);
     }
     // Each piece of the sound begins where the one before it ends, or later: one timed earlier is played over it.
     const auto stepsBack = [&](const Span& before, const Span& after) {
@@ -1106,6 +1125,12 @@ std::vector<Case> row(const Source& source, const std::vector<std::string>& targ
     return cases;
 }
 
+/// Into FLV, as a file and as a stream.
+std::vector<Case> intoFlv(const Source& source)
+{
+    return {{source, "flv"}, {.source = source, .target = "flv", .streamForm = true}};
+}
+
 /// AVI and ASF as targets of B-frame sources, and the sources of AVI, WAV and bare streams that GStreamer writes.
 std::vector<Case> moviesAndTheirSources()
 {
@@ -1388,9 +1413,12 @@ std::vector<Case> everyMuxersCodecsAndRates()
                                       "rate=8000 ! alawenc ! mux. avimux name=mux ! filesink location=",
                                   true};
     add(row(gstreamerNtsc, allBut({"zvps"})));
-    add(row(ffmpeg("H264WithB_30000_1001_Aac_Flv", "flv",
-                   kPictures + "30000/1001" + kTone + "48000 -c:v libx264 -bf 2 -c:a aac"),
-            allBut({"zvps"})));
+    const Source ntscFlv = ffmpeg("H264WithB_30000_1001_Aac_Flv", "flv",
+                                  kPictures + "30000/1001" + kTone + "48000 -c:v libx264 -bf 2 -c:a aac");
+    add(row(ntscFlv, allBut({"zvps"})));
+    // The first sound of ffmpeg's FLV comes before the first picture, and through the kit's frames it is timed after
+    // that picture is shown: the picture goes first, so that GStreamer does not start the file late.
+    add(intoFlv(throughZav(ntscFlv)));
     add(row(ffmpeg("Mpeg4_60_Pcm_Avi", "avi", kPictures + "60" + kTone + "16000 -c:v mpeg4 -c:a pcm_s16le"),
             allBut({"zvps"}), {"flv"}));
     // MPEG-4 states no frame length, and the header's whole rate is 29.

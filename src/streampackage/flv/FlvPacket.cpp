@@ -3,6 +3,7 @@
 #include "streampackage/AnnexB.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Zarvo::StreamPackage {
 
@@ -115,19 +116,43 @@ void CFlvPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
     const bool soundBefore = !started() && !m_soundBeforePictures.empty();
     if (!started()) {
         start(frame, out);
-        // Readers cut the sound that their first tag of the picture's time leaves behind: the sound that came before
-        // goes first.
-        if (soundBefore)
-            writeSoundBeforePictures(frame, out);
+        if (soundBefore) {
+            writeFirstPictureWithSound(frame, isKeyFrame, out);
+            return;
+        }
         // Untimed sound beside pictures that a decoder holds back (untimed ones, or an AVI's, timed by their order)
         // starts at the first one's decoding, before it is shown: its first tag goes first.
-        else if (frame.heldBack() > 0)
+        if (frame.heldBack() > 0)
             m_waiting.hold();
     }
     m_waiting.picture(out, [&](ByteWriter& tags) { writePicture(frame, isKeyFrame, tags); });
 }
 
-void CFlvPacket::writeSoundBeforePictures(const PackageFrameInfo& firstPicture, ByteWriter& out)
+void CFlvPacket::writeFirstPictureWithSound(const PackageFrameInfo& firstPicture, bool isKeyFrame, ByteWriter& out)
+{
+    // Readers start the file when its first tag is shown: they cut the sound before the picture's, and show the
+    // pictures before a later tag of sound at that tag's time, the first ones at once. The sound that came before goes
+    // first as far as it starts no later than the picture is shown; the rest follows the picture.
+    placeSoundBeforePictures(firstPicture);
+    Bytes sound;
+    ByteWriter soundTags(sound);
+    std::vector<std::pair<uint32_t, size_t>> soundStarts; // The time of each tag, and where it begins.
+    m_soundBeforePictures.release([&](const PackageFrameInfo& frame) {
+        const uint32_t time = soundTimeOf(frame);
+        soundStarts.emplace_back(time, soundTags.position());
+        writeSound(frame, time, soundTags);
+    });
+    Bytes picture;
+    ByteWriter pictureTag(picture);
+    const int64_t shownMs = writePicture(firstPicture, isKeyFrame, pictureTag);
+    const auto later = std::ranges::find_if(soundStarts, [&](const auto& start) { return start.first > shownMs; });
+    const size_t ahead = later == soundStarts.end() ? sound.size() : later->second;
+    out.bytes(ByteView(sound).first(ahead));
+    out.bytes(picture);
+    out.bytes(ByteView(sound).subspan(ahead));
+}
+
+void CFlvPacket::placeSoundBeforePictures(const PackageFrameInfo& firstPicture)
 {
     // Sound that starts ahead of the first picture keeps its place: the pictures start as much later. Untimed sound
     // that comes before untimed pictures plays from the start until the first of them.
@@ -135,10 +160,9 @@ void CFlvPacket::writeSoundBeforePictures(const PackageFrameInfo& firstPicture, 
     m_leadMs = untimedLead ? inMs(firstPicture.soundLead)
                            : inMs(m_soundBeforePictures.leadOver(m_firstDecodeTime.value_or(m_firstPictureTime)));
     m_lastPictureMs = untimedLead ? 0 : m_leadMs;
-    m_soundBeforePictures.release([&](const PackageFrameInfo& sound) { packAudio(sound, out); });
 }
 
-void CFlvPacket::writePicture(const PackageFrameInfo& frame, bool isKeyFrame, ByteWriter& out)
+int64_t CFlvPacket::writePicture(const PackageFrameInfo& frame, bool isKeyFrame, ByteWriter& out)
 {
     constexpr int64_t kTicksPerMs = 90;
     const uint32_t decodedMs = inMs(m_clock.timeOf(frame));
@@ -151,19 +175,18 @@ void CFlvPacket::writePicture(const PackageFrameInfo& frame, bool isKeyFrame, By
     const CFlvTag tag(out, FlvTagType::Video, time);
     writeAvcTagHeader(out, isKeyFrame, FlvPacketType::Media, static_cast<int32_t>(compositionMs));
     annexBToLengthPrefixed(frame.payload(), out);
+    return time + compositionMs;
 }
 
 void CFlvPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
 {
     if (!started() || (frame.encodeType != EncodeType::Pcm8 && frame.encodeType != EncodeType::Pcm16))
         return;
-    m_metadata.hasAudio = true;
-    m_metadata.audioSampleRate = frame.sampleRate;
-    m_metadata.audioSampleSize = frame.bitsPerSample;
-    m_metadata.stereo = frame.channels == 2;
+    writeSound(frame, soundTimeOf(frame), out);
+}
 
-    const uint64_t bytesPerSecond =
-        uint64_t{frame.sampleRate} * (frame.bitsPerSample == 16 ? 2 : 1) * (m_metadata.stereo ? 2 : 1);
+uint32_t CFlvPacket::soundTimeOf(const PackageFrameInfo& frame)
+{
     // Other sound runs by its samples: a frame of sound may last longer than a picture, so its place among the
     // pictures tells its time no closer than one picture. Beside pictures timed by their order, as in AVI, it begins
     // with the first picture's decoding, for where the muxer put it says nothing of its time and reordered pictures
@@ -171,17 +194,28 @@ void CFlvPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
     const bool timed = frame.presentationTime >= 0 && m_firstPictureTime >= 0;
     if (!m_soundStartMs && !timed)
         m_soundStartMs = m_firstPictureTime >= 0 ? m_leadMs : m_lastPictureMs;
-    auto time = static_cast<uint32_t>(m_soundStartMs.value_or(0) + m_soundClock.now());
-    if (timed) {
-        // Where the source times both, the sound keeps its distance to the pictures, which may come well ahead of it.
-        constexpr int64_t kTicksPerMs = 90;
-        const int64_t origin = m_firstDecodeTime.value_or(m_firstPictureTime) - int64_t{m_leadMs} * kTicksPerMs;
-        const int64_t placed = frame.presentationTime - m_clock.closedBefore(frame.presentationTime);
-        time = static_cast<uint32_t>(std::max<int64_t>(placed - origin, 0) / kTicksPerMs);
-        // Untimed sound after it, as the kit's own frames bring beside pictures timed by their order, follows it.
-        if (!m_soundStartMs)
-            m_soundStartMs = time;
-    }
+    if (!timed)
+        return static_cast<uint32_t>(m_soundStartMs.value_or(0) + m_soundClock.now());
+    // Where the source times both, the sound keeps its distance to the pictures, which may come well ahead of it.
+    constexpr int64_t kTicksPerMs = 90;
+    const int64_t origin = m_firstDecodeTime.value_or(m_firstPictureTime) - int64_t{m_leadMs} * kTicksPerMs;
+    const int64_t placed = frame.presentationTime - m_clock.closedBefore(frame.presentationTime);
+    const auto time = static_cast<uint32_t>(std::max<int64_t>(placed - origin, 0) / kTicksPerMs);
+    // Untimed sound after it, as the kit's own frames bring beside pictures timed by their order, follows it.
+    if (!m_soundStartMs)
+        m_soundStartMs = time;
+    return time;
+}
+
+void CFlvPacket::writeSound(const PackageFrameInfo& frame, uint32_t time, ByteWriter& out)
+{
+    m_metadata.hasAudio = true;
+    m_metadata.audioSampleRate = frame.sampleRate;
+    m_metadata.audioSampleSize = frame.bitsPerSample;
+    m_metadata.stereo = frame.channels == 2;
+
+    const uint64_t bytesPerSecond =
+        uint64_t{frame.sampleRate} * (frame.bitsPerSample == 16 ? 2 : 1) * (m_metadata.stereo ? 2 : 1);
     const CFlvTag tag(out, FlvTagType::Audio, time);
     writePcmTagHeader(out, frame.sampleRate, frame.bitsPerSample, m_metadata.stereo);
     out.bytes(frame.payload());

@@ -37,10 +37,16 @@ private:
 
     void start(const PackageFrameInfo& keyFrame, ByteWriter& out);
     void packVideo(const PackageFrameInfo& frame, ByteWriter& out);
-    void writePicture(const PackageFrameInfo& frame, bool isKeyFrame, ByteWriter& out);
+    /// Returns when the picture is shown, in milliseconds.
+    int64_t writePicture(const PackageFrameInfo& frame, bool isKeyFrame, ByteWriter& out);
     void packAudio(const PackageFrameInfo& frame, ByteWriter& out);
-    /// Writes the sound that waited for the first picture, in its place beside it.
-    void writeSoundBeforePictures(const PackageFrameInfo& firstPicture, ByteWriter& out);
+    /// Of the frame of sound that is written next: its tag's time.
+    uint32_t soundTimeOf(const PackageFrameInfo& frame);
+    void writeSound(const PackageFrameInfo& frame, uint32_t time, ByteWriter& out);
+    /// Writes the first picture and the sound that waited for it, each in its place beside the other.
+    void writeFirstPictureWithSound(const PackageFrameInfo& firstPicture, bool isKeyFrame, ByteWriter& out);
+    /// Where the pictures start beside the sound that waited for the first of them.
+    void placeSoundBeforePictures(const PackageFrameInfo& firstPicture);
     void append(ByteView tags);
     /// The most that a frame of sound makes.
     static size_t soundTagSize(ByteView sound);
