@@ -1654,7 +1654,7 @@ std::vector<Case> soundBesideThePictures()
     const Source ffmpegFarBehind = ffmpeg("H264_25_Aac_TsSound3sTrails", "ts",
                                           "-f lavfi -i testsrc2=size=320x240:duration=5:rate=25 -itsoffset 3" + kTone +
                                               "48000 -c:v libx264 -bf 0 -c:a aac");
-    add(row(ffmpegFarBehind, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv", "asf", "avi", "ps", "zvps"}));
+    add(row(ffmpegFarBehind, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv", "asf", "avi", "ts", "ps", "zvps"}));
     std::vector<std::string> leading = movies;
     leading.insert(leading.end(), {"ts", "ps", "gdps", "zvps", "gaysps", "flv", "asf", "avi"});
     // GStreamer's TS writes its first tables with the first key picture, behind the packets of the sound before it.
