@@ -1666,8 +1666,7 @@ std::vector<Case> soundBesideThePictures()
     add(row(ffmpegFarBehind, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv", "asf", "avi", "ts", "ps", "zvps"}));
     // The same from the other containers that name their sound ahead of it, into the stream whose tables go out before
     // the sound comes: they must name it as the later ones do.
-    const std::string farBehind =
-        "-f lavfi -i testsrc2=size=320x240:duration=5:rate=25 -itsoffset 3" + kTone + "48000 -c:v libx264 -bf 0 -c:a ";
+    const std::string farBehind = "-f lavfi -i testsrc2=size=320x240:duration=5:rate=25 -itsoffset 3" + kTone;
     const auto gstreamerFarBehind = [&](const std::string& name, const std::string& extension,
                                         const std::string& muxer) {
         return Source{name, extension,
@@ -1676,17 +1675,16 @@ std::vector<Case> soundBesideThePictures()
                           tone + "timestamp-offset=3000000000 " + aac + muxer + " name=mux ! filesink location=",
                       true};
     };
-    for (const Source& source :
-         {ffmpeg("H264_25_Aac_AviSound3sTrails", "avi", farBehind + "aac"),
-          ffmpeg("H264_25_Alaw_AviSound3sTrails", "avi",
-                 "-f lavfi -i testsrc2=size=320x240:duration=5:rate=25 -itsoffset 3" + kTone +
-                     "8000 -c:v libx264 -bf 0 -c:a pcm_alaw"),
-          ffmpeg("H264_25_Aac_FlvSound3sTrails", "flv", farBehind + "aac"),
-          gstreamerFarBehind("GStreamerH264_25_Aac_TsSound3sTrails", "ts", "mpegtsmux"),
-          gstreamerFarBehind("GStreamerH264_25_Aac_PsSound3sTrails", "mpg", "mpegpsmux"),
-          gstreamerFarBehind("GStreamerH264_25_Aac_FlvSound3sTrails", "flv", "flvmux"),
-          gstreamerFarBehind("GStreamerH264_25_Aac_FragmentedMp4Sound3sTrails", "mp4",
-                             "mp4mux fragment-duration=1000")})
+    const std::vector<Source> namedAhead = {
+        ffmpeg("H264_25_Aac_AviSound3sTrails", "avi", farBehind + "48000 -c:v libx264 -bf 0 -c:a aac"),
+        ffmpeg("H264_25_Alaw_AviSound3sTrails", "avi", farBehind + "8000 -c:v libx264 -bf 0 -c:a pcm_alaw"),
+        ffmpeg("H264_25_Aac_FlvSound3sTrails", "flv", farBehind + "48000 -c:v libx264 -bf 0 -c:a aac"),
+        gstreamerFarBehind("GStreamerH264_25_Aac_TsSound3sTrails", "ts", "mpegtsmux"),
+        gstreamerFarBehind("GStreamerH264_25_Aac_PsSound3sTrails", "mpg", "mpegpsmux"),
+        gstreamerFarBehind("GStreamerH264_25_Aac_FlvSound3sTrails", "flv", "flvmux"),
+        gstreamerFarBehind("GStreamerH264_25_Aac_FragmentedMp4Sound3sTrails", "mp4", "mp4mux fragment-duration=1000"),
+    };
+    for (const Source& source : namedAhead)
         add(row(source, {"ts"}));
     std::vector<std::string> leading = movies;
     leading.insert(leading.end(), {"ts", "ps", "gdps", "zvps", "gaysps", "flv", "asf", "avi"});
