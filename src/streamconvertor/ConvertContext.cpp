@@ -106,6 +106,9 @@ int ConvertContext::getFileCount() const
 
 ConvertResult ConvertContext::convertParsedFrames()
 {
+    // The tables that name the sound come ahead of the frames that they describe.
+    if (int32_t codec = 0; StreamParser_GetDeclaredAudio(m_parser, &codec) == StreamParser::kOk && codec != 0)
+        m_converter->declareAudio(StreamParser::EncodeType{codec});
     ParserFrameInfo frame;
     while (StreamParser_GetFrame(m_parser, &frame) == StreamParser::kOk) {
         if (!frame.usable())

@@ -150,6 +150,16 @@ int StreamParser_GetRtpParam(int handle, int mode, ParserRtpParam* out, unsigned
     });
 }
 
+int StreamParser_GetDeclaredAudio(int handle, int32_t* encodeType)
+{
+    if (!encodeType)
+        return kBadArgument;
+    return withAnalyzer(handle, [&](CStreamAnalyzer& analyzer) {
+        *encodeType = int32_t(analyzer.declaredAudio());
+        return kOk;
+    });
+}
+
 int StreamParser_Destroy(int handle)
 {
     return CHandleMgr::instance().take(handle) ? kOk : kBadHandle;

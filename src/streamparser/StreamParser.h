@@ -60,5 +60,9 @@ int StreamParser_SetDecryptKey(int handle, int keyType, const void* key, int key
 int StreamParser_SetRtpParam(int handle, int mode, const Zarvo::StreamParser::ParserRtpParam* param, unsigned size);
 int StreamParser_GetRtpParam(int handle, int mode, Zarvo::StreamParser::ParserRtpParam* out, unsigned* size);
 
+/// The encode type of the sound that the stream's own tables name before any of it comes, as a transport stream's
+/// program map does; Unknown (0) where they name none, or have not come yet.
+int StreamParser_GetDeclaredAudio(int handle, int32_t* encodeType);
+
 /// The handle is bad from now on; a call still running on it finishes safely.
 int StreamParser_Destroy(int handle);

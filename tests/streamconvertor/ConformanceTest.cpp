@@ -706,6 +706,13 @@ bool unplayedByGStreamer(const std::string& source, const std::string& target)
     return source == "H264_25_Aac_TsSound3sTrails" && (target == "ps" || target == "zvps");
 }
 
+/// GStreamer's own program stream of sound that starts seconds behind the pictures, which its reader does not play
+/// either: ffprobe tells where the source's sound starts.
+bool sourceUnplayedByGStreamer(const std::string& source)
+{
+    return source == "GStreamerH264_25_Aac_PsSound3sTrails";
+}
+
 /// MPEG-2 in AVI without B pictures, whose sequence says that a decoder may hold one back: ffmpeg's decoder shows each
 /// picture a frame after its chunk, where GStreamer, and ffmpeg's own copy of the file into a container with times,
 /// show it at its chunk, beside the sound.
@@ -802,7 +809,9 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
                              !soundStartsWithThePicturesInGStreamer(test.source.name, test.target) &&
                              !unplayedByGStreamer(test.source.name, test.target);
         if (checked && (edited || std::abs(soundStart(source)) > kSoundTolerance)) {
-            const std::optional<double> played = soundStartInGStreamer(input);
+            const std::optional<double> played = sourceUnplayedByGStreamer(test.source.name)
+                                                     ? std::optional(soundStart(source))
+                                                     : soundStartInGStreamer(input);
             if (played && std::abs(*played - soundStart(source)) <= kSoundTolerance) {
                 const std::optional<double> got = soundStartInGStreamer(output);
                 ASSERT_TRUE(got.has_value()) << "GStreamer plays no picture or no sound of " << output;
@@ -1715,7 +1724,29 @@ std::vector<Case> soundBesideThePictures()
     const Source ffmpegFarBehind = ffmpeg("H264_25_Aac_TsSound3sTrails", "ts",
                                           "-f lavfi -i testsrc2=size=320x240:duration=5:rate=25 -itsoffset 3" + kTone +
                                               "48000 -c:v libx264 -bf 0 -c:a aac");
-    add(row(ffmpegFarBehind, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv", "asf", "avi", "ps", "zvps"}));
+    add(row(ffmpegFarBehind, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv", "asf", "avi", "ts", "ps", "zvps"}));
+    // The same from the other containers that name their sound ahead of it, into the stream whose tables go out before
+    // the sound comes: they must name it as the later ones do.
+    const std::string farBehind = "-f lavfi -i testsrc2=size=320x240:duration=5:rate=25 -itsoffset 3" + kTone;
+    const auto gstreamerFarBehind = [&](const std::string& name, const std::string& extension,
+                                        const std::string& muxer) {
+        return Source{name, extension,
+                      "videotestsrc num-buffers=125 ! video/x-raw,width=320,height=240,framerate=25/1 ! x264enc "
+                      "bframes=0 ! h264parse ! mux. " +
+                          tone + "timestamp-offset=3000000000 " + aac + muxer + " name=mux ! filesink location=",
+                      true};
+    };
+    const std::vector<Source> namedAhead = {
+        ffmpeg("H264_25_Aac_AviSound3sTrails", "avi", farBehind + "48000 -c:v libx264 -bf 0 -c:a aac"),
+        ffmpeg("H264_25_Alaw_AviSound3sTrails", "avi", farBehind + "8000 -c:v libx264 -bf 0 -c:a pcm_alaw"),
+        ffmpeg("H264_25_Aac_FlvSound3sTrails", "flv", farBehind + "48000 -c:v libx264 -bf 0 -c:a aac"),
+        gstreamerFarBehind("GStreamerH264_25_Aac_TsSound3sTrails", "ts", "mpegtsmux"),
+        gstreamerFarBehind("GStreamerH264_25_Aac_PsSound3sTrails", "mpg", "mpegpsmux"),
+        gstreamerFarBehind("GStreamerH264_25_Aac_FlvSound3sTrails", "flv", "flvmux"),
+        gstreamerFarBehind("GStreamerH264_25_Aac_FragmentedMp4Sound3sTrails", "mp4", "mp4mux fragment-duration=1000"),
+    };
+    for (const Source& source : namedAhead)
+        add(row(source, {"ts"}));
     std::vector<std::string> leading = movies;
     leading.insert(leading.end(), {"ts", "ps", "gdps", "zvps", "gaysps", "flv", "asf", "avi"});
     // GStreamer's TS writes its first tables with the first key picture, behind the packets of the sound before it.

@@ -1,4 +1,5 @@
 #include "Parsing.h"
+#include "support/Media.h"
 #include "support/ZvavClip.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,38 @@ TEST(ParserApi, GivesUpTheBeginningOfAStreamThatStaysUnknownForAMebibyte)
         EXPECT_EQ(parser.input(early), kTypeNotYetKnown);
         EXPECT_EQ(parser.parse(joined(frames)).size(), frames.size() + (unknownBytes == 1048576));
     }
+}
+
+TEST(ParserApi, TellsTheSoundThatTheTablesNameBeforeAnyOfItComes)
+{
+    // The sound starts 3 s behind the pictures, far behind the first bytes.
+    const std::string pictures = "-f lavfi -i testsrc2=size=320x240:duration=5:rate=25";
+    const std::string sound = pictures + " -itsoffset 3 -f lavfi -i sine=duration=2:sample_rate=";
+    const std::string h264 = " -c:v libx264 -bf 0";
+    const struct {
+        std::string arguments;
+        std::string extension;
+        EncodeType named;
+    } cases[] = {
+        {sound + "48000" + h264 + " -c:a aac", "ts", EncodeType::Aac},
+        {sound + "8000" + h264 + " -c:a pcm_alaw", "avi", EncodeType::G711A},
+        {sound + "48000" + h264 + " -c:a aac", "flv", EncodeType::Aac},
+        {pictures + h264, "ts", EncodeType::Unknown},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.arguments + " ." + each.extension);
+        const Bytes stream = readFile(fixture(each.arguments, each.extension));
+        const Parser parser;
+        int32_t named = -1;
+        EXPECT_EQ(StreamParser_GetDeclaredAudio(parser.handle(), &named), kOk);
+        EXPECT_EQ(named, 0);
+        ASSERT_EQ(parser.input(ByteView(stream).first(32 * 1024)), kOk);
+        for (const Record& record : parser.take())
+            ASSERT_EQ(record.info.frameType, FrameType::Video);
+        EXPECT_EQ(StreamParser_GetDeclaredAudio(parser.handle(), &named), kOk);
+        EXPECT_EQ(EncodeType{named}, each.named);
+    }
+    EXPECT_EQ(StreamParser_GetDeclaredAudio(0, nullptr), kBadArgument);
 }
 
 TEST(ParserApi, DropsUntakenRecordsAtTheNextInput)

@@ -8,18 +8,23 @@ namespace Zarvo::StreamConvertor {
 
 void CMpegAudioTrack::observe(const StreamParser::ParserFrameInfo& frame)
 {
+    const auto type = streamTypeOf(frame.encodeType);
+    m_seen |= type.has_value();
+    m_streamType = type.value_or(MediaBase::MpegStreamType::MpegAudio);
+}
+
+std::optional<MediaBase::MpegStreamType> CMpegAudioTrack::streamTypeOf(StreamParser::EncodeType codec) const
+{
     using MediaBase::MpegStreamType;
     using enum StreamParser::EncodeType;
-    // Sound that can be neither carried nor decoded gets no stream.
-    const auto codec = frame.encodeType;
-    m_seen |= codec == Aac || StreamParser::isMpegAudio(codec) || codec == G711A || codec == G711U || codec == Pcm8 ||
-              codec == Pcm16 || CCodecDecoder::decodes(codec);
     if (codec == Aac)
-        m_streamType = MpegStreamType::Aac;
-    else if (codec == StreamParser::EncodeType::Ac3 && m_ac3 == Ac3::Carried)
-        m_streamType = MpegStreamType::Ac3;
-    else
-        m_streamType = MpegStreamType::MpegAudio;
+        return MpegStreamType::Aac;
+    if (codec == StreamParser::EncodeType::Ac3 && m_ac3 == Ac3::Carried)
+        return MpegStreamType::Ac3;
+    // Sound that can be neither carried nor decoded gets no stream.
+    const bool encoded = StreamParser::isMpegAudio(codec) || codec == G711A || codec == G711U || codec == Pcm8 ||
+                         codec == Pcm16 || CCodecDecoder::decodes(codec);
+    return encoded ? std::optional(MpegStreamType::MpegAudio) : std::nullopt;
 }
 
 bool CMpegAudioTrack::passes() const

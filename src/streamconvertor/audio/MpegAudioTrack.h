@@ -56,7 +56,18 @@ public:
     /// Takes note of the codec before any sound is written.
     void observe(const StreamParser::ParserFrameInfo& frame);
 
+    /// Takes note of the codec that the source's tables name for sound that has not come yet.
+    void declare(StreamParser::EncodeType codec) { m_declaredType = streamTypeOf(codec); }
+
+    /// The stream that the tables name: that of the sound seen, or else of the sound that the source declares.
+    std::optional<MediaBase::MpegStreamType> namedStreamType() const
+    {
+        return m_seen ? std::optional(m_streamType) : m_declaredType;
+    }
+
 private:
+    /// What sound of `codec` comes out as; nothing for sound that can be neither carried nor decoded.
+    std::optional<MediaBase::MpegStreamType> streamTypeOf(StreamParser::EncodeType codec) const;
     void advanceClock(ByteView frames, int statedRate);
     /// Of `frame`, which begins at `start` by the samples before it: all the gaps until it.
     uint64_t keepGap(const StreamParser::ParserFrameInfo& frame, uint64_t start);
@@ -74,6 +85,7 @@ private:
     size_t m_unfinished = 0; ///< What the last input still owed of its last frame.
     MediaBase::MpegStreamType m_streamType = MediaBase::MpegStreamType::MpegAudio;
     bool m_seen = false;
+    std::optional<MediaBase::MpegStreamType> m_declaredType;
     bool m_encodes = false; ///< Whether the latest sound was encoded here.
     std::optional<int64_t> m_firstPresentationTime;
     StreamPackage::CSoundGaps m_gaps;

@@ -146,16 +146,18 @@ void CConvToTS::writeTables(ByteWriter& out) const
     writePidWithoutDescriptors(fields, m_videoStream.pid); // PCR_PID
     fields.u8(static_cast<uint8_t>(m_videoType));
     writePidWithoutDescriptors(fields, m_videoStream.pid);
-    // A stream that never gets a packet keeps players waiting for it.
-    if (m_audio.seen() && m_audio.streamType() == MpegStreamType::Ac3) {
+    // A stream that never gets a packet keeps players waiting for it, and one that the tables gain later makes them
+    // take the stream for a new program: the sound is named once seen, or from the start where the source names it.
+    const auto audioType = m_audio.namedStreamType();
+    if (audioType == MpegStreamType::Ac3) {
         // The registration descriptor of AC-3 (ATSC A/52, annex A).
         constexpr uint8_t kRegistration[] = {0x05, 0x04, 'A', 'C', '-', '3'};
-        fields.u8(static_cast<uint8_t>(m_audio.streamType()));
+        fields.u8(static_cast<uint8_t>(*audioType));
         writePid(fields, m_audioStream.pid);
         fields.be16(0xF000 | sizeof(kRegistration));
         fields.bytes(kRegistration);
-    } else if (m_audio.seen()) {
-        fields.u8(static_cast<uint8_t>(m_audio.streamType()));
+    } else if (audioType) {
+        fields.u8(static_cast<uint8_t>(*audioType));
         writePidWithoutDescriptors(fields, m_audioStream.pid);
     }
     writeTablePacket(out, kPmtPid, Ts::makeSection(Ts::kPmtTableId, kProgramNumber, content));

@@ -17,6 +17,7 @@ public:
     CConvToTS(ConvertType /*type*/, CConvertOutput& output) : CMpegStreamConv(output) {}
 
     ConvertType getType() const override { return ConvertType::Ts; }
+    void declareAudio(StreamParser::EncodeType codec) override { m_audio.declare(codec); }
 
 private:
     struct Stream {

@@ -27,6 +27,10 @@ public:
     /// False when the frame was dropped.
     virtual bool inputFrame(const StreamParser::ParserFrameInfo& frame) = 0;
 
+    /// The codec of the sound that the source's own tables name, before or beside its first frames: a writer whose
+    /// tables go out before the sound comes names it in them.
+    virtual void declareAudio(StreamParser::EncodeType /*codec*/) {}
+
     /// Writes the frames that it held back to see what follows them. True when it wrote sound that waited for a
     /// picture that never came.
     virtual bool flush() { return false; }

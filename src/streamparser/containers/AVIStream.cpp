@@ -39,6 +39,16 @@ bool isList(uint32_t id)
 
 } // namespace
 
+EncodeType CAVIStream::declaredAudio() const
+{
+    // A header list without a sound stream leaves its format empty.
+    if (m_header.audio.samplesPerSec == 0 && !m_header.aacConfig)
+        return EncodeType::Unknown;
+    ParserFrameInfo sound;
+    m_header.describeAudio(sound);
+    return sound.encodeType;
+}
+
 Result CAVIStream::parse(CLogicData& window, IFrameCallBack& sink)
 {
     beginParse(sink);

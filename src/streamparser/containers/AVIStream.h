@@ -18,6 +18,7 @@ public:
     /// Delivers the picture that waited for the pictures after it.
     Result flush(CLogicData& window, IFrameCallBack& sink) override;
     StreamType getStreamType() const override { return StreamType::Avi; }
+    EncodeType declaredAudio() const override;
 
 private:
     enum class State { SeekingHeader, InChunks, Ended };

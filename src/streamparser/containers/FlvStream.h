@@ -15,6 +15,8 @@ class CFlvStream final : public IStreamAnalzyer {
 public:
     Result parse(CLogicData& window, IFrameCallBack& sink) override;
     StreamType getStreamType() const override { return StreamType::Flv; }
+    /// AAC's configuration comes in a tag of its own ahead of the sound, which may begin seconds later.
+    EncodeType declaredAudio() const override { return m_aacConfig ? EncodeType::Aac : EncodeType::Unknown; }
 
 private:
     using ByteReader = MediaBase::ByteReader;

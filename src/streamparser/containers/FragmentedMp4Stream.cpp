@@ -295,6 +295,15 @@ Result CFragmentedMp4Stream::parse(CLogicData& window, IFrameCallBack& sink)
     return window.keepFrom(pos);
 }
 
+EncodeType CFragmentedMp4Stream::declaredAudio() const
+{
+    for (const auto& [id, track] : m_tracks) {
+        if (!track.isVideo && track.codec != EncodeType::Unknown)
+            return track.codec;
+    }
+    return EncodeType::Unknown;
+}
+
 void CFragmentedMp4Stream::readMovie(ByteReader in)
 {
     // A new movie box, as each start of a download brings, names the tracks anew.

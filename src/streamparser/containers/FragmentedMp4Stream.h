@@ -19,6 +19,7 @@ class CFragmentedMp4Stream final : public IStreamAnalzyer {
 public:
     Result parse(CLogicData& window, IFrameCallBack& sink) override;
     StreamType getStreamType() const override { return StreamType::Mp4; }
+    EncodeType declaredAudio() const override;
 
     struct Track {
         bool isVideo = false;

@@ -89,6 +89,15 @@ CPSStream::Content CPSStream::classify(uint8_t streamId)
     return Content::Audio;
 }
 
+EncodeType CPSStream::declaredAudio() const
+{
+    for (const auto& [streamId, streamType] : m_streamTypes) {
+        if (const auto codec = audioCodecOf(streamType))
+            return *codec;
+    }
+    return EncodeType::Unknown;
+}
+
 void CPSStream::readMap(ByteView packet)
 {
     m_streamTypes.clear();

@@ -19,6 +19,7 @@ public:
     CPSStream();
 
     StreamType getStreamType() const override { return StreamType::Ps; }
+    EncodeType declaredAudio() const override;
     Result flush(CLogicData& window, IFrameCallBack& sink) override;
 
 protected:

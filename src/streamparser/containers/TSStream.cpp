@@ -151,6 +151,17 @@ void CTSStream::readTable(const Ts::Packet& packet)
     }
 }
 
+EncodeType CTSStream::declaredAudio() const
+{
+    for (const Ts::ElementaryStream& stream : m_streams) {
+        if (stream.streamType == uint8_t(MpegStreamType::Latm))
+            return EncodeType::Aac;
+        if (const auto audio = audioCodecOf(stream.streamType))
+            return *audio;
+    }
+    return EncodeType::Unknown;
+}
+
 void CTSStream::keepEarly(ByteView packet)
 {
     std::ranges::copy(packet, m_early.emplace_back().begin());

@@ -22,6 +22,7 @@ namespace Zarvo::StreamParser {
 class CTSStream final : public CStreamParseBase, private CFrameHelper {
 public:
     StreamType getStreamType() const override { return StreamType::Ts; }
+    EncodeType declaredAudio() const override;
 
     /// So much of the stream ahead of its first program map is kept: muxers that write the tables with the first key
     /// picture put the sound that starts before it ahead of them.

@@ -52,6 +52,10 @@ public:
     virtual Result flush(CLogicData& /*window*/, IFrameCallBack& /*sink*/) { return kOk; }
 
     virtual Result setDecryptKey(KeyType /*type*/, ByteView /*key*/) { return kOk; }
+
+    /// The codec of the sound that the stream's own tables name, which may come long after the pictures; Unknown where
+    /// they name none, or none yet.
+    virtual EncodeType declaredAudio() const { return EncodeType::Unknown; }
 };
 
 /// The parameter names of the RTP parser.

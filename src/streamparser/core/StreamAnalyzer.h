@@ -33,6 +33,9 @@ public:
     bool setParam(std::string_view name, int64_t value);
     bool getParam(std::string_view name, int64_t& value);
 
+    /// What the stream's tables say of its sound so far: Unknown while the type is unknown, or where they say nothing.
+    EncodeType declaredAudio() const { return m_parser ? m_parser->declaredAudio() : EncodeType::Unknown; }
+
     /// The last result of an input or of setting up the parser that was not kOk.
     Result getLastError() const { return m_lastError; }
 
