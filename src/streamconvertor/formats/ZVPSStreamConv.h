@@ -19,7 +19,7 @@ public:
     bool refusedEveryPicture() const override { return m_refused && m_pictures != Pictures::Started; }
 
 private:
-    bool input(const StreamParser::ParserFrameInfo& frame);
+    bool input(const StreamParser::ParserFrameInfo& source);
     /// Whether the last frame that waited was packed.
     bool release();
     bool inputSound(const StreamParser::ParserFrameInfo& frame);
