@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace Zarvo::StreamConvertor {
 
@@ -64,8 +65,15 @@ public:
         constexpr int64_t kTicksPerMs = 90;
         const auto since = static_cast<int16_t>(static_cast<uint16_t>(sound->frame.timestamp) -
                                                 static_cast<uint16_t>(picture->frame.timestamp));
-        const StreamPackage::PackageFrameInfo record = CPackerStreamConv::videoRecord(picture->frame);
-        m_soundTrails = since * kTicksPerMs > static_cast<int64_t>(record.frameDurationOrDefault());
+        const auto length =
+            static_cast<int64_t>(CPackerStreamConv::videoRecord(picture->frame).frameDurationOrDefault());
+        // Muxers send sound up to a second ahead of the pictures beside it: a stamp further on than that from the
+        // pictures that came before the sound is on a clock of its own.
+        constexpr int64_t kLongestSoundAhead = 90000;
+        const auto pictures =
+            std::count_if(picture, sound, [](const Held& each) { return each.frame.frameType == FrameType::Video; });
+        const int64_t ticks = since * kTicksPerMs;
+        m_soundTrails = ticks > length && ticks <= pictures * length + kLongestSoundAhead;
     }
 
     /// A copy of the frame, timed by `time` where it is one of the kit's own pictures that this times; other frames,
