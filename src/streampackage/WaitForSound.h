@@ -26,6 +26,13 @@ public:
 
     bool waiting() const { return m_held.has_value(); }
 
+    /// What waits, in the order it came.
+    const std::vector<Held>& held() const
+    {
+        static const std::vector<Held> kNone;
+        return m_held ? *m_held : kNone;
+    }
+
     /// Keeps a copy of `frame`. Whether the wait is over: it is sound, or the pictures held last long enough.
     bool hold(const Frame& frame)
     {

@@ -691,10 +691,9 @@ bool showsOutOfOrder(const std::string& source, const std::string& target)
 bool soundStartsWithThePicturesInGStreamer(const std::string& source, const std::string& target)
 {
     static const std::set<std::string> pairs = {
-        "GStreamerH264WithB_25_Aac_FragmentedMp4_to_avi",
-        "GStreamerH264_25_Aac_TsSoundTrails_to_avi",
-        "H264WithB_25_Aac_TsSoundTrails_to_avi",
-        "H264_25_Aac_TsSound3sTrails_to_avi",
+        "GStreamerH264WithB_25_Aac_FragmentedMp4_to_avi",      "GStreamerH264_25_Aac_TsSoundTrails_to_avi",
+        "GStreamerH264_25_Aac_TsSoundTrailsThroughZav_to_avi", "H264WithB_25_Aac_TsSoundTrails_to_avi",
+        "H264WithB_25_Aac_TsSoundTrailsThroughZav_to_avi",     "H264_25_Aac_TsSound3sTrails_to_avi",
     };
     return pairs.contains(source + "_to_" + target);
 }
@@ -1781,6 +1780,10 @@ std::vector<Case> soundBesideThePictures()
     for (const Source& source : {mp2Leads, ffmpegFlvLeads, gstreamerTsLeads})
         add(row(throughZav(source), leading));
     for (const Source& source : {ffmpegFarAhead, gstreamerFarAhead})
+        add(row(throughZav(source), leading));
+    // Through ZVAV frames, whose readers place the sound by the frames' order and their stamps, sound that starts
+    // behind the first picture keeps its distance from it too.
+    for (const Source& source : {ffmpegTrails, gstreamerTrails})
         add(row(throughZav(source), leading));
     // A recording cut within a group of pictures: those before the next key picture come without their parameter sets,
     // and the sound beside them runs a second ahead of it.

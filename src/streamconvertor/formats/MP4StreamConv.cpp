@@ -25,8 +25,27 @@ ConvertResult CMP4StreamConv::openOutput(int preheaderlen)
 
 bool CMP4StreamConv::inputFrame(const ParserFrameInfo& source)
 {
+    m_ownFrames = source.streamType == StreamType::ZVAV || source.streamType == StreamType::ZVAVLayered;
+    // The kit's own frames wait for the first sound, which tells how their pictures are timed.
+    if (!m_ownFrames || !m_soundAwaited.waiting())
+        return inputOwn(source);
+    if (!m_soundAwaited.hold(source))
+        return true;
+    return releaseAwaited();
+}
+
+bool CMP4StreamConv::releaseAwaited()
+{
+    m_shownOrder.observeFirstSound(m_soundAwaited.held());
+    bool written = false;
+    for (const CWaitForSound::Held& each : m_soundAwaited.release())
+        written = inputOwn(each.frame);
+    return written;
+}
+
+bool CMP4StreamConv::inputOwn(const ParserFrameInfo& source)
+{
     ParserFrameInfo frame = source;
-    m_ownFrames = frame.streamType == StreamType::ZVAV || frame.streamType == StreamType::ZVAVLayered;
     if (m_ownFrames && frame.frameType == FrameType::Video)
         timeInOrderShown(frame);
     if (m_ownFrames && waitsForPictureLength(frame))
@@ -41,11 +60,20 @@ bool CMP4StreamConv::inputTimed(const ParserFrameInfo& frame)
     // Sound from before the first picture would wait in the encoder, and then delay all the rest.
     if (frame.frameType == FrameType::Audio && (m_video == Video::Awaited || m_video == Video::Refused))
         m_earlySound.hold(frame);
-    return frame.frameType == FrameType::Audio && m_video == Video::Started && inputAudio(frame);
+    return frame.frameType == FrameType::Audio && m_video == Video::Started && inputAudio(onPictureClock(frame));
+}
+
+ParserFrameInfo CMP4StreamConv::onPictureClock(const ParserFrameInfo& sound)
+{
+    // The sound of the kit's own frames stamped beside the first picture is heard when that picture is shown; sound
+    // that starts well after it keeps its stamp's distance from it.
+    return m_ownFrames && m_shownOrder.soundTrails() ? m_shownOrder.onPictureClock(sound) : sound;
 }
 
 ConvertResult CMP4StreamConv::finish()
 {
+    if (m_soundAwaited.waiting())
+        releaseAwaited();
     if (!m_untimed.empty())
         releaseUntimed(toldPictureLength());
     m_waitingPictures.clear();
@@ -102,9 +130,11 @@ bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
     if (!pack(record))
         return false;
     const Video before = std::exchange(m_video, Video::Started);
+    if (m_ownFrames && (before == Video::Awaited || before == Video::Refused))
+        m_shownOrder.begin(frame);
     if (before == Video::Awaited || before == Video::Refused)
         m_earlySound.release(
-            frame, [this](const ParserFrameInfo& sound) { return inputAudio(sound); },
+            frame, [this](const ParserFrameInfo& sound) { return inputAudio(onPictureClock(sound)); },
             StreamPackage::kLongestTrackOffset);
     return true;
 }

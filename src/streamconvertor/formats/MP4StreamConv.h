@@ -31,10 +31,16 @@ private:
     /// left out with them, so that what follows stays in step.
     enum class Video { Awaited, Refused, Started, Interrupted };
 
+    /// Of a frame that no longer waits for the first sound.
+    bool inputOwn(const StreamParser::ParserFrameInfo& source);
+    /// Whether the last frame that waited was packed.
+    bool releaseAwaited();
     /// Of a frame whose picture, if it is one, has been timed.
     bool inputTimed(const StreamParser::ParserFrameInfo& frame);
     bool inputVideo(const StreamParser::ParserFrameInfo& frame);
     bool inputAudio(const StreamParser::ParserFrameInfo& frame);
+    /// Of the kit's own sound, timed on the pictures' clock where it starts well after them.
+    StreamParser::ParserFrameInfo onPictureClock(const StreamParser::ParserFrameInfo& sound);
     /// Of a picture of the kit's own frames, which come in the order decoded and are stamped so.
     void timeInOrderShown(StreamParser::ParserFrameInfo& picture);
     /// Keeps the frame while the stamps of reordered pictures do not tell their length yet.
@@ -63,6 +69,8 @@ private:
     /// Times the pictures that the kit's own frames bring in the order decoded, so that those shown later keep their
     /// composition offsets.
     COrderShownPictures m_shownOrder;
+    /// The kit's own first frames, until the first sound.
+    CWaitForSound m_soundAwaited;
     /// Of the kit's own frames, whose headers state whole rates only: of the pictures in the order decoded, and of
     /// reordered ones by their places in the order shown.
     CStampedPictureLength m_stampedLength;

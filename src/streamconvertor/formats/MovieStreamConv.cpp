@@ -38,6 +38,7 @@ bool CMovieStreamConv::flush()
 
 bool CMovieStreamConv::release()
 {
+    m_shownOrder.observeFirstSound(m_waiting.held());
     return m_waiting.writeSoundFirst([this](const ParserFrameInfo& picture) { return canBeginWith(picture); },
                                      [this](const ParserFrameInfo& frame) { return input(frame); });
 }

@@ -9,9 +9,9 @@ using StreamParser::ParserFrameInfo;
 
 bool CMpegStreamConv::inputFrame(const ParserFrameInfo& source)
 {
-    // The kit's own frames come in the order decoded: where their stream reorders pictures, these are timed by their
-    // place in the order shown.
-    const ParserFrameInfo frame = m_pixelShape.shaped(m_shownOrder.shown(source));
+    // Neither a transport nor a program stream has a place for the pixels' shape that the source's container alone
+    // states.
+    const ParserFrameInfo frame = m_pixelShape.shaped(source);
     if (frame.payloadBytes().empty())
         return false;
     if (frame.frameType == FrameType::Video && !carriesVideo(frame.encodeType)) {
@@ -85,6 +85,7 @@ bool CMpegStreamConv::release()
 {
     if (!m_waiting.waiting())
         return false;
+    m_shownOrder.observeFirstSound(m_waiting.held());
     const std::vector<Held> held = m_waiting.release();
     startSound(leadingSound(held));
     bool written = false;
@@ -93,8 +94,11 @@ bool CMpegStreamConv::release()
     return written;
 }
 
-bool CMpegStreamConv::write(const ParserFrameInfo& frame)
+bool CMpegStreamConv::write(const ParserFrameInfo& source)
 {
+    // The kit's own frames come in the order decoded: where their stream reorders pictures, these are timed by their
+    // place in the order shown, once the first sound has told how.
+    const ParserFrameInfo frame = m_shownOrder.shown(source);
     const bool isVideo = frame.frameType == FrameType::Video;
     const bool starts = !m_started && isVideo && StreamParser::isKeyFrame(frame.frameSubType);
     m_started = m_started || starts;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace Zarvo::StreamConvertor {
 
@@ -35,6 +36,44 @@ public:
             return;
         picture.frameDuration = m_pictureLength;
         m_order.timeDecodeOrdered(picture);
+        m_orderTimes = m_orderTimes || picture.presentationTime >= 0;
+        // Shown in the order decoded, each a picture's length after the one before.
+        if (m_soundTrails && !m_orderTimes)
+            picture.presentationTime = m_timedByOrder++ * m_pictureLength;
+    }
+
+    /// Of the frames that came before the first sound, and the first sound, before `time` sees them. Where the kit's
+    /// pictures are shown in the order decoded, they are left untimed, and their writers start the sound with the first
+    /// picture. Where the first sound's stamp comes more than a picture's length after the first key picture's, the
+    /// pictures are timed by their order, so that the sound, timed by `onPictureClock`, keeps its distance from them.
+    /// A camera's sound starts beside its first picture: its recordings stay untimed.
+    template <class Held>
+    void observeFirstSound(const std::vector<Held>& held)
+    {
+        using StreamParser::FrameType;
+        const auto picture = std::ranges::find_if(held, [](const Held& each) {
+            return each.frame.frameType == FrameType::Video && isKitFrame(each.frame) &&
+                   StreamParser::isKeyFrame(each.frame.frameSubType);
+        });
+        if (picture == held.end() || m_pictureLength != 0)
+            return;
+        const auto sound = std::find_if(picture, held.end(), [](const Held& each) {
+            return each.frame.frameType == FrameType::Audio && isKitFrame(each.frame);
+        });
+        if (sound == held.end())
+            return;
+        constexpr int64_t kTicksPerMs = 90;
+        const auto since = static_cast<int16_t>(static_cast<uint16_t>(sound->frame.timestamp) -
+                                                static_cast<uint16_t>(picture->frame.timestamp));
+        const auto length =
+            static_cast<int64_t>(CPackerStreamConv::videoRecord(picture->frame).frameDurationOrDefault());
+        // Muxers send sound up to a second ahead of the pictures beside it: a stamp further on than that from the
+        // pictures that came before the sound is on a clock of its own.
+        constexpr int64_t kLongestSoundAhead = 90000;
+        const auto pictures =
+            std::count_if(picture, sound, [](const Held& each) { return each.frame.frameType == FrameType::Video; });
+        const int64_t ticks = since * kTicksPerMs;
+        m_soundTrails = ticks > length && ticks <= pictures * length + kLongestSoundAhead;
     }
 
     /// A copy of the frame, timed by `time` where it is one of the kit's own pictures that this times; other frames,
@@ -46,6 +85,9 @@ public:
             time(timed);
         return timed.presentationTime >= 0 ? timed : frame;
     }
+
+    /// Whether `observeFirstSound` found the first sound more than a picture's length after the first picture.
+    bool soundTrails() const { return m_soundTrails; }
 
     /// In ticks of 90 kHz; 0 before the first picture that can begin a file.
     int32_t pictureLength() const { return m_pictureLength; }
@@ -80,6 +122,11 @@ private:
     };
     std::optional<ShownStamp> m_firstShown;
     bool m_timedSound = false;
+    /// The first sound starts well after the first picture, and `time` times the pictures that the stream shows in the
+    /// order decoded by that order; `m_timedByOrder` counts them.
+    bool m_soundTrails = false;
+    bool m_orderTimes = false; ///< The stream reorders its pictures, and `m_order` times them.
+    int64_t m_timedByOrder = 0;
     StreamParser::CPictureOrder m_order;
     int32_t m_pictureLength = 0;
 };

@@ -21,9 +21,8 @@ bool beginsPictures(const StreamParser::ParserFrameInfo& picture)
 
 bool CZVPSStreamConv::inputFrame(const StreamParser::ParserFrameInfo& source)
 {
-    // The kit's own frames come in the order decoded: where their stream reorders pictures, these are timed by their
-    // place in the order shown.
-    const StreamParser::ParserFrameInfo frame = m_pixelShape.shaped(m_shownOrder.shown(source));
+    // A program stream has no place for the pixels' shape that the source's container alone states.
+    const StreamParser::ParserFrameInfo frame = m_pixelShape.shaped(source);
     const bool isVideo = frame.frameType == FrameType::Video;
     if (!m_waiting.waiting() || (isVideo && !StreamPackage::isMpegSystemsVideo(frame.encodeType)) ||
         (!isVideo && frame.frameType != FrameType::Audio))
@@ -33,12 +32,16 @@ bool CZVPSStreamConv::inputFrame(const StreamParser::ParserFrameInfo& source)
 
 bool CZVPSStreamConv::release()
 {
+    m_shownOrder.observeFirstSound(m_waiting.held());
     return m_waiting.writeSoundFirst(beginsPictures,
                                      [this](const StreamParser::ParserFrameInfo& frame) { return input(frame); });
 }
 
-bool CZVPSStreamConv::input(const StreamParser::ParserFrameInfo& frame)
+bool CZVPSStreamConv::input(const StreamParser::ParserFrameInfo& source)
 {
+    // The kit's own frames come in the order decoded: where their stream reorders pictures, these are timed by their
+    // place in the order shown.
+    const StreamParser::ParserFrameInfo frame = m_shownOrder.shown(source);
     if (frame.frameType == FrameType::Video && !StreamPackage::isMpegSystemsVideo(frame.encodeType)) {
         m_refused = true;
         return false;

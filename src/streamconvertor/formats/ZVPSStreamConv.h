@@ -21,7 +21,7 @@ public:
     bool leftOutPixelShape() const override { return m_pixelShape.leftOut(); }
 
 private:
-    bool input(const StreamParser::ParserFrameInfo& frame);
+    bool input(const StreamParser::ParserFrameInfo& source);
     /// Whether the last frame that waited was packed.
     bool release();
     bool inputSound(const StreamParser::ParserFrameInfo& frame);
