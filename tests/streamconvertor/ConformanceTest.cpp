@@ -2597,26 +2597,79 @@ TEST(LongLeads, SoundBeyondTheLongestLeadStaysInStep)
     }
 }
 
+/// The frames of a live stream that a viewer joins within a group of pictures: those before `joinedMs` are left out,
+/// but the sound stamped from `soundMs` on comes ahead of the key picture stamped `joinedMs`, and the sound stamped
+/// beside that picture just before it.
+std::vector<Bytes> joinedWithinAGroup(const std::vector<Bytes>& frames, int joinedMs, int soundMs)
+{
+    const auto stampOf = [](const Bytes& frame) { return int(frame.at(20)) | int(frame.at(21)) << 8; };
+    const auto isSound = [](const Bytes& frame) { return frame.at(4) == uint8_t(MediaBase::ZVAVFrameType::Audio); };
+    std::vector<Bytes> joined;
+    std::optional<Bytes> keyPicture;
+    for (const Bytes& frame : frames) {
+        if (stampOf(frame) < (isSound(frame) ? soundMs : joinedMs))
+            continue;
+        if (!isSound(frame) && !keyPicture && stampOf(frame) == joinedMs) {
+            keyPicture = frame;
+            continue;
+        }
+        joined.push_back(frame);
+        if (keyPicture && isSound(frame) && stampOf(frame) == joinedMs)
+            joined.push_back(*std::exchange(keyPicture, std::nullopt));
+    }
+    return joined;
+}
+
+/// When the tone of `path` sets in, as ffmpeg plays it, from its first picture.
+double heardFromFirstPicture(const std::string& path)
+{
+    return flashAndBeep(path).second - std::ranges::min(probed(path).pictureTimes);
+}
+
 // A camera's recording times nothing but by the frames' order: each frame of sound follows the picture during which
-// it begins. GStreamer plays its sound where ffmpeg does, a piece after the other.
+// it begins. GStreamer plays its sound where ffmpeg does, frame after frame. A viewer that joins the live stream
+// within a group of pictures gets the sound of the group ahead of its next key picture, stamped on the pictures'
+// clock: it is heard as far ahead of that picture as its stamps say, not as long as it lasts, in both players.
 TEST(CameraRecordings, SoundPlaysInOrderInBothPlayers)
 {
     ClipOptions clip;
     clip.alaw = readFile(toneFixture("alaw"));
+    ClipOptions framed = clip;
+    framed.soundFrameSize = 320;
+    // 24 frames of 40 ms, the first stamped 920 ms before the key picture.
+    const std::string camera = "camera";
+    const std::pair<std::string, std::vector<Bytes>> recordings[] = {
+        {camera, zvavFrames(clip)},
+        {"joined", joinedWithinAGroup(zvavFrames(framed), 1000, 80)},
+    };
+    constexpr double kJoinedLead = 0.92;
     const TempDir dir;
-    const std::string input = dir.write("camera.zav", joined(zvavFrames(clip)));
-    for (const std::string target : {"ts", "ps", "zvps", "mp4", "asf", "avi", "flv"}) {
-        SCOPED_TRACE(target);
-        const std::string output = dir.file("out." + target);
-        const ProcessResult converted = zvConvert(target, input, output);
-        ASSERT_EQ(converted.exitCode, 0) << converted.err;
-        const Probed file = probed(output);
-        ASSERT_FALSE(file.soundTimes.empty());
-        EXPECT_NEAR(file.soundLength, 2, kSoundTolerance);
-        expectDecodedByGStreamer(output, file);
-        const std::optional<double> played = soundStartInGStreamer(output);
-        ASSERT_TRUE(played.has_value());
-        EXPECT_NEAR(*played, soundStart(file), 0.01);
+    std::map<std::string, std::pair<double, double>> cameraHeard; // By target, in ffmpeg and in GStreamer.
+    for (const auto& [name, frames] : recordings) {
+        const std::string input = dir.write(name + ".zav", joined(frames));
+        for (const std::string target : {"ts", "ps", "zvps", "mp4", "mov", "asf", "avi", "flv"}) {
+            SCOPED_TRACE(name + " to " + target);
+            const std::string output = dir.file(name + "." + target);
+            const ProcessResult converted = zvConvert(target, input, output);
+            ASSERT_EQ(converted.exitCode, 0) << converted.err;
+            const Probed file = probed(output);
+            ASSERT_FALSE(file.soundTimes.empty());
+            EXPECT_NEAR(file.soundLength, name == camera ? 2 : 2 - 0.08, kSoundTolerance);
+            expectDecodedByGStreamer(output, file);
+            const std::optional<double> played = soundStartInGStreamer(output);
+            ASSERT_TRUE(played.has_value());
+            EXPECT_NEAR(*played, soundStart(file), 0.01);
+
+            const std::string decoded = dir.file(name + "." + target + ".mkv");
+            ASSERT_TRUE(playInMatroska(output, decoded));
+            const std::pair heard(heardFromFirstPicture(output), heardFromFirstPicture(decoded));
+            if (name == camera) {
+                cameraHeard[target] = heard;
+                continue;
+            }
+            EXPECT_NEAR(heard.first - cameraHeard[target].first, -kJoinedLead, 0.01) << "in ffmpeg";
+            EXPECT_NEAR(heard.second - cameraHeard[target].second, -kJoinedLead, 0.01) << "in GStreamer";
+        }
     }
 }
 

@@ -20,7 +20,7 @@ private:
     void writeAudioEnd(ByteWriter& out) override { m_packaging->packAudioEnd(out); }
     int64_t longestSoundLead() const override { return m_packaging->longestSoundLead(); }
     void soundLeads(int64_t presentationTime) override { m_packaging->soundLeads(presentationTime); }
-    void untimedSoundLeads(int64_t ticks) override { m_packaging->untimedSoundLeads(ticks); }
+    void untimedSoundLeads(int64_t /*length*/, int64_t stamped) override { m_packaging->untimedSoundLeads(stamped); }
 
     std::unique_ptr<IPSPackaging> m_packaging;
 };

@@ -60,9 +60,11 @@ void CConvToTS::soundLeads(int64_t presentationTime)
     m_waiting.hold();
 }
 
-void CConvToTS::untimedSoundLeads(int64_t ticks)
+void CConvToTS::untimedSoundLeads(int64_t length, int64_t /*stamped*/)
 {
-    m_untimedSoundLength = static_cast<uint64_t>(ticks);
+    // Its readers hear the sound beside the first picture a frame before that picture is decoded, as where the sound
+    // starts with it: the picture is decoded as long after the sound's start as the sound lasts.
+    m_untimedSoundLength = static_cast<uint64_t>(length);
 }
 
 void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)

@@ -33,7 +33,7 @@ private:
     void observeAudio(const StreamParser::ParserFrameInfo& frame) override { m_audio.observe(frame); }
     int64_t longestSoundLead() const override { return StreamPackage::kLongestTrackOffset; }
     void soundLeads(int64_t presentationTime) override;
-    void untimedSoundLeads(int64_t ticks) override;
+    void untimedSoundLeads(int64_t length, int64_t stamped) override;
     void writeVideo(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) override;
     void writeAudio(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) override;
     void writeAudioEnd(MediaBase::ByteWriter& out) override;

@@ -4,6 +4,7 @@
 #include "streamparser/ParserFrameInfo.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -99,6 +100,27 @@ public:
         for (const Held& each : m_held)
             ticks += leadsByItsLength(each.frame) && !m_passedOver && !m_leftOut ? soundTicksOf(each.frame) : 0;
         return ticks;
+    }
+
+    /// How far the sound that leads by its length starts ahead of `firstPicture`, in ticks of 90 kHz: by the first
+    /// sound's millisecond stamp against the picture's, where the two are on one clock, else by how long it lasts. The
+    /// kit's own frames stamp their sound and pictures on one clock; the last frame of sound before a key picture may
+    /// be stamped beside it, and so lasts into it.
+    int64_t stampedLead(const StreamParser::ParserFrameInfo& firstPicture) const
+    {
+        const int64_t length = lengthOfLead();
+        const auto first = std::ranges::find_if(m_held, [](const Held& each) { return leadsByItsLength(each.frame); });
+        if (length == 0 || first == m_held.end() || !leadsByItsLength(firstPicture))
+            return length;
+        // The stamps are milliseconds of 16 bits: they wrap.
+        constexpr int64_t kTicksPerMs = 90;
+        const auto apart = static_cast<uint16_t>(static_cast<uint16_t>(firstPicture.timestamp) -
+                                                 static_cast<uint16_t>(first->frame.timestamp));
+        const int64_t stamped = int64_t{apart} * kTicksPerMs;
+        // Stamps of another clock lie anywhere: those of this one lie within a second of what the sound lasts, as
+        // where a frame of it was lost.
+        constexpr int64_t kOneClock = 90000;
+        return std::abs(stamped - length) <= kOneClock ? stamped : length;
     }
 
     /// A picture before the first one written.

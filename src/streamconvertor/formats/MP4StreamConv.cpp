@@ -126,7 +126,7 @@ bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
         return false;
     }
     if (m_video != Video::Started && m_video != Video::Interrupted)
-        record.soundLead = static_cast<uint32_t>(m_earlySound.lengthOfLead());
+        record.soundLead = static_cast<uint32_t>(m_earlySound.stampedLead(frame));
     if (!pack(record))
         return false;
     const Video before = std::exchange(m_video, Video::Started);

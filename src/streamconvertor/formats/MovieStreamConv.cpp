@@ -78,7 +78,7 @@ bool CMovieStreamConv::input(const ParserFrameInfo& source)
     // The packer keeps the sound until the picture comes, and places it beside the picture as far ahead as it is.
     StreamPackage::PackageFrameInfo record = videoRecord(frame);
     if (starts && frame.presentationTime < 0)
-        record.soundLead = static_cast<uint32_t>(m_earlySound.lengthOfLead());
+        record.soundLead = static_cast<uint32_t>(m_earlySound.stampedLead(frame));
     if (starts && isKitFrame(frame) && source.presentationTime < 0)
         m_shownOrder.begin(frame);
     if (starts)

@@ -112,7 +112,7 @@ bool CMpegStreamConv::write(const ParserFrameInfo& source)
     if (starts)
         startSound(leads(frame, m_earlySound.firstTime()));
     if (const int64_t lead = m_earlySound.lengthOfLead(); starts && frame.presentationTime < 0 && lead > 0)
-        untimedSoundLeads(lead);
+        untimedSoundLeads(lead, m_earlySound.stampedLead(frame));
 
     m_block.clear();
     MediaBase::ByteWriter out(m_block);

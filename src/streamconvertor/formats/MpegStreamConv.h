@@ -36,8 +36,8 @@ private:
     /// Before anything is written: the source's time of the sound that starts more than a frame before the pictures.
     virtual void soundLeads(int64_t /*presentationTime*/) {}
     /// Before anything is written, where neither the first picture nor the sound before it has times: how long that
-    /// sound plays before the picture is decoded, in ticks of 90 kHz.
-    virtual void untimedSoundLeads(int64_t /*ticks*/) {}
+    /// sound lasts, and how far ahead of the picture it starts by the frames' stamps, in ticks of 90 kHz.
+    virtual void untimedSoundLeads(int64_t /*length*/, int64_t /*stamped*/) {}
     bool write(const StreamParser::ParserFrameInfo& frame);
     bool release();
     virtual void writeVideo(const StreamParser::ParserFrameInfo& frame, MediaBase::ByteWriter& out) = 0;

@@ -65,7 +65,7 @@ bool CZVPSStreamConv::input(const StreamParser::ParserFrameInfo& source)
             releaseSound(StreamPackage::kLongestTrackOffset);
         StreamPackage::PackageFrameInfo record = videoRecord(frame);
         if (starts && frame.presentationTime < 0)
-            record.soundLead = static_cast<uint32_t>(m_earlySound.lengthOfLead());
+            record.soundLead = static_cast<uint32_t>(m_earlySound.stampedLead(frame));
         const bool packed = pack(record);
         if (starts && !timedSound)
             releaseSound(0);
