@@ -1208,16 +1208,27 @@ std::vector<Case> writersTiming()
     add(row(kGStreamerPcmAvi, {"mp4noseek"}));
     add(row(kBareMpeg4, {"zvps"}));
     add(row(kTimeLapse, {"ts", "ps", "zvps", "gdps", "gaysps"}));
-    // The kit's own frames state whole rates alone: at 30000/1001 and 24000/1001 a second their pictures last as long
-    // as their millisecond stamps tell, into every target, and B frames among them are shown in their order.
+    // The kit's own frames state whole rates alone: at 30000/1001 and 24000/1001 a second, and at rates between whole
+    // ones as 12.5, 7.5 and 25/3, their pictures last as long as their millisecond stamps tell, into every target, and
+    // B frames among them are shown in their order.
     const std::vector<std::string> pictureTargets = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf",   "avi",
                                                      "flv", "zvps",  "ts",        "ps",  "gdps",  "gaysps"};
     const std::string tone = kTone + "48000 -c:a aac";
+    // Long enough that a rate stated a whole number too low shows by more than a picture's length.
+    const std::string slow = "-f lavfi -i testsrc2=size=320x240:duration=6:rate=";
+    const std::string slowTone = " -f lavfi -i sine=frequency=440:duration=6:sample_rate=48000 -c:a aac";
     for (const Source& source :
          {kNtsc, ffmpeg("H264_30000_1001_Aac_Ts", "ts", kPictures + "30000/1001" + tone + " -c:v libx264 -bf 0"),
           ffmpeg("H264WithB_30000_1001_Aac_Ts", "ts", kPictures + "30000/1001" + tone + " -c:v libx264 -bf 2"),
-          ffmpeg("H264WithB_24000_1001_Aac_Ts", "ts", kPictures + "24000/1001" + tone + " -c:v libx264 -bf 2")})
+          ffmpeg("H264WithB_24000_1001_Aac_Ts", "ts", kPictures + "24000/1001" + tone + " -c:v libx264 -bf 2"),
+          ffmpeg("H264WithB_15_2_Aac_Ts", "ts", slow + "15/2" + slowTone + " -c:v libx264 -bf 2")})
         add(row(throughZav(source), pictureTargets));
+    // The TS writer shows the first of these pictures a picture's length after the sound that came beside it.
+    std::vector<std::string> butTs = pictureTargets;
+    std::erase(butTs, "ts");
+    for (const Source& source : {ffmpeg("H264_25_2_Aac_Flv", "flv", slow + "25/2" + slowTone + " -c:v libx264 -bf 0"),
+                                 ffmpeg("H264_25_3_Aac_Ts", "ts", slow + "25/3" + slowTone + " -c:v libx264 -bf 0")})
+        add(row(throughZav(source), butTs));
     return cases;
 }
 

@@ -18,21 +18,35 @@ TEST(StampedPictureLength, TakesTheRateThatTheRoundedStampsStandFor)
         /// Stamped in the order shown and brought in the order decoded, two B pictures behind each reference one:
         /// places 0, 3, 1, 2, 6, 4, 5...
         bool asShown = false;
+        double secondHalfMs = 0; ///< Where not 0, the length of the pictures of the run's second half.
     };
     const Case cases[] = {
         {1001.0 / 30, 55, 1001, 3003}, // 30000/1001, stamped 1001, 1034, 1067, 1101...
-        {1000.0 / 30, 55, 0, 3000},       {40, 30, 0, 3600},
+        {1000.0 / 30, 55, 0, 3000},
+        {40, 30, 0, 3600},
         {1001.0 / 30, 90, 65000, 3003}, // the stamps wrap
-        {80, 30, 0, std::nullopt},      // 12.5 a second
         {40, 20, 0, std::nullopt},      // under a second
-        {1001.0 / 30, 55, 0, 3003, true}, {1001.0 / 30, 90, 65000, 3003, true},
+        {1001.0 / 30, 55, 0, 3003, true},
+        {1001.0 / 30, 90, 65000, 3003, true},
         {1000.0 / 60, 90, 0, 1500, true},
+        // Rates between whole ones: 12.5, 7.5, 25/3 and 6.25 a second, and 12.5 of pictures stamped as shown.
+        {80, 16, 0, 7200},
+        {1000 / 7.5, 10, 0, 12000},
+        {120, 12, 65500, 10800},
+        {160, 9, 0, 14400},
+        {80, 40, 0, 7200, true},
+        // A rate that varies: 25 a second, then 50.
+        {40, 40, 0, std::nullopt, false, 20},
     };
     for (const Case& each : cases) {
         StreamConvertor::CStampedPictureLength length;
         for (int i = 0; i < each.pictures; ++i) {
             const int place = each.asShown && i % 3 == 1 ? i + 2 : each.asShown ? std::max(i - 1, 0) : i;
-            const auto stamp = static_cast<uint16_t>(static_cast<uint64_t>(each.firstMs + place * each.lengthMs));
+            const int half = each.pictures / 2;
+            const double atMs = each.secondHalfMs == 0 || place < half
+                                    ? place * each.lengthMs
+                                    : half * each.lengthMs + (place - half) * each.secondHalfMs;
+            const auto stamp = static_cast<uint16_t>(static_cast<uint64_t>(each.firstMs + atMs));
             if (each.asShown)
                 length.add(stamp, place);
             else

@@ -15,6 +15,11 @@ constexpr double kTicksPerSecond = 90000;
 constexpr double kShortestRunMs = 1000;
 /// Of the gap between a whole rate's length and that of 1000/1001 of it: how near the fitted length must come.
 constexpr double kCloseness = 1.0 / 3;
+/// Of other rates, how far the stamps may lie from the fitted line, as a root mean square: the rounding of each to a
+/// millisecond is below one, and pictures at a rate that varies lie further.
+constexpr double kSteadyMs = 1;
+/// Rates that cameras send beside whole ones are fractions of small denominators, as 12.5, 25/3 and 6.25 a second.
+constexpr int kLargestDenominator = 8;
 
 /// Of the stamps held: a second of pictures, and the pictures that a stream with B frames sends ahead of those shown
 /// before them.
@@ -55,6 +60,7 @@ void CStampedPictureLength::add(uint16_t stampMs, int64_t place)
         m_places -= last;
         m_squaredPlaces -= last * last;
         m_times -= m_elapsedMs;
+        m_squaredTimes -= m_elapsedMs * m_elapsedMs;
         m_placedTimes -= last * m_elapsedMs;
         --m_count;
     } else if (m_lastStamp) {
@@ -68,6 +74,7 @@ void CStampedPictureLength::add(uint16_t stampMs, int64_t place)
     m_places += at;
     m_squaredPlaces += at * at;
     m_times += m_elapsedMs;
+    m_squaredTimes += m_elapsedMs * m_elapsedMs;
     m_placedTimes += at * m_elapsedMs;
     ++m_count;
 }
@@ -85,9 +92,31 @@ std::optional<uint32_t> CStampedPictureLength::length() const
     const double whole = kTicksPerSecond / wholeRate;
     const double slower = whole * 1001 / 1000;
     const double nearest = std::abs(fitted - whole) <= std::abs(fitted - slower) ? whole : slower;
-    if (std::abs(fitted - nearest) > (slower - whole) * kCloseness)
+    if (std::abs(fitted - nearest) <= (slower - whole) * kCloseness)
+        return static_cast<uint32_t>(std::lround(nearest));
+    return steadyLength(fitted);
+}
+
+std::optional<uint32_t> CStampedPictureLength::steadyLength(double fitted) const
+{
+    // What the stamps lie off the fitted line.
+    const auto count = static_cast<double>(m_count);
+    const double placeSpread = m_squaredPlaces - m_places * m_places / count;
+    const double timeSpread = m_squaredTimes - m_times * m_times / count;
+    const double covariance = m_placedTimes - m_places * m_times / count;
+    const double residual = std::max(timeSpread - covariance * covariance / placeSpread, 0.0) / count;
+    if (residual > kSteadyMs * kSteadyMs)
         return std::nullopt;
-    return static_cast<uint32_t>(std::lround(nearest));
+    // Stamps rounded to a millisecond tell the length of a picture within a millisecond over the run: the rate that
+    // they stand for is the fraction of a small denominator that lies that near, where one does.
+    const double bound = fitted / (m_latestMs - m_earliestMs);
+    const double rate = kTicksPerSecond / fitted;
+    for (int denominator = 2; denominator <= kLargestDenominator; ++denominator) {
+        const double candidate = std::round(rate * denominator) / denominator;
+        if (candidate > 0 && std::abs(kTicksPerSecond / candidate - fitted) <= bound)
+            return static_cast<uint32_t>(std::lround(kTicksPerSecond / candidate));
+    }
+    return static_cast<uint32_t>(std::lround(fitted));
 }
 
 bool CStampedStart::hold(StreamParser::ParserFrameInfo& frame)
@@ -125,10 +154,27 @@ bool CStampedStart::hold(StreamParser::ParserFrameInfo& frame)
         m_lowestStamp = std::min(m_lowestStamp.value_or(unwrapped), unwrapped);
         m_highestStamp = std::max(m_highestStamp.value_or(unwrapped), unwrapped);
     }
-    if ((m_lowestStamp && *m_highestStamp - *m_lowestStamp >= kHeldStampsMs) || m_held.size() >= kMostHeldFrames ||
-        m_heldBytes >= kMostHeldBytes)
+    if ((m_lowestStamp && *m_highestStamp - *m_lowestStamp >= kHeldStampsMs && fittedSpanMs() >= kShortestRunMs) ||
+        m_held.size() >= kMostHeldFrames || m_heldBytes >= kMostHeldBytes)
         settle();
     return true;
+}
+
+std::vector<int64_t> CStampedStart::fittedStamps() const
+{
+    // In the order shown.
+    std::vector<int64_t> stamps = m_stamps;
+    std::ranges::sort(stamps);
+    if (stamps.size() > 2 * kShownAheadPictures)
+        stamps.resize(stamps.size() - kShownAheadPictures);
+    return stamps;
+}
+
+int64_t CStampedStart::fittedSpanMs() const
+{
+    // At a few pictures a second, those left out of the fit span more than the held stamps spare for them.
+    const std::vector<int64_t> stamps = fittedStamps();
+    return stamps.empty() ? 0 : stamps.back() - stamps.front();
 }
 
 std::vector<CStampedStart::Held> CStampedStart::release()
@@ -162,15 +208,11 @@ void CStampedStart::settle()
         m_held, [](const Held& each) { return each.frame.frameType == StreamParser::FrameType::Video; });
     if (picture == m_held.end())
         return;
-    // Fitted in the order shown.
-    std::ranges::sort(m_stamps);
-    if (m_stamps.size() > 2 * kShownAheadPictures)
-        m_stamps.resize(m_stamps.size() - kShownAheadPictures);
     CStampedPictureLength fit;
-    for (const int64_t stamp : m_stamps)
+    for (const int64_t stamp : fittedStamps())
         fit.add(static_cast<uint16_t>(stamp));
-    // Only where the header's whole rate stands for the stamps' one, as 29 or 30 does for 30000/1001: other rates
-    // that a header states stay as they are.
+    // Only where the header's whole rate stands for the stamps' one, as 29 or 30 does for 30000/1001, or 12 for 12.5:
+    // other rates that a header states stay as they are.
     const std::optional<uint32_t> stamped = fit.length();
     m_statedLength = statedLength(picture->frame);
     const double stampedRate = stamped ? kTicksPerSecond / *stamped : 0;

@@ -10,8 +10,9 @@
 namespace Zarvo::StreamConvertor {
 
 /// The length of a run of pictures as their own millisecond stamps tell it: a line fitted through all the stamps, so
-/// that the rounding of each does not count. It is taken only where it comes close to a whole rate or to 1000/1001 of
-/// one, the rates that a header holding whole rates stands for. One thread at a time.
+/// that the rounding of each does not count. Near a whole rate or 1000/1001 of one, the rates that a header holding
+/// whole rates stands for, it is that rate's length; elsewhere it is taken where the stamps lie on the line within
+/// their rounding, as those of a steady rate do, and not where the rate varies. One thread at a time.
 class CStampedPictureLength {
 public:
     /// The 16-bit stamp of the next picture of the run; it wraps.
@@ -27,6 +28,9 @@ public:
     std::optional<uint32_t> length() const;
 
 private:
+    /// Of a rate that is not near a whole one: nothing where the stamps lie off the fitted length.
+    std::optional<uint32_t> steadyLength(double fitted) const;
+
     std::optional<uint16_t> m_lastStamp;
     double m_elapsedMs = 0; ///< Of the latest picture, since the first.
     double m_earliestMs = 0;
@@ -34,18 +38,20 @@ private:
     int64_t m_pictures = 0; ///< Added so far.
     uint64_t m_count = 0;   ///< Of those that count.
     int64_t m_lastPlace = 0;
-    /// Of the pictures' places, of their squares, of the pictures' times, and of each time by the picture's place.
+    /// Of the pictures' places, of their squares, of the pictures' times, of their squares, and of each time by the
+    /// picture's place.
     double m_places = 0;
     double m_squaredPlaces = 0;
     double m_times = 0;
+    double m_squaredTimes = 0;
     double m_placedTimes = 0;
 };
 
 /// The kit's own frames, whose pictures carry millisecond stamps but no times, wait here at their start until the
 /// stamps of a second of pictures tell their length: their header states whole rates only, and the writers take the
 /// length of the first picture for all that follow. Where the stamps tell a rate of which the header's is the whole
-/// number, as 29 or 30 is of 30000/1001, every picture stated at that rate takes their length; elsewhere the frames
-/// pass as they came. One thread at a time.
+/// number, as 29 or 30 is of 30000/1001 or 12 of 12.5, every picture stated at that rate takes their length; elsewhere
+/// the frames pass as they came. One thread at a time.
 class CStampedStart {
 public:
     struct Held {
@@ -65,6 +71,9 @@ public:
 private:
     void settle();
     void time(StreamParser::ParserFrameInfo& picture) const;
+    /// Of the pictures held, those that the fit takes, and the span of their stamps.
+    std::vector<int64_t> fittedStamps() const;
+    int64_t fittedSpanMs() const;
 
     bool m_settled = false;
     std::vector<Held> m_held;
