@@ -118,9 +118,11 @@ ProcessResult runGStreamer(const std::string& command, int seconds)
     const auto racedItsBuilder = [](const ProcessResult& result) {
         const std::string said = result.out + result.err;
         const auto says = [&](const char* text) { return said.find(text) != std::string::npos; };
-        // Where both links are made at the same moment, GLib warns that the builder let go of its handlers twice.
+        // Where both links are made at the same moment, GLib warns that the builder let go of its handlers twice, or
+        // GStreamer that it looked for a pad to link beside one that had just been linked.
         return result.exitCode == kTimedOut || says("Delayed linking failed") || says("reason not-linked") ||
-               (result.exitCode != 0 && says("has no handler with id")) || says("gst_rtspsrc_pause ()");
+               (result.exitCode != 0 && says("has no handler with id")) || says("gst_rtspsrc_pause ()") ||
+               says("gst_element_get_compatible_pad: assertion");
     };
     const std::string timed = "timeout " + std::to_string(seconds) + " " + command;
     ProcessResult result = run(timed);

@@ -53,11 +53,11 @@ ProcessResult run(const std::string& command);
 
 /// Runs `command`, a GStreamer pipeline that plays an RTSP stream (gst-launch-1.0 or tests/gst-rtsp-viewer), and gives
 /// it `seconds` to end. The pipeline's builder links rtspsrc's pads as they come, and races when they come at once
-/// from two streaming threads: now and then a branch is left unlinked ("Delayed linking failed", or nothing said) and
-/// its sink never sees the end, or the first packets find no pad linked yet ("not-linked"). And gst-launch goes
-/// straight to NULL at the end, so that its TEARDOWN cuts the PAUSE that rtspsrc is still writing, which then tells an
-/// error of its own whatever the server does. A run that shows one of these is made again, twice at most; any other
-/// result stands.
+/// from two streaming threads: now and then a branch is left unlinked ("Delayed linking failed", an assertion that the
+/// pad it would link has a peer already, or nothing said) and its sink never sees the end, or the first packets find
+/// no pad linked yet ("not-linked"). And gst-launch goes straight to NULL at the end, so that its TEARDOWN cuts the
+/// PAUSE that rtspsrc is still writing, which then tells an error of its own whatever the server does. A run that shows
+/// one of these is made again, twice at most; any other result stands.
 ProcessResult runGStreamer(const std::string& command, int seconds = 40);
 
 /// The standard output of a command that has to succeed. Throws its error output otherwise.
