@@ -740,9 +740,14 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     const std::string input = made(test.source);
     const std::string output = dir.file("out." + test.target);
     const std::string frames = dir.file("frames.zav");
+    const auto toldOfShapeLeftOut = testing::MatchesRegex("zv-convert: [^\n]* loses the shape of the pixels of [^\n]*\n");
     if (test.source.throughZav) {
         const ProcessResult written = zvConvert("zav", input, frames);
         ASSERT_EQ(written.exitCode, 0) << written.err;
+        // The frames have no place for the shape either: what their codec cannot state is lost there already.
+        if (test.outcome == Outcome::LeavesShapeOut) {
+            EXPECT_THAT(written.err, toldOfShapeLeftOut);
+        }
     }
     const ProcessResult converted =
         zvConvert(test.target, test.source.throughZav ? frames : input, output, test.streamForm);
@@ -758,9 +763,8 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     ASSERT_EQ(converted.exitCode, 0) << converted.err;
     // What zv-convert prints besides what it says of the sound.
     std::string unexplained = converted.err;
-    if (test.outcome == Outcome::LeavesShapeOut) {
-        EXPECT_THAT(converted.err,
-                    testing::MatchesRegex("zv-convert: [^\n]* loses the shape of the pixels of [^\n]*\n"));
+    if (test.outcome == Outcome::LeavesShapeOut && !test.source.throughZav) {
+        EXPECT_THAT(converted.err, toldOfShapeLeftOut);
         unexplained.clear();
     }
 
@@ -2031,24 +2035,36 @@ std::vector<Case> picturesOutOfTheOrdinary()
         return copy;
     };
     const std::vector<std::string> streamsAndFlv = {"ts", "ps", "zvps", "gdps", "gaysps", "flv"};
+    // Into the kit's own frames too, which have no field for it either, and on from them into every target.
+    const auto withFrames = [&](const Source& source, const std::vector<std::string>& targets) {
+        add(row(source, targets));
+        add(row(throughZav(source), targets));
+    };
+    const std::vector<std::string> pictureTargets = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi",   "asf",
+                                                     "ts",  "ps",    "zvps",      "gdps", "gaysps", "flv"};
     add(row(
         shapedByTheHeader(ffmpeg("H264WithB_25_Aac_Ts_576", "ts", pal + h264), "H264WithB_25_Aac_AviShapedByItsHeader"),
-        {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi", "asf", "ts", "ps", "zvps", "gdps", "gaysps", "flv"}));
+        pictureTargets));
+    add(row(throughZav(shapedByTheHeader(ffmpeg("H264_25_Aac_Ts_576", "ts", pal + "-c:v libx264 -bf 0 -c:a aac"),
+                                         "H264_25_Aac_AviShapedByItsHeader")),
+            pictureTargets));
     // Of a 4:3 picture shown as 16:9, with cropping.
-    add(row(shapedByTheHeader(ffmpeg("H264_25_Aac_Ts_642x362", "ts", odd + "-c:v libx264 -bf 0 -c:a aac"),
-                              "H264_25_Aac_642x362_AviShapedByItsHeader"),
-            streamsAndFlv));
-    add(row(shapedByTheHeader(ffmpeg("Mpeg4WithB_25_Mp2_Ts_576", "ts", pal + "-c:v mpeg4 -bf 2 -c:a mp2"),
-                              "Mpeg4WithB_25_Mp2_AviShapedByItsHeader"),
-            {"ts", "ps"}));
+    withFrames(shapedByTheHeader(ffmpeg("H264_25_Aac_Ts_642x362", "ts", odd + "-c:v libx264 -bf 0 -c:a aac"),
+                                 "H264_25_Aac_642x362_AviShapedByItsHeader"),
+               streamsAndFlv);
+    withFrames(shapedByTheHeader(ffmpeg("Mpeg4WithB_25_Mp2_Ts_576", "ts", pal + "-c:v mpeg4 -bf 2 -c:a mp2"),
+                                 "Mpeg4WithB_25_Mp2_AviShapedByItsHeader"),
+               {"ts", "ps"});
     const Source mpeg2 = ffmpeg("Mpeg2WithB_25_Mp2_Ts_576", "ts", pal + "-c:v mpeg2video -bf 2 -c:a mp2");
-    add(row(shapedByTheHeader(mpeg2, "Mpeg2WithB_25_Mp2_AviShapedByItsHeader"), {"ts", "ps", "zvps"}));
+    withFrames(shapedByTheHeader(mpeg2, "Mpeg2WithB_25_Mp2_AviShapedByItsHeader"), {"ts", "ps", "zvps"});
     // MPEG-2 states the display's aspect as 4:3, 16:9 or 2.21:1 only.
     Source twoToOne = shapedByTheHeader(mpeg2, "Mpeg2WithB_25_Mp2_AviShapedByItsHeader2To1");
     twoToOne.copiedWith = " -aspect 2:1";
-    for (Case test : row(twoToOne, {"ts", "ps", "zvps"})) {
-        test.outcome = Outcome::LeavesShapeOut;
-        cases.push_back(test);
+    for (const Source& source : {twoToOne, throughZav(twoToOne)}) {
+        for (Case test : row(source, {"ts", "ps", "zvps"})) {
+            test.outcome = Outcome::LeavesShapeOut;
+            cases.push_back(test);
+        }
     }
     // Two fields to a picture, coded as fields and as frames.
     add(row(ffmpeg("H264WithB_12_5_Aac_TsFields", "ts",
