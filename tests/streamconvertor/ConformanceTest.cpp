@@ -1008,6 +1008,13 @@ void PrintTo(const RtpCase& test, std::ostream* out)
 
 class RtpConformance : public testing::TestWithParam<RtpCase> {};
 
+/// Pixels of 4:3 in an AVI file whose video properties alone state it, where the stream says nothing of them.
+const Source kShapedByItsHeader = {.name = "H264_25_AviShapedByItsHeader",
+                                   .extension = "avi",
+                                   .maker = "-f lavfi -i testsrc2=size=320x240:duration=2:rate=25 -c:v libx264 -bf 0",
+                                   .copiedFrom = "ts",
+                                   .copiedWith = " -aspect 16:9"};
+
 // Each medium is a stream of its own, stamped at its own clock (RFC 3550, 3551, 6184, 3640), and the kit's RTP reader
 // takes back every picture and all the sound.
 TEST_P(RtpConformance, TsharkFindsAStreamForEachMediumTimedByItsClock)
@@ -1089,6 +1096,9 @@ TEST_P(RtpConformance, TsharkFindsAStreamForEachMediumTimedByItsClock)
         }
     }
     StreamParser_Destroy(parser);
+    // RTP has no place for the pixels' shape that the source's container alone states: the pictures' own headers
+    // state it.
+    EXPECT_NEAR(displayAspect(dir.write("pictures.h264", pictures)), displayAspect(input), 0.001);
     const auto sourcePictures = pictureMd5s(input);
     const auto readPictures = pictureMd5s(pictures, VideoCodec::H264);
     EXPECT_GE(readPictures.size(), sourcePictures.size() - test.source.heldBack);
@@ -1118,7 +1128,7 @@ INSTANTIATE_TEST_SUITE_P(, RtpConformance,
                          testing::Values(RtpCase{kAlaw, 8, StreamParser::EncodeType::G711A, 8000},
                                          RtpCase{kH264WithB, 97, StreamParser::EncodeType::Aac, 48000},
                                          RtpCase{kGStreamerTs, 97, StreamParser::EncodeType::Aac, 48000},
-                                         RtpCase{kBareH264}),
+                                         RtpCase{kBareH264}, RtpCase{kShapedByItsHeader}),
                          [](const auto& info) { return info.param.source.name; });
 
 /// Every target for the source; those named refuse, or take the pictures without the sound.
