@@ -740,7 +740,8 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     const std::string input = made(test.source);
     const std::string output = dir.file("out." + test.target);
     const std::string frames = dir.file("frames.zav");
-    const auto toldOfShapeLeftOut = testing::MatchesRegex("zv-convert: [^\n]* loses the shape of the pixels of [^\n]*\n");
+    const auto toldOfShapeLeftOut =
+        testing::MatchesRegex("zv-convert: [^\n]* loses the shape of the pixels of [^\n]*\n");
     if (test.source.throughZav) {
         const ProcessResult written = zvConvert("zav", input, frames);
         ASSERT_EQ(written.exitCode, 0) << written.err;
@@ -2050,7 +2051,7 @@ std::vector<Case> picturesOutOfTheOrdinary()
         add(row(source, targets));
         add(row(throughZav(source), targets));
     };
-    const std::vector<std::string> pictureTargets = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi",   "asf",
+    const std::vector<std::string> pictureTargets = {"mp4", "mp464", "mp4noseek", "mov",  "mov64",  "avi", "asf",
                                                      "ts",  "ps",    "zvps",      "gdps", "gaysps", "flv"};
     add(row(
         shapedByTheHeader(ffmpeg("H264WithB_25_Aac_Ts_576", "ts", pal + h264), "H264WithB_25_Aac_AviShapedByItsHeader"),
@@ -2067,6 +2068,10 @@ std::vector<Case> picturesOutOfTheOrdinary()
                {"ts", "ps"});
     const Source mpeg2 = ffmpeg("Mpeg2WithB_25_Mp2_Ts_576", "ts", pal + "-c:v mpeg2video -bf 2 -c:a mp2");
     withFrames(shapedByTheHeader(mpeg2, "Mpeg2WithB_25_Mp2_AviShapedByItsHeader"), {"ts", "ps", "zvps"});
+    // MPEG-1 states the pixels of 16:9 pictures of 720 by 576.
+    add(row(shapedByTheHeader(ffmpeg("Mpeg1_25_Mp2_Mpg_576", "mpg", pal + "-c:v mpeg1video -c:a mp2"),
+                              "Mpeg1_25_Mp2_AviShapedByItsHeader"),
+            {"ts", "ps", "zvps"}));
     // MPEG-2 states the display's aspect as 4:3, 16:9 or 2.21:1 only.
     Source twoToOne = shapedByTheHeader(mpeg2, "Mpeg2WithB_25_Mp2_AviShapedByItsHeader2To1");
     twoToOne.copiedWith = " -aspect 2:1";
