@@ -26,6 +26,23 @@ constexpr uint32_t kMpeg4ExtendedPar = 15;
 constexpr PixelAspect kMpeg2DisplayAspects[] = {{4, 3}, {16, 9}, {221, 100}};
 constexpr uint32_t kMpeg2SquarePixels = 1;
 
+/// MPEG-1's pel aspect ratios, a pixel's height to its width, that are a ratio of small numbers: 0.7031 and 0.8437,
+/// those of 16:9 pictures of 625 and 525 lines. Players round the table's other values each their own way.
+struct Mpeg1PelAspect {
+    uint32_t code = 0;
+    PixelAspect aspect;
+};
+constexpr Mpeg1PelAspect kMpeg1PelAspects[] = {{1, {1, 1}}, {3, {64, 45}}, {6, {32, 27}}};
+
+/// The sequence header with its aspect code, the four bits after the picture's size, made `code`.
+Bytes withAspectCode(ByteView header, uint32_t code)
+{
+    constexpr size_t kAspectByte = 4;
+    Bytes rewritten(header.begin(), header.end());
+    rewritten[kAspectByte] = static_cast<uint8_t>(code << 4 | (rewritten[kAspectByte] & 0x0F));
+    return rewritten;
+}
+
 template <size_t N>
 std::optional<uint32_t> indexIn(const PixelAspect (&table)[N], PixelAspect aspect)
 {
@@ -182,8 +199,6 @@ ReshapedHeader reshapeMpeg4Vol(ByteView header, PixelAspect aspect)
 
 ReshapedHeader reshapeMpeg2Sequence(ByteView header, PixelAspect aspect, bool displayExtension)
 {
-    constexpr size_t kAspectByte = 4;
-
     BitReader in(header);
     in.skip(8); // the start code's byte
     const uint32_t width = in.bits(12);
@@ -212,9 +227,22 @@ ReshapedHeader reshapeMpeg2Sequence(ByteView header, PixelAspect aspect, bool di
     }
     if (!wanted)
         return {};
-    Bytes rewritten(header.begin(), header.end());
-    rewritten[kAspectByte] = static_cast<uint8_t>(*wanted << 4 | (rewritten[kAspectByte] & 0x0F));
-    return {.carried = true, .rewritten = std::move(rewritten)};
+    return {.carried = true, .rewritten = withAspectCode(header, *wanted)};
+}
+
+ReshapedHeader reshapeMpeg1Sequence(ByteView header, PixelAspect aspect)
+{
+    BitReader in(header);
+    in.skip(8 + 12 + 12); // the start code's byte, the width and the height
+    const uint32_t code = in.bits(4);
+    if (!in.ok())
+        return {};
+    for (const auto& [each, shape] : kMpeg1PelAspects) {
+        if (shape.sameShape(aspect))
+            return each == code ? ReshapedHeader{.carried = true}
+                                : ReshapedHeader{.carried = true, .rewritten = withAspectCode(header, each)};
+    }
+    return {};
 }
 
 Bytes addEmulationPrevention(ByteView raw)

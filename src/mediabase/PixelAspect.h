@@ -49,6 +49,9 @@ ReshapedHeader reshapeMpeg4Vol(ByteView header, PixelAspect aspect);
 /// has four values only. `displayExtension` tells that a sequence display extension follows too, whose size the
 /// display aspect would then be of: such a header is left as it is.
 ReshapedHeader reshapeMpeg2Sequence(ByteView header, PixelAspect aspect, bool displayExtension);
+/// Of an MPEG-1 sequence header, from its start code byte on, where no sequence extension follows it: its pel aspect
+/// states the shapes of 16:9 pictures of 720 by 576 and 720 by 480 pixels, and square ones.
+ReshapedHeader reshapeMpeg1Sequence(ByteView header, PixelAspect aspect);
 
 /// Puts 03 into each 00 00 that 00, 01, 02 or 03 follows, so that no start code appears inside a NAL unit.
 Bytes addEmulationPrevention(ByteView raw);

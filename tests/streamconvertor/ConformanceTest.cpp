@@ -740,9 +740,15 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     const std::string input = made(test.source);
     const std::string output = dir.file("out." + test.target);
     const std::string frames = dir.file("frames.zav");
+    const auto toldOfShapeLeftOut =
+        testing::MatchesRegex("zv-convert: [^\n]* loses the shape of the pixels of [^\n]*\n");
     if (test.source.throughZav) {
         const ProcessResult written = zvConvert("zav", input, frames);
         ASSERT_EQ(written.exitCode, 0) << written.err;
+        // The frames have no place for the shape either: what their codec cannot state is lost there already.
+        if (test.outcome == Outcome::LeavesShapeOut) {
+            EXPECT_THAT(written.err, toldOfShapeLeftOut);
+        }
     }
     const ProcessResult converted =
         zvConvert(test.target, test.source.throughZav ? frames : input, output, test.streamForm);
@@ -758,9 +764,8 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     ASSERT_EQ(converted.exitCode, 0) << converted.err;
     // What zv-convert prints besides what it says of the sound.
     std::string unexplained = converted.err;
-    if (test.outcome == Outcome::LeavesShapeOut) {
-        EXPECT_THAT(converted.err,
-                    testing::MatchesRegex("zv-convert: [^\n]* loses the shape of the pixels of [^\n]*\n"));
+    if (test.outcome == Outcome::LeavesShapeOut && !test.source.throughZav) {
+        EXPECT_THAT(converted.err, toldOfShapeLeftOut);
         unexplained.clear();
     }
 
@@ -1004,6 +1009,13 @@ void PrintTo(const RtpCase& test, std::ostream* out)
 
 class RtpConformance : public testing::TestWithParam<RtpCase> {};
 
+/// Pixels of 4:3 in an AVI file whose video properties alone state it, where the stream says nothing of them.
+const Source kShapedByItsHeader = {.name = "H264_25_AviShapedByItsHeader",
+                                   .extension = "avi",
+                                   .maker = "-f lavfi -i testsrc2=size=320x240:duration=2:rate=25 -c:v libx264 -bf 0",
+                                   .copiedFrom = "ts",
+                                   .copiedWith = " -aspect 16:9"};
+
 // Each medium is a stream of its own, stamped at its own clock (RFC 3550, 3551, 6184, 3640), and the kit's RTP reader
 // takes back every picture and all the sound.
 TEST_P(RtpConformance, TsharkFindsAStreamForEachMediumTimedByItsClock)
@@ -1085,6 +1097,9 @@ TEST_P(RtpConformance, TsharkFindsAStreamForEachMediumTimedByItsClock)
         }
     }
     StreamParser_Destroy(parser);
+    // RTP has no place for the pixels' shape that the source's container alone states: the pictures' own headers
+    // state it.
+    EXPECT_NEAR(displayAspect(dir.write("pictures.h264", pictures)), displayAspect(input), 0.001);
     const auto sourcePictures = pictureMd5s(input);
     const auto readPictures = pictureMd5s(pictures, VideoCodec::H264);
     EXPECT_GE(readPictures.size(), sourcePictures.size() - test.source.heldBack);
@@ -1114,7 +1129,7 @@ INSTANTIATE_TEST_SUITE_P(, RtpConformance,
                          testing::Values(RtpCase{kAlaw, 8, StreamParser::EncodeType::G711A, 8000},
                                          RtpCase{kH264WithB, 97, StreamParser::EncodeType::Aac, 48000},
                                          RtpCase{kGStreamerTs, 97, StreamParser::EncodeType::Aac, 48000},
-                                         RtpCase{kBareH264}),
+                                         RtpCase{kBareH264}, RtpCase{kShapedByItsHeader}),
                          [](const auto& info) { return info.param.source.name; });
 
 /// Every target for the source; those named refuse, or take the pictures without the sound.
@@ -2031,24 +2046,40 @@ std::vector<Case> picturesOutOfTheOrdinary()
         return copy;
     };
     const std::vector<std::string> streamsAndFlv = {"ts", "ps", "zvps", "gdps", "gaysps", "flv"};
+    // Into the kit's own frames too, which have no field for it either, and on from them into every target.
+    const auto withFrames = [&](const Source& source, const std::vector<std::string>& targets) {
+        add(row(source, targets));
+        add(row(throughZav(source), targets));
+    };
+    const std::vector<std::string> pictureTargets = {"mp4", "mp464", "mp4noseek", "mov",  "mov64",  "avi", "asf",
+                                                     "ts",  "ps",    "zvps",      "gdps", "gaysps", "flv"};
     add(row(
         shapedByTheHeader(ffmpeg("H264WithB_25_Aac_Ts_576", "ts", pal + h264), "H264WithB_25_Aac_AviShapedByItsHeader"),
-        {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi", "asf", "ts", "ps", "zvps", "gdps", "gaysps", "flv"}));
+        pictureTargets));
+    add(row(throughZav(shapedByTheHeader(ffmpeg("H264_25_Aac_Ts_576", "ts", pal + "-c:v libx264 -bf 0 -c:a aac"),
+                                         "H264_25_Aac_AviShapedByItsHeader")),
+            pictureTargets));
     // Of a 4:3 picture shown as 16:9, with cropping.
-    add(row(shapedByTheHeader(ffmpeg("H264_25_Aac_Ts_642x362", "ts", odd + "-c:v libx264 -bf 0 -c:a aac"),
-                              "H264_25_Aac_642x362_AviShapedByItsHeader"),
-            streamsAndFlv));
-    add(row(shapedByTheHeader(ffmpeg("Mpeg4WithB_25_Mp2_Ts_576", "ts", pal + "-c:v mpeg4 -bf 2 -c:a mp2"),
-                              "Mpeg4WithB_25_Mp2_AviShapedByItsHeader"),
-            {"ts", "ps"}));
+    withFrames(shapedByTheHeader(ffmpeg("H264_25_Aac_Ts_642x362", "ts", odd + "-c:v libx264 -bf 0 -c:a aac"),
+                                 "H264_25_Aac_642x362_AviShapedByItsHeader"),
+               streamsAndFlv);
+    withFrames(shapedByTheHeader(ffmpeg("Mpeg4WithB_25_Mp2_Ts_576", "ts", pal + "-c:v mpeg4 -bf 2 -c:a mp2"),
+                                 "Mpeg4WithB_25_Mp2_AviShapedByItsHeader"),
+               {"ts", "ps"});
     const Source mpeg2 = ffmpeg("Mpeg2WithB_25_Mp2_Ts_576", "ts", pal + "-c:v mpeg2video -bf 2 -c:a mp2");
-    add(row(shapedByTheHeader(mpeg2, "Mpeg2WithB_25_Mp2_AviShapedByItsHeader"), {"ts", "ps", "zvps"}));
+    withFrames(shapedByTheHeader(mpeg2, "Mpeg2WithB_25_Mp2_AviShapedByItsHeader"), {"ts", "ps", "zvps"});
+    // MPEG-1 states the pixels of 16:9 pictures of 720 by 576.
+    add(row(shapedByTheHeader(ffmpeg("Mpeg1_25_Mp2_Mpg_576", "mpg", pal + "-c:v mpeg1video -c:a mp2"),
+                              "Mpeg1_25_Mp2_AviShapedByItsHeader"),
+            {"ts", "ps", "zvps"}));
     // MPEG-2 states the display's aspect as 4:3, 16:9 or 2.21:1 only.
     Source twoToOne = shapedByTheHeader(mpeg2, "Mpeg2WithB_25_Mp2_AviShapedByItsHeader2To1");
     twoToOne.copiedWith = " -aspect 2:1";
-    for (Case test : row(twoToOne, {"ts", "ps", "zvps"})) {
-        test.outcome = Outcome::LeavesShapeOut;
-        cases.push_back(test);
+    for (const Source& source : {twoToOne, throughZav(twoToOne)}) {
+        for (Case test : row(source, {"ts", "ps", "zvps"})) {
+            test.outcome = Outcome::LeavesShapeOut;
+            cases.push_back(test);
+        }
     }
     // Two fields to a picture, coded as fields and as frames.
     add(row(ffmpeg("H264WithB_12_5_Aac_TsFields", "ts",

@@ -129,26 +129,41 @@ TEST(PixelShapeInHeaders, H264SpsWithoutVuiGetsOneThatStatesOnlyTheShape)
     EXPECT_EQ(shaped(with, EncodeType::H264, 8, 6).stream, with);
 }
 
+/// Ten pictures 720 wide that ffmpeg's MPEG-1 encoder makes.
+std::string mpeg1Fixture(int height = 576)
+{
+    return fixture("-f lavfi -i testsrc2=s=720x" + std::to_string(height) +
+                       ":r=25 -frames:v 10 -c:v mpeg1video -f "
+                       "mpeg1video",
+                   "m1v");
+}
+
 TEST(PixelShapeInHeaders, Mpeg4AndMpeg2HeadersStateTheShapeThatFfprobeReads)
 {
     struct Case {
         VideoCodec codec;
-        EncodeType encodeType;
+        std::string source;
         std::string demuxer;
         int width;
         int height;
         std::string expected; ///< As ffprobe reads it.
     };
-    // MPEG-4 by an index of its table and in two bytes of its own; MPEG-2 by the display aspect of 720 by 576 as 16:9.
+    // MPEG-4 by an index of its table and in two bytes of its own; MPEG-2 by the display aspect of 720 by 576 as 16:9;
+    // MPEG-1 by its pel aspect of 16:9 pictures of 625 and 525 lines.
+    const std::string mpeg4 = videoFixture({.codec = VideoCodec::Mpeg4, .width = 720, .height = 576, .frames = 10});
     const std::vector<Case> cases = {
-        {VideoCodec::Mpeg4, EncodeType::Mpeg4, "m4v", 12, 11, "12:11"},
-        {VideoCodec::Mpeg4, EncodeType::Mpeg4, "m4v", 64, 45, "64:45"},
-        {VideoCodec::Mpeg2, EncodeType::Mpeg2, "mpegvideo", 64, 45, "64:45"},
+        {VideoCodec::Mpeg4, mpeg4, "m4v", 12, 11, "12:11"},
+        {VideoCodec::Mpeg4, mpeg4, "m4v", 64, 45, "64:45"},
+        {VideoCodec::Mpeg2, videoFixture({.codec = VideoCodec::Mpeg2, .width = 720, .height = 576, .frames = 10}),
+         "mpegvideo", 64, 45, "64:45"},
+        {VideoCodec::Mpeg2, mpeg1Fixture(), "mpegvideo", 64, 45, "64:45"},
+        {VideoCodec::Mpeg2, mpeg1Fixture(480), "mpegvideo", 32, 27, "32:27"},
     };
     for (const Case& test : cases) {
-        SCOPED_TRACE(test.expected);
-        const Bytes source = readFile(videoFixture({.codec = test.codec, .width = 720, .height = 576, .frames = 10}));
-        const Shaped result = shaped(source, test.encodeType, test.width, test.height);
+        SCOPED_TRACE(test.source + " as " + test.expected);
+        const Bytes source = readFile(test.source);
+        const EncodeType encodeType = test.codec == VideoCodec::Mpeg4 ? EncodeType::Mpeg4 : EncodeType::Mpeg2;
+        const Shaped result = shaped(source, encodeType, test.width, test.height);
         EXPECT_FALSE(result.leftOut);
         EXPECT_EQ(result.stream.size(), source.size() + (test.width == 64 && test.codec == VideoCodec::Mpeg4 ? 2 : 0));
         EXPECT_EQ(sampleAspectOf(result.stream, test.demuxer), test.expected);
@@ -158,12 +173,12 @@ TEST(PixelShapeInHeaders, Mpeg4AndMpeg2HeadersStateTheShapeThatFfprobeReads)
 
 TEST(PixelShapeInHeaders, TellsOfAShapeThatTheHeadersCannotState)
 {
-    // MPEG-2 states the display's aspect, 4:3, 16:9 or 2.21:1 only, and MPEG-1's code means other shapes; H.265's
-    // SPS is not rewritten.
+    // MPEG-2 states the display's aspect, 4:3, 16:9 or 2.21:1 only, and MPEG-1 the pixels of 16:9 pictures of 625 and
+    // 525 lines; H.265's SPS is not rewritten.
     const Bytes mpeg2 = readFile(videoFixture({.codec = VideoCodec::Mpeg2, .width = 720, .height = 576, .frames = 2}));
-    const Bytes mpeg1 =
-        readFile(fixture("-f lavfi -i testsrc2=s=720x576:r=25 -frames:v 2 -c:v mpeg1video -f mpeg1video", "m1v"));
-    for (const auto& [stream, width, height] : {std::tuple(mpeg2, 5, 4), std::tuple(mpeg1, 64, 45)}) {
+    const Bytes mpeg1 = readFile(mpeg1Fixture());
+    for (const auto& [stream, width, height] :
+         {std::tuple(mpeg2, 5, 4), std::tuple(mpeg1, 16, 15), std::tuple(mpeg1, 40, 33)}) {
         const Shaped odd = shaped(stream, EncodeType::Mpeg2, width, height);
         EXPECT_TRUE(odd.leftOut);
         EXPECT_EQ(odd.stream, stream);

@@ -1,3 +1,5 @@
+#include "streamparser/StreamParser.h"
+#include "support/Process.h"
 #include "zvplay/TestPort.h"
 
 #include <ctime>
@@ -50,6 +52,37 @@ TEST(PlayFile, OtherFilesGoThroughTheParserAndGiveTheirDates)
     undated.playFile(videoFixture(), nullptr, kFast);
     EXPECT_EQ(undated.notes().fileTimes, (FileTimes{{0, 2}}));
     EXPECT_TRUE(undated.waitForPictures(48));
+}
+
+/// The pictures that ZVAV frames hold, end to end.
+Bytes picturesOf(ByteView frames)
+{
+    Bytes pictures;
+    const int parser = StreamParser_CreateWithType(int(StreamParser::StreamType::ZVAV), 0);
+    StreamParser_InputData(parser, frames.data(), int(frames.size()));
+    for (StreamParser::ParserFrameInfo frame; StreamParser_GetFrame(parser, &frame) == StreamParser::kOk;) {
+        if (frame.frameType == StreamParser::FrameType::Video)
+            append(pictures, frame.payloadBytes());
+    }
+    StreamParser_Destroy(parser);
+    return pictures;
+}
+
+// What a recording of a file takes keeps the pixels' shape that only the file's container states: the frames have no
+// place for it, so the pictures' own headers state it.
+TEST(PlayFile, GivesTheFramesThePixelsShapeThatOnlyTheFilesContainerStates)
+{
+    const std::string pictures = fixture("-f lavfi -i testsrc2=s=320x240:r=25:d=1 -c:v libx264 -bf 0", "ts");
+    const std::string wide = fixture("-i " + pictures + " -c copy -aspect 16:9", "avi");
+    const TestPort port;
+    port.playFile(wide, nullptr, kFast);
+    ASSERT_TRUE(port.waitForEnd());
+    Bytes frames;
+    for (const Bytes& frame : port.notes().frames)
+        append(frames, frame);
+    const TempDir folder;
+    const std::string recorded = folder.write("recorded.h264", picturesOf(frames));
+    EXPECT_EQ(outputOf("ffprobe -v error -show_entries stream=sample_aspect_ratio -of csv=p=0 " + recorded), "4:3\n");
 }
 
 TEST(PlayFile, ABadFileGivesZeroTimesAndFails)

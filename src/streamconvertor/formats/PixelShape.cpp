@@ -17,7 +17,7 @@ namespace {
 
 /// Which of the extensions that follow a sequence header the picture holds.
 struct Mpeg2Extensions {
-    bool sequence = false; ///< Of MPEG-2: without it, MPEG-1, whose aspect code means other shapes.
+    bool sequence = false; ///< Of MPEG-2: without it, MPEG-1, whose aspect code states the pixels' shape.
     bool display = false;
 };
 
@@ -47,7 +47,8 @@ std::optional<ReshapedHeader> reshape(EncodeType codec, ByteView unit, PixelAspe
     if (codec == EncodeType::Mpeg4 && code >= Mpeg4Code::kFirstLayer && code <= Mpeg4Code::kLastLayer)
         return reshapeMpeg4Vol(unit, aspect);
     if (codec == EncodeType::Mpeg2 && code == Mpeg2Code::kSequenceHeader)
-        return extensions.sequence ? reshapeMpeg2Sequence(unit, aspect, extensions.display) : ReshapedHeader{};
+        return extensions.sequence ? reshapeMpeg2Sequence(unit, aspect, extensions.display)
+                                   : reshapeMpeg1Sequence(unit, aspect);
     if (codec == EncodeType::H265 && h265NalType(code) == H265Nal::kSps)
         return ReshapedHeader{};
     return std::nullopt;

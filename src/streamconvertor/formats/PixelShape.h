@@ -14,7 +14,7 @@ public:
     StreamParser::ParserFrameInfo shaped(const StreamParser::ParserFrameInfo& frame);
 
     /// Whether pictures went out whose shape their headers could not state, as of H.265, or a display aspect that
-    /// MPEG-2 has no value for: players show them as those headers say.
+    /// MPEG-2 or a pixels' shape that MPEG-1 has no value for: players show them as those headers say.
     bool leftOut() const { return m_leftOut; }
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "streamconvertor/formats/PackerStreamConv.h"
+#include "streamconvertor/formats/PixelShape.h"
 
 namespace Zarvo::StreamConvertor {
 
@@ -11,6 +12,11 @@ public:
 
     ConvertResult openOutput(int preheaderlen) override;
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) override;
+    bool leftOutPixelShape() const override { return m_pixelShape.leftOut(); }
+
+private:
+    /// RTP has no place for the pixels' shape.
+    CPixelShapeInHeaders m_pixelShape;
 };
 
 } // namespace Zarvo::StreamConvertor

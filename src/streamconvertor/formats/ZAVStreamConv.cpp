@@ -158,7 +158,9 @@ ConvertResult CZAVStreamConv::finish()
 
 bool CZAVStreamConv::packFrame(const ParserFrameInfo& frame)
 {
-    const auto record = recordOf(frame);
+    // The pictures' own headers state the shape of their pixels that the source's container alone states.
+    const ParserFrameInfo shaped = m_pixelShape.shaped(frame);
+    const auto record = recordOf(shaped);
     return record && pack(*record);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "streamconvertor/formats/PackerStreamConv.h"
+#include "streamconvertor/formats/PixelShape.h"
 
 #include <deque>
 #include <optional>
@@ -17,6 +18,7 @@ public:
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) override;
     bool flush() override;
     ConvertResult finish() override;
+    bool leftOutPixelShape() const override { return m_pixelShape.leftOut(); }
 
     /// The packer's record of a picture or a sound; none for other frames.
     static std::optional<StreamPackage::PackageFrameInfo> recordOf(const StreamParser::ParserFrameInfo& frame);
@@ -37,6 +39,8 @@ private:
     /// time that picture is shown.
     std::deque<CWaitForSound::Held> m_soundBefore;
     CWaitForSound m_waiting;
+    /// ZVAV frames have no place for the pixels' shape.
+    CPixelShapeInHeaders m_pixelShape;
 };
 
 } // namespace Zarvo::StreamConvertor

@@ -75,7 +75,8 @@ void Repacker::pack(const ParserFrameInfo& record, Bytes& out)
         StreamPackage_Start(m_packer.get(), nullptr);
     }
     m_packed->clear();
-    auto packed = StreamConvertor::CZAVStreamConv::recordOf(record);
+    const ParserFrameInfo shaped = m_pixelShape.shaped(record);
+    auto packed = StreamConvertor::CZAVStreamConv::recordOf(shaped);
     // ZVAV tells the rate in whole frames a second, and a recording times its pictures by it: the nearest keeps
     // them closest to the sound.
     if (packed && packed->frameType == FrameType::Video && packed->frameDuration != 0)

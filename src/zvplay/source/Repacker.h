@@ -1,5 +1,6 @@
 #pragma once
 
+#include "streamconvertor/formats/PixelShape.h"
 #include "streampackage/StreamPackage.h"
 #include "streamparser/ParserFrameInfo.h"
 
@@ -41,6 +42,8 @@ private:
     std::unique_ptr<Bytes> m_packed; ///< Where the packer leaves a frame; it stays in place when we move.
     std::deque<Sound> m_waiting;
     std::optional<int32_t> m_latest; ///< The latest time that a picture has shown so far.
+    /// ZVAV frames have no place for the pixels' shape that the stream's container alone states.
+    StreamConvertor::CPixelShapeInHeaders m_pixelShape;
 };
 
 } // namespace Zarvo::Play
