@@ -1223,6 +1223,8 @@ std::vector<Case> writersTiming()
           ffmpeg("H264WithB_24000_1001_Aac_Ts", "ts", kPictures + "24000/1001" + tone + " -c:v libx264 -bf 2"),
           ffmpeg("H264WithB_15_2_Aac_Ts", "ts", slow + "15/2" + slowTone + " -c:v libx264 -bf 2")})
         add(row(throughZav(source), pictureTargets));
+    // Where the rate changes, each picture is shown at its own stamp, and the B frames among them in their order.
+    add(row(throughZav(kVariable), pictureTargets));
     // The TS writer shows the first of these pictures a picture's length after the sound that came beside it.
     std::vector<std::string> butTs = pictureTargets;
     std::erase(butTs, "ts");
