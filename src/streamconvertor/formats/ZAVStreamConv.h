@@ -24,6 +24,7 @@ public:
 private:
     bool packEach(const StreamParser::ParserFrameInfo& frame);
     bool packFrame(const StreamParser::ParserFrameInfo& frame);
+    void stampAviFrame(const StreamParser::ParserFrameInfo& frame, StreamPackage::PackageFrameInfo& record);
     /// Whether the last frame that waited was packed.
     bool release();
     void packSoundBefore();
@@ -37,6 +38,8 @@ private:
     /// time that picture is shown.
     std::deque<CWaitForSound::Held> m_soundBefore;
     CWaitForSound m_waiting;
+    /// Of the latest AVI picture, on from its chunk's time.
+    std::optional<uint32_t> m_aviPictureStamp;
 };
 
 } // namespace Zarvo::StreamConvertor
