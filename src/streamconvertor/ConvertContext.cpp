@@ -29,6 +29,9 @@ ConvertResult ConvertContext::open(StreamType source, ConvertType type, int preh
     if (m_parser == 0)
         return kBadInput;
     m_converter = createConverter(type, m_output);
+    // The kit's own frames and RTP keep the stamps as they are.
+    m_stampedStart.timeChangingRates(type != ConvertType::ZavFile && type != ConvertType::ZavStream &&
+                                     type != ConvertType::Rtp);
     return m_converter ? m_converter->openOutput(preheaderlen) : kUnsupported;
 }
 

@@ -855,6 +855,11 @@ const Source kVariable =
     ffmpeg("H264WithB_Variable_Aac_Ts", "ts",
            kPictures + "50" + kTone +
                "48000 -vf 'select=lt(t\\,1)*not(mod(n\\,2))+gte(t\\,1)' -fps_mode vfr -c:v libx264 -bf 2 -c:a aac");
+/// The same without B frames, in AVI, whose empty chunks each leave a frame out.
+const Source kVariableAvi =
+    ffmpeg("H264_Variable_Aac_Avi", "avi",
+           kPictures + "50" + kTone +
+               "48000 -vf 'select=lt(t\\,1)*not(mod(n\\,2))+gte(t\\,1)' -fps_mode vfr -c:v libx264 -bf 0 -c:a aac");
 const Source kH265 = ffmpeg("H265_25_Aac_Ts", "ts",
                             kPictures + "25" + kTone + "48000 -c:v libx265 -x265-params log-level=none -c:a aac");
 const Source kMpeg2 = ffmpeg("Mpeg2_25_Mp2_Ts", "ts", kPictures + "25" + kTone + "48000 -c:v mpeg2video -c:a mp2");
@@ -1238,6 +1243,9 @@ std::vector<Case> writersTiming()
           ffmpeg("H264WithB_24000_1001_Aac_Ts", "ts", kPictures + "24000/1001" + tone + " -c:v libx264 -bf 2"),
           ffmpeg("H264WithB_15_2_Aac_Ts", "ts", slow + "15/2" + slowTone + " -c:v libx264 -bf 2")})
         add(row(throughZav(source), pictureTargets));
+    // Where the rate changes, each picture is shown at its own stamp, and the B frames among them in their order.
+    add(row(throughZav(kVariable), pictureTargets));
+    add(row(throughZav(kVariableAvi), pictureTargets));
     // The TS writer shows the first of these pictures a picture's length after the sound that came beside it.
     std::vector<std::string> butTs = pictureTargets;
     std::erase(butTs, "ts");
@@ -1460,11 +1468,7 @@ std::vector<Case> everyMuxersCodecsAndRates()
                    kPictures + "30000/1001" + kTone + "48000 -c:v mpeg4 -bf 2 -c:a mp2"),
             everyTarget, {"flv"}));
     // AVI's empty chunks, each a frame left out of a variable rate, and AVI's MPEG-2, H.265 and H.264 with B pictures.
-    add(row(ffmpeg("H264_Variable_Aac_Avi", "avi",
-                   kPictures + "50" + kTone +
-                       "48000 -vf 'select=lt(t\\,1)*not(mod(n\\,2))+gte(t\\,1)' -fps_mode vfr -c:v libx264 -bf 0 "
-                       "-c:a aac"),
-            everyTarget));
+    add(row(kVariableAvi, everyTarget));
     add(row(ffmpeg("Mpeg2WithB_25_Mp2_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2"),
             everyTarget, noMpeg2));
     // The variable rate in AVI with B frames, and MPEG-2 in AVI at a variable rate.

@@ -56,6 +56,102 @@ TEST(StampedPictureLength, TakesTheRateThatTheRoundedStampsStandFor)
     }
 }
 
+/// The kit's own pictures, at 50 a second as their header states, with these stamps, in the order they come; what the
+/// start of a conversion gives out of them.
+std::vector<StreamParser::ParserFrameInfo> stampedStart(const std::vector<int>& stampsMs)
+{
+    StreamConvertor::CStampedStart start;
+    std::vector<StreamParser::ParserFrameInfo> out;
+    for (size_t i = 0; i < stampsMs.size(); ++i) {
+        StreamParser::ParserFrameInfo picture{.frameType = StreamParser::FrameType::Video,
+                                              .frameSubType = i == 0 ? StreamParser::FrameSubType::I
+                                                                     : StreamParser::FrameSubType::P,
+                                              .encodeType = StreamParser::EncodeType::H264,
+                                              .streamType = StreamParser::StreamType::ZVAV,
+                                              .timestamp = stampsMs[i] & 0xFFFF,
+                                              .frameRate = 50};
+        if (!start.hold(picture))
+            out.push_back(picture);
+        else if (start.settled())
+            for (const auto& held : start.release())
+                out.push_back(held.frame);
+    }
+    for (const auto& held : start.release())
+        out.push_back(held.frame);
+    return out;
+}
+
+TEST(StampedStart, TimesPicturesByTheirStampsOnlyWhereTheRateChanges)
+{
+    const auto steps = [](int first, std::vector<std::pair<int, int>> runs) {
+        std::vector<int> stamps{first};
+        for (const auto& [count, lengthMs] : runs)
+            for (int i = 0; i < count; ++i)
+                stamps.push_back(stamps.back() + lengthMs);
+        return stamps;
+    };
+    std::vector<int> jittered = steps(500, {{60, 40}});
+    for (size_t i = 1; i < jittered.size(); ++i)
+        jittered[i] += std::array{3, -2, 1, -3, 0, 2}[i % 6];
+    std::vector<int> ntsc;
+    for (int i = 0; i < 60; ++i)
+        ntsc.push_back(i * 1001 / 30);
+    struct Case {
+        const char* name;
+        std::vector<int> stamps;
+        bool timed;
+    };
+    const Case cases[] = {
+        {"25 a second, then 50", steps(1480, {{25, 40}, {30, 20}}), true},
+        {"50 a second, then 25, across the wrap", steps(65000, {{30, 20}, {30, 40}}), true},
+        {"a camera's jitter", jittered, false},
+        {"a picture left out", steps(0, {{20, 40}, {1, 80}, {30, 40}}), false},
+        {"30000/1001", ntsc, false},
+    };
+    for (const Case& each : cases) {
+        const auto out = stampedStart(each.stamps);
+        ASSERT_EQ(out.size(), each.stamps.size()) << each.name;
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (!each.timed) {
+                EXPECT_EQ(out[i].presentationTime, -1) << each.name;
+                continue;
+            }
+            // Shown as far apart as stamped.
+            EXPECT_EQ(out[i].presentationTime - out[0].presentationTime, int64_t{each.stamps[i] - each.stamps[0]} * 90)
+                << each.name << ", picture " << i;
+            EXPECT_EQ(out[i].decodeTime, -1) << each.name;
+        }
+    }
+}
+
+TEST(StampedStart, DecodesReorderedPicturesOfARateThatChangesBeforeTheyAreShown)
+{
+    // At 25 a second, then 50, two B pictures behind each reference one, in the order decoded.
+    std::vector<int> shown;
+    for (int i = 0; i < 25; ++i)
+        shown.push_back(1480 + 40 * i);
+    for (int i = 0; i < 30; ++i)
+        shown.push_back(2480 + 20 * i);
+    std::vector<int> decoded{shown[0]};
+    for (size_t reference = 3; reference < shown.size(); reference += 3)
+        decoded.insert(decoded.end(), {shown[reference], shown[reference - 2], shown[reference - 1]});
+    const auto out = stampedStart(decoded);
+    ASSERT_EQ(out.size(), decoded.size());
+    int64_t lastDecoded = -1;
+    for (size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i].presentationTime - out[0].presentationTime, int64_t{decoded[i] - decoded[0]} * 90) << i;
+        EXPECT_LE(out[i].decodeTime, out[i].presentationTime) << i;
+        EXPECT_GT(out[i].decodeTime, lastDecoded) << i;
+        lastDecoded = out[i].decodeTime;
+    }
+    // The first one shown is decoded a picture's length ahead, as the second picture shown lies after it.
+    EXPECT_EQ(out[0].presentationTime - out[0].decodeTime, 40 * 90);
+    // Each reference picture is decoded when the one before it is shown, and the B pictures when they are shown.
+    EXPECT_EQ(out[1].decodeTime, out[0].presentationTime);
+    EXPECT_EQ(out[4].decodeTime, out[1].presentationTime);
+    EXPECT_EQ(out[5].decodeTime, out[5].presentationTime);
+}
+
 class StreamToFile : public testing::Test {
 protected:
     void open(std::string_view destination = "MP4")

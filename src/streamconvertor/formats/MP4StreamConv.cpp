@@ -25,7 +25,7 @@ ConvertResult CMP4StreamConv::openOutput(int preheaderlen)
 
 bool CMP4StreamConv::inputFrame(const ParserFrameInfo& source)
 {
-    m_ownFrames = source.streamType == StreamType::ZVAV || source.streamType == StreamType::ZVAVLayered;
+    m_ownFrames = isUntimedKitFrame(source);
     // The kit's own frames wait for the first sound, which tells how their pictures are timed.
     if (!m_ownFrames || !m_soundAwaited.waiting())
         return inputOwn(source);

@@ -17,6 +17,13 @@ inline bool isKitFrame(const StreamParser::ParserFrameInfo& frame)
            frame.streamType == StreamParser::StreamType::ZVAVLayered;
 }
 
+/// Whether the frame is one of the kit's own that carries its stamp alone: those of a rate that varies come timed by
+/// their stamps, as a container's frames do.
+inline bool isUntimedKitFrame(const StreamParser::ParserFrameInfo& frame)
+{
+    return isKitFrame(frame) && frame.presentationTime < 0;
+}
+
 /// Times the pictures of the kit's own frames, which come in the order decoded, by their place in the order shown where
 /// their stream reorders them: each is shown as late as a decoder that holds back the pictures that the stream says
 /// would show it. One thread at a time.
@@ -52,13 +59,13 @@ public:
     {
         using StreamParser::FrameType;
         const auto picture = std::ranges::find_if(held, [](const Held& each) {
-            return each.frame.frameType == FrameType::Video && isKitFrame(each.frame) &&
+            return each.frame.frameType == FrameType::Video && isUntimedKitFrame(each.frame) &&
                    StreamParser::isKeyFrame(each.frame.frameSubType);
         });
         if (picture == held.end() || m_pictureLength != 0)
             return;
         const auto sound = std::find_if(picture, held.end(), [](const Held& each) {
-            return each.frame.frameType == FrameType::Audio && isKitFrame(each.frame);
+            return each.frame.frameType == FrameType::Audio && isUntimedKitFrame(each.frame);
         });
         if (sound == held.end())
             return;
@@ -81,7 +88,7 @@ public:
     StreamParser::ParserFrameInfo shown(const StreamParser::ParserFrameInfo& frame)
     {
         StreamParser::ParserFrameInfo timed = frame;
-        if (frame.frameType == StreamParser::FrameType::Video && isKitFrame(frame))
+        if (frame.frameType == StreamParser::FrameType::Video && isUntimedKitFrame(frame))
             time(timed);
         return timed.presentationTime >= 0 ? timed : frame;
     }

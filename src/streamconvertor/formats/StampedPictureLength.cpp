@@ -1,5 +1,8 @@
 #include "streamconvertor/formats/StampedPictureLength.h"
 
+#include "mediabase/H264Headers.h"
+#include "mediabase/H265Headers.h"
+#include "mediabase/NalUnits.h"
 #include "streamconvertor/formats/OrderShownPictures.h"
 
 #include <algorithm>
@@ -48,6 +51,47 @@ std::array<std::pair<const uint8_t**, size_t>, 4> pointers(StreamParser::ParserF
 uint32_t statedLength(const StreamParser::ParserFrameInfo& picture)
 {
     return CPackerStreamConv::videoRecord(picture).frameDurationOrDefault();
+}
+
+/// How many pictures a decoder holds back to put them in order, as the parameter sets that the picture brings say.
+int statedReorderFrames(const StreamParser::ParserFrameInfo& picture)
+{
+    using StreamParser::EncodeType;
+    MediaBase::NalReader units(picture.payloadBytes());
+    while (const std::optional<ByteView> unit = units.next()) {
+        if (picture.encodeType == EncodeType::H264 && MediaBase::h264NalType(unit->front()) == MediaBase::H264Nal::kSps)
+            return MediaBase::parseH264Sps(*unit).value_or(MediaBase::H264Sps{}).reorderFrames;
+        if (picture.encodeType == EncodeType::H265 && MediaBase::h265NalType(unit->front()) == MediaBase::H265Nal::kSps)
+            return MediaBase::parseH265Sps(*unit).value_or(MediaBase::HevcSpsInfo{}).reorderPictures;
+    }
+    return 0;
+}
+
+/// Whether the pictures, by their stamps in the order shown, change their rate: three pictures in a row, or more, last
+/// a third longer or shorter than most do. A camera's stamps jitter around its rate, a picture's lengths longer and
+/// shorter by turns, and where it leaves out a picture, one lasts longer alone.
+bool changesRate(std::vector<int64_t> shown)
+{
+    const auto [from, to] = std::ranges::unique(shown);
+    shown.erase(from, to);
+    if (shown.size() < 3)
+        return false;
+    std::vector<int64_t> lengths(shown.size() - 1);
+    for (size_t each = 0; each < lengths.size(); ++each)
+        lengths[each] = shown[each + 1] - shown[each];
+    std::vector<int64_t> sorted = lengths;
+    std::ranges::nth_element(sorted, sorted.begin() + sorted.size() / 2);
+    const int64_t usual = sorted[sorted.size() / 2];
+    constexpr int64_t kRunOfPictures = 3;
+    int64_t longer = 0;
+    int64_t shorter = 0;
+    for (const int64_t length : lengths) {
+        longer = 3 * length > 4 * usual ? longer + 1 : 0;
+        shorter = 3 * length < 2 * usual ? shorter + 1 : 0;
+        if (longer >= kRunOfPictures || shorter >= kRunOfPictures)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -215,15 +259,75 @@ void CStampedStart::settle()
     // other rates that a header states stay as they are.
     const std::optional<uint32_t> stamped = fit.length();
     m_statedLength = statedLength(picture->frame);
+    m_changesRate = m_timesChangingRates && changesRate(fittedStamps());
+    if (m_changesRate) {
+        m_firstShownMs = *m_lowestStamp;
+        // As many as the stream says a decoder holds back, where it says more than the first pictures show.
+        m_reorderedPlaces = std::max(reorderedPlaces(), statedReorderFrames(picture->frame));
+        std::vector<int64_t> shown = m_stamps;
+        std::ranges::sort(shown);
+        const auto next = std::ranges::upper_bound(shown, m_firstShownMs);
+        m_firstLength = next != shown.end() ? (*next - m_firstShownMs) * int64_t{90} : int64_t{m_statedLength};
+        return;
+    }
     const double stampedRate = stamped ? kTicksPerSecond / *stamped : 0;
     if (stamped && *stamped != m_statedLength && std::abs(stampedRate - kTicksPerSecond / m_statedLength) < 1)
         m_length = stamped;
 }
 
-void CStampedStart::time(StreamParser::ParserFrameInfo& picture) const
+int CStampedStart::reorderedPlaces() const
 {
-    if (m_length && isKitFrame(picture) && isUntimedPicture(picture) && statedLength(picture) == m_statedLength)
-        picture.frameDuration = static_cast<int32_t>(*m_length);
+    std::vector<int64_t> shown = m_stamps;
+    std::ranges::sort(shown);
+    int places = 0;
+    for (size_t decoded = 0; decoded < m_stamps.size(); ++decoded) {
+        const auto place = std::ranges::lower_bound(shown, m_stamps[decoded]) - shown.begin();
+        places = std::max(places, static_cast<int>(static_cast<int64_t>(decoded) - place));
+    }
+    return places;
+}
+
+void CStampedStart::time(StreamParser::ParserFrameInfo& frame)
+{
+    if (m_changesRate) {
+        timeByStamp(frame);
+        return;
+    }
+    if (m_length && isKitFrame(frame) && isUntimedPicture(frame) && statedLength(frame) == m_statedLength)
+        frame.frameDuration = static_cast<int32_t>(*m_length);
+}
+
+void CStampedStart::timeByStamp(StreamParser::ParserFrameInfo& frame)
+{
+    using StreamParser::FrameType;
+    if (!isKitFrame(frame) || frame.presentationTime >= 0 ||
+        (frame.frameType != FrameType::Video && frame.frameType != FrameType::Audio))
+        return;
+    // The stamps are milliseconds of 16 bits: they wrap. The clock starts well ahead of the first picture shown, so
+    // that sound sent up to a second ahead of it, and the pictures decoded before it, lie after its start.
+    const auto stamp = static_cast<uint16_t>(frame.timestamp);
+    const int64_t latest = m_latestStampMs.value_or(m_firstShownMs);
+    const int64_t ms = latest + static_cast<int16_t>(stamp - static_cast<uint16_t>(latest));
+    m_latestStampMs = ms;
+    // The sound follows its first frame without a gap: its stamps may be those of the pictures beside it.
+    if (frame.frameType == FrameType::Audio && std::exchange(m_soundTimed, true))
+        return;
+    constexpr int64_t kClockStart = 10 * 90000;
+    frame.presentationTime = std::max<int64_t>(kClockStart + (ms - m_firstShownMs) * int64_t{90}, 0);
+    if (frame.frameType != FrameType::Video || m_reorderedPlaces == 0)
+        return;
+    // Decoded when the picture shown that many places before it is shown: the first ones, before any such, as far apart
+    // as the first two pictures shown, up to the first picture shown.
+    const int64_t shown = frame.presentationTime;
+    m_latestShown.insert(std::ranges::upper_bound(m_latestShown, shown), shown);
+    if (m_latestShown.size() > static_cast<size_t>(m_reorderedPlaces) + 1)
+        m_latestShown.erase(m_latestShown.begin());
+    const int64_t ahead = std::max<int64_t>(m_reorderedPlaces - m_timedPictures++, 0);
+    int64_t decoded = ahead > 0 ? kClockStart - ahead * m_firstLength : m_latestShown.front();
+    decoded = std::max(std::min(decoded, shown), m_lastDecodeTime + 1);
+    m_lastDecodeTime = decoded;
+    frame.decodeTime = decoded;
+    frame.reorderFrames = std::max(frame.reorderFrames, m_reorderedPlaces);
 }
 
 } // namespace Zarvo::StreamConvertor

@@ -50,8 +50,11 @@ private:
 /// The kit's own frames, whose pictures carry millisecond stamps but no times, wait here at their start until the
 /// stamps of a second of pictures tell their length: their header states whole rates only, and the writers take the
 /// length of the first picture for all that follow. Where the stamps tell a rate of which the header's is the whole
-/// number, as 29 or 30 is of 30000/1001 or 12 of 12.5, every picture stated at that rate takes their length; elsewhere
-/// the frames pass as they came. One thread at a time.
+/// number, as 29 or 30 is of 30000/1001 or 12 of 12.5, every picture stated at that rate takes their length. Where the
+/// rate changes, each picture is shown at its own stamp, and the sound from the stamp of its first frame; where the
+/// pictures come in another order than the one in which they are shown, each is decoded when the picture that many
+/// places before it in the order shown is shown, so that the writers time them as those of a container that states
+/// both times. Elsewhere the frames pass as they came. One thread at a time.
 class CStampedStart {
 public:
     struct Held {
@@ -67,10 +70,17 @@ public:
     bool settled() const { return m_settled && !m_held.empty(); }
     /// What waited, in the order it came, with the length told; from now on nothing waits.
     std::vector<Held> release();
+    /// Whether frames of a rate that changes are timed by their stamps: not for writers that keep those stamps.
+    void timeChangingRates(bool times) { m_timesChangingRates = times; }
 
 private:
     void settle();
-    void time(StreamParser::ParserFrameInfo& picture) const;
+    void time(StreamParser::ParserFrameInfo& frame);
+    /// Of the kit's own frame of a rate that changes, by its stamp.
+    void timeByStamp(StreamParser::ParserFrameInfo& frame);
+    /// Of the pictures held, in the order they came, how many places at most one comes after a picture that is shown
+    /// after it.
+    int reorderedPlaces() const;
     /// Of the pictures held, those that the fit takes, and the span of their stamps.
     std::vector<int64_t> fittedStamps() const;
     int64_t fittedSpanMs() const;
@@ -84,6 +94,19 @@ private:
     uint32_t m_statedLength = 0; ///< Of the first picture, as its header states it.
     /// What the pictures of that stated length last, where their stamps tell another length.
     std::optional<uint32_t> m_length;
+
+    bool m_timesChangingRates = true;
+    bool m_changesRate = false;
+    int64_t m_firstShownMs = 0;             ///< The earliest stamp of the pictures held, unwrapped.
+    std::optional<int64_t> m_latestStampMs; ///< Of the latest frame timed, unwrapped.
+    bool m_soundTimed = false;
+    int m_reorderedPlaces = 0;
+    int64_t m_firstLength = 0; ///< In ticks of 90 kHz, from the first picture shown to the next.
+    int64_t m_timedPictures = 0;
+    /// Of the pictures timed, the latest shown, as many as a picture may come places after one shown after it, and
+    /// one more: the earliest of them is shown when the next picture is decoded.
+    std::vector<int64_t> m_latestShown;
+    int64_t m_lastDecodeTime = -1;
 };
 
 } // namespace Zarvo::StreamConvertor

@@ -160,8 +160,24 @@ bool CZAVStreamConv::packFrame(const ParserFrameInfo& frame)
 {
     // The pictures' own headers state the shape of their pixels that the source's container alone states.
     const ParserFrameInfo shaped = m_pixelShape.shaped(frame);
-    const auto record = recordOf(shaped);
-    return record && pack(*record);
+    auto record = recordOf(shaped);
+    if (!record)
+        return false;
+    if (frame.streamType == StreamParser::StreamType::Avi && frame.timestamp == 0)
+        stampAviFrame(frame, *record);
+    return pack(*record);
+}
+
+void CZAVStreamConv::stampAviFrame(const ParserFrameInfo& frame, StreamPackage::PackageFrameInfo& record)
+{
+    // AVI states no milliseconds, but times its pictures by their chunks, among them the empty ones that leave a
+    // picture out: the pictures are stamped with those times, not counted at the stated rate, a picture's length on
+    // from the start as counted ones are, and the sound with the latest picture's stamp, as the packer does.
+    constexpr int64_t kTicksPerMs = 90;
+    if (frame.frameType == FrameType::Video && frame.presentationTime >= 0 && frame.frameRate > 0)
+        m_aviPictureStamp = static_cast<uint32_t>(frame.presentationTime / kTicksPerMs + 1000 / frame.frameRate);
+    if (m_aviPictureStamp)
+        record.timestamp = *m_aviPictureStamp;
 }
 
 std::optional<StreamPackage::PackageFrameInfo> CZAVStreamConv::recordOf(const ParserFrameInfo& frame)

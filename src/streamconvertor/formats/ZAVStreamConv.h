@@ -26,6 +26,7 @@ public:
 private:
     bool packEach(const StreamParser::ParserFrameInfo& frame);
     bool packFrame(const StreamParser::ParserFrameInfo& frame);
+    void stampAviFrame(const StreamParser::ParserFrameInfo& frame, StreamPackage::PackageFrameInfo& record);
     /// Whether the last frame that waited was packed.
     bool release();
     void packSoundBefore();
@@ -41,6 +42,8 @@ private:
     CWaitForSound m_waiting;
     /// ZVAV frames have no place for the pixels' shape.
     CPixelShapeInHeaders m_pixelShape;
+    /// Of the latest AVI picture, on from its chunk's time.
+    std::optional<uint32_t> m_aviPictureStamp;
 };
 
 } // namespace Zarvo::StreamConvertor
