@@ -77,7 +77,7 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
     // Sound beside pictures without times starts where the clock does: sound that comes before the first picture leads
     // it by as much as the stamps say, and sound that follows it starts with it, at every rate. What is encoded here is
     // heard as much later as the encoder delays it. Pictures alone start a frame after the clock's start.
-    if (first && untimed && m_audio.seen())
+    if (first && untimed && (m_audio.seen() || m_stampedSoundLead))
         m_videoClock.advance(m_stampedSoundLead.value_or(0) + m_audio.encoderDelay(), kMpegTicksPerSecond);
     else
         m_videoClock.advance(m_frameDuration, kMpegTicksPerSecond);
