@@ -1246,12 +1246,15 @@ std::vector<Case> writersTiming()
     // Where the rate changes, each picture is shown at its own stamp, and the B frames among them in their order.
     add(row(throughZav(kVariable), pictureTargets));
     add(row(throughZav(kVariableAvi), pictureTargets));
-    // The TS writer shows the first of these pictures a picture's length after the sound that came beside it.
-    std::vector<std::string> butTs = pictureTargets;
-    std::erase(butTs, "ts");
-    for (const Source& source : {ffmpeg("H264_25_2_Aac_Flv", "flv", slow + "25/2" + slowTone + " -c:v libx264 -bf 0"),
-                                 ffmpeg("H264_25_3_Aac_Ts", "ts", slow + "25/3" + slowTone + " -c:v libx264 -bf 0")})
-        add(row(throughZav(source), butTs));
+    // At low rates a picture lasts longer than the sound may be apart from it: the first picture is shown beside the
+    // sound that came with it, before it or just after it, not a picture's length after the sound's start.
+    for (const Source& source :
+         {ffmpeg("H264_25_2_Aac_Flv", "flv", slow + "25/2" + slowTone + " -c:v libx264 -bf 0"),
+          ffmpeg("H264_25_3_Aac_Ts", "ts", slow + "25/3" + slowTone + " -c:v libx264 -bf 0"),
+          ffmpeg("H264_10_Aac_Ts", "ts", slow + "10" + slowTone + " -c:v libx264 -bf 0"),
+          ffmpeg("H264_8_Aac_Flv", "flv", slow + "8" + slowTone + " -c:v libx264 -bf 0"),
+          ffmpeg("H264_5_Aac_TsSoundAfter", "ts", slow + "5 -itsoffset 0.03" + slowTone + " -c:v libx264 -bf 0")})
+        add(row(throughZav(source), pictureTargets));
     return cases;
 }
 

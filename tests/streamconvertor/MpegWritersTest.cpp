@@ -162,10 +162,11 @@ TEST(ConvToTS, WritesTablesAtKeyPicturesAndEveryTenth)
         joined({padded("47400010 00 00b00d 0001 c1 0000 0001e010 76f144d1", 188),
                 padded("47401010 00 02b017 0001 c1 0000 e012f000 1be012f000 04e013f000 bbc216dc", 188)});
     ASSERT_GT(first.size(), 6u * 188);
+    // The picture is decoded where the sound after it starts, at the clock's start.
     EXPECT_EQ(copyOf(ByteView(first).first(2 * 188 + 12)), joined({tables, fromHex("47401330 07 10 00000000 7e00")}));
     EXPECT_EQ(
         copyOf(ByteView(first).last(4 * 188)),
-        joined({tables, fromHex("47401230 07 10 00000000 7e00 000001e0 00b4 80c00a 3100011c21 1100011c21 0000000109f0"),
+        joined({tables, fromHex("47401230 07 10 00000000 7e00 000001e0 00b4 80c00a 3100010001 1100010001 0000000109f0"),
                 nalUnit(0x65, 151), padded("47001231 ad 00", 178), Bytes(10, 0xAA)}));
     for (int i = 1; i <= 20; ++i) {
         const Bytes packets = writer.picture(kPicture, i == 3 ? FrameSubType::I : FrameSubType::P);
@@ -198,6 +199,35 @@ TEST(ConvToTS, WaitsForTheSoundToNameItAndCarriesAacAsItIs)
         append(pictures, silent.picture(kPicture, i ? FrameSubType::P : FrameSubType::I));
     EXPECT_EQ(pictures.size(), 50u * 188 + 2u * 188 * 5);
     EXPECT_EQ(copyOf(ByteView(pictures).subspan(188 + 5, 17)), fromHex("02b012 0001 c1 0000 e012f000 1be012f000"));
+}
+
+// Sound that follows the first picture starts with it, at every rate. Sound encoded here is heard as much later as
+// the filter banks of Layer II delay it, 481 samples at 16 kHz: the pictures start as much later.
+TEST(ConvToTS, ShowsTheFirstPictureWhenTheSoundAfterItIsHeard)
+{
+    const std::vector<MediaPacket> mp2 = packetsOf(toneFixture("mp2", 16000));
+    struct Case {
+        EncodeType codec;
+        Bytes sound;
+        int sampleRate;
+        double shownAfter;
+    };
+    const Case cases[] = {
+        {EncodeType::MpegAudio, joined({mp2[0].data, mp2[1].data, mp2[2].data}), 16000, 0},
+        {EncodeType::G711A, Bytes(8000, 0xd5), 8000, 481.0 / 16000},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(int(each.codec));
+        Writer writer(ConvertType::Ts);
+        Bytes written = writer.picture(kPicture, FrameSubType::I, 10);
+        append(written, writer.sound(each.sound, each.codec, each.sampleRate, 8));
+        for (int i = 0; i < 4; ++i)
+            append(written, writer.picture(kPicture, FrameSubType::P, 10));
+        const TempDir dir;
+        const std::string path = dir.write("ts", written);
+        const double video = std::stod(probe(path, "v", "start_time"));
+        EXPECT_NEAR(video - std::stod(probe(path, "a", "start_time")), each.shownAfter, 0.0001);
+    }
 }
 
 TEST(ConvToTS, CarriesAc3AsItIsUnderItsRegistration)

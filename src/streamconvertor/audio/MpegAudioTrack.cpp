@@ -11,6 +11,7 @@ void CMpegAudioTrack::observe(const StreamParser::ParserFrameInfo& frame)
     const auto type = streamTypeOf(frame.encodeType);
     m_seen |= type.has_value();
     m_streamType = type.value_or(MediaBase::MpegStreamType::MpegAudio);
+    m_encodes = !passes() && !StreamParser::isMpegAudio(frame.encodeType);
 }
 
 std::optional<MediaBase::MpegStreamType> CMpegAudioTrack::streamTypeOf(StreamParser::EncodeType codec) const

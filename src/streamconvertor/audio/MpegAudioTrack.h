@@ -43,7 +43,7 @@ public:
     MediaBase::MpegStreamType streamType() const { return m_streamType; }
 
     /// How much later, in ticks of 90 kHz, the encoded sound is heard than the sound it was made of: the delay of the
-    /// MPEG audio filter bank. 0 for sound that passes as it is.
+    /// MPEG audio filter bank. 0 for sound that passes as it is. Known once the sound is seen.
     uint32_t encoderDelay() const;
 
     /// The source's time, at 90 kHz, of the first sound given to encode, or -1. Encoded frames hold the sound given

@@ -60,11 +60,10 @@ void CConvToTS::soundLeads(int64_t presentationTime)
     m_waiting.hold();
 }
 
-void CConvToTS::untimedSoundLeads(int64_t length, int64_t /*stamped*/)
+void CConvToTS::untimedSoundLeads(int64_t /*length*/, int64_t stamped)
 {
-    // Its readers hear the sound beside the first picture a frame before that picture is decoded, as where the sound
-    // starts with it: the picture is decoded as long after the sound's start as the sound lasts.
-    m_untimedSoundLength = static_cast<uint64_t>(length);
+    // The first picture is shown as far after the sound's start as the frames' stamps say, at every rate.
+    m_stampedSoundLead = static_cast<uint64_t>(stamped);
 }
 
 void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
@@ -75,11 +74,13 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
         m_frameDuration = kMpegTicksPerSecond / static_cast<uint32_t>(frame.frameRate);
     const bool first = m_videoStream.frames == 0;
     const bool untimed = frame.presentationTime < 0;
-    // Sound beside pictures without times starts where the clock does, a frame before the first picture is decoded,
-    // or as long before it as the sound that comes first lasts.
-    if (first && untimed && m_untimedSoundLength > m_frameDuration)
-        m_videoClock.advance(m_untimedSoundLength - m_frameDuration, kMpegTicksPerSecond);
-    m_videoClock.advance(m_frameDuration, kMpegTicksPerSecond);
+    // Sound beside pictures without times starts where the clock does: sound that comes before the first picture leads
+    // it by as much as the stamps say, and sound that follows it starts with it, at every rate. What is encoded here is
+    // heard as much later as the encoder delays it. Pictures alone start a frame after the clock's start.
+    if (first && untimed && (m_audio.seen() || m_stampedSoundLead))
+        m_videoClock.advance(m_stampedSoundLead.value_or(0) + m_audio.encoderDelay(), kMpegTicksPerSecond);
+    else
+        m_videoClock.advance(m_frameDuration, kMpegTicksPerSecond);
     if (first && untimed)
         m_untimedSoundLead = m_videoClock.now();
     m_videoType = videoTypeOf(frame.encodeType);

@@ -48,9 +48,9 @@ private:
     StreamPackage::MpegStreamType m_videoType{};
     uint32_t m_frameDuration = MediaBase::kMpegTicksPerSecond / StreamParser::kDefaultFrameRate; ///< The last stated.
     StreamPackage::CSourcePictureTimes m_pictureTimes;
-    std::optional<int64_t> m_audioOffset; ///< Of the sound's clock from the pictures', in ticks of 90 kHz.
-    uint64_t m_untimedSoundLead = 0;      ///< Of the sound before the first picture without times is decoded.
-    uint64_t m_untimedSoundLength = 0;    ///< Of the untimed sound that comes before the first untimed picture.
+    std::optional<int64_t> m_audioOffset;       ///< Of the sound's clock from the pictures', in ticks of 90 kHz.
+    uint64_t m_untimedSoundLead = 0;            ///< Of the sound before the first picture without times is decoded.
+    std::optional<uint64_t> m_stampedSoundLead; ///< Of the untimed sound before it, by the frames' stamps.
     StreamPackage::CMediaClock m_videoClock{MediaBase::kMpegTicksPerSecond};
     CMpegAudioTrack m_audio{CMpegAudioTrack::Ac3::Carried};
     Bytes m_pes;
