@@ -1229,6 +1229,10 @@ std::vector<Case> writersTiming()
     for (const Source& source : {ffmpeg("H264_25_2_Aac_Flv", "flv", slow + "25/2" + slowTone + " -c:v libx264 -bf 0"),
                                  ffmpeg("H264_25_3_Aac_Ts", "ts", slow + "25/3" + slowTone + " -c:v libx264 -bf 0")})
         add(row(throughZav(source), butTs));
+    // FLV stamps its tags when they are decoded, and its pictures say how much later they are shown: the kit's frames
+    // carry when each is shown, and where that is 0, 0.
+    for (const Source& source : {kFlv, kGStreamerFlv})
+        add(row(throughZav(source), pictureTargets));
     return cases;
 }
 
@@ -1438,6 +1442,8 @@ std::vector<Case> everyMuxersCodecsAndRates()
     // The first sound of ffmpeg's FLV comes before the first picture, and through the kit's frames it is timed after
     // that picture is shown: the picture goes first, so that GStreamer does not start the file late.
     add(intoFlv(throughZav(ntscFlv)));
+    add(row(throughZav(ntscFlv),
+            {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "avi", "zvps", "ts", "ps", "gdps", "gaysps"}));
     add(row(ffmpeg("Mpeg4_60_Pcm_Avi", "avi", kPictures + "60" + kTone + "16000 -c:v mpeg4 -c:a pcm_s16le"),
             allBut({"zvps"}), {"flv"}));
     // MPEG-4 states no frame length, and the header's whole rate is 29.
