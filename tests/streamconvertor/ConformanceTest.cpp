@@ -1233,6 +1233,15 @@ std::vector<Case> writersTiming()
     // carry when each is shown, and where that is 0, 0.
     for (const Source& source : {kFlv, kGStreamerFlv})
         add(row(throughZav(source), pictureTargets));
+    // The other muxers' containers: AVI times its pictures by their chunks alone, and ffmpeg's program stream names no
+    // codec. FLV holds no MPEG-4.
+    for (const Source& source : {kGStreamerTs, kGStreamerPs})
+        add(row(throughZav(source), pictureTargets));
+    add(row(throughZav(kPsMpeg4), pictureTargets, {"flv"}));
+    add(row(throughZav(kGStreamerAacAvi), butTs));
+    add(row(throughZav(kAlaw), {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "avi", "flv", "zvps", "ts", "ps"}));
+    add(row(throughZav(kMpeg4), {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "zvps", "flv"}, {"flv"}));
+    add(row(throughZav(kGStreamerPcmAvi), {"asf", "avi", "flv", "zvps"}));
     return cases;
 }
 
