@@ -1255,6 +1255,23 @@ std::vector<Case> writersTiming()
           ffmpeg("H264_8_Aac_Flv", "flv", slow + "8" + slowTone + " -c:v libx264 -bf 0"),
           ffmpeg("H264_5_Aac_TsSoundAfter", "ts", slow + "5 -itsoffset 0.03" + slowTone + " -c:v libx264 -bf 0")})
         add(row(throughZav(source), pictureTargets));
+    // FLV stamps its tags when they are decoded, and its pictures say how much later they are shown: the kit's frames
+    // carry when each is shown, and where that is 0, 0.
+    for (const Source& source : {kFlv, kGStreamerFlv})
+        add(row(throughZav(source), pictureTargets));
+    // The other muxers' containers: AVI times its pictures by their chunks alone, and ffmpeg's program stream names no
+    // codec. FLV holds no MPEG-4.
+    for (const Source& source : {kGStreamerTs, kGStreamerPs})
+        add(row(throughZav(source), pictureTargets));
+    add(row(throughZav(kPsMpeg4), pictureTargets, {"flv"}));
+    // GStreamer's AVI puts half a second of its sound ahead of the first picture, which the kit's frames keep without
+    // times: ts starts it that much early.
+    std::vector<std::string> butTs = pictureTargets;
+    std::erase(butTs, "ts");
+    add(row(throughZav(kGStreamerAacAvi), butTs));
+    add(row(throughZav(kAlaw), {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "avi", "flv", "zvps", "ts", "ps"}));
+    add(row(throughZav(kMpeg4), {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "zvps", "flv"}, {"flv"}));
+    add(row(throughZav(kGStreamerPcmAvi), {"asf", "avi", "flv", "zvps"}));
     return cases;
 }
 
@@ -1464,6 +1481,8 @@ std::vector<Case> everyMuxersCodecsAndRates()
     // The first sound of ffmpeg's FLV comes before the first picture, and through the kit's frames it is timed after
     // that picture is shown: the picture goes first, so that GStreamer does not start the file late.
     add(intoFlv(throughZav(ntscFlv)));
+    add(row(throughZav(ntscFlv),
+            {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "avi", "zvps", "ts", "ps", "gdps", "gaysps"}));
     add(row(ffmpeg("Mpeg4_60_Pcm_Avi", "avi", kPictures + "60" + kTone + "16000 -c:v mpeg4 -c:a pcm_s16le"),
             allBut({"zvps"}), {"flv"}));
     // MPEG-4 states no frame length, and the header's whole rate is 29.

@@ -74,7 +74,11 @@ TEST(ZavPacket, DescribesEachKindOfFrame)
          kVerification + "99 01 01 4001 f000 00" + std::string(32, 'c') + "92 00 0100 0000 0000"},
         // This grid would make the area 256 bytes long, which the header cannot say.
         {grid(15), 0xFC, 0, 5, 200, kVerification + "92 00 0100 0000 0000"},
-        {video(FrameSubType::Jpeg, EncodeType::Jpeg), 0xFB, 0, 6, 240, "80 02 28 1e  81 00 05 19" + kVerification},
+        // A source with a clock may show a frame at 0.
+        {with(video(FrameSubType::P), [](auto& f) { f.presentationTime = 0; }), 0xFC, 0, 6, 0, kVerification},
+        {with(audio(EncodeType::G711A), [](auto& f) { f.presentationTime = 0; }), 0xF0, 0, 4, 0,
+         "83 01 0e 02" + kVerification},
+        {video(FrameSubType::Jpeg, EncodeType::Jpeg), 0xFB, 0, 7, 280, "80 02 28 1e  81 00 05 19" + kVerification},
     };
 
     Packer packer(ContainerType::Zvav);

@@ -193,7 +193,11 @@ std::optional<StreamPackage::PackageFrameInfo> CZAVStreamConv::recordOf(const Pa
     } else {
         return std::nullopt;
     }
-    record.timestamp = static_cast<uint32_t>(frame.timestamp);
+    // Where the source has a clock, each frame is stamped with when it is shown on it, as the readers of TS and PS
+    // stamp theirs: FLV stamps its pictures when they are decoded, and AVI not at all. A stamp of 0 is then a time.
+    constexpr int64_t kTicksPerMs = 90;
+    record.timestamp = frame.presentationTime >= 0 ? static_cast<uint32_t>(frame.presentationTime / kTicksPerMs)
+                                                   : static_cast<uint32_t>(frame.timestamp);
     record.utcTime = secondsSince1970(frame.dateTime);
     return record;
 }

@@ -35,6 +35,13 @@ uint8_t videoVariant(FrameSubType subtype)
     return subtype == FrameSubType::IVariant2 ? 2 : 0;
 }
 
+/// Whether the frame's milliseconds are a time: a frame of a source with a clock may be shown at 0. Others stamped 0
+/// have none, and are timed by their count.
+bool isStamped(const PackageFrameInfo& frame)
+{
+    return frame.timestamp != 0 || frame.presentationTime >= 0;
+}
+
 } // namespace
 
 int CZavPacket::WriteHeader(const PackageStartInfo* /*startInfo*/)
@@ -126,7 +133,7 @@ ZVAVFrameHeader CZavPacket::nextVideoHeader(const PackageFrameInfo& frame, const
     ZVAVFrameHeader header{.type = videoFrameType(frame.frameSubtype, video.encodeType),
                            .subtype = videoVariant(frame.frameSubtype),
                            .sequence = m_videoSequence++};
-    if (frame.timestamp == 0 && video.frameRate != 0) {
+    if (!isStamped(frame) && video.frameRate != 0) {
         const int64_t count = header.sequence;
         m_frameTime = m_startTime + count / video.frameRate;
         header.timestamp = m_lastVideoMilliseconds = static_cast<uint16_t>(count * 1000 / video.frameRate);
@@ -141,7 +148,7 @@ ZVAVFrameHeader CZavPacket::nextVideoHeader(const PackageFrameInfo& frame, const
 /// side of a second's boundary from the latest picture.
 int64_t CZavPacket::secondsOf(const PackageFrameInfo& frame) const
 {
-    if (frame.frameType != FrameType::Video && frame.timestamp != 0)
+    if (frame.frameType != FrameType::Video && isStamped(frame))
         return m_startTime + frame.timestamp / 1000;
     return m_frameTime;
 }
@@ -152,7 +159,7 @@ ZVAVFrameHeader CZavPacket::nextOtherHeader(const PackageFrameInfo& frame)
     return {.type = isAudio ? ZVAVFrameType::Audio : ZVAVFrameType::Assist,
             .subtype = isAudio ? uint8_t{0} : static_cast<uint8_t>(frame.frameSubtype),
             .sequence = m_otherSequence++,
-            .timestamp = frame.timestamp != 0 ? static_cast<uint16_t>(frame.timestamp) : m_lastVideoMilliseconds};
+            .timestamp = isStamped(frame) ? static_cast<uint16_t>(frame.timestamp) : m_lastVideoMilliseconds};
 }
 
 } // namespace Zarvo::StreamPackage
