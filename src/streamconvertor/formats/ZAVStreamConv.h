@@ -17,6 +17,7 @@ public:
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) override;
     bool flush() override;
     ConvertResult finish() override;
+    void waitForSoundUpTo(int64_t ticks) override { m_waiting.waitUpTo(ticks); }
 
     /// The packer's record of a picture or a sound; none for other frames.
     static std::optional<StreamPackage::PackageFrameInfo> recordOf(const StreamParser::ParserFrameInfo& frame);
