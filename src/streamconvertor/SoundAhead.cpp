@@ -5,6 +5,8 @@
 #include "streamconvertor/formats/StreamConv.h"
 #include "streamparser/StreamParser.h"
 
+#include <filesystem>
+
 namespace Zarvo::StreamConvertor {
 
 using StreamParser::FrameType;
@@ -69,6 +71,9 @@ private:
 
 std::optional<int64_t> picturesBeforeSound(const std::string& path)
 {
+    // What a pipe or a device gives, it gives once: the conversion needs it.
+    if (std::error_code unknown; !std::filesystem::is_regular_file(path, unknown))
+        return std::nullopt;
     Infra::CFile file;
     const CParser parser;
     if (!file.open(path, Infra::CFile::kRead | Infra::CFile::kNoInherit) || parser.handle() == 0)

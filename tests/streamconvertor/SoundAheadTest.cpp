@@ -42,6 +42,9 @@ TEST(SoundAhead, LetsThePicturesWaitLongerOnlyForSoundThatTrailsThemFurtherThanU
         }
     }
     EXPECT_FALSE(soundWaitFor(dir.file("missing")).has_value());
+    // A pipe is not read ahead: what it gives, it gives once.
+    ASSERT_EQ(run("mkfifo " + dir.file("pipe")).exitCode, 0);
+    EXPECT_FALSE(soundWaitFor(dir.file("pipe")).has_value());
 }
 
 TEST(SoundAhead, EndsTheWaitAtTheMemoryItMayHoldHoweverLongItWasToldToWait)
