@@ -7,6 +7,7 @@
 #include "infra/LastError.h"
 #include "infra/Print.h"
 #include "streamconvertor/ConvertType.h"
+#include "streamconvertor/SoundAhead.h"
 #include "streamconvertor/StreamConvertor.h"
 
 #include <unistd.h>
@@ -229,6 +230,12 @@ void convertToStream(const Options& options)
         throw std::runtime_error(whyNotOpened(kUnsupported, options));
     if (!options.key.empty())
         converter->setExtInfo("encryptkey_aes", asBytes(options.key));
+    // The whole file is there to be read ahead, and its output is not watched as it is written: the first pictures may
+    // wait for sound that comes later than a live stream could wait for.
+    if (const std::optional<int64_t> wait = soundWaitFor(options.input)) {
+        constexpr int64_t kTicksPerMs = 90;
+        converter->setOption("soundwait", static_cast<int>(*wait / kTicksPerMs), 0);
+    }
 
     Infra::CFile input;
     Infra::CFile output;

@@ -44,6 +44,10 @@ public:
     void setErrorProc(ConvertErrorProc proc) { m_output.setErrorProc(std::move(proc)); }
     void setConvertMode(int mode, int extra) { m_converter->setConvertMode(mode, extra); }
 
+    /// For a source read from storage whose first sound comes that late, in ticks of 90 kHz: the writers may hold its
+    /// first pictures that long for it. Before the first input.
+    void waitForSoundUpTo(int64_t ticks) { m_converter->waitForSoundUpTo(ticks); }
+
     /// False unless an MP4 is being written. All the samples that the index names are then in the file.
     bool getSeekInfo(StreamPackage::PackageIndexInfo& info);
 

@@ -152,6 +152,11 @@ public:
     /// with the next `convertBuffered`.
     virtual bool appendData(ByteView data) = 0;
     virtual bool convertBuffered(Memory::CPacket& out) = 0;
+
+    /// "soundwait", before the first input, for a source read from storage whose output nobody watches as it is
+    /// written: the writers may hold its first pictures up to `value` milliseconds for its first sound, where they
+    /// would wait two seconds (soundWaitFor in SoundAhead.h tells how long a file's sound needs).
+    virtual bool setOption(std::string_view key, int value, int extra) = 0;
 };
 
 } // namespace Zarvo::StreamConvertor

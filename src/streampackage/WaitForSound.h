@@ -12,8 +12,9 @@ namespace Zarvo::StreamPackage {
 
 /// The first frames of a source wait for its first sound, or for two seconds of pictures without: muxers put sound up
 /// to a second behind the pictures beside it, and a writer that saw the pictures first could no longer place the sound
-/// that starts ahead of them. `Frame` is a frame record with its type, presentation time, duration and rate, whose
-/// payload `Payload` reads and `SetPayload` points elsewhere. One thread at a time.
+/// that starts ahead of them. Where the source is read from storage and its sound is known to come later, the wait may
+/// last longer, as far as the memory it holds allows. `Frame` is a frame record with its type, presentation time,
+/// duration and rate, whose payload `Payload` reads and `SetPayload` points elsewhere. One thread at a time.
 template <class Frame, ByteView (Frame::*Payload)() const, void (Frame::*SetPayload)(ByteView)>
 class TWaitForSound {
 public:
@@ -24,7 +25,16 @@ public:
         size_t arrival = 0; ///< How many frames waited before it.
     };
 
+    /// How long the pictures wait for the first sound unless told otherwise, in ticks of 90 kHz.
+    static constexpr int64_t kUsualWait = int64_t{90000} * 2;
+    /// The most that the frames which wait may hold: past it, the wait ends whatever it was told.
+    static constexpr size_t kMostHeld = size_t{64} * 1024 * 1024;
+
     bool waiting() const { return m_held.has_value(); }
+
+    /// Lets the pictures wait up to `ticks` of 90 kHz for the first sound, no less than usual: for a source whose sound
+    /// is known to come that late.
+    void waitUpTo(int64_t ticks) { m_longestWait = std::max(ticks, kUsualWait); }
 
     /// What waits, in the order it came.
     const std::vector<Held>& held() const
@@ -36,14 +46,14 @@ public:
     /// Keeps a copy of `frame`. Whether the wait is over: it is sound, or the pictures held last long enough.
     bool hold(const Frame& frame)
     {
-        constexpr int64_t kLongestWait = int64_t{90000} * 2;
         const size_t arrival = m_held->size();
         Held& held = m_held->emplace_back(Held{frame, copyOf((frame.*Payload)()), arrival});
         (held.frame.*SetPayload)(held.data);
         if (frame.frameType == StreamParser::FrameType::Audio)
             return true;
-        m_heldDuration += durationOf(frame);
-        return m_heldDuration >= kLongestWait;
+        m_heldDuration += lengthOf(frame);
+        m_heldBytes += held.data.size();
+        return m_heldDuration >= m_longestWait || m_heldBytes >= kMostHeld;
     }
 
     /// What waited, in the order it came; from now on nothing waits.
@@ -95,9 +105,8 @@ public:
         return lastWritten;
     }
 
-private:
-    /// In ticks of 90 kHz.
-    static int64_t durationOf(const Frame& picture)
+    /// How long a picture counts for in the wait, in ticks of 90 kHz.
+    static int64_t lengthOf(const Frame& picture)
     {
         constexpr int64_t kTicksPerSecond = 90000;
         if (picture.frameDuration > 0)
@@ -105,8 +114,11 @@ private:
         return kTicksPerSecond / (picture.frameRate > 0 ? int64_t{picture.frameRate} : StreamParser::kDefaultFrameRate);
     }
 
+private:
     std::optional<std::vector<Held>> m_held = std::vector<Held>();
     int64_t m_heldDuration = 0; ///< Of the pictures held.
+    size_t m_heldBytes = 0;     ///< Of the pictures held.
+    int64_t m_longestWait = kUsualWait;
 };
 
 } // namespace Zarvo::StreamPackage

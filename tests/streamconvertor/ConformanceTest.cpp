@@ -694,6 +694,7 @@ bool soundStartsWithThePicturesInGStreamer(const std::string& source, const std:
         "GStreamerH264WithB_25_Aac_FragmentedMp4_to_avi",      "GStreamerH264_25_Aac_TsSoundTrails_to_avi",
         "GStreamerH264_25_Aac_TsSoundTrailsThroughZav_to_avi", "H264WithB_25_Aac_TsSoundTrails_to_avi",
         "H264WithB_25_Aac_TsSoundTrailsThroughZav_to_avi",     "H264_25_Aac_TsSound3sTrails_to_avi",
+        "H264_25_Aac_TsSound3sTrailsThroughZav_to_avi",        "GStreamerH264_25_Aac_TsSound3sTrailsThroughZav_to_avi",
     };
     return pairs.contains(source + "_to_" + target);
 }
@@ -702,14 +703,18 @@ bool soundStartsWithThePicturesInGStreamer(const std::string& source, const std:
 /// own program stream of such a source (it waits for ever), so ffprobe's reading alone judges them.
 bool unplayedByGStreamer(const std::string& source, const std::string& target)
 {
-    return source == "H264_25_Aac_TsSound3sTrails" && (target == "ps" || target == "zvps");
+    static const std::set<std::string> sources = {"H264_25_Aac_TsSound3sTrails",
+                                                  "H264_25_Aac_TsSound3sTrailsThroughZav",
+                                                  "GStreamerH264_25_Aac_TsSound3sTrailsThroughZav"};
+    static const std::set<std::string> programStreams = {"ps", "zvps", "gdps", "gaysps"};
+    return sources.contains(source) && programStreams.contains(target);
 }
 
-/// GStreamer's own program stream of sound that starts seconds behind the pictures, which its reader does not play
-/// either: ffprobe tells where the source's sound starts.
+/// GStreamer's and ffmpeg's own program streams of sound that starts seconds behind the pictures, which GStreamer's
+/// reader does not play either: ffprobe tells where the source's sound starts.
 bool sourceUnplayedByGStreamer(const std::string& source)
 {
-    return source == "GStreamerH264_25_Aac_PsSound3sTrails";
+    return source == "GStreamerH264_25_Aac_PsSound3sTrails" || source == "Mpeg2_25_Mp2_PsWithoutMapSound3sTrails";
 }
 
 /// MPEG-2 in AVI without B pictures, whose sequence says that a decoder may hold one back: ffmpeg's decoder shows each
@@ -1787,19 +1792,28 @@ std::vector<Case> soundBesideThePictures()
                           tone + "timestamp-offset=3000000000 " + aac + muxer + " name=mux ! filesink location=",
                       true};
     };
+    const Source gstreamerTsFarBehind = gstreamerFarBehind("GStreamerH264_25_Aac_TsSound3sTrails", "ts", "mpegtsmux");
     const std::vector<Source> namedAhead = {
         ffmpeg("H264_25_Aac_AviSound3sTrails", "avi", farBehind + "48000 -c:v libx264 -bf 0 -c:a aac"),
         ffmpeg("H264_25_Alaw_AviSound3sTrails", "avi", farBehind + "8000 -c:v libx264 -bf 0 -c:a pcm_alaw"),
         ffmpeg("H264_25_Aac_FlvSound3sTrails", "flv", farBehind + "48000 -c:v libx264 -bf 0 -c:a aac"),
-        gstreamerFarBehind("GStreamerH264_25_Aac_TsSound3sTrails", "ts", "mpegtsmux"),
+        gstreamerTsFarBehind,
         gstreamerFarBehind("GStreamerH264_25_Aac_PsSound3sTrails", "mpg", "mpegpsmux"),
         gstreamerFarBehind("GStreamerH264_25_Aac_FlvSound3sTrails", "flv", "flvmux"),
         gstreamerFarBehind("GStreamerH264_25_Aac_FragmentedMp4Sound3sTrails", "mp4", "mp4mux fragment-duration=1000"),
     };
     for (const Source& source : namedAhead)
         add(row(source, {"ts"}));
+    // And from those that do not name it ahead of it, the kit's own frames among them: a file's first pictures wait for
+    // its sound as long as it trails them, in every target.
     std::vector<std::string> leading = movies;
     leading.insert(leading.end(), {"ts", "ps", "gdps", "zvps", "gaysps", "flv", "asf", "avi"});
+    for (const Source& source : {ffmpegFarBehind, gstreamerTsFarBehind})
+        add(row(throughZav(source), leading));
+    for (const Source& source :
+         {ffmpeg("Mpeg2_25_Mp2_PsWithoutMapSound3sTrails", "ps", farBehind + "48000 -c:v mpeg2video -c:a mp2 -f vob"),
+          ffmpeg("H264_25_Mp3_FlvSound3sTrails", "flv", farBehind + "44100 -c:v libx264 -bf 0 -c:a libmp3lame")})
+        add(row(source, {"ts"}));
     // GStreamer's TS writes its first tables with the first key picture, behind the packets of the sound before it.
     for (const Source& source :
          {ffmpegLeads, kMp2SoundLeads, ffmpegFlvLeads,

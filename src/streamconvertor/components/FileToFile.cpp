@@ -1,6 +1,7 @@
 #include "streamconvertor/components/FileToFile.h"
 
 #include "infra/Buffer.h"
+#include "streamconvertor/SoundAhead.h"
 
 #include <filesystem>
 
@@ -25,7 +26,10 @@ CFileToFile::~CFileToFile()
 
 bool CFileToFile::openWithCallback(const std::string& inputPath, OutputProc proc)
 {
-    return openInput(inputPath) && openContext(proc);
+    if (!openInput(inputPath) || !openContext(proc))
+        return false;
+    awaitSound(inputPath);
+    return true;
 }
 
 bool CFileToFile::open(const std::string& inputPath, const std::string& outputPath)
@@ -34,7 +38,10 @@ bool CFileToFile::open(const std::string& inputPath, const std::string& outputPa
     if (std::error_code missing; std::filesystem::equivalent(inputPath, outputPath, missing))
         return succeeded(kBadInput);
     // A file that was there stays as it was until the conversion has succeeded.
-    return openInput(inputPath) && openContext(ReplacedFile{outputPath});
+    if (!openInput(inputPath) || !openContext(ReplacedFile{outputPath}))
+        return false;
+    awaitSound(inputPath);
+    return true;
 }
 
 bool CFileToFile::start(ErrorProc errorProc)
@@ -96,6 +103,14 @@ bool CFileToFile::openInput(const std::string& path)
     m_pendingError = m_outcome = kOk;
     m_progress = 0;
     return true;
+}
+
+void CFileToFile::awaitSound(const std::string& inputPath)
+{
+    // The whole file is there to be read ahead, and the output is not watched as it is written: the first pictures
+    // may wait for sound that comes later than a live stream could wait for.
+    if (const std::optional<int64_t> wait = soundWaitFor(inputPath))
+        context()->waitForSoundUpTo(*wait);
 }
 
 void CFileToFile::convertChunk(ByteView chunk)

@@ -22,6 +22,8 @@ public:
 private:
     void threadProc() override;
     bool openInput(const std::string& path);
+    /// Lets the writers wait for sound that the file has further on than they usually wait.
+    void awaitSound(const std::string& inputPath);
     void convertChunk(ByteView chunk);
     void finishAtEndOfInput();
     /// Once the outcome is known: the output takes its place, or nothing stays of it.

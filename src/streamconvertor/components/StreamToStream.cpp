@@ -93,6 +93,14 @@ bool CStreamToStream::convertBuffered(Memory::CPacket& out)
     return succeeded(m_componentContext ? m_componentContext->convertBuffered(out) : kNotOpen);
 }
 
+bool CStreamToStream::setOption(std::string_view key, int value, int /*extra*/)
+{
+    constexpr int64_t kTicksPerMs = 90;
+    if (key == "soundwait" && m_context)
+        m_context->waitForSoundUpTo(int64_t{value} * kTicksPerMs);
+    return isOpen();
+}
+
 void CStreamToStream::collect(ByteView block)
 {
     if (block.empty())

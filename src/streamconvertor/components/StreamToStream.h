@@ -22,6 +22,7 @@ public:
     bool getOption(std::string_view key, int64_t& value) override;
     bool appendData(ByteView data) override;
     bool convertBuffered(Memory::CPacket& out) override;
+    bool setOption(std::string_view key, int value, int extra) override;
 
 private:
     bool isOpen() const { return succeeded(m_context || m_componentContext ? kOk : kNotOpen); }

@@ -19,6 +19,7 @@ public:
     ConvertResult openOutput(int preheaderlen) override;
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) override;
     bool wroteEarlySound() const override { return m_earlySound.written(); }
+    void waitForSoundUpTo(int64_t ticks) override { m_soundAwaited.waitUpTo(ticks); }
 
     /// kUnsupported when a file got no track because its video's codec was refused.
     ConvertResult finish() override;

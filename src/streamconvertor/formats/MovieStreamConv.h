@@ -16,6 +16,7 @@ public:
     using CPackerStreamConv::CPackerStreamConv;
 
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) final;
+    void waitForSoundUpTo(int64_t ticks) final { m_waiting.waitUpTo(ticks); }
     bool flush() final;
     ConvertResult finish() final;
     bool wroteEarlySound() const final { return m_earlySound.written(); }

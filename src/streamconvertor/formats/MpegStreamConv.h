@@ -20,6 +20,7 @@ public:
     ConvertResult openOutput(int /*preheaderlen*/) final { return m_output.open() ? kOk : kCannotOpenFile; }
 
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) final;
+    void waitForSoundUpTo(int64_t ticks) final { m_waiting.waitUpTo(ticks); }
     bool flush() final;
     bool wroteEarlySound() const final { return m_earlySound.written(); }
     ConvertResult finish() final;

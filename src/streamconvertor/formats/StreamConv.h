@@ -31,6 +31,10 @@ public:
     /// tables go out before the sound comes names it in them.
     virtual void declareAudio(StreamParser::EncodeType /*codec*/) {}
 
+    /// For a source read from storage whose first sound comes that late: a writer that holds its first pictures for
+    /// that sound may hold them up to `ticks` of 90 kHz. Before the first frame.
+    virtual void waitForSoundUpTo(int64_t /*ticks*/) {}
+
     /// Writes the frames that it held back to see what follows them. True when it wrote sound that waited for a
     /// picture that never came.
     virtual bool flush() { return false; }

@@ -19,6 +19,7 @@ public:
     bool flush() override;
     ConvertResult finish() override;
     bool leftOutPixelShape() const override { return m_pixelShape.leftOut(); }
+    void waitForSoundUpTo(int64_t ticks) override { m_waiting.waitUpTo(ticks); }
 
     /// The packer's record of a picture or a sound; none for other frames.
     static std::optional<StreamPackage::PackageFrameInfo> recordOf(const StreamParser::ParserFrameInfo& frame);

@@ -16,6 +16,7 @@ public:
 
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) override;
     bool flush() override;
+    void waitForSoundUpTo(int64_t ticks) override { m_waiting.waitUpTo(ticks); }
     bool wroteEarlySound() const override { return m_earlySound.written(); }
     bool refusedEveryPicture() const override { return m_refused && m_pictures != Pictures::Started; }
     bool leftOutPixelShape() const override { return m_pixelShape.leftOut(); }
