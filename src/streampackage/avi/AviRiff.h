@@ -20,6 +20,9 @@ public:
 
     Bytes riffHeader() const;
     Bytes moviHeader() const;
+    /// Those of a stream, whose end is not known when they go out: they run as far as a reader reads.
+    Bytes endlessRiffHeader() const;
+    Bytes endlessMoviHeader() const;
 
     // Each of these writes what belongs at end(), and moves end() behind it.
     void addChunk(ByteWriter& out, AviStream stream, const PackageFrameInfo& frame);
