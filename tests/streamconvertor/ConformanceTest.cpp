@@ -1772,6 +1772,9 @@ std::vector<Case> soundBesideThePictures()
                                           "-f lavfi -i testsrc2=size=320x240:duration=5:rate=25 -itsoffset 3" + kTone +
                                               "48000 -c:v libx264 -bf 0 -c:a aac");
     add(row(ffmpegFarBehind, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv", "asf", "avi", "ts", "ps", "zvps"}));
+    // AVI's stream form states its streams before such sound comes, and has no place for it.
+    cases.push_back(
+        {.source = ffmpegFarBehind, .target = "avi", .outcome = Outcome::LeavesSoundOut, .streamForm = true});
     // The same from the other containers that name their sound ahead of it, into the stream whose tables go out before
     // the sound comes: they must name it as the later ones do.
     const std::string farBehind = "-f lavfi -i testsrc2=size=320x240:duration=5:rate=25 -itsoffset 3" + kTone;
