@@ -43,6 +43,7 @@ int CAviPacket::WriteHeader(const PackageStartInfo* startInfo)
     if (startInfo)
         setUpStreams(*startInfo);
     if (m_isStream) {
+        m_riff.keepNoIndex();
         m_headerList.leaveCountsOut();
         m_unsent.emplace();
         sendHeaderWhenReady();

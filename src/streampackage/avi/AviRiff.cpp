@@ -62,8 +62,9 @@ void CAviRiff::addChunk(ByteWriter& out, AviStream stream, const PackageFrameInf
         out.bytes(frame.payload());
     }
     // All sound counts as key frames.
-    m_entries.push_back({static_cast<uint32_t>(m_end - indexBase()), frame.dataLength, stream,
-                         stream == kAviVideo ? frame.frameSubtype : FrameSubType::I});
+    if (m_indexed)
+        m_entries.push_back({static_cast<uint32_t>(m_end - indexBase()), frame.dataLength, stream,
+                             stream == kAviVideo ? frame.frameSubtype : FrameSubType::I});
     growMovi(out.position() - start);
 }
 
