@@ -536,6 +536,19 @@ void expectRateAndChannelsOf(const std::string& output, const std::string& input
         << caps;
 }
 
+/// GStreamer, fed the file as a stream, decodes every picture that ffprobe does and shows each later than the one
+/// before it.
+void expectShownInOrderFromAStream(const std::string& path, const Probed& file)
+{
+    const std::vector<double> shown = timesPrintedBy(
+        outputOf("timeout 120 gst-launch-1.0 -v pushfilesrc location=" + path +
+                 " ! decodebin name=d d. ! queue ! video/x-raw ! identity name=shown silent=false ! fakesink"),
+        "shown");
+    EXPECT_EQ(shown.size(), file.pictureTimes.size());
+    EXPECT_TRUE(std::ranges::adjacent_find(shown, std::greater_equal<>()) == shown.end())
+        << "GStreamer shows the pictures of the stream at " << testing::PrintToString(shown);
+}
+
 /// Writes GStreamer's decode of the pictures and the sound of `path` into a Matroska file, at the times at which it
 /// would play them. False where it cannot decode them.
 bool playInMatroska(const std::string& path, const std::string& into)
@@ -831,8 +844,15 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     if (unplayedByGStreamer(test.source.name, test.target))
         return;
     const bool lateBeforeTheGap = playsSoundBeforeTheGapLateInGStreamer(test.source.name, test.target);
-    expectDecodedByGStreamer(output, file, !showsOutOfOrder(test.source.name, test.target) && !lateBeforeTheGap, 0.002,
+    const bool inOrder = !showsOutOfOrder(test.source.name, test.target);
+    // A file without an index GStreamer reads by scanning its chunks, each of which it takes for a key picture: it
+    // shows reordered pictures in the order decoded, as it does those of ffmpeg's own AVI written live. Read as the
+    // stream it is, it leaves their order to the decoder.
+    const bool readAsStream = test.streamForm && test.target == "avi";
+    expectDecodedByGStreamer(output, file, inOrder && !readAsStream && !lateBeforeTheGap, 0.002,
                              !source.soundGaps.empty() && !lateBeforeTheGap);
+    if (readAsStream && inOrder)
+        expectShownInOrderFromAStream(output, file);
 }
 
 const std::string kPictures = "-f lavfi -i testsrc2=size=320x240:duration=2:rate=";
@@ -1198,15 +1218,17 @@ std::vector<Case> moviesAndTheirSources()
     return cases;
 }
 
-/// ASF's stream form, whose header goes out with the first key picture, before the sound behind it has come: it too
-/// plays from its first picture or sound, beside reordered pictures, sound ahead of the pictures, and pictures that
-/// carry no times.
-std::vector<Case> asfStreams()
+/// The stream forms of ASF, whose header goes out with the first key picture, before the sound behind it has come,
+/// and of AVI, whose header waits for that sound and states no counts, no end and no index: they too play from their
+/// first picture or sound, beside reordered pictures, sound ahead of the pictures, and pictures that carry no times.
+std::vector<Case> movieStreams()
 {
     std::vector<Case> cases;
     for (const Source& source : {kH264WithB, kNtsc, kGStreamerTs, kGStreamerPs, kMp2SoundLeads, kSoundAhead, kMpeg2,
-                                 kMpeg4, kBareH264, kBareMpeg4WithB, throughZav(kH264WithB)})
-        cases.push_back({.source = source, .target = "asf", .streamForm = true});
+                                 kMpeg4, kBareH264, kBareMpeg4WithB, throughZav(kH264WithB)}) {
+        for (const std::string target : {"asf", "avi"})
+            cases.push_back({.source = source, .target = target, .streamForm = true});
+    }
     return cases;
 }
 
@@ -1781,6 +1803,9 @@ std::vector<Case> soundBesideThePictures()
                                           "-f lavfi -i testsrc2=size=320x240:duration=5:rate=25 -itsoffset 3" + kTone +
                                               "48000 -c:v libx264 -bf 0 -c:a aac");
     add(row(ffmpegFarBehind, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv", "asf", "avi", "ts", "ps", "zvps"}));
+    // AVI's stream form states its streams before such sound comes, and has no place for it.
+    cases.push_back(
+        {.source = ffmpegFarBehind, .target = "avi", .outcome = Outcome::LeavesSoundOut, .streamForm = true});
     // The same from the other containers that name their sound ahead of it, into the stream whose tables go out before
     // the sound comes: they must name it as the later ones do.
     const std::string farBehind = "-f lavfi -i testsrc2=size=320x240:duration=5:rate=25 -itsoffset 3" + kTone;
@@ -2191,7 +2216,7 @@ std::vector<Case> allCases()
     for (const Source& source : {kSoundAhead, kGStreamerPcmFirst})
         add(row(source, {"asf", "flv", "avi"}));
     add(moviesAndTheirSources());
-    add(asfStreams());
+    add(movieStreams());
     add(aviCopiedAndCutShort());
     add(mpeg4InCopiedAvi());
     add(writersTiming());

@@ -509,14 +509,17 @@ TEST(Destinations, WavGivesBackTheSamples)
     EXPECT_EQ(samplesOf(converted(dir, "wav", clip)), samplesOf(dir.write("alaw", clip.alaw), "-f alaw -ar 8000"));
 }
 
-TEST(Destinations, AviStreamIsAnEmptyHeaderAndAChunkForEachFrame)
+TEST(Destinations, AviStreamStatesBothStreamsThenHasAChunkForEachFrame)
 {
     const TempDir dir;
     const Bytes stream = readFile(converted(dir, "avi --stream", clipAt(25)));
     MediaBase::ByteReader in(stream);
-    EXPECT_EQ(copyOf(in.bytes(12)), fromHex("52494646 18100000 41564920"));
-    in.skip(4104);
-    EXPECT_EQ(copyOf(in.bytes(12)), fromHex("4c495354 04000000 6d6f7669"));
+    // Neither the RIFF nor the movi list states an end, and the header states no index and two streams.
+    EXPECT_EQ(copyOf(in.bytes(12)), fromHex("52494646 ffffffff 41564920"));
+    in.skip(32);
+    EXPECT_EQ(copyOf(in.bytes(16)), fromHex("00080000 00000000 00000000 02000000"));
+    in.skip(4104 - 48);
+    EXPECT_EQ(copyOf(in.bytes(12)), fromHex("4c495354 ffffffff 6d6f7669"));
     for (const Bytes& bytes : zvavFrames(clipAt(25))) {
         const MediaBase::ZVAVFrame frame = MediaBase::parseZVAVFrame(bytes).value();
         ASSERT_EQ(in.text(4), frame.header.type == MediaBase::ZVAVFrameType::Audio ? "01wb" : "00dc");

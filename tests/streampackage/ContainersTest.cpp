@@ -1,4 +1,5 @@
 #include "Packer.h"
+#include "streampackage/avi/AviPacket.h"
 #include "support/Files.h"
 #include "support/PesPackets.h"
 #include "support/Process.h"
@@ -293,6 +294,52 @@ TEST(AviPacket, TimesSoundByItsChannels)
             EXPECT_THAT(last, testing::AllOf(testing::Ge(1.5), testing::Lt(2)));
         }
     }
+}
+
+PackageHandle aviStream(const PackageCallbacks& callbacks)
+{
+    return new CAviPacket(Avi, callbacks, AviForm::Stream);
+}
+
+TEST(AviPacket, StreamGoesOutInOrderOnceItCanStateBothStreams)
+{
+    const TempDir dir;
+    Packer packer(aviStream);
+    const std::vector<MediaPacket> pictures = packetsOf(videoFixture());
+    for (const MediaPacket& picture : pictures) {
+        ASSERT_EQ(packer.input(video(picture.key ? FrameSubType::I : FrameSubType::P), picture.data), kOk);
+        if (&picture == &pictures.front()) {
+            EXPECT_TRUE(packer.file.empty()) << "the header goes out before the sound's stream is known";
+        }
+        ASSERT_EQ(packer.input(audio(EncodeType::G711A), Bytes(320, 0xD5)), kOk);
+    }
+    const std::string path = dir.write("out.avi", packer.stop());
+
+    EXPECT_FALSE(packer.rewrote);
+    // "RIFF" and "movi" without an end; the main header's flags without an index, and two streams.
+    expectAt(packer.file, 0, "52494646 ffffffff 41564920");
+    expectAt(packer.file, 44, "00080000 00000000 00000000 02000000");
+    expectAt(packer.file, 4116, "4c495354 ffffffff 6d6f7669");
+    EXPECT_EQ(asText(packer.file).find("idx1"), std::string_view::npos);
+    EXPECT_EQ(outputOf("ffprobe -v error -of csv=p=0 -show_entries stream=codec_name " + path), "h264\npcm_alaw\n");
+    EXPECT_EQ(outputOf("ffprobe -v error -count_frames -of csv=p=0 -select_streams v -show_entries "
+                       "stream=nb_read_frames " +
+                       path),
+              std::to_string(pictures.size()) + "\n");
+}
+
+TEST(AviPacket, StreamLeavesOutSoundThatComesAfterItsHeader)
+{
+    Packer packer(aviStream);
+    const std::vector<MediaPacket> pictures = packetsOf(videoFixture());
+    // Two seconds of pictures without sound.
+    for (const MediaPacket& picture : pictures)
+        ASSERT_EQ(packer.input(video(picture.key ? FrameSubType::I : FrameSubType::P), picture.data), kOk);
+    ASSERT_FALSE(packer.file.empty());
+    EXPECT_EQ(packer.input(audio(EncodeType::G711A), Bytes(320, 0xD5)), kFailed);
+    packer.stop();
+    expectAt(packer.file, 56, "01000000");
+    EXPECT_EQ(asText(packer.file).find("01wb"), std::string_view::npos);
 }
 
 TEST(AviPacket, GoesOnAsOpenDmlPastOneGibibyte)

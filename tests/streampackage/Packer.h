@@ -14,6 +14,15 @@ public:
     explicit Packer(ContainerType type, const PackageStartInfo& start = {}) { open(type, &start); }
     Packer(ContainerType type, std::nullopt_t /*start*/) { open(type, nullptr); }
 
+    /// Of a packer that `create` makes, started without a start record.
+    template <class Create>
+    explicit Packer(const Create& create)
+    {
+        const PackageCallbacks callbacks{.user = this, .output = write};
+        m_handle.reset(create(callbacks));
+        EXPECT_EQ(StreamPackage_Start(handle(), nullptr), StreamPackage::kOk);
+    }
+
     PackageHandle handle() const { return m_handle.get(); }
 
     int input(PackageFrameInfo frame, ByteView payload)

@@ -1,6 +1,7 @@
 #include "streamconvertor/formats/MovieStreamConv.h"
 
 #include "streampackage/HeaderValues.h"
+#include "streampackage/avi/AviPacket.h"
 #include "streampackage/flv/FlvTags.h"
 
 namespace Zarvo::StreamConvertor {
@@ -33,6 +34,7 @@ bool CMovieStreamConv::inputFrame(const ParserFrameInfo& source)
 bool CMovieStreamConv::flush()
 {
     release();
+    flushPacker();
     return false;
 }
 
@@ -93,6 +95,20 @@ ConvertResult CMovieStreamConv::finish()
     release();
     CPackerStreamConv::finish();
     return m_refused && !m_started ? kUnsupported : kOk;
+}
+
+StreamPackage::PackageHandle CAVIStreamConv::createPacker(const StreamPackage::PackageCallbacks& callbacks) const
+{
+    if (getType() != ConvertType::AviStream)
+        return CMovieStreamConv::createPacker(callbacks);
+    return new StreamPackage::CAviPacket(StreamPackage::ContainerType::Avi, callbacks, StreamPackage::AviForm::Stream);
+}
+
+void CAVIStreamConv::flushPacker()
+{
+    // A stream has no end at which its packer could write what waits.
+    if (getType() == ConvertType::AviStream && packer())
+        static_cast<StreamPackage::CAviPacket*>(packer())->sendWhatWaits();
 }
 
 bool CAVIStreamConv::carriesVideo(StreamParser::EncodeType codec) const

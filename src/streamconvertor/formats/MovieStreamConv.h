@@ -23,6 +23,8 @@ public:
     bool leftOutPixelShape() const final { return m_pixelShape.leftOut(); }
 
 private:
+    /// Once the input has ended, the packer too writes what waits for frames that did not come.
+    virtual void flushPacker() {}
     virtual bool carriesVideo(StreamParser::EncodeType codec) const = 0;
     /// Where it has no place for it, the pictures' own headers state it.
     virtual bool statesPixelShape() const { return true; }
@@ -51,6 +53,9 @@ public:
     using CMovieStreamConv::CMovieStreamConv;
 
 private:
+    /// The stream form's header waits until it can state the streams, and its sizes state no end.
+    StreamPackage::PackageHandle createPacker(const StreamPackage::PackageCallbacks& callbacks) const override;
+    void flushPacker() override;
     bool carriesVideo(StreamParser::EncodeType codec) const override;
     bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const override;
     bool inputAudio(const StreamParser::ParserFrameInfo& frame) override;

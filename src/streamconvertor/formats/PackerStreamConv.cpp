@@ -37,8 +37,13 @@ ConvertResult CPackerStreamConv::startPacker(const StreamPackage::PackageStartIn
     if (!m_output.open())
         return kCannotOpenFile;
     const StreamPackage::PackageCallbacks callbacks{.user = &m_output, .output = writeBlock};
-    m_packer.reset(StreamPackage_Create(m_container, &callbacks));
+    m_packer.reset(createPacker(callbacks));
     return StreamPackage_Start(m_packer.get(), startInfo) == StreamPackage::kOk ? kOk : kNoHandle;
+}
+
+StreamPackage::PackageHandle CPackerStreamConv::createPacker(const StreamPackage::PackageCallbacks& callbacks) const
+{
+    return StreamPackage_Create(m_container, &callbacks);
 }
 
 bool CPackerStreamConv::pack(const PackageFrameInfo& record)

@@ -34,6 +34,9 @@ protected:
     /// Packs the sound as 16-bit PCM of the rate and channels that the stage gives.
     bool packPcm(const StreamParser::ParserFrameInfo& frame, CAudioToPCM& stage);
 
+    /// Of the container type, through the packager's interface.
+    virtual StreamPackage::PackageHandle createPacker(const StreamPackage::PackageCallbacks& callbacks) const;
+
 private:
     const ConvertType m_type;
     const StreamPackage::ContainerType m_container;

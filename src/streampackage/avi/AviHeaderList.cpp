@@ -50,11 +50,22 @@ Bytes CAviHeaderList::bytes() const
     return bytes;
 }
 
+uint32_t CAviHeaderList::bufferSizeUntilKnown(AviStream stream)
+{
+    constexpr uint32_t kSizes[] = {1'048'576, 12'288};
+    return kSizes[stream];
+}
+
+CAviHeaderList::Stream CAviHeaderList::counted(AviStream stream) const
+{
+    return m_countsLeftOut ? Stream{} : m_streams[stream];
+}
+
 void CAviHeaderList::writeMainHeader(ByteWriter& out) const
 {
     constexpr uint32_t kHasIndex = 0x010;
     constexpr uint32_t kTrustChunkType = 0x800;
-    const Stream& video = m_streams[kAviVideo];
+    const Stream video = counted(kAviVideo);
     const BitmapFormat picture = m_video.value_or(BitmapFormat{});
 
     const CAviChunk chunk(out, "avih");
@@ -63,11 +74,12 @@ void CAviHeaderList::writeMainHeader(ByteWriter& out) const
                  ? static_cast<uint32_t>(video.bytes * kTicksPerSecond / m_frameDuration / video.chunks)
                  : 0);
     out.le32(0); // padding granularity
-    out.le32(kHasIndex | kTrustChunkType);
+    out.le32(m_countsLeftOut ? kTrustChunkType : kHasIndex | kTrustChunkType);
     out.le32(video.firstRiffChunks);
     out.le32(0); // initial frames
     out.le32(has(kAviVideo) + has(kAviAudio));
-    out.le32(std::max(video.largestChunk, m_streams[kAviAudio].largestChunk));
+    out.le32(m_countsLeftOut ? bufferSizeUntilKnown(kAviVideo)
+                             : std::max(video.largestChunk, m_streams[kAviAudio].largestChunk));
     out.le32(picture.width);
     out.le32(picture.height);
     out.fill(16);
@@ -147,8 +159,7 @@ void CAviHeaderList::writeStreamHeader(ByteWriter& out, AviStream stream, std::s
                                        const Timing& timing) const
 {
     constexpr uint32_t kDefaultQuality = UINT32_MAX;
-    constexpr uint32_t kBufferSizesUntilKnown[] = {1'048'576, 12'288};
-    const Stream& counted = m_streams[stream];
+    const Stream counts = counted(stream);
     const BitmapFormat picture = m_video.value_or(BitmapFormat{});
 
     const CAviChunk chunk(out, "strh");
@@ -158,8 +169,8 @@ void CAviHeaderList::writeStreamHeader(ByteWriter& out, AviStream stream, std::s
     out.le32(timing.scale);
     out.le32(timing.rate);
     out.le32(timing.start);
-    out.le32(counted.chunks);
-    out.le32(counted.chunks != 0 ? counted.largestChunk : kBufferSizesUntilKnown[stream]);
+    out.le32(counts.chunks);
+    out.le32(counts.chunks != 0 ? counts.largestChunk : bufferSizeUntilKnown(stream));
     out.le32(kDefaultQuality);
     out.le32(timing.sampleSize);
     out.le32(0); // left, top

@@ -39,6 +39,10 @@ public:
     /// The first makes the file an OpenDML one.
     void addIndex(AviStream stream, const AviIndexLocation& index) { m_streams[stream].indexes.push_back(index); }
 
+    /// For a stream, whose header goes out before its chunks are counted: it states no index, no count of chunks and
+    /// no rate of bytes, as streams written live state none.
+    void leaveCountsOut() { m_countsLeftOut = true; }
+
     Bytes bytes() const;
 
 private:
@@ -57,6 +61,10 @@ private:
         uint32_t start = 0; ///< In units of scale / rate seconds.
     };
 
+    /// What a reader is told to have room for, until the largest chunk is known.
+    static uint32_t bufferSizeUntilKnown(AviStream stream);
+    /// As the header states them.
+    Stream counted(AviStream stream) const;
     void writeMainHeader(ByteWriter& out) const;
     void writeVideoStreamList(ByteWriter& out) const;
     void writeAudioStreamList(ByteWriter& out) const;
@@ -71,6 +79,7 @@ private:
     std::optional<WaveFormat> m_audio;
     uint32_t m_audioDelayMs = 0;
     std::array<Stream, kAviStreamCount> m_streams;
+    bool m_countsLeftOut = false;
 };
 
 } // namespace Zarvo::StreamPackage

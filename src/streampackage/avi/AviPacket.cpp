@@ -39,8 +39,16 @@ int CAviPacket::WriteHeader(const PackageStartInfo* startInfo)
     m_closedRiffs = 0;
     m_origin = -1;
     m_soundGaps = CSoundGaps();
+    m_unsent.reset();
     if (startInfo)
         setUpStreams(*startInfo);
+    if (m_isStream) {
+        m_riff.keepNoIndex();
+        m_headerList.leaveCountsOut();
+        m_unsent.emplace();
+        sendHeaderWhenReady();
+        return kOk;
+    }
 
     // In the file's order, for receivers that cannot seek.
     outputAt(0, m_riff.riffHeader());
@@ -58,6 +66,9 @@ int CAviPacket::InputFrame(const PackageFrameInfo& frame)
     // Sound that AVI cannot name is refused, not dropped. The sound before the first picture waits for it, unless
     // there is too much of it: the picture's stream comes first.
     const bool isAudio = frame.frameType == FrameType::Audio;
+    // A stream's header is out: it has no place for sound that it does not state.
+    if (isAudio && m_isStream && !m_unsent && !m_headerList.has(kAviAudio))
+        return kFailed;
     if (isAudio && m_riff.isFirst() && !m_headerList.has(kAviAudio)) {
         if (audioFormatTag(frame.encodeType) == 0)
             return kFailed;
@@ -69,7 +80,25 @@ int CAviPacket::InputFrame(const PackageFrameInfo& frame)
     // That sound goes behind the first picture, and sets up its stream.
     if (startsVideo && m_headerList.has(kAviVideo))
         m_soundBeforePictures.release([&](const PackageFrameInfo& sound) { inputFrame(sound); });
+    sendHeaderWhenReady();
     return result;
+}
+
+void CAviPacket::sendHeaderWhenReady(bool atEnd)
+{
+    // As long as the converters wait for the first sound.
+    constexpr uint64_t kLongestWaitForSound = uint64_t{2} * 90000;
+    if (!m_unsent || !m_headerList.has(kAviVideo))
+        return;
+    const uint64_t picturesTime = uint64_t{m_headerList.chunks(kAviVideo)} * m_headerList.frameDuration();
+    if (!atEnd && !m_headerList.has(kAviAudio) && picturesTime < kLongestWaitForSound)
+        return;
+    const Bytes chunks = std::move(*m_unsent);
+    m_unsent.reset();
+    outputAt(0, m_riff.endlessRiffHeader());
+    outputAt(CAviRiff::kHeaderSize, m_headerList.bytes());
+    outputAt(m_riff.moviPosition(), m_riff.endlessMoviHeader());
+    outputAt(m_riff.moviPosition() + CAviRiff::kHeaderSize, chunks);
 }
 
 void CAviPacket::placeAfterSound(const PackageFrameInfo& picture)
@@ -153,10 +182,14 @@ void CAviPacket::writeChunk(AviStream stream, const PackageFrameInfo& frame)
     ByteWriter out(m_chunk);
     const uint64_t position = m_riff.end();
     m_riff.addChunk(out, stream, frame);
-    outputAt(position, m_chunk);
+    if (m_unsent)
+        append(*m_unsent, m_chunk);
+    else
+        outputAt(position, m_chunk);
     m_headerList.countChunk(stream, frame.dataLength, m_riff.isFirst());
 
-    if (m_riff.end() - m_riff.position() > kRiffSizeLimit) {
+    // A stream cannot go back to close a RIFF: its one RIFF has no end.
+    if (!m_isStream && m_riff.end() - m_riff.position() > kRiffSizeLimit) {
         closeRiff(true);
         m_riff = CAviRiff(m_riff.end());
         writeRiffHeaders();
@@ -178,8 +211,14 @@ uint64_t CAviPacket::picturesMissingBefore(const PackageFrameInfo& picture)
 
 int CAviPacket::WriteTail()
 {
-    closeRiff(!m_riff.isFirst());
-    outputAt(CAviRiff::kHeaderSize, m_headerList.bytes());
+    if (m_isStream) {
+        // What comes without a picture stays out: the stream is empty.
+        sendHeaderWhenReady(true);
+        m_unsent.reset();
+    } else {
+        closeRiff(!m_riff.isFirst());
+        outputAt(CAviRiff::kHeaderSize, m_headerList.bytes());
+    }
     // Nothing can follow the indexes.
     m_closedRiffs = CAviHeaderList::kMaxRiffs;
     // Sound that never saw a picture is not in the file: the caller is told that it was left out.

@@ -9,18 +9,28 @@
 
 namespace Zarvo::StreamPackage {
 
+/// Whether the output can go back to complete what it wrote, or takes every byte in order.
+enum class AviForm { File, Stream };
+
 /// An AVI file with video and one audio stream, which goes on as OpenDML past 1 GiB. Without a start record the
 /// streams are those of the first key picture and of the first sound, and the sound that comes before that picture
-/// waits for it. One thread at a time.
+/// waits for it. A stream has one RIFF with no index, and its header goes out once it can state both streams: with
+/// the first sound behind the first picture, or two seconds of pictures without. One thread at a time.
 class CAviPacket : public CPackage {
 public:
-    using CPackage::CPackage;
+    CAviPacket(ContainerType type, const PackageCallbacks& callbacks, AviForm form = AviForm::File)
+        : CPackage(type, callbacks), m_isStream(form == AviForm::Stream)
+    {
+    }
 
     int WriteHeader(const PackageStartInfo* startInfo) override;
 
     /// kFileFull once the file has all the RIFFs that it can index.
     int InputFrame(const PackageFrameInfo& frame) override;
     int WriteTail() override;
+
+    /// Of a stream whose input has ended: its header goes out with the streams that it has, and the chunks behind it.
+    void sendWhatWaits() { sendHeaderWhenReady(true); }
 
 private:
     void setUpStreams(const PackageStartInfo& start);
@@ -34,6 +44,12 @@ private:
     uint64_t picturesMissingBefore(const PackageFrameInfo& picture);
     void closeRiff(bool openDml);
     void writeRiffHeaders();
+    /// Of a stream. At the end, with whatever streams there are.
+    void sendHeaderWhenReady(bool atEnd = false);
+
+    const bool m_isStream;
+    /// A stream's chunks, until its header goes out ahead of them.
+    std::optional<Bytes> m_unsent;
 
     CAviHeaderList m_headerList;
     CAviRiff m_riff;

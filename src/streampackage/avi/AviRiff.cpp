@@ -6,14 +6,21 @@ namespace Zarvo::StreamPackage {
 
 namespace {
 
-Bytes listHeader(std::string_view id, uint64_t wholeSize, std::string_view type)
+constexpr uint32_t kEndless = UINT32_MAX;
+
+Bytes listHeader(std::string_view id, uint32_t size, std::string_view type)
 {
     Bytes header;
     ByteWriter out(header);
     out.text(id);
-    out.le32(static_cast<uint32_t>(wholeSize - kAviChunkHeaderSize));
+    out.le32(size);
     out.text(type);
     return header;
+}
+
+Bytes listHeader(std::string_view id, uint64_t wholeSize, std::string_view type)
+{
+    return listHeader(id, static_cast<uint32_t>(wholeSize - kAviChunkHeaderSize), type);
 }
 
 } // namespace
@@ -37,6 +44,16 @@ Bytes CAviRiff::moviHeader() const
     return listHeader("LIST", m_moviEnd - moviPosition(), "movi");
 }
 
+Bytes CAviRiff::endlessRiffHeader() const
+{
+    return listHeader("RIFF", kEndless, isFirst() ? "AVI " : "AVIX");
+}
+
+Bytes CAviRiff::endlessMoviHeader() const
+{
+    return listHeader("LIST", kEndless, "movi");
+}
+
 void CAviRiff::addChunk(ByteWriter& out, AviStream stream, const PackageFrameInfo& frame)
 {
     const size_t start = out.position();
@@ -45,8 +62,9 @@ void CAviRiff::addChunk(ByteWriter& out, AviStream stream, const PackageFrameInf
         out.bytes(frame.payload());
     }
     // All sound counts as key frames.
-    m_entries.push_back({static_cast<uint32_t>(m_end - indexBase()), frame.dataLength, stream,
-                         stream == kAviVideo ? frame.frameSubtype : FrameSubType::I});
+    if (m_indexed)
+        m_entries.push_back({static_cast<uint32_t>(m_end - indexBase()), frame.dataLength, stream,
+                             stream == kAviVideo ? frame.frameSubtype : FrameSubType::I});
     growMovi(out.position() - start);
 }
 

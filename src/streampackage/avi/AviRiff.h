@@ -13,6 +13,9 @@ public:
 
     explicit CAviRiff(uint64_t position = 0);
 
+    /// For a stream, which goes on for as long as it is sent: nothing is kept of its chunks.
+    void keepNoIndex() { m_indexed = false; }
+
     bool isFirst() const { return m_position == 0; }
     uint64_t position() const { return m_position; }
     uint64_t moviPosition() const;
@@ -20,6 +23,9 @@ public:
 
     Bytes riffHeader() const;
     Bytes moviHeader() const;
+    /// Those of a stream, whose end is not known when they go out: they run as far as a reader reads.
+    Bytes endlessRiffHeader() const;
+    Bytes endlessMoviHeader() const;
 
     // Each of these writes what belongs at end(), and moves end() behind it.
     void addChunk(ByteWriter& out, AviStream stream, const PackageFrameInfo& frame);
@@ -45,6 +51,7 @@ private:
     uint64_t m_moviEnd;
     uint64_t m_end;
     std::vector<Entry> m_entries;
+    bool m_indexed = true;
 };
 
 } // namespace Zarvo::StreamPackage
