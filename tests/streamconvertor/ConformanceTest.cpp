@@ -1244,6 +1244,27 @@ std::vector<Case> writersTiming()
     for (const Source& source : {ffmpeg("H264_25_2_Aac_Flv", "flv", slow + "25/2" + slowTone + " -c:v libx264 -bf 0"),
                                  ffmpeg("H264_25_3_Aac_Ts", "ts", slow + "25/3" + slowTone + " -c:v libx264 -bf 0")})
         add(row(throughZav(source), butTs));
+    // An AVI's frames carry no times: made into the kit's frames, its pictures are shown by their order, reordered or
+    // not, and its sound by its samples, beside them as the file has it.
+    const auto except = [&](const std::vector<std::string>& left) {
+        std::vector<std::string> targets = pictureTargets;
+        std::erase_if(targets,
+                      [&](const std::string& target) { return std::ranges::find(left, target) != left.end(); });
+        return targets;
+    };
+    const std::vector<std::string> movies = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
+    add(row(throughZav(
+                ffmpeg("H264WithB_25_Aac_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -c:a aac")),
+            except(movies)));
+    add(row(throughZav(ffmpeg("Mpeg1_25_Mp2_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v mpeg1video -c:a mp2")),
+            {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi"}));
+    for (const Source& source :
+         {ffmpeg("Mpeg2WithB_25_Mp2_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2"),
+          kMpeg4})
+        add(row(throughZav(source), except({"avi", "flv"})));
+    add(row(throughZav(kAlaw), except({"gdps", "gaysps"})));
+    add(row(throughZav(kGStreamerPcmAvi), {"asf", "avi", "flv", "zvps", "ts", "ps"}));
+    add(row(throughZav(kGStreamerAacAvi), pictureTargets));
     return cases;
 }
 

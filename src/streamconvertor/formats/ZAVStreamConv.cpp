@@ -50,13 +50,43 @@ std::vector<ParserFrameInfo> aacFramesOf(const ParserFrameInfo& sound)
 
 bool CZAVStreamConv::inputFrame(const ParserFrameInfo& frame)
 {
-    if (frame.frameType == FrameType::Audio) {
+    const ParserFrameInfo timed = frame.streamType == StreamParser::StreamType::Avi ? aviTimed(frame) : frame;
+    if (timed.frameType == FrameType::Audio) {
         bool packed = false;
-        for (const ParserFrameInfo& each : aacFramesOf(frame))
+        for (const ParserFrameInfo& each : aacFramesOf(timed))
             packed = packEach(each);
         return packed;
     }
-    return packEach(frame);
+    return packEach(timed);
+}
+
+ParserFrameInfo CZAVStreamConv::aviTimed(const ParserFrameInfo& frame)
+{
+    // Every stream of an AVI begins with the file: its sound is timed by the samples before it, and its pictures by
+    // their place in the order shown. The kit's frames stamp each with the millisecond when it is shown, and a stamp
+    // of 0 stands for none there, so the file's clock starts a picture's length on, where a count of pictures would
+    // put the first.
+    constexpr int64_t kTicksPerMs = 90;
+    constexpr int64_t kFirstStamp = 40;
+    ParserFrameInfo timed = frame;
+    if (frame.frameType == FrameType::Audio) {
+        const int64_t ticks = soundTicksOf(frame);
+        if (ticks <= 0)
+            m_aviSoundTicks.reset();
+        // Sound that cannot be measured goes with the latest picture decoded.
+        if (!m_aviSoundTicks) {
+            timed.timestamp = m_aviDecodedStamp;
+            return timed;
+        }
+        timed.presentationTime = *m_aviSoundTicks;
+        *m_aviSoundTicks += ticks;
+    } else if (frame.frameType != FrameType::Video || frame.presentationTime < 0) {
+        return timed;
+    } else if (frame.decodeTime >= 0) {
+        m_aviDecodedStamp = static_cast<int32_t>(kFirstStamp + frame.decodeTime / kTicksPerMs);
+    }
+    timed.timestamp = static_cast<int32_t>(kFirstStamp + timed.presentationTime / kTicksPerMs);
+    return timed;
 }
 
 bool CZAVStreamConv::packEach(const ParserFrameInfo& frame)
