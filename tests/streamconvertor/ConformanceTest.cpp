@@ -1286,19 +1286,32 @@ std::vector<Case> writersTiming()
     // carry when each is shown, and where that is 0, 0.
     for (const Source& source : {kFlv, kGStreamerFlv})
         add(row(throughZav(source), pictureTargets));
-    // The other muxers' containers: AVI times its pictures by their chunks alone, and ffmpeg's program stream names no
-    // codec. FLV holds no MPEG-4.
+    // The other muxers' containers: ffmpeg's program stream names no codec, and FLV holds no MPEG-4.
     for (const Source& source : {kGStreamerTs, kGStreamerPs})
         add(row(throughZav(source), pictureTargets));
     add(row(throughZav(kPsMpeg4), pictureTargets, {"flv"}));
-    // GStreamer's AVI puts half a second of its sound ahead of the first picture, which the kit's frames keep without
-    // times: ts starts it that much early.
-    std::vector<std::string> butTs = pictureTargets;
-    std::erase(butTs, "ts");
-    add(row(throughZav(kGStreamerAacAvi), butTs));
-    add(row(throughZav(kAlaw), {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "avi", "flv", "zvps", "ts", "ps"}));
-    add(row(throughZav(kMpeg4), {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "zvps", "flv"}, {"flv"}));
-    add(row(throughZav(kGStreamerPcmAvi), {"asf", "avi", "flv", "zvps"}));
+    // An AVI's frames carry no times: made into the kit's frames, its pictures are shown by their order, reordered or
+    // not, and its sound by its samples, beside them as the file has it.
+    const auto except = [&](const std::vector<std::string>& left) {
+        std::vector<std::string> targets = pictureTargets;
+        std::erase_if(targets,
+                      [&](const std::string& target) { return std::ranges::find(left, target) != left.end(); });
+        return targets;
+    };
+    const std::vector<std::string> movies = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
+    add(row(throughZav(
+                ffmpeg("H264WithB_25_Aac_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -c:a aac")),
+            except(movies)));
+    add(row(throughZav(ffmpeg("Mpeg1_25_Mp2_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v mpeg1video -c:a mp2")),
+            {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi"}));
+    for (const Source& source :
+         {ffmpeg("Mpeg2WithB_25_Mp2_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2"),
+          kMpeg4})
+        add(row(throughZav(source), except({"avi", "flv"})));
+    add(row(throughZav(kMpeg4), {"flv"}, {"flv"}));
+    add(row(throughZav(kAlaw), except({"gdps", "gaysps"})));
+    add(row(throughZav(kGStreamerPcmAvi), {"asf", "avi", "flv", "zvps", "ts", "ps"}));
+    add(row(throughZav(kGStreamerAacAvi), pictureTargets));
     return cases;
 }
 

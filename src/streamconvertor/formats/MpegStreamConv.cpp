@@ -73,6 +73,17 @@ std::optional<int64_t> CMpegStreamConv::leads(const ParserFrameInfo& picture, st
     return start;
 }
 
+std::optional<int64_t> CMpegStreamConv::earlySoundStart(const ParserFrameInfo& firstPicture) const
+{
+    if (const std::optional<int64_t> time = m_earlySound.firstTime())
+        return time;
+    // The kit's own sound is untimed, but where its pictures are timed by their order, its stamps place it on their
+    // clock.
+    if (!isKitFrame(firstPicture) || firstPicture.presentationTime < 0 || m_earlySound.lengthOfLead() == 0)
+        return std::nullopt;
+    return firstPicture.presentationTime - m_earlySound.stampedLead(firstPicture);
+}
+
 void CMpegStreamConv::startSound(std::optional<int64_t> soundStart)
 {
     if (soundStart && !m_soundLed)
@@ -110,7 +121,7 @@ bool CMpegStreamConv::write(const ParserFrameInfo& source)
     if (starts && isKitFrame(frame))
         m_shownOrder.begin(frame);
     if (starts)
-        startSound(leads(frame, m_earlySound.firstTime()));
+        startSound(leads(frame, earlySoundStart(frame)));
     if (const int64_t lead = m_earlySound.lengthOfLead(); starts && frame.presentationTime < 0 && lead > 0)
         untimedSoundLeads(lead, m_earlySound.stampedLead(frame));
 

@@ -53,6 +53,8 @@ private:
     /// Where the sound that leads the first key picture by more than a frame from `soundStart` on starts as the writer
     /// places it: no earlier than its longest lead.
     std::optional<int64_t> leads(const StreamParser::ParserFrameInfo& picture, std::optional<int64_t> soundStart) const;
+    /// On the source's clock, where the sound held ahead of the first picture starts; none where that is not told.
+    std::optional<int64_t> earlySoundStart(const StreamParser::ParserFrameInfo& firstPicture) const;
     /// Tells the writer once where the sound that leads begins.
     void startSound(std::optional<int64_t> soundStart);
 

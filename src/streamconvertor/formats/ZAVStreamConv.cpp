@@ -50,13 +50,39 @@ std::vector<ParserFrameInfo> aacFramesOf(const ParserFrameInfo& sound)
 
 bool CZAVStreamConv::inputFrame(const ParserFrameInfo& frame)
 {
-    if (frame.frameType == FrameType::Audio) {
+    const ParserFrameInfo timed = frame.streamType == StreamParser::StreamType::Avi ? aviTimed(frame) : frame;
+    if (timed.frameType == FrameType::Audio) {
         bool packed = false;
-        for (const ParserFrameInfo& each : aacFramesOf(frame))
+        for (const ParserFrameInfo& each : aacFramesOf(timed))
             packed = packEach(each);
         return packed;
     }
-    return packEach(frame);
+    return packEach(timed);
+}
+
+ParserFrameInfo CZAVStreamConv::aviTimed(const ParserFrameInfo& frame)
+{
+    // Every stream of an AVI begins with the file: its sound is timed by the samples before it, and its pictures by
+    // their place in the order shown, among them the empty chunks that leave a picture out. The kit's frames are
+    // stamped with those times.
+    constexpr int64_t kTicksPerMs = 90;
+    ParserFrameInfo timed = frame;
+    if (frame.frameType == FrameType::Audio) {
+        const int64_t ticks = soundTicksOf(frame);
+        if (ticks <= 0)
+            m_aviSoundTicks.reset();
+        // Sound that cannot be measured goes with the latest picture decoded.
+        if (!m_aviSoundTicks) {
+            timed.timestamp = m_aviDecodedStamp;
+            return timed;
+        }
+        timed.presentationTime = *m_aviSoundTicks;
+        *m_aviSoundTicks += ticks;
+    } else if (frame.frameType == FrameType::Video && frame.presentationTime >= 0) {
+        const int64_t decoded = frame.decodeTime >= 0 ? frame.decodeTime : frame.presentationTime;
+        m_aviDecodedStamp = static_cast<int32_t>(decoded / kTicksPerMs);
+    }
+    return timed;
 }
 
 bool CZAVStreamConv::packEach(const ParserFrameInfo& frame)
@@ -160,24 +186,8 @@ bool CZAVStreamConv::packFrame(const ParserFrameInfo& frame)
 {
     // The pictures' own headers state the shape of their pixels that the source's container alone states.
     const ParserFrameInfo shaped = m_pixelShape.shaped(frame);
-    auto record = recordOf(shaped);
-    if (!record)
-        return false;
-    if (frame.streamType == StreamParser::StreamType::Avi && frame.timestamp == 0)
-        stampAviFrame(frame, *record);
-    return pack(*record);
-}
-
-void CZAVStreamConv::stampAviFrame(const ParserFrameInfo& frame, StreamPackage::PackageFrameInfo& record)
-{
-    // AVI states no milliseconds, but times its pictures by their chunks, among them the empty ones that leave a
-    // picture out: the pictures are stamped with those times, not counted at the stated rate, a picture's length on
-    // from the start as counted ones are, and the sound with the latest picture's stamp, as the packer does.
-    constexpr int64_t kTicksPerMs = 90;
-    if (frame.frameType == FrameType::Video && frame.presentationTime >= 0 && frame.frameRate > 0)
-        m_aviPictureStamp = static_cast<uint32_t>(frame.presentationTime / kTicksPerMs + 1000 / frame.frameRate);
-    if (m_aviPictureStamp)
-        record.timestamp = *m_aviPictureStamp;
+    const auto record = recordOf(shaped);
+    return record && pack(*record);
 }
 
 std::optional<StreamPackage::PackageFrameInfo> CZAVStreamConv::recordOf(const ParserFrameInfo& frame)

@@ -8,9 +8,10 @@
 
 namespace Zarvo::StreamConvertor {
 
-/// To ZVAV frames, as a file or a stream. Video and audio pass as they are, with their times. Its readers place the
-/// sound by the frames' order, so each frame of sound that begins before the first picture is shown goes ahead of
-/// that picture, and each AAC frame is a ZVAV frame of its own. One thread at a time.
+/// To ZVAV frames, as a file or a stream. Video and audio pass as they are, with their times; an AVI's, which carry
+/// none, are stamped as the file shows them: pictures by their place in the order shown, sound by its samples. Its
+/// readers place the sound by the frames' order, so each frame of sound that begins before the first picture is shown
+/// goes ahead of that picture, and each AAC frame is a ZVAV frame of its own. One thread at a time.
 class CZAVStreamConv : public CPackerStreamConv {
 public:
     using CPackerStreamConv::CPackerStreamConv;
@@ -25,9 +26,10 @@ public:
     static std::optional<StreamPackage::PackageFrameInfo> recordOf(const StreamParser::ParserFrameInfo& frame);
 
 private:
+    /// Of an AVI's frame, which carries no times: a copy, timed as the file shows it where that can be told.
+    StreamParser::ParserFrameInfo aviTimed(const StreamParser::ParserFrameInfo& frame);
     bool packEach(const StreamParser::ParserFrameInfo& frame);
     bool packFrame(const StreamParser::ParserFrameInfo& frame);
-    void stampAviFrame(const StreamParser::ParserFrameInfo& frame, StreamPackage::PackageFrameInfo& record);
     /// Whether the last frame that waited was packed.
     bool release();
     void packSoundBefore();
@@ -41,10 +43,12 @@ private:
     /// time that picture is shown.
     std::deque<CWaitForSound::Held> m_soundBefore;
     CWaitForSound m_waiting;
+    /// Of an AVI's sound, in ticks of 90 kHz: how much of it came before. None once a frame of it could not be
+    /// measured: the rest goes untimed.
+    std::optional<int64_t> m_aviSoundTicks = 0;
+    int32_t m_aviDecodedStamp = 0; ///< Of the latest picture of an AVI, when it is decoded.
     /// ZVAV frames have no place for the pixels' shape.
     CPixelShapeInHeaders m_pixelShape;
-    /// Of the latest AVI picture, on from its chunk's time.
-    std::optional<uint32_t> m_aviPictureStamp;
 };
 
 } // namespace Zarvo::StreamConvertor
