@@ -665,40 +665,6 @@ bool playsSoundBeforeTheGapLateInGStreamer(const std::string& source, const std:
     return source == "H264WithB_25_Aac_TsSoundDropsOut" && target == "flv";
 }
 
-/// Reordered pictures that these writers still time in the order decoded, so that GStreamer shows some of them at the
-/// time of another: MPEG-2 and MPEG-4 with B pictures into AVI, which carries no reordering times (GStreamer shows
-/// ffmpeg's own AVI of the same streams alike, two pictures at once where each group begins). The packers' names stand
-/// as their targets.
-bool showsOutOfOrder(const std::string& source, const std::string& target)
-{
-    static const std::set<std::string> pairs = {
-        "BareMpeg2WithB_25_to_avi",
-        "BareMpeg4WithB_25_to_avi",
-        "BareMpeg4WithB_30000_1001_to_avi",
-        "GStreamerBareMpeg4WithB_30000_1001_to_avi",
-        "GStreamerBareMpeg4WithB_25_to_avi",
-        "GStreamerMpeg2WithB_25_Avi_to_avi",
-        "GStreamerMpeg2WithB_25_Ps_to_avi",
-        "GStreamerMpeg2WithB_25_Ts_to_avi",
-        "Mpeg2WithB_15_Mp2_Ts_to_avi",
-        "Mpeg2WithB_25_Mp2_Avi_to_avi",
-        "Mpeg2WithB_25_Mp2_Mpg_to_avi",
-        "Mpeg2WithB_25_Mp2_PsWithoutMap_to_avi",
-        "Mpeg2WithB_25_Mp2_Ts_to_avi",
-        "Mpeg2WithB_25_Mp2_TsInterlaced_to_avi",
-        "Mpeg2WithB_25_Mp2_Ts_642x362_to_avi",
-        "Mpeg2WithB_25_Mp2_Ts_Wide_to_avi",
-        "Mpeg2WithB_Variable_Mp2_Avi_to_avi",
-        "Mpeg4WithB_25_Mp2_Avi_to_avi",
-        "Mpeg4WithB_25_Mp2_Avi_Wide_to_avi",
-        "Mpeg4WithB_30000_1001_Mp2_Avi_to_avi",
-        "Mpeg4WithB_25_Aac_TsCopiedToAvi_to_avi",
-        "Mpeg4WithB_25_Aac_Mp4CopiedToAvi_to_avi",
-        "Mpeg4WithB_30000_1001_Mp2_TsCopiedToAvi_to_avi",
-    };
-    return pairs.contains(source + "_to_" + target);
-}
-
 /// AVI states where its sound starts in the stream's header, which ffmpeg reads and GStreamer does not: it plays the
 /// sound from the first picture.
 bool soundStartsWithThePicturesInGStreamer(const std::string& source, const std::string& target)
@@ -844,14 +810,13 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     if (unplayedByGStreamer(test.source.name, test.target))
         return;
     const bool lateBeforeTheGap = playsSoundBeforeTheGapLateInGStreamer(test.source.name, test.target);
-    const bool inOrder = !showsOutOfOrder(test.source.name, test.target);
     // A file without an index GStreamer reads by scanning its chunks, each of which it takes for a key picture: it
     // shows reordered pictures in the order decoded, as it does those of ffmpeg's own AVI written live. Read as the
     // stream it is, it leaves their order to the decoder.
     const bool readAsStream = test.streamForm && test.target == "avi";
-    expectDecodedByGStreamer(output, file, inOrder && !readAsStream && !lateBeforeTheGap, 0.002,
+    expectDecodedByGStreamer(output, file, !readAsStream && !lateBeforeTheGap, 0.002,
                              !source.soundGaps.empty() && !lateBeforeTheGap);
-    if (readAsStream && inOrder)
+    if (readAsStream)
         expectShownInOrderFromAStream(output, file);
 }
 
@@ -1307,8 +1272,7 @@ std::vector<Case> writersTiming()
     for (const Source& source :
          {ffmpeg("Mpeg2WithB_25_Mp2_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2"),
           kMpeg4})
-        add(row(throughZav(source), except({"avi", "flv"})));
-    add(row(throughZav(kMpeg4), {"flv"}, {"flv"}));
+        add(row(throughZav(source), pictureTargets, {"flv"}));
     add(row(throughZav(kAlaw), except({"gdps", "gaysps"})));
     add(row(throughZav(kGStreamerPcmAvi), {"asf", "avi", "flv", "zvps", "ts", "ps"}));
     add(row(throughZav(kGStreamerAacAvi), pictureTargets));
@@ -2955,7 +2919,7 @@ TEST_P(PackerConformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         expectSoundOf(file, source);
         expectNoDriftOfSound(file, source);
     }
-    expectDecodedByGStreamer(output, file, !showsOutOfOrder(test.source.name, nameOf(test.type)));
+    expectDecodedByGStreamer(output, file);
 }
 
 /// The sources of the conversion table, into the packers' program streams. Sound that neither carries as it is goes

@@ -62,10 +62,30 @@ void CAviRiff::addChunk(ByteWriter& out, AviStream stream, const PackageFrameInf
         out.bytes(frame.payload());
     }
     // All sound counts as key frames.
-    if (m_indexed)
+    if (m_indexed) {
+        if (stream == kAviVideo && !frame.payload().empty())
+            markFollowedByEarlierPictures(frame);
         m_entries.push_back({static_cast<uint32_t>(m_end - indexBase()), frame.dataLength, stream,
                              stream == kAviVideo ? frame.frameSubtype : FrameSubType::I});
+        if (stream == kAviVideo && !frame.payload().empty()) {
+            m_lastPicture = m_entries.size() - 1;
+            m_firstPicture = m_firstPicture.value_or(*m_lastPicture);
+        }
+    }
     growMovi(out.position() - start);
+}
+
+void CAviRiff::markFollowedByEarlierPictures(const PackageFrameInfo& picture)
+{
+    // B pictures decoded just after an I picture are shown before it. Players that take such an I picture for a key
+    // frame start their timing anew there, and show two pictures at once where each group begins: the pictures are
+    // timed in the order decoded. A group is a place to begin where it starts with the picture shown first. The
+    // file's first picture stays one, since players start there in any case.
+    if (picture.frameSubtype != FrameSubType::B || !m_lastPicture)
+        return;
+    Entry& before = m_entries[*m_lastPicture];
+    if (StreamParser::isKeyFrame(before.subtype) && !(isFirst() && m_lastPicture == m_firstPicture))
+        before.followedByEarlierPictures = true;
 }
 
 AviIndexLocation CAviRiff::addStandardIndex(ByteWriter& out, AviStream stream)
@@ -91,7 +111,8 @@ AviIndexLocation CAviRiff::addStandardIndex(ByteWriter& out, AviStream stream)
             if (entry.stream != stream)
                 continue;
             out.le32(entry.offset + kAviChunkHeaderSize);
-            out.le32(entry.size | (isPredictedPicture(entry.subtype) ? kDeltaFrame : 0));
+            out.le32(entry.size |
+                     (isPredictedPicture(entry.subtype) || entry.followedByEarlierPictures ? kDeltaFrame : 0));
         }
     }
     const AviIndexLocation location{m_end, static_cast<uint32_t>(out.position() - start), count};
@@ -108,7 +129,7 @@ void CAviRiff::addLegacyIndex(ByteWriter& out)
         const CAviChunk chunk(out, "idx1");
         for (const Entry& entry : m_entries) {
             out.text(aviChunkId(entry.stream));
-            out.le32(StreamParser::isKeyFrame(entry.subtype) ? kKeyFrame : 0);
+            out.le32(isKey(entry) ? kKeyFrame : 0);
             out.le32(entry.offset);
             out.le32(entry.size);
         }

@@ -42,7 +42,15 @@ private:
         uint32_t size = 0;
         AviStream stream = kAviVideo;
         FrameSubType subtype{};
+        /// An I picture that pictures shown before it follow: not a place to begin.
+        bool followedByEarlierPictures = false;
     };
+
+    bool isKey(const Entry& entry) const
+    {
+        return StreamParser::isKeyFrame(entry.subtype) && !entry.followedByEarlierPictures;
+    }
+    void markFollowedByEarlierPictures(const PackageFrameInfo& picture);
 
     uint64_t indexBase() const { return moviPosition() + kAviChunkHeaderSize; }
     void growMovi(size_t size) { m_moviEnd = m_end += size; }
@@ -51,6 +59,9 @@ private:
     uint64_t m_moviEnd;
     uint64_t m_end;
     std::vector<Entry> m_entries;
+    /// Of the first and the last picture in m_entries.
+    std::optional<size_t> m_firstPicture;
+    std::optional<size_t> m_lastPicture;
     bool m_indexed = true;
 };
 
