@@ -1298,10 +1298,9 @@ std::vector<Case> writersTiming()
                       [&](const std::string& target) { return std::ranges::find(left, target) != left.end(); });
         return targets;
     };
-    const std::vector<std::string> movies = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
     add(row(throughZav(
                 ffmpeg("H264WithB_25_Aac_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -c:a aac")),
-            except(movies)));
+            pictureTargets));
     add(row(throughZav(ffmpeg("Mpeg1_25_Mp2_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v mpeg1video -c:a mp2")),
             {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi"}));
     for (const Source& source :
@@ -1310,7 +1309,8 @@ std::vector<Case> writersTiming()
         add(row(throughZav(source), except({"avi", "flv"})));
     add(row(throughZav(kMpeg4), {"flv"}, {"flv"}));
     add(row(throughZav(kAlaw), except({"gdps", "gaysps"})));
-    add(row(throughZav(kGStreamerPcmAvi), {"asf", "avi", "flv", "zvps", "ts", "ps"}));
+    add(row(throughZav(kGStreamerPcmAvi),
+            {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "avi", "flv", "zvps", "ts", "ps"}));
     add(row(throughZav(kGStreamerAacAvi), pictureTargets));
     return cases;
 }
