@@ -1883,6 +1883,12 @@ std::vector<Case> soundBesideThePictures()
                                       true};
     for (const Source& source : {mp2Leads, ffmpegFlvLeads, gstreamerTsLeads})
         add(row(throughZav(source), leading));
+    // With B frames, whose frames are stamped in the order shown: the sound leads the first picture shown.
+    for (const Source& source :
+         {ffmpegLeads, kMp2SoundLeads,
+          gstreamerLeads("GStreamerH264WithB_25_Aac_FlvSoundLeads", "flv", "400000000", "flvmux"),
+          gstreamerLeads("GStreamerH264WithB_25_Aac_TsSoundLeads", "ts", "500000000", "mpegtsmux")})
+        add(row(throughZav(source), movies));
     for (const Source& source : {ffmpegFarAhead, gstreamerFarAhead})
         add(row(throughZav(source), leading));
     // Through ZVAV frames, whose readers place the sound by the frames' order and their stamps, sound that starts
