@@ -1263,10 +1263,9 @@ std::vector<Case> writersTiming()
                       [&](const std::string& target) { return std::ranges::find(left, target) != left.end(); });
         return targets;
     };
-    const std::vector<std::string> movies = {"mp4", "mp464", "mp4noseek", "mov", "mov64"};
     add(row(throughZav(
                 ffmpeg("H264WithB_25_Aac_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -c:a aac")),
-            except(movies)));
+            pictureTargets));
     add(row(throughZav(ffmpeg("Mpeg1_25_Mp2_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v mpeg1video -c:a mp2")),
             {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi"}));
     for (const Source& source :
@@ -1274,7 +1273,8 @@ std::vector<Case> writersTiming()
           kMpeg4})
         add(row(throughZav(source), pictureTargets, {"flv"}));
     add(row(throughZav(kAlaw), except({"gdps", "gaysps"})));
-    add(row(throughZav(kGStreamerPcmAvi), {"asf", "avi", "flv", "zvps", "ts", "ps"}));
+    add(row(throughZav(kGStreamerPcmAvi),
+            {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "avi", "flv", "zvps", "ts", "ps"}));
     add(row(throughZav(kGStreamerAacAvi), pictureTargets));
     return cases;
 }
@@ -1847,6 +1847,12 @@ std::vector<Case> soundBesideThePictures()
                                       true};
     for (const Source& source : {mp2Leads, ffmpegFlvLeads, gstreamerTsLeads})
         add(row(throughZav(source), leading));
+    // With B frames, whose frames are stamped in the order shown: the sound leads the first picture shown.
+    for (const Source& source :
+         {ffmpegLeads, kMp2SoundLeads,
+          gstreamerLeads("GStreamerH264WithB_25_Aac_FlvSoundLeads", "flv", "400000000", "flvmux"),
+          gstreamerLeads("GStreamerH264WithB_25_Aac_TsSoundLeads", "ts", "500000000", "mpegtsmux")})
+        add(row(throughZav(source), movies));
     for (const Source& source : {ffmpegFarAhead, gstreamerFarAhead})
         add(row(throughZav(source), leading));
     // Through ZVAV frames, whose readers place the sound by the frames' order and their stamps, sound that starts

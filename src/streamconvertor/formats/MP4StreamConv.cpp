@@ -65,6 +65,11 @@ bool CMP4StreamConv::inputTimed(const ParserFrameInfo& frame)
 
 ParserFrameInfo CMP4StreamConv::onPictureClock(const ParserFrameInfo& sound)
 {
+    if (m_leadingSoundAt) {
+        ParserFrameInfo timed = sound;
+        timed.presentationTime = *std::exchange(m_leadingSoundAt, std::nullopt);
+        return timed;
+    }
     // The sound of the kit's own frames stamped beside the first picture is heard when that picture is shown; sound
     // that starts well after it keeps its stamp's distance from it.
     return m_ownFrames && m_shownOrder.soundTrails() ? m_shownOrder.onPictureClock(sound) : sound;
@@ -90,9 +95,29 @@ ConvertResult CMP4StreamConv::finish()
     return m_outcome;
 }
 
+int64_t CMP4StreamConv::leadAsShown(const ParserFrameInfo& firstPicture) const
+{
+    if (!m_ownFrames || firstPicture.presentationTime < 0 || !m_stampsAsShown || m_shownOrder.soundTrails())
+        return 0;
+    // The sound is measured against the picture's stamp, as though the picture had come untimed.
+    ParserFrameInfo stamped = firstPicture;
+    stamped.presentationTime = -1;
+    return m_earlySound.stampedLead(stamped);
+}
+
 bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
 {
     PackageFrameInfo record = videoRecord(frame);
+    const bool begins = StreamPackage::isSyncPicture(record.frameSubtype) &&
+                        (m_video == Video::Awaited || m_video == Video::Refused) &&
+                        StreamPackage::CMp4Packet::carriesVideo(record.encodeType);
+    // The sound that leads the first picture plays before it: the pictures are shown late enough that it starts at 0
+    // or after.
+    const int64_t lead = begins ? leadAsShown(frame) : 0;
+    if (lead > 0)
+        m_shownLate = std::max<int64_t>(lead - frame.presentationTime, 0);
+    if (m_ownFrames && record.presentationTime >= 0)
+        record.presentationTime += m_shownLate;
     if (!StreamPackage::isSyncPicture(record.frameSubtype)) {
         // Those of a stream cut within a group of pictures, whose codec is not told yet, are left out as though they
         // were not there.
@@ -132,10 +157,14 @@ bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
     const Video before = std::exchange(m_video, Video::Started);
     if (m_ownFrames && (before == Video::Awaited || before == Video::Refused))
         m_shownOrder.begin(frame);
-    if (before == Video::Awaited || before == Video::Refused)
+    if (before == Video::Awaited || before == Video::Refused) {
+        if (lead > 0)
+            m_leadingSoundAt = record.presentationTime - lead;
         m_earlySound.release(
             frame, [this](const ParserFrameInfo& sound) { return inputAudio(onPictureClock(sound)); },
             StreamPackage::kLongestTrackOffset);
+        m_leadingSoundAt.reset();
+    }
     return true;
 }
 

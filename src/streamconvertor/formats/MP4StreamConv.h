@@ -7,6 +7,8 @@
 #include "streamconvertor/formats/StampedPictureLength.h"
 #include "streampackage/SoundGaps.h"
 
+#include <optional>
+
 namespace Zarvo::StreamConvertor {
 
 /// To MP4 and MOV. Video passes as it is, at the source's times where it has them; AAC and MPEG audio pass, and other
@@ -42,6 +44,9 @@ private:
     bool inputAudio(const StreamParser::ParserFrameInfo& frame);
     /// Of the kit's own sound, timed on the pictures' clock where it starts well after them.
     StreamParser::ParserFrameInfo onPictureClock(const StreamParser::ParserFrameInfo& sound);
+    /// How far the kit's own sound that came before `firstPicture` starts ahead of it, in ticks of 90 kHz, where the
+    /// pictures are timed by their place in the order shown and stamped so; 0 elsewhere, where the packer places it.
+    int64_t leadAsShown(const StreamParser::ParserFrameInfo& firstPicture) const;
     /// Of a picture of the kit's own frames, which come in the order decoded and are stamped so.
     void timeInOrderShown(StreamParser::ParserFrameInfo& picture);
     /// Keeps the frame while the stamps of reordered pictures do not tell their length yet.
@@ -79,6 +84,11 @@ private:
     std::optional<uint16_t> m_lastStamp; ///< Of the latest reordered picture.
     bool m_stampsAsShown = false;        ///< Some reordered picture was stamped before the one decoded before it.
     bool m_lengthTold = false;           ///< Whether reordered pictures are timed at the length their stamps tell.
+    /// How much later than their place in the order shown the kit's reordered pictures are shown, so that the sound
+    /// that leads the first of them keeps a time of 0 or after.
+    int64_t m_shownLate = 0;
+    /// The time of the first sound that leads the first picture, while it is released.
+    std::optional<int64_t> m_leadingSoundAt;
     /// Frames that wait until the reordered pictures' length is told, with their data.
     struct UntimedFrame {
         StreamParser::ParserFrameInfo frame;
