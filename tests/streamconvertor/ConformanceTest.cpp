@@ -722,9 +722,9 @@ bool soundStartsWithThePicturesInGStreamer(const std::string& source, const std:
 /// own program stream of such a source (it waits for ever), so ffprobe's reading alone judges them.
 bool unplayedByGStreamer(const std::string& source, const std::string& target)
 {
-    static const std::set<std::string> sources = {"H264_25_Aac_TsSound3sTrails",
-                                                  "H264_25_Aac_TsSound3sTrailsThroughZav",
-                                                  "GStreamerH264_25_Aac_TsSound3sTrailsThroughZav"};
+    static const std::set<std::string> sources = {
+        "H264_25_Aac_TsSound3sTrails", "H264_25_Aac_TsSound3sTrailsThroughZav", "GStreamerH264_25_Aac_TsSound3sTrails",
+        "GStreamerH264_25_Aac_TsSound3sTrailsThroughZav"};
     static const std::set<std::string> programStreams = {"ps", "zvps", "gdps", "gaysps"};
     return sources.contains(source) && programStreams.contains(target);
 }
@@ -1867,6 +1867,11 @@ std::vector<Case> soundBesideThePictures()
         add(row(throughZav(source), leading));
     for (const Source& source : {gstreamerTsFarBehind, throughZav(ffmpegFarBehind)})
         cases.push_back({.source = source, .target = "avi", .streamForm = true});
+    // From a pipe the pictures wait two seconds, and the tables that go out then name the sound that the source's own
+    // tables name ahead of it.
+    for (const char* target : {"ts", "ps", "gdps", "gaysps"})
+        cases.push_back({.source = ffmpegFarBehind, .target = target, .fromPipe = true});
+    cases.push_back({.source = gstreamerTsFarBehind, .target = "gdps", .fromPipe = true});
     for (const Source& source :
          {ffmpeg("Mpeg2_25_Mp2_PsWithoutMapSound3sTrails", "ps", farBehind + "48000 -c:v mpeg2video -c:a mp2 -f vob"),
           ffmpeg("H264_25_Mp3_FlvSound3sTrails", "flv", farBehind + "44100 -c:v libx264 -bf 0 -c:a libmp3lame")})
