@@ -139,14 +139,21 @@ int runToEnd(const Converter& converter, bool& picturesLeftOut)
     return error.load();
 }
 
-/// A conversion that had to leave the sound out says so; it succeeds all the same.
+/// A conversion that had to leave the sound out says so, and why; it succeeds all the same.
 template <class AnyConverter>
 void tellOfSoundLeftOut(const AnyConverter& converter, const Options& options)
 {
-    if (int64_t leftOut = 0; converter->getOption("soundleftout", leftOut) && leftOut != 0)
-        std::fprintf(stderr, "zv-convert: %s has no sound: %s cannot carry the sound of %s%s\n", options.output.c_str(),
-                     options.destination.c_str(), options.input.c_str(),
-                     inBrackets(foundBy(converter).soundCodec).c_str());
+    int64_t leftOut = 0;
+    if (!converter->getOption("soundleftout", leftOut) || leftOut == 0)
+        return;
+    const std::string sound = options.input + inBrackets(foundBy(converter).soundCodec);
+    if (int64_t late = 0; converter->getOption("soundlate", late) && late != 0)
+        std::fprintf(stderr,
+                     "zv-convert: %s has no sound: the sound of %s came after the %s stream had begun without it\n",
+                     options.output.c_str(), sound.c_str(), options.destination.c_str());
+    else
+        std::fprintf(stderr, "zv-convert: %s has no sound: %s cannot carry the sound of %s\n", options.output.c_str(),
+                     options.destination.c_str(), sound.c_str());
 }
 
 /// As does one whose pictures players will show with the pixels' shape that their codec states, where the source's

@@ -62,6 +62,9 @@ public:
     /// Whether the source had sound of which nothing reached the output.
     bool soundLeftOut() const { return m_source.sound && !m_soundConverted; }
 
+    /// Whether that sound was left out because it came after the output's header had gone out without it.
+    bool soundLate() const { return soundLeftOut() && m_converter->leftOutLateSound(); }
+
     /// Whether pictures went out as though their pixels were square, where the source's container states otherwise.
     bool pixelShapeLeftOut() const { return m_converter->leftOutPixelShape(); }
 

@@ -143,8 +143,9 @@ public:
     virtual bool getRtpData(std::string_view key, MutableByteView buffer, size_t& length) = 0;
 
     /// "soundleftout": 1 when the source had sound of which the output holds nothing, because the destination cannot
-    /// carry it or it could not be decoded; "shapeleftout", "pictureseen", "soundseen", "videocodec" and "soundcodec"
-    /// as for files.
+    /// carry it or it could not be decoded; "soundlate": 1 when it holds none because the sound came after a header
+    /// that states no sound had gone out (AVI's stream form, whose first pictures did not wait that long for it);
+    /// "shapeleftout", "pictureseen", "soundseen", "videocodec" and "soundcodec" as for files.
     /// Each tells of all that has been converted so far. Other keys read 0.
     virtual bool getOption(std::string_view key, int64_t& value) = 0;
 

@@ -46,7 +46,8 @@ struct Source {
 
 /// `CarriesG711`: the sound is G.711 in the PES packets of the map's type 0x90, which neither player reads.
 /// `LeavesShapeOut`: the pixels' shape that the source's container states neither the target nor the codec can state.
-enum class Outcome { Converts, Refuses, LeavesSoundOut, CarriesG711, LeavesShapeOut };
+/// `LeavesLateSoundOut`: the sound came after a stream's header that states none had gone out.
+enum class Outcome { Converts, Refuses, LeavesSoundOut, CarriesG711, LeavesShapeOut, LeavesLateSoundOut };
 
 struct Case {
     Source source;
@@ -54,11 +55,14 @@ struct Case {
     Outcome outcome = Outcome::Converts;
     /// zv-convert writes the form of a stream, whose header goes out with the first key picture and never again.
     bool streamForm = false;
+    /// zv-convert reads the source from a pipe, which it cannot read ahead.
+    bool fromPipe = false;
 };
 
 std::string nameOf(const Case& test)
 {
-    return test.source.name + "_to_" + test.target + (test.streamForm ? "Stream" : "");
+    return test.source.name + "_to_" + test.target + (test.streamForm ? "Stream" : "") +
+           (test.fromPipe ? "FromAPipe" : "");
 }
 
 void PrintTo(const Case& test, std::ostream* out)
@@ -326,9 +330,10 @@ std::string made(const Source& source)
 constexpr double kSoundTolerance = 0.04;
 
 ProcessResult zvConvert(const std::string& target, const std::string& input, const std::string& output,
-                        bool streamForm = false)
+                        bool streamForm = false, bool fromPipe = false)
 {
-    return run(buildPath("bin/zv-convert") + (streamForm ? " --stream" : "") + " --to " + target + " " + input + " " +
+    return run((fromPipe ? "cat " + input + " | " : std::string()) + buildPath("bin/zv-convert") +
+               (streamForm ? " --stream" : "") + " --to " + target + " " + (fromPipe ? "/dev/stdin" : input) + " " +
                output);
 }
 
@@ -666,7 +671,7 @@ bool playsSoundBeforeTheGapLateInGStreamer(const std::string& source, const std:
 }
 
 /// AVI states where its sound starts in the stream's header, which ffmpeg reads and GStreamer does not: it plays the
-/// sound from the first picture.
+/// sound from the first picture. The same in the stream form.
 bool soundStartsWithThePicturesInGStreamer(const std::string& source, const std::string& target)
 {
     static const std::set<std::string> pairs = {
@@ -674,6 +679,7 @@ bool soundStartsWithThePicturesInGStreamer(const std::string& source, const std:
         "GStreamerH264_25_Aac_TsSoundTrailsThroughZav_to_avi", "H264WithB_25_Aac_TsSoundTrails_to_avi",
         "H264WithB_25_Aac_TsSoundTrailsThroughZav_to_avi",     "H264_25_Aac_TsSound3sTrails_to_avi",
         "H264_25_Aac_TsSound3sTrailsThroughZav_to_avi",        "GStreamerH264_25_Aac_TsSound3sTrailsThroughZav_to_avi",
+        "GStreamerH264_25_Aac_TsSound3sTrails_to_avi",
     };
     return pairs.contains(source + "_to_" + target);
 }
@@ -682,9 +688,9 @@ bool soundStartsWithThePicturesInGStreamer(const std::string& source, const std:
 /// own program stream of such a source (it waits for ever), so ffprobe's reading alone judges them.
 bool unplayedByGStreamer(const std::string& source, const std::string& target)
 {
-    static const std::set<std::string> sources = {"H264_25_Aac_TsSound3sTrails",
-                                                  "H264_25_Aac_TsSound3sTrailsThroughZav",
-                                                  "GStreamerH264_25_Aac_TsSound3sTrailsThroughZav"};
+    static const std::set<std::string> sources = {
+        "H264_25_Aac_TsSound3sTrails", "H264_25_Aac_TsSound3sTrailsThroughZav", "GStreamerH264_25_Aac_TsSound3sTrails",
+        "GStreamerH264_25_Aac_TsSound3sTrailsThroughZav"};
     static const std::set<std::string> programStreams = {"ps", "zvps", "gdps", "gaysps"};
     return sources.contains(source) && programStreams.contains(target);
 }
@@ -735,7 +741,7 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         }
     }
     const ProcessResult converted =
-        zvConvert(test.target, test.source.throughZav ? frames : input, output, test.streamForm);
+        zvConvert(test.target, test.source.throughZav ? frames : input, output, test.streamForm, test.fromPipe);
 
     if (test.outcome == Outcome::Refuses) {
         EXPECT_EQ(converted.exitCode, 1);
@@ -781,6 +787,12 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         expectG711Like(dir, output, file, input, source);
     } else if (test.outcome == Outcome::LeavesSoundOut) {
         EXPECT_THAT(converted.err, testing::MatchesRegex("zv-convert: [^\n]*has no sound[^\n]*\n"));
+        EXPECT_TRUE(file.soundTimes.empty());
+    } else if (test.outcome == Outcome::LeavesLateSoundOut) {
+        // Not that the target cannot carry it: it came too late.
+        EXPECT_THAT(converted.err, testing::MatchesRegex("zv-convert: [^\n]* has no sound: the sound of [^\n]* came "
+                                                         "after the " +
+                                                         test.target + " stream had begun without it\n"));
         EXPECT_TRUE(file.soundTimes.empty());
     } else if (!source.soundTimes.empty()) {
         EXPECT_EQ(unexplained, "");
@@ -1780,9 +1792,14 @@ std::vector<Case> soundBesideThePictures()
                                           "-f lavfi -i testsrc2=size=320x240:duration=5:rate=25 -itsoffset 3" + kTone +
                                               "48000 -c:v libx264 -bf 0 -c:a aac");
     add(row(ffmpegFarBehind, {"mp4", "mp464", "mp4noseek", "mov", "mov64", "flv", "asf", "avi", "ts", "ps", "zvps"}));
-    // AVI's stream form states its streams before such sound comes, and has no place for it.
-    cases.push_back(
-        {.source = ffmpegFarBehind, .target = "avi", .outcome = Outcome::LeavesSoundOut, .streamForm = true});
+    // AVI's stream form states its streams when its header goes out: from a file, which can be read ahead, that waits
+    // for such sound; from a pipe it goes out after two seconds of pictures, and the sound has no place.
+    cases.push_back({.source = ffmpegFarBehind, .target = "avi", .streamForm = true});
+    cases.push_back({.source = ffmpegFarBehind,
+                     .target = "avi",
+                     .outcome = Outcome::LeavesLateSoundOut,
+                     .streamForm = true,
+                     .fromPipe = true});
     // The same from the other containers that name their sound ahead of it, into the stream whose tables go out before
     // the sound comes: they must name it as the later ones do.
     const std::string farBehind = "-f lavfi -i testsrc2=size=320x240:duration=5:rate=25 -itsoffset 3" + kTone;
@@ -1812,6 +1829,13 @@ std::vector<Case> soundBesideThePictures()
     leading.insert(leading.end(), {"ts", "ps", "gdps", "zvps", "gaysps", "flv", "asf", "avi"});
     for (const Source& source : {ffmpegFarBehind, gstreamerTsFarBehind})
         add(row(throughZav(source), leading));
+    for (const Source& source : {gstreamerTsFarBehind, throughZav(ffmpegFarBehind)})
+        cases.push_back({.source = source, .target = "avi", .streamForm = true});
+    // From a pipe the pictures wait two seconds, and the tables that go out then name the sound that the source's own
+    // tables name ahead of it.
+    for (const char* target : {"ts", "ps", "gdps", "gaysps"})
+        cases.push_back({.source = ffmpegFarBehind, .target = target, .fromPipe = true});
+    cases.push_back({.source = gstreamerTsFarBehind, .target = "gdps", .fromPipe = true});
     for (const Source& source :
          {ffmpeg("Mpeg2_25_Mp2_PsWithoutMapSound3sTrails", "ps", farBehind + "48000 -c:v mpeg2video -c:a mp2 -f vob"),
           ffmpeg("H264_25_Mp3_FlvSound3sTrails", "flv", farBehind + "44100 -c:v libx264 -bf 0 -c:a libmp3lame")})

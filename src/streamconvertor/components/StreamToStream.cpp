@@ -76,6 +76,8 @@ bool CStreamToStream::getOption(std::string_view key, int64_t& value)
         value = 0;
     else if (key == "soundleftout")
         value = m_context->soundLeftOut();
+    else if (key == "soundlate")
+        value = m_context->soundLate();
     else if (key == "shapeleftout")
         value = m_context->pixelShapeLeftOut();
     else

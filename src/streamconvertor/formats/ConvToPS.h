@@ -11,6 +11,7 @@ public:
     CConvToPS(ConvertType type, CConvertOutput& output);
 
     ConvertType getType() const override { return ConvertType::Ps; }
+    void declareAudio(StreamParser::EncodeType codec) override { m_packaging->declareAudio(codec); }
 
 private:
     bool carriesVideo(StreamParser::EncodeType codec) const override { return m_packaging->carriesVideo(codec); }

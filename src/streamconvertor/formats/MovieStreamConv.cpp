@@ -101,14 +101,36 @@ StreamPackage::PackageHandle CAVIStreamConv::createPacker(const StreamPackage::P
 {
     if (getType() != ConvertType::AviStream)
         return CMovieStreamConv::createPacker(callbacks);
-    return new StreamPackage::CAviPacket(StreamPackage::ContainerType::Avi, callbacks, StreamPackage::AviForm::Stream);
+    auto* stream =
+        new StreamPackage::CAviPacket(StreamPackage::ContainerType::Avi, callbacks, StreamPackage::AviForm::Stream);
+    stream->waitForSoundUpTo(m_soundWait);
+    return stream;
+}
+
+StreamPackage::CAviPacket* CAVIStreamConv::streamPacker() const
+{
+    return getType() == ConvertType::AviStream ? static_cast<StreamPackage::CAviPacket*>(packer()) : nullptr;
 }
 
 void CAVIStreamConv::flushPacker()
 {
     // A stream has no end at which its packer could write what waits.
-    if (getType() == ConvertType::AviStream && packer())
-        static_cast<StreamPackage::CAviPacket*>(packer())->sendWhatWaits();
+    if (StreamPackage::CAviPacket* stream = streamPacker())
+        stream->sendWhatWaits();
+}
+
+void CAVIStreamConv::packerWaitsForSoundUpTo(int64_t ticks)
+{
+    // Its header states the streams that it has when it goes out: sound that comes after it has no place.
+    m_soundWait = ticks;
+    if (StreamPackage::CAviPacket* stream = streamPacker())
+        stream->waitForSoundUpTo(ticks);
+}
+
+bool CAVIStreamConv::leftOutLateSound() const
+{
+    const StreamPackage::CAviPacket* stream = streamPacker();
+    return stream && stream->leftOutLateSound();
 }
 
 bool CAVIStreamConv::carriesVideo(StreamParser::EncodeType codec) const

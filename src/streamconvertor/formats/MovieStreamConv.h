@@ -7,6 +7,10 @@
 #include "streamconvertor/formats/PackerStreamConv.h"
 #include "streamconvertor/formats/PixelShape.h"
 
+namespace Zarvo::StreamPackage {
+class CAviPacket;
+} // namespace Zarvo::StreamPackage
+
 namespace Zarvo::StreamConvertor {
 
 /// Drops all that comes before the picture with which the container can begin. Video of a codec that the container has
@@ -16,7 +20,11 @@ public:
     using CPackerStreamConv::CPackerStreamConv;
 
     bool inputFrame(const StreamParser::ParserFrameInfo& frame) final;
-    void waitForSoundUpTo(int64_t ticks) final { m_waiting.waitUpTo(ticks); }
+    void waitForSoundUpTo(int64_t ticks) final
+    {
+        m_waiting.waitUpTo(ticks);
+        packerWaitsForSoundUpTo(ticks);
+    }
     bool flush() final;
     ConvertResult finish() final;
     bool wroteEarlySound() const final { return m_earlySound.written(); }
@@ -25,6 +33,8 @@ public:
 private:
     /// Once the input has ended, the packer too writes what waits for frames that did not come.
     virtual void flushPacker() {}
+    /// A packer whose output begins with what it waits for holds that as long as the pictures here wait.
+    virtual void packerWaitsForSoundUpTo(int64_t /*ticks*/) {}
     virtual bool carriesVideo(StreamParser::EncodeType codec) const = 0;
     /// Where it has no place for it, the pictures' own headers state it.
     virtual bool statesPixelShape() const { return true; }
@@ -52,15 +62,21 @@ class CAVIStreamConv : public CMovieStreamConv {
 public:
     using CMovieStreamConv::CMovieStreamConv;
 
+    bool leftOutLateSound() const override;
+
 private:
     /// The stream form's header waits until it can state the streams, and its sizes state no end.
     StreamPackage::PackageHandle createPacker(const StreamPackage::PackageCallbacks& callbacks) const override;
     void flushPacker() override;
+    void packerWaitsForSoundUpTo(int64_t ticks) override;
+    /// Of the stream form.
+    StreamPackage::CAviPacket* streamPacker() const;
     bool carriesVideo(StreamParser::EncodeType codec) const override;
     bool canBeginWith(const StreamParser::ParserFrameInfo& picture) const override;
     bool inputAudio(const StreamParser::ParserFrameInfo& frame) override;
 
     CAudioToPCM m_pcm;
+    int64_t m_soundWait = 0; ///< How long the stream form's header may wait for the first sound, in ticks of 90 kHz.
 };
 
 /// Sound becomes mono PCM at 16 kHz.

@@ -231,6 +231,12 @@ void CPeerSoundTrack::observe(const ParserFrameInfo& frame)
     m_streamType = StreamPackage::soundStreamType(frame.encodeType);
 }
 
+void CPeerSoundTrack::declare(EncodeType codec)
+{
+    if (!m_seen)
+        m_streamType = StreamPackage::soundStreamType(codec);
+}
+
 void CGDPSPackaging::soundLeads(int64_t presentationTime)
 {
     m_pictureTimes.startWithSound(presentationTime);

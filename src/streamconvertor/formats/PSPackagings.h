@@ -31,6 +31,9 @@ public:
 
     /// Sound that comes before the first picture tells what the map names.
     virtual void observeAudio(const StreamParser::ParserFrameInfo& /*frame*/) {}
+    /// The codec of the sound that the source's own tables name before it comes: a map that goes out before the sound
+    /// names it so.
+    virtual void declareAudio(StreamParser::EncodeType /*codec*/) {}
 
     /// What the sound's encoder still holds at the end of the input.
     virtual void packAudioEnd(ByteWriter& /*out*/) {}
@@ -108,6 +111,8 @@ public:
 
     /// Takes note of the codec before any sound is written.
     void observe(const StreamParser::ParserFrameInfo& frame);
+    /// Takes note of the codec that the source names before its sound comes.
+    void declare(StreamParser::EncodeType codec);
     /// Whether any sound has come.
     bool seen() const { return m_seen; }
 
@@ -124,6 +129,7 @@ public:
     void packVideoFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out) override;
     void packAudioFrame(const StreamParser::ParserFrameInfo& frame, ByteWriter& out, bool withMap) override;
     void observeAudio(const StreamParser::ParserFrameInfo& frame) override { m_sound.observe(frame); }
+    void declareAudio(StreamParser::EncodeType codec) override { m_sound.declare(codec); }
     void packAudioEnd(ByteWriter& out) override { m_waiting.release(out); }
     int64_t longestSoundLead() const override { return StreamPackage::kLongestTrackOffset; }
     void soundLeads(int64_t presentationTime) override;

@@ -50,6 +50,9 @@ public:
     /// Whether the source's pictures were all refused, since the destination cannot carry their codec.
     virtual bool refusedEveryPicture() const { return false; }
 
+    /// Whether sound was left out because it came after the output had begun with a header that states no sound.
+    virtual bool leftOutLateSound() const { return false; }
+
     /// Whether pictures went out whose pixels' shape, which the source's container states, neither the destination's
     /// container nor their codec's headers could state.
     virtual bool leftOutPixelShape() const { return false; }

@@ -40,6 +40,7 @@ int CAviPacket::WriteHeader(const PackageStartInfo* startInfo)
     m_origin = -1;
     m_soundGaps = CSoundGaps();
     m_unsent.reset();
+    m_lateSoundLeftOut = false;
     if (startInfo)
         setUpStreams(*startInfo);
     if (m_isStream) {
@@ -67,8 +68,10 @@ int CAviPacket::InputFrame(const PackageFrameInfo& frame)
     // there is too much of it: the picture's stream comes first.
     const bool isAudio = frame.frameType == FrameType::Audio;
     // A stream's header is out: it has no place for sound that it does not state.
-    if (isAudio && m_isStream && !m_unsent && !m_headerList.has(kAviAudio))
+    if (isAudio && m_isStream && !m_unsent && !m_headerList.has(kAviAudio)) {
+        m_lateSoundLeftOut = true;
         return kFailed;
+    }
     if (isAudio && m_riff.isFirst() && !m_headerList.has(kAviAudio)) {
         if (audioFormatTag(frame.encodeType) == 0)
             return kFailed;
@@ -84,14 +87,18 @@ int CAviPacket::InputFrame(const PackageFrameInfo& frame)
     return result;
 }
 
+void CAviPacket::waitForSoundUpTo(int64_t ticks)
+{
+    m_longestWaitForSound = std::max(ticks, Waiting::kUsualWait);
+}
+
 void CAviPacket::sendHeaderWhenReady(bool atEnd)
 {
-    // As long as the converters wait for the first sound.
-    constexpr uint64_t kLongestWaitForSound = uint64_t{2} * 90000;
     if (!m_unsent || !m_headerList.has(kAviVideo))
         return;
-    const uint64_t picturesTime = uint64_t{m_headerList.chunks(kAviVideo)} * m_headerList.frameDuration();
-    if (!atEnd && !m_headerList.has(kAviAudio) && picturesTime < kLongestWaitForSound)
+    const int64_t picturesTime = int64_t{m_headerList.chunks(kAviVideo)} * m_headerList.frameDuration();
+    const bool waits = picturesTime < m_longestWaitForSound && m_unsent->size() < Waiting::kMostHeld;
+    if (!atEnd && !m_headerList.has(kAviAudio) && waits)
         return;
     const Bytes chunks = std::move(*m_unsent);
     m_unsent.reset();

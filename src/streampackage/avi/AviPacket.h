@@ -4,6 +4,7 @@
 #include "streampackage/PictureClock.h"
 #include "streampackage/SoundBeforePictures.h"
 #include "streampackage/SoundGaps.h"
+#include "streampackage/WaitForSound.h"
 #include "streampackage/avi/AviHeaderList.h"
 #include "streampackage/avi/AviRiff.h"
 
@@ -15,11 +16,12 @@ enum class AviForm { File, Stream };
 /// An AVI file with video and one audio stream, which goes on as OpenDML past 1 GiB. Without a start record the
 /// streams are those of the first key picture and of the first sound, and the sound that comes before that picture
 /// waits for it. A stream has one RIFF with no index, and its header goes out once it can state both streams: with
-/// the first sound behind the first picture, or two seconds of pictures without. One thread at a time.
+/// the first sound behind the first picture, or two seconds of pictures without (longer where it is told to wait
+/// longer). One thread at a time.
 class CAviPacket : public CPackage {
 public:
     CAviPacket(ContainerType type, const PackageCallbacks& callbacks, AviForm form = AviForm::File)
-        : CPackage(type, callbacks), m_isStream(form == AviForm::Stream)
+        : CPackage(type, callbacks), m_isStream(form == AviForm::Stream), m_longestWaitForSound(Waiting::kUsualWait)
     {
     }
 
@@ -32,7 +34,17 @@ public:
     /// Of a stream whose input has ended: its header goes out with the streams that it has, and the chunks behind it.
     void sendWhatWaits() { sendHeaderWhenReady(true); }
 
+    /// Of a stream whose first sound is known to come that late: its header waits for it up to `ticks` of 90 kHz of
+    /// pictures, no less than usual, as far as the chunks that it holds meanwhile allow. Before the first frame.
+    void waitForSoundUpTo(int64_t ticks);
+
+    /// Whether sound came that the stream left out, since its header had gone out without a sound stream.
+    bool leftOutLateSound() const { return m_lateSoundLeftOut; }
+
 private:
+    /// The converters' wait for the first sound, which the stream's header follows.
+    using Waiting = TWaitForSound<PackageFrameInfo, &PackageFrameInfo::payload, &PackageFrameInfo::setPayload>;
+
     void setUpStreams(const PackageStartInfo& start);
     void setUpStream(AviStream stream, const PackageFrameInfo& frame);
     int inputFrame(const PackageFrameInfo& frame);
@@ -50,6 +62,9 @@ private:
     const bool m_isStream;
     /// A stream's chunks, until its header goes out ahead of them.
     std::optional<Bytes> m_unsent;
+    /// How long a stream's pictures wait for the first sound before its header goes out, in ticks of 90 kHz.
+    int64_t m_longestWaitForSound;
+    bool m_lateSoundLeftOut = false;
 
     CAviHeaderList m_headerList;
     CAviRiff m_riff;
