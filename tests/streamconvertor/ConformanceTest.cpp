@@ -328,6 +328,9 @@ std::string made(const Source& source)
 }
 
 constexpr double kSoundTolerance = 0.04;
+/// How far from the pictures sound that is heard with them may start, beside the source's: where the sound is encoded
+/// here, the encoder's delay must not show.
+constexpr double kSoundInStep = 0.005;
 
 ProcessResult zvConvert(const std::string& target, const std::string& input, const std::string& output,
                         bool streamForm = false, bool fromPipe = false)
@@ -2610,24 +2613,27 @@ std::pair<double, double> flashAndBeepInGStreamer(const TempDir& dir, const std:
     return flashAndBeep(decoded);
 }
 
+/// Two seconds of pictures, of which those of the second second's first frame are white.
+const std::string kFlash =
+    "-f lavfi -i testsrc2=size=320x240:duration=2:rate=25,drawbox=enable='between(t\\,1\\,1.039)':color=white:t=fill";
+/// Two seconds of sound, of which the second holds a tone.
+const std::string kToneFromOneSecond =
+    "-f lavfi -i sine=frequency=440:duration=2:sample_rate=48000,volume=enable='lt(t\\,1)':volume=0";
+
 // A white picture and a tone set in together. Players that take a container's times for those of decoding and players
 // that take them for those of showing must both see and hear them together, whatever B frames are held back, also
 // where a muxer starts the decode times of a stream with B frames at its first picture's presentation, as GStreamer's
 // FLV and PS do.
 TEST(SoundAndPictures, MeetInBothPlayers)
 {
-    const std::string flash =
-        "-f lavfi -i testsrc2=size=320x240:duration=2:rate=25,drawbox=enable='between(t\\,1\\,1.039)':color=white:"
-        "t=fill";
-    const std::string tone = "-f lavfi -i sine=frequency=440:duration=2:sample_rate=48000,volume=enable='lt(t\\,1)':"
-                             "volume=0";
     std::vector<std::pair<std::string, std::string>> sources; // What it is, and its path.
     for (const std::string frames : {"-bf 0", "-bf 2"})
-        sources.emplace_back(frames, fixture(flash + " " + tone + " -c:v libx264 -c:a aac " + frames, "ts"));
+        sources.emplace_back(frames,
+                             fixture(kFlash + " " + kToneFromOneSecond + " -c:v libx264 -c:a aac " + frames, "ts"));
     const std::string gstreamerInputs =
-        "filesrc location=" + fixture(flash + " -c:v rawvideo -pix_fmt yuv420p", "mkv") +
+        "filesrc location=" + fixture(kFlash + " -c:v rawvideo -pix_fmt yuv420p", "mkv") +
         " ! matroskademux ! videoconvert ! x264enc bframes=2 ! h264parse ! queue ! mux. filesrc location=" +
-        fixture(tone, "wav") + " ! wavparse ! audioconvert ! voaacenc ! aacparse ! queue ! mux. ";
+        fixture(kToneFromOneSecond, "wav") + " ! wavparse ! audioconvert ! voaacenc ! aacparse ! queue ! mux. ";
     for (const auto& [muxer, extension] : {std::pair("flvmux", "flv"), std::pair("mpegpsmux", "ps")}) {
         const Source source = {std::string("GStreamerFlashAndTone_") + extension, extension,
                                gstreamerInputs + muxer + " name=mux ! filesink location=", true};
@@ -2650,6 +2656,37 @@ TEST(SoundAndPictures, MeetInBothPlayers)
             const auto [shownFlash, heardBeep] = flashAndBeepInGStreamer(dir, output);
             EXPECT_NEAR(shownFlash - heardBeep, sourceShown - sourceHeard, kSoundTolerance)
                 << name << " to " << target << " in GStreamer";
+        }
+    }
+}
+
+// The same, where the sound is encoded here as MPEG audio, whose filter banks delay it by 481 samples: the tone is
+// heard as far from the white picture as in the source, within 5 ms, whether the source times its sound (FLV), times it
+// by its length from the first picture (AVI) or is the kit's own frames.
+TEST(SoundAndPictures, MeetWhereTheSoundIsEncodedHere)
+{
+    const std::string alawAt8kHz =
+        kFlash + " " + kToneFromOneSecond + ",aresample=8000 -c:v libx264 -bf 0 -c:a pcm_alaw";
+    const TempDir dir;
+    std::vector<std::pair<std::string, std::string>> sources; // What is converted, and the file that players read.
+    for (const std::string extension : {"flv", "avi"}) {
+        const std::string file = fixture(alawAt8kHz, extension);
+        const std::string frames = dir.file(extension + ".zav");
+        ASSERT_EQ(zvConvert("zav", file, frames).exitCode, 0);
+        sources.emplace_back(file, file);
+        sources.emplace_back(frames, file);
+    }
+    for (const auto& [input, played] : sources) {
+        const auto [sourceFlash, sourceBeep] = flashAndBeep(played);
+        for (const std::string target : {"ts", "ps", "zvps"}) {
+            SCOPED_TRACE(input + " to " + target);
+            const std::string output = dir.file("out." + target);
+            const ProcessResult converted = zvConvert(target, input, output);
+            ASSERT_EQ(converted.exitCode, 0) << converted.err;
+            const auto [flash, beep] = flashAndBeep(output);
+            EXPECT_NEAR(flash - beep, sourceFlash - sourceBeep, kSoundInStep) << "in ffmpeg";
+            const auto [shownFlash, heardBeep] = flashAndBeepInGStreamer(dir, output);
+            EXPECT_NEAR(shownFlash - heardBeep, sourceFlash - sourceBeep, kSoundInStep) << "in GStreamer";
         }
     }
 }
@@ -2777,6 +2814,12 @@ TEST(CameraRecordings, SoundPlaysInOrderInBothPlayers)
             const std::string decoded = dir.file(name + "." + target + ".mkv");
             ASSERT_TRUE(playInMatroska(output, decoded));
             const std::pair heard(heardFromFirstPicture(output), heardFromFirstPicture(decoded));
+            // The tone sets in with the first picture, also where the sound is encoded here as MPEG audio.
+            const bool encodedHere = target == "ts" || target == "ps" || target == "zvps";
+            if (name == camera && encodedHere) {
+                EXPECT_NEAR(heard.first, 0, kSoundInStep) << "in ffmpeg";
+                EXPECT_NEAR(heard.second, 0, kSoundInStep) << "in GStreamer";
+            }
             if (name == camera) {
                 cameraHeard[target] = heard;
                 continue;

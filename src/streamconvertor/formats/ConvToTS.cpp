@@ -85,15 +85,18 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
         m_untimedSoundLead = m_videoClock.now();
     m_videoType = videoTypeOf(frame.encodeType);
 
-    // Pictures that wait for later ones keep the distance between their two times.
+    // Pictures that wait for later ones keep the distance between their two times. Timed pictures beside sound that is
+    // encoded here start as much later as the encoder delays it, at once and for good: the sound starts at its time.
+    if (first && !untimed)
+        m_encoderDelay = m_audio.encoderDelay();
     uint64_t decodeTicks = m_videoClock.now();
     uint64_t presentationTicks = decodeTicks;
     if (!untimed) {
         const auto times =
             m_pictureTimes.next(frame.presentationTime, frame.decodeTime,
                                 static_cast<uint32_t>(std::max(frame.reorderFrames, 0)), m_frameDuration);
-        decodeTicks = static_cast<uint64_t>(times.decode);
-        presentationTicks = static_cast<uint64_t>(times.presentation);
+        decodeTicks = static_cast<uint64_t>(times.decode) + m_encoderDelay;
+        presentationTicks = static_cast<uint64_t>(times.presentation) + m_encoderDelay;
     }
     // Players take the first time that they read for the start and cut the sound before it: the sound of an AVI,
     // which begins before its first picture is shown, and sound beside pictures without times go first.
@@ -104,7 +107,7 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
     // The clock reaches each picture's decoding as late as the sound before it would: players leave out sound timed
     // before the first reference that they read.
     const uint64_t reference =
-        decodeTicks - (untimed ? m_untimedSoundLead : static_cast<uint64_t>(m_pictureTimes.lead()));
+        decodeTicks - (untimed ? m_untimedSoundLead : static_cast<uint64_t>(m_pictureTimes.lead()) + m_encoderDelay);
     m_waiting.picture(out, [&](ByteWriter& pictures) {
         writePackets(pictures, m_videoStream, reference, StreamParser::isKeyFrame(frame.frameSubType));
     });

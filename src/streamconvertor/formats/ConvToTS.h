@@ -51,6 +51,7 @@ private:
     std::optional<int64_t> m_audioOffset;       ///< Of the sound's clock from the pictures', in ticks of 90 kHz.
     uint64_t m_untimedSoundLead = 0;            ///< Of the sound before the first picture without times is decoded.
     std::optional<uint64_t> m_stampedSoundLead; ///< Of the untimed sound before it, by the frames' stamps.
+    uint64_t m_encoderDelay = 0; ///< How much later timed pictures start for the delay of the sound's encoder.
     StreamPackage::CMediaClock m_videoClock{MediaBase::kMpegTicksPerSecond};
     CMpegAudioTrack m_audio{CMpegAudioTrack::Ac3::Carried};
     Bytes m_pes;

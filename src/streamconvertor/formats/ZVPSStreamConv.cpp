@@ -33,6 +33,13 @@ bool CZVPSStreamConv::inputFrame(const StreamParser::ParserFrameInfo& source)
 bool CZVPSStreamConv::release()
 {
     m_shownOrder.observeFirstSound(m_waiting.held());
+    // The first picture tells whether the sound beside it is encoded here, even where that sound comes after it.
+    for (const auto& each : m_waiting.held()) {
+        if (each.frame.frameType == FrameType::Audio) {
+            m_audio.observe(each.frame);
+            break;
+        }
+    }
     return m_waiting.writeSoundFirst(beginsPictures,
                                      [this](const StreamParser::ParserFrameInfo& frame) { return input(frame); });
 }
@@ -60,12 +67,21 @@ bool CZVPSStreamConv::input(const StreamParser::ParserFrameInfo& source)
                 frame, [this](const StreamParser::ParserFrameInfo& sound) { return inputSound(sound); }, longestLead);
         };
         m_audio.picture(frame.presentationTime);
+        // Pictures beside sound that is encoded here start as much later as the encoder delays it, once and for good,
+        // before any sound is packed: the sound starts at its time. Untimed sound beside timed pictures plays by its
+        // length from the first one's decoding, unless their times hide that they are reordered.
+        StreamPackage::PackageFrameInfo record = videoRecord(frame);
+        if (starts) {
+            m_encoderDelay = m_audio.encoderDelay();
+            if (!record.hidesReordering())
+                m_untimedSoundStart = record.decodingBegins();
+        }
+        record = delayed(record);
         const bool timedSound = m_earlySound.firstTime().has_value();
         if (starts && timedSound)
             releaseSound(StreamPackage::kLongestTrackOffset);
-        StreamPackage::PackageFrameInfo record = videoRecord(frame);
         if (starts && frame.presentationTime < 0)
-            record.soundLead = static_cast<uint32_t>(m_earlySound.stampedLead(frame));
+            record.soundLead = static_cast<uint32_t>(m_earlySound.stampedLead(frame) + m_encoderDelay);
         const bool packed = pack(record);
         if (starts && !timedSound)
             releaseSound(0);
@@ -76,6 +92,7 @@ bool CZVPSStreamConv::input(const StreamParser::ParserFrameInfo& source)
     if (m_pictures == Pictures::Awaited) {
         // About two seconds of sound frames.
         constexpr size_t kMostHeld = 100;
+        m_audio.observe(frame);
         m_earlySound.hold(frame);
         if (m_earlySound.size() < kMostHeld)
             return false;
@@ -98,14 +115,29 @@ bool CZVPSStreamConv::inputSound(const StreamParser::ParserFrameInfo& source)
         record.encodeType = isAac ? EncodeType::Aac : EncodeType::MpegAudio;
         if (!isAac && (!isMpegAudio(frame.encodeType) || frame.sampleRate <= 0))
             record.sampleRate = CMpegAudioTrack::kSampleRate;
-        // The packer takes a time below 0 for none: sound that starts at the source's 0 is not moved ahead by the
-        // encoder's delay.
-        if (!m_firstSoundTime && frame.presentationTime >= 0)
-            m_firstSoundTime = std::max(frame.presentationTime - static_cast<int64_t>(sound.ticks),
+        // The first frame that comes out holds the first sound given. Untimed sound that is encoded here beside timed
+        // pictures gets the times at which it plays, so that it can start as far ahead of them as the encoder delays
+        // it. The packer takes a time below 0 for none: sound that starts at the source's 0 beside pictures that were
+        // not delayed for it is not moved ahead by the encoder's delay.
+        const int64_t firstTime = m_audio.firstPresentationTime() >= 0 || m_encoderDelay == 0
+                                      ? m_audio.firstPresentationTime()
+                                      : m_untimedSoundStart.value_or(-1);
+        if (!m_firstSoundTime && firstTime >= 0)
+            m_firstSoundTime = std::max(firstTime + static_cast<int64_t>(m_encoderDelay),
                                         static_cast<int64_t>(m_audio.encoderDelay()));
         packed |= packSound(record, sound);
     });
     return packed;
+}
+
+StreamPackage::PackageFrameInfo CZVPSStreamConv::delayed(StreamPackage::PackageFrameInfo picture) const
+{
+    const auto delay = static_cast<int64_t>(m_encoderDelay);
+    if (picture.presentationTime >= 0)
+        picture.presentationTime += delay;
+    if (picture.decodeTime >= 0)
+        picture.decodeTime += delay;
+    return picture;
 }
 
 bool CZVPSStreamConv::flush()

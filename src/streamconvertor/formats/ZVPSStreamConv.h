@@ -27,6 +27,8 @@ private:
     bool release();
     bool inputSound(const StreamParser::ParserFrameInfo& frame);
     bool packSound(StreamPackage::PackageFrameInfo record, const CMpegAudioTrack::Frames& sound);
+    /// The picture, as much later as the pictures start for the encoder's delay.
+    StreamPackage::PackageFrameInfo delayed(StreamPackage::PackageFrameInfo picture) const;
 
     /// Sound waits for the first key picture, or until so much of it came without one that the source has none.
     enum class Pictures { Awaited, Started, None };
@@ -40,6 +42,9 @@ private:
     CMpegAudioTrack m_audio{CMpegAudioTrack::Ac3::Encoded, CMpegAudioTrack::Leaps::Closed};
     std::optional<StreamPackage::PackageFrameInfo> m_lastSound; ///< Without its payload.
     std::optional<int64_t> m_firstSoundTime;                    ///< On the source's clock.
+    uint32_t m_encoderDelay = 0; ///< Of the sound that came before the first picture, which the pictures follow.
+    /// On the source's clock, where untimed sound starts beside timed pictures: the first one's decoding.
+    std::optional<int64_t> m_untimedSoundStart;
     /// Times the kit's own pictures, which come in the order decoded, and their first sound beside them.
     COrderShownPictures m_shownOrder;
     /// A program stream has no place for the pixels' shape.
