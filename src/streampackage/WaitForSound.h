@@ -43,17 +43,20 @@ public:
         return m_held ? *m_held : kNone;
     }
 
-    /// Keeps a copy of `frame`. Whether the wait is over: it is sound, or the pictures held last long enough.
+    /// Keeps a copy of `frame`. Whether the wait is over: sound came, or the pictures held last long enough. A writer
+    /// that holds on past that for frames of its own finds it over for each.
     bool hold(const Frame& frame)
     {
         const size_t arrival = m_held->size();
         Held& held = m_held->emplace_back(Held{frame, copyOf((frame.*Payload)()), arrival});
         (held.frame.*SetPayload)(held.data);
-        if (frame.frameType == StreamParser::FrameType::Audio)
-            return true;
-        m_heldDuration += lengthOf(frame);
-        m_heldBytes += held.data.size();
-        return m_heldDuration >= m_longestWait || m_heldBytes >= kMostHeld;
+        if (frame.frameType == StreamParser::FrameType::Audio) {
+            m_soundCame = true;
+        } else {
+            m_heldDuration += lengthOf(frame);
+            m_heldBytes += held.data.size();
+        }
+        return m_soundCame || m_heldDuration >= m_longestWait || m_heldBytes >= kMostHeld;
     }
 
     /// What waited, in the order it came; from now on nothing waits.
@@ -119,6 +122,7 @@ private:
     int64_t m_heldDuration = 0; ///< Of the pictures held.
     size_t m_heldBytes = 0;     ///< Of the pictures held.
     int64_t m_longestWait = kUsualWait;
+    bool m_soundCame = false;
 };
 
 } // namespace Zarvo::StreamPackage

@@ -1281,8 +1281,16 @@ std::vector<Case> writersTiming()
     add(row(throughZav(
                 ffmpeg("H264WithB_25_Aac_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -c:a aac")),
             pictureTargets));
-    add(row(throughZav(ffmpeg("Mpeg1_25_Mp2_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v mpeg1video -c:a mp2")),
-            {"mp4", "mp464", "mp4noseek", "mov", "mov64", "avi"}));
+    // MPEG-1, and MPEG-2 of a sequence that states no low delay, may or may not hold a picture back: the pictures after
+    // the first tell which, whether the first sound comes before them or not. FLV holds neither.
+    const std::string mp2 = kTone + "48000 -c:a mp2";
+    for (const Source& source :
+         {ffmpeg("Mpeg1_25_Mp2_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v mpeg1video -c:a mp2"),
+          ffmpeg("Mpeg1_25_Mp2_Mpg", "mpg", kPictures + "25" + mp2 + " -f mpeg -c:v mpeg1video"), kMpeg2,
+          kGStreamerMpeg2Ps})
+        add(row(throughZav(source), pictureTargets, {"flv"}));
+    add(row(throughZav(ffmpeg("Mpeg1WithB_25_Mp2_Avi", "avi", kPictures + "25" + mp2 + " -c:v mpeg1video -bf 2")),
+            except({"avi", "flv", "ps"})));
     for (const Source& source :
          {ffmpeg("Mpeg2WithB_25_Mp2_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2"),
           kMpeg4})

@@ -28,7 +28,8 @@ bool CMovieStreamConv::inputFrame(const ParserFrameInfo& source)
     if (!m_waiting.waiting() || (isVideo && !carriesVideo(frame.encodeType)) ||
         (!isVideo && frame.frameType != FrameType::Audio))
         return input(frame);
-    return !m_waiting.hold(frame) || release();
+    // Past the first sound, a first picture that may or may not be held back waits for the next to tell which.
+    return !m_waiting.hold(frame) || !m_shownOrder.foresee(m_waiting.held()) || release();
 }
 
 bool CMovieStreamConv::flush()
@@ -41,6 +42,7 @@ bool CMovieStreamConv::flush()
 bool CMovieStreamConv::release()
 {
     m_shownOrder.observeFirstSound(m_waiting.held());
+    m_shownOrder.foresee(m_waiting.held());
     return m_waiting.writeSoundFirst([this](const ParserFrameInfo& picture) { return canBeginWith(picture); },
                                      [this](const ParserFrameInfo& frame) { return input(frame); });
 }

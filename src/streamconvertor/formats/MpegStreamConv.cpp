@@ -22,7 +22,8 @@ bool CMpegStreamConv::inputFrame(const ParserFrameInfo& source)
         return write(frame);
     if (frame.frameType == FrameType::Audio)
         observeAudio(frame);
-    return !m_waiting.hold(frame) || release();
+    // Past the first sound, a first picture that may or may not be held back waits for the next to tell which.
+    return !m_waiting.hold(frame) || !m_shownOrder.foresee(m_waiting.held()) || release();
 }
 
 bool CMpegStreamConv::flush()
@@ -97,6 +98,7 @@ bool CMpegStreamConv::release()
     if (!m_waiting.waiting())
         return false;
     m_shownOrder.observeFirstSound(m_waiting.held());
+    m_shownOrder.foresee(m_waiting.held());
     const std::vector<Held> held = m_waiting.release();
     startSound(leadingSound(held));
     bool written = false;

@@ -83,6 +83,34 @@ public:
         m_soundTrails = ticks > length && ticks <= pictures * length + kLongestSoundAhead;
     }
 
+    /// Of the frames held before `time` sees them. An MPEG-1 or MPEG-2 stream whose sequence does not state a low
+    /// delay may or may not hold its pictures back: the pictures after the first that can begin a file tell which, and
+    /// that one is timed as they tell. Whether the pictures held told it, or needed not: false where such a first
+    /// picture waits for the next.
+    template <class Held>
+    bool foresee(const std::vector<Held>& held)
+    {
+        if (m_pictureLength != 0)
+            return true;
+        StreamParser::CPictureOrder ahead;
+        bool begun = false;
+        for (const Held& each : held) {
+            if (each.frame.frameType != StreamParser::FrameType::Video || !isUntimedKitFrame(each.frame))
+                continue;
+            begun = begun || StreamPackage::isSyncPicture(CPackerStreamConv::videoRecord(each.frame).frameSubtype);
+            if (!begun)
+                continue;
+            StreamParser::ParserFrameInfo picture = each.frame;
+            ahead.timeDecodeOrdered(picture);
+            if (!ahead.reorderingUntold())
+                break;
+        }
+        m_order.foretell(ahead.reorders());
+        // Where no picture follows within about two seconds of sound, the first is timed as though it were held back.
+        constexpr size_t kMostAwaited = 100;
+        return !ahead.reorderingUntold() || held.size() > kMostAwaited;
+    }
+
     /// A copy of the frame, timed by `time` where it is one of the kit's own pictures that this times; other frames,
     /// and pictures that it leaves untimed, as they came.
     StreamParser::ParserFrameInfo shown(const StreamParser::ParserFrameInfo& frame)

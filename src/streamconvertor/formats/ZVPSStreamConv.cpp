@@ -27,7 +27,8 @@ bool CZVPSStreamConv::inputFrame(const StreamParser::ParserFrameInfo& source)
     if (!m_waiting.waiting() || (isVideo && !StreamPackage::isMpegSystemsVideo(frame.encodeType)) ||
         (!isVideo && frame.frameType != FrameType::Audio))
         return input(frame);
-    return !m_waiting.hold(frame) || release();
+    // Past the first sound, a first picture that may or may not be held back waits for the next to tell which.
+    return !m_waiting.hold(frame) || !m_shownOrder.foresee(m_waiting.held()) || release();
 }
 
 bool CZVPSStreamConv::release()
@@ -40,6 +41,7 @@ bool CZVPSStreamConv::release()
             break;
         }
     }
+    m_shownOrder.foresee(m_waiting.held());
     return m_waiting.writeSoundFirst(beginsPictures,
                                      [this](const StreamParser::ParserFrameInfo& frame) { return input(frame); });
 }

@@ -46,6 +46,16 @@ public:
     /// Whether the pictures that wait do so only to learn from the next one whether the stream reorders: where none
     /// comes, they are shown when decoded.
     bool reorderingUntold() const { return m_reorderingUntold; }
+    /// Of an MPEG-2 sequence that may hold a picture back: whether its pictures so far showed any other than in the
+    /// order decoded; nothing before they could tell.
+    std::optional<bool> reorders() const { return m_mpeg2Reorders; }
+    /// The pictures to come are timed as a look at them ahead told `reorders`: where the stream does not reorder them,
+    /// its first is shown when decoded rather than waiting for the next to tell.
+    void foretell(std::optional<bool> reorders)
+    {
+        if (!m_mpeg2Reorders)
+            m_mpeg2Reorders = reorders;
+    }
 
     /// Of the first slice of `picture`, with the parameter sets that come before it, counted on from the pictures
     /// given before; nothing where it cannot be told.
