@@ -1262,6 +1262,13 @@ std::vector<Case> writersTiming()
           ffmpeg("H264_8_Aac_Flv", "flv", slow + "8" + slowTone + " -c:v libx264 -bf 0"),
           ffmpeg("H264_5_Aac_TsSoundAfter", "ts", slow + "5 -itsoffset 0.03" + slowTone + " -c:v libx264 -bf 0")})
         add(row(throughZav(source), pictureTargets));
+    // Muxers send sound behind the pictures beside it, a packet of it after several pictures: made into the kit's own
+    // frames, which place the sound by their order, the sound goes among the pictures by its time, and starts a little
+    // after the first picture, where it did beside it.
+    for (const auto& [rate, name] : {std::pair{"10", "10"}, {"25/3", "25_3"}, {"8", "8"}, {"25/2", "25_2"}})
+        add(row(throughZav(ffmpeg("H264_" + std::string(name) + "_Aac_TsSound39msAfter", "ts",
+                                  slow + rate + " -itsoffset 0.039" + slowTone + " -c:v libx264 -bf 0")),
+                pictureTargets));
     // FLV stamps its tags when they are decoded, and its pictures say how much later they are shown: the kit's frames
     // carry when each is shown, and where that is 0, 0.
     for (const Source& source : {kFlv, kGStreamerFlv})

@@ -52,6 +52,8 @@ bool CZAVStreamConv::inputFrame(const ParserFrameInfo& frame)
 {
     const ParserFrameInfo timed = frame.streamType == StreamParser::StreamType::Avi ? aviTimed(frame) : frame;
     if (timed.frameType == FrameType::Audio) {
+        // Pictures without sound go as they come.
+        m_inTimeOrder.expectSound();
         bool packed = false;
         for (const ParserFrameInfo& each : aacFramesOf(timed))
             packed = packEach(each);
@@ -173,16 +175,35 @@ bool CZAVStreamConv::release()
 bool CZAVStreamConv::flush()
 {
     release();
+    writeAllInOrder();
     return false;
 }
 
 ConvertResult CZAVStreamConv::finish()
 {
     release();
+    writeAllInOrder();
     return CPackerStreamConv::finish();
 }
 
+void CZAVStreamConv::writeAllInOrder()
+{
+    m_inTimeOrder.releaseAll([this](const ParserFrameInfo& each) { write(each); });
+}
+
 bool CZAVStreamConv::packFrame(const ParserFrameInfo& frame)
+{
+    // From the first picture on, the frames go in the order of their times, as a camera sends them: the readers place
+    // the sound where it comes among the pictures. What comes first stays as it was placed ahead of that picture.
+    if (!m_picturePacked) {
+        m_picturePacked = frame.frameType == FrameType::Video;
+        return write(frame);
+    }
+    m_inTimeOrder.add(frame, [this](const ParserFrameInfo& each) { write(each); });
+    return true;
+}
+
+bool CZAVStreamConv::write(const ParserFrameInfo& frame)
 {
     // The pictures' own headers state the shape of their pixels that the source's container alone states.
     const ParserFrameInfo shaped = m_pixelShape.shaped(frame);

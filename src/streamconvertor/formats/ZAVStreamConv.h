@@ -1,5 +1,6 @@
 #pragma once
 
+#include "streamconvertor/formats/FramesInTimeOrder.h"
 #include "streamconvertor/formats/PackerStreamConv.h"
 #include "streamconvertor/formats/PixelShape.h"
 
@@ -11,7 +12,8 @@ namespace Zarvo::StreamConvertor {
 /// To ZVAV frames, as a file or a stream. Video and audio pass as they are, with their times; an AVI's, which carry
 /// none, are stamped as the file shows them: pictures by their place in the order shown, sound by its samples. Its
 /// readers place the sound by the frames' order, so each frame of sound that begins before the first picture is shown
-/// goes ahead of that picture, and each AAC frame is a ZVAV frame of its own. One thread at a time.
+/// goes ahead of that picture, and from the first picture on the frames go in the order of their times. Each AAC frame
+/// is a ZVAV frame of its own. One thread at a time.
 class CZAVStreamConv : public CPackerStreamConv {
 public:
     using CPackerStreamConv::CPackerStreamConv;
@@ -30,6 +32,8 @@ private:
     StreamParser::ParserFrameInfo aviTimed(const StreamParser::ParserFrameInfo& frame);
     bool packEach(const StreamParser::ParserFrameInfo& frame);
     bool packFrame(const StreamParser::ParserFrameInfo& frame);
+    bool write(const StreamParser::ParserFrameInfo& frame);
+    void writeAllInOrder();
     /// Whether the last frame that waited was packed.
     bool release();
     void packSoundBefore();
@@ -47,6 +51,8 @@ private:
     /// measured: the rest goes untimed.
     std::optional<int64_t> m_aviSoundTicks = 0;
     int32_t m_aviDecodedStamp = 0; ///< Of the latest picture of an AVI, when it is decoded.
+    bool m_picturePacked = false;
+    CFramesInTimeOrder m_inTimeOrder;
     /// ZVAV frames have no place for the pixels' shape.
     CPixelShapeInHeaders m_pixelShape;
 };
