@@ -774,8 +774,12 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     if (test.outcome == Outcome::Refuses) {
         EXPECT_EQ(converted.exitCode, 1);
         EXPECT_THAT(converted.err, testing::MatchesRegex("zv-convert: [^\n]+\n"));
-        // It says what the destination cannot do.
+        // It says what the destination cannot do, and names the codec as ffprobe does.
         EXPECT_THAT(converted.err, testing::HasSubstr(test.target));
+        if (converted.err.find(" video codec of ") != std::string::npos) {
+            const std::string codec = probe(input, "v:0", "codec_name");
+            EXPECT_THAT(converted.err, testing::HasSubstr("(" + codec.substr(0, codec.find(',')) + ")"));
+        }
         EXPECT_FALSE(std::filesystem::exists(output));
         return;
     }
