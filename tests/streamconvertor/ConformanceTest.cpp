@@ -1085,6 +1085,13 @@ TEST_P(RtpConformance, TsharkFindsAStreamForEachMediumTimedByItsClock)
             pictureTimes.push_back(int32_t(packet.timestamp - video.front().timestamp));
     }
     EXPECT_GE(int(pictureTimes.size()), int(source.pictureTimes.size()) - test.source.heldBack);
+    // Each picture is stamped with the instant at which it is shown, not decoded (RFC 6184, 5.1): in the order sent,
+    // as the source's packets state it.
+    if (const auto shown = probedNumbers(input, "-select_streams v:0 -show_entries packet=pts_time");
+        shown.size() == pictureTimes.size()) {
+        for (size_t at = 0; at < shown.size(); ++at)
+            ASSERT_NEAR(pictureTimes[at], (shown[at] - shown.front()) * 90000, 1) << "picture " << at;
+    }
     std::ranges::sort(pictureTimes);
     const double frameTicks = source.frameLength * 90000;
     for (size_t at = 1; at < pictureTimes.size(); ++at)
@@ -1094,11 +1101,13 @@ TEST_P(RtpConformance, TsharkFindsAStreamForEachMediumTimedByItsClock)
         ASSERT_FALSE(sound.empty());
         EXPECT_EQ(sound.front().payloadType, test.audioPayloadType);
         // Each packet of sound begins where the one before it ends, by the count of its samples; a source's times
-        // of 90 kHz may round that by a tick.
+        // of 90 kHz may round that by a tick, FLV's of whole milliseconds by one of them.
         const bool isAac = test.audioCodec == StreamParser::EncodeType::Aac;
+        const double rounding = test.source.extension == "flv" ? test.sampleRate / 1000.0 : 1;
         for (size_t at = 1; at < sound.size(); ++at) {
             const size_t samples = isAac ? MediaBase::kAacSamplesPerFrame : sound[at - 1].payloadSize;
-            ASSERT_NEAR(double(sound[at].timestamp - sound[at - 1].timestamp), double(samples), 1) << "packet " << at;
+            ASSERT_NEAR(double(sound[at].timestamp - sound[at - 1].timestamp), double(samples), rounding)
+                << "packet " << at;
         }
         const double soundLength =
             double(sound.back().timestamp - sound.front().timestamp) / test.sampleRate +
@@ -1140,8 +1149,11 @@ TEST_P(RtpConformance, TsharkFindsAStreamForEachMediumTimedByItsClock)
     EXPECT_TRUE(std::ranges::mismatch(readPictures, sourcePictures).in1 == readPictures.end());
     if (test.audioPayloadType == 0)
         return;
-    const Bytes sourceSound = copyOf(asBytes(outputOf(kFfmpeg + "-i " + input + " -map 0:a -c copy -f data -")));
-    if (test.audioCodec == StreamParser::EncodeType::Aac) {
+    const bool isAac = test.audioCodec == StreamParser::EncodeType::Aac;
+    // Containers such as FLV hold AAC without its ADTS headers.
+    const Bytes sourceSound =
+        copyOf(asBytes(outputOf(kFfmpeg + "-i " + input + " -map 0:a -c copy -f " + (isAac ? "adts" : "data") + " -")));
+    if (isAac) {
         std::vector<Bytes> units;
         for (const Bytes& frame : sounds) {
             for (const ByteView unit : MediaBase::adtsAccessUnits(frame))
@@ -1162,6 +1174,8 @@ TEST_P(RtpConformance, TsharkFindsAStreamForEachMediumTimedByItsClock)
 INSTANTIATE_TEST_SUITE_P(, RtpConformance,
                          testing::Values(RtpCase{kAlaw, 8, StreamParser::EncodeType::G711A, 8000},
                                          RtpCase{kH264WithB, 97, StreamParser::EncodeType::Aac, 48000},
+                                         RtpCase{kFlv, 97, StreamParser::EncodeType::Aac, 48000},
+                                         RtpCase{kGStreamerFlv, 97, StreamParser::EncodeType::Aac, 48000},
                                          RtpCase{kGStreamerTs, 97, StreamParser::EncodeType::Aac, 48000},
                                          RtpCase{kBareH264}, RtpCase{kShapedByItsHeader}),
                          [](const auto& info) { return info.param.source.name; });
