@@ -2959,6 +2959,12 @@ TEST_P(PackerConformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         expectPicturesOf(file, source, test.source.heldBack);
         // Each picture is shown after the one decoded before it, also where the pictures are decoded in another order.
         EXPECT_TRUE(std::ranges::is_sorted(file.pictureTimes));
+        // Pixels that are not square both show as ffprobe reads them in the source.
+        EXPECT_NEAR(displayAspect(output), displayAspect(input), 0.001);
+        if (const double pixelAspect = displayAspect(input) * source.height / source.width;
+            std::abs(pixelAspect - 1) > 0.001) {
+            EXPECT_NEAR(pixelAspectInGStreamer(output), pixelAspect, 0.001);
+        }
         if (test.type == StreamPackage::ContainerType::AsfFile || test.type == StreamPackage::ContainerType::AsfStream)
             expectPlayedFromTheStart(file);
     }
@@ -3115,6 +3121,11 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
         cases.push_back({kH265, type, Outcome::Refuses});
     }
     cases.push_back({kMpeg2, Matroska, Outcome::Refuses});
+    // Pixels whose shape AVI's video properties alone state, which Matroska states by the display's size.
+    Source shapedMpeg4 = copied(kMpeg4, "Mpeg4WithB_25_Mp2_AviCopiedShapedByItsHeader", "avi");
+    shapedMpeg4.copiedWith = " -aspect 16:9";
+    cases.push_back({kShapedByItsHeader, Matroska});
+    cases.push_back({shapedMpeg4, Matroska, Outcome::LeavesSoundOut});
     cases.push_back({kMpeg2, AsfStream, Outcome::LeavesSoundOut});
     cases.push_back({kMpeg2, FlvStream, Outcome::Refuses});
     // Sources from other muxers: ffmpeg's FLV, and GStreamer's TS, whose decode times do not show the reordering.
