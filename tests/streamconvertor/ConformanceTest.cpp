@@ -171,21 +171,6 @@ double displayAspect(const std::string& path)
     return std::stod(fields) * pixelAspect / std::stod(fields.substr(first + 1));
 }
 
-/// A pixel's width by its height, as GStreamer's decoder gives out the pictures; 0 where it states none.
-double pixelAspectInGStreamer(const std::string& path)
-{
-    const std::string printed =
-        outputOf("timeout 120 gst-launch-1.0 -v filesrc location=" + path + " ! decodebin ! video/x-raw ! fakesink");
-    const std::string field = "pixel-aspect-ratio=(fraction)";
-    const size_t at = printed.rfind(field);
-    int width = 0;
-    int height = 0;
-    if (at == std::string::npos || std::sscanf(printed.c_str() + at + field.size(), "%d/%d", &width, &height) != 2 ||
-        height == 0)
-        return 0;
-    return double(width) / height;
-}
-
 /// From the first picture shown to the end of the last.
 double videoLength(const Probed& file)
 {
