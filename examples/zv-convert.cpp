@@ -64,8 +64,11 @@ Found foundBy(const AnyConverter& converter)
     const auto name = [](StreamParser::FrameType type, int64_t codec) {
         return codec > 0 ? Programs::codecName(type, static_cast<StreamParser::EncodeType>(codec)) : std::string();
     };
+    // The parser files MPEG-1 video as MPEG-2; ffprobe names them apart.
+    const int64_t videoCodec = option("videocodec");
+    const bool mpeg1 = videoCodec == int64_t(StreamParser::EncodeType::Mpeg2) && option("mpeg1") != 0;
     return {option("pictureseen") != 0, option("soundseen") != 0,
-            name(StreamParser::FrameType::Video, option("videocodec")),
+            mpeg1 ? std::string("mpeg1video") : name(StreamParser::FrameType::Video, videoCodec),
             name(StreamParser::FrameType::Audio, option("soundcodec"))};
 }
 

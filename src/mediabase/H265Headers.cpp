@@ -27,6 +27,7 @@ public:
         skipCodingTools();
         skipReferencePictureSets();
         m_in.skip(2); // sps_temporal_mvp_enabled_flag, strong_intra_smoothing_enabled_flag
+        m_sps.vuiFlagBit = m_in.ok() ? m_in.position() : 0;
         if (m_in.flag())
             readVui();
         return m_sps;
@@ -180,7 +181,7 @@ private:
 
     void readVui()
     {
-        readVuiPictureFormat(m_in);
+        m_sps.pixelAspect = readVuiPictureFormat(m_in);
         m_in.skip(3); // neutral chroma, field sequence and frame-field flags
         if (m_in.flag())
             skipUes(m_in, 4); // default display window

@@ -4,6 +4,7 @@
 
 #include "mediabase/Bytes.h"
 #include "mediabase/PictureKind.h"
+#include "mediabase/PixelAspect.h"
 
 #include <optional>
 #include <string>
@@ -49,6 +50,10 @@ struct HevcSpsInfo {
     int frameRate = 0;       ///< Rounded down; 0 without timing information.
     int frameDuration = 0;   ///< In ticks of 90 kHz; 0 without timing information.
     int reorderPictures = 0; ///< How many pictures a decoder holds back to put them in order.
+    /// Where the VUI states it.
+    PixelAspect pixelAspect;
+    /// Where vui_parameters_present_flag stands, in bits of the unescaped payload.
+    size_t vuiFlagBit = 0;
 };
 
 struct HevcPpsInfo {

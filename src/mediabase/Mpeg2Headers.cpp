@@ -1,6 +1,7 @@
 #include "mediabase/Mpeg2Headers.h"
 
 #include "mediabase/BitReader.h"
+#include "mediabase/NalUnits.h"
 
 #include <array>
 
@@ -58,6 +59,18 @@ std::optional<bool> parseMpeg2LowDelay(ByteView body)
 {
     const auto extension = parseMpeg2SequenceExtension(body);
     return extension ? std::optional(extension->lowDelay) : std::nullopt;
+}
+
+std::optional<bool> isMpeg1Sequence(ByteView picture)
+{
+    // MPEG-2 puts its sequence extension right behind the sequence header; MPEG-1 has none.
+    for (auto start = nextStartCode(picture); start; start = nextStartCode(picture, start->codePosition())) {
+        if (start->code != Mpeg2Code::kSequenceHeader)
+            continue;
+        const auto next = nextStartCode(picture, start->codePosition());
+        return !next || next->code != Mpeg2Code::kExtension || !parseMpeg2SequenceExtension(next->body);
+    }
+    return std::nullopt;
 }
 
 } // namespace Zarvo::MediaBase

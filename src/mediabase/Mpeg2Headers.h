@@ -56,4 +56,8 @@ std::optional<Mpeg2SequenceExtension> parseMpeg2SequenceExtension(ByteView body)
 /// The low_delay flag of a sequence extension; nothing for another extension.
 std::optional<bool> parseMpeg2LowDelay(ByteView body);
 
+/// Of a picture with its start codes: whether its sequence header is MPEG-1's, which no sequence extension follows.
+/// Nothing for a picture without a sequence header.
+std::optional<bool> isMpeg1Sequence(ByteView picture);
+
 } // namespace Zarvo::MediaBase

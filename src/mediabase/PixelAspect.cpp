@@ -1,6 +1,7 @@
 #include "mediabase/PixelAspect.h"
 
 #include "mediabase/H264Headers.h"
+#include "mediabase/H265Headers.h"
 #include "mediabase/SpsSyntax.h"
 
 #include <bit>
@@ -117,44 +118,75 @@ bool writeSampleAspect(BitWriter& out, PixelAspect aspect)
     return true;
 }
 
-ReshapedHeader reshapeH264Sps(ByteView nalUnit, PixelAspect aspect)
+namespace {
+
+constexpr size_t kH265NalHeaderSize = 2;
+/// The VUI's parts besides the shape. Of H.264: overscan, video signal type, chroma location, timing, the two HRDs,
+/// picture structure and bitstream restriction. Of H.265: overscan, video signal type, chroma location, neutral
+/// chroma, field sequence, frame-field information, default display window, timing and bitstream restriction.
+constexpr unsigned kH264VuiParts = 8;
+constexpr unsigned kH265VuiParts = 9;
+
+/// Where an SPS of H.264 or H.265 states its VUI, and what follows it.
+struct SpsVuiPlace {
+    size_t headerSize = 0;
+    size_t vuiFlagBit = 0; ///< 0 where the SPS could not be read so far.
+    PixelAspect stated;
+    /// The flags of the VUI's other parts, each 0 in a VUI that states the shape alone.
+    unsigned absentParts = 0;
+    bool spsEndsWithVui = false; ///< H.264's; H.265's extensions follow it.
+};
+
+ReshapedHeader reshapeSps(ByteView nalUnit, const SpsVuiPlace& sps, PixelAspect aspect)
 {
-    const auto sps = parseH264Sps(nalUnit);
-    if (!sps || sps->vuiFlagBit == 0)
+    if (sps.vuiFlagBit == 0)
         return {};
-    if (sps->pixelAspect.sameShape(aspect))
+    if (sps.stated.sameShape(aspect))
         return {.carried = true};
-    const Bytes payload = nalPayload(nalUnit, kNalHeaderSize);
+    const Bytes payload = nalPayload(nalUnit, sps.headerSize);
     const auto stopBit = stopBitOf(payload);
-    if (!stopBit || *stopBit <= sps->vuiFlagBit)
+    if (!stopBit || *stopBit <= sps.vuiFlagBit)
         return {};
 
     BitReader in(payload);
     BitWriter out;
-    out.copy(in, sps->vuiFlagBit);
+    out.copy(in, sps.vuiFlagBit);
     const bool hadVui = in.flag();
     out.flag(true);
     if (hadVui)
         readSampleAspect(in);
     if (!writeSampleAspect(out, aspect))
         return {};
-    if (hadVui) {
-        out.copy(in, *stopBit - in.position());
-    } else {
-        // An SPS ends with its VUI. Without one, none of the VUI's other fields: overscan, video signal type, chroma
-        // location, timing, the two HRDs, picture structure and bitstream restriction.
-        if (in.position() != *stopBit)
+    if (!hadVui) {
+        if (sps.spsEndsWithVui && in.position() != *stopBit)
             return {};
-        constexpr unsigned kAbsentParts = 8;
-        out.bits(0, kAbsentParts);
+        out.bits(0, sps.absentParts);
     }
+    out.copy(in, *stopBit - in.position());
     out.flag(true); // rbsp_stop_one_bit
     out.alignToByte();
     if (!in.ok())
         return {};
-    Bytes unit(nalUnit.begin(), nalUnit.begin() + kNalHeaderSize);
+    Bytes unit(nalUnit.begin(), nalUnit.begin() + static_cast<std::ptrdiff_t>(sps.headerSize));
     append(unit, addEmulationPrevention(out.take()));
     return {.carried = true, .rewritten = std::move(unit)};
+}
+
+} // namespace
+
+ReshapedHeader reshapeH264Sps(ByteView nalUnit, PixelAspect aspect)
+{
+    const auto sps = parseH264Sps(nalUnit);
+    return sps ? reshapeSps(nalUnit, {kNalHeaderSize, sps->vuiFlagBit, sps->pixelAspect, kH264VuiParts, true}, aspect)
+               : ReshapedHeader{};
+}
+
+ReshapedHeader reshapeH265Sps(ByteView nalUnit, PixelAspect aspect)
+{
+    const auto sps = parseH265Sps(nalUnit);
+    return sps ? reshapeSps(nalUnit, {kH265NalHeaderSize, sps->vuiFlagBit, sps->pixelAspect, kH265VuiParts, false},
+                            aspect)
+               : ReshapedHeader{};
 }
 
 ReshapedHeader reshapeMpeg4Vol(ByteView header, PixelAspect aspect)

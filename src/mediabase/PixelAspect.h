@@ -43,6 +43,8 @@ struct ReshapedHeader {
 
 /// Of an H.264 SPS, from its NAL header on, still escaped.
 ReshapedHeader reshapeH264Sps(ByteView nalUnit, PixelAspect aspect);
+/// Of an H.265 SPS, from its NAL header on, still escaped.
+ReshapedHeader reshapeH265Sps(ByteView nalUnit, PixelAspect aspect);
 /// Of an MPEG-4 Visual video object layer, from its start code byte on, to the next start code.
 ReshapedHeader reshapeMpeg4Vol(ByteView header, PixelAspect aspect);
 /// Of an MPEG-2 sequence header, from its start code byte on, where a sequence extension follows it: its display aspect

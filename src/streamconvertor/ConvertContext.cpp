@@ -1,6 +1,7 @@
 #include "streamconvertor/ConvertContext.h"
 
 #include "infra/Md5.h"
+#include "mediabase/Mpeg2Headers.h"
 #include "mediabase/Zvav.h"
 #include "streamparser/StreamParser.h"
 
@@ -143,6 +144,8 @@ void ConvertContext::convertFrame(const ParserFrameInfo& frame)
         m_pictureConverted |= converted;
         m_source.pictures = true;
         m_source.videoCodec = frame.encodeType;
+        if (frame.encodeType == StreamParser::EncodeType::Mpeg2)
+            m_source.mpeg1 = MediaBase::isMpeg1Sequence(frame.payloadBytes()).value_or(m_source.mpeg1);
     }
     if (frame.frameType == StreamParser::FrameType::Audio) {
         m_soundConverted |= converted;

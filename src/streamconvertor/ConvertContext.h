@@ -73,6 +73,8 @@ public:
         bool pictures = false;
         bool sound = false;
         StreamParser::EncodeType videoCodec{}; ///< Of the latest picture.
+        /// Whether the latest sequence header of MPEG video, which the parser files as MPEG-2, was MPEG-1's.
+        bool mpeg1 = false;
         StreamParser::EncodeType soundCodec{}; ///< Of the latest sound.
     };
     const SourceMedia& sourceMedia() const { return m_source; }

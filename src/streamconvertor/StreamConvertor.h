@@ -64,7 +64,8 @@ public:
     /// pictures' own headers can state, so that players show them square;
     /// "picturewritten": 1 when the output holds at least one picture (also while the conversion runs);
     /// "pictureseen" and "soundseen": 1 when the source held pictures or sound, converted or not; "videocodec" and
-    /// "soundcodec": the StreamParser::EncodeType of the latest of them. Other keys read 0.
+    /// "soundcodec": the StreamParser::EncodeType of the latest of them; "mpeg1": 1 when that video, which the parser
+    /// files as MPEG-2, is MPEG-1. Other keys read 0.
     virtual bool getOption(std::string_view key, int64_t& value) = 0;
 
     /// The index of an unfinished MP4, with its place as "seekpos" and "seektype".
@@ -145,7 +146,7 @@ public:
     /// "soundleftout": 1 when the source had sound of which the output holds nothing, because the destination cannot
     /// carry it or it could not be decoded; "soundlate": 1 when it holds none because the sound came after a header
     /// that states no sound had gone out (AVI's stream form, whose first pictures did not wait that long for it);
-    /// "shapeleftout", "pictureseen", "soundseen", "videocodec" and "soundcodec" as for files.
+    /// "shapeleftout", "pictureseen", "soundseen", "videocodec", "soundcodec" and "mpeg1" as for files.
     /// Each tells of all that has been converted so far. Other keys read 0.
     virtual bool getOption(std::string_view key, int64_t& value) = 0;
 

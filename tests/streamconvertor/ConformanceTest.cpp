@@ -175,21 +175,6 @@ double displayAspect(const std::string& path)
     return std::stod(fields) * pixelAspect / std::stod(fields.substr(first + 1));
 }
 
-/// A pixel's width by its height, as GStreamer's decoder gives out the pictures; 0 where it states none.
-double pixelAspectInGStreamer(const std::string& path)
-{
-    const std::string printed =
-        outputOf("timeout 120 gst-launch-1.0 -v filesrc location=" + path + " ! decodebin ! video/x-raw ! fakesink");
-    const std::string field = "pixel-aspect-ratio=(fraction)";
-    const size_t at = printed.rfind(field);
-    int width = 0;
-    int height = 0;
-    if (at == std::string::npos || std::sscanf(printed.c_str() + at + field.size(), "%d/%d", &width, &height) != 2 ||
-        height == 0)
-        return 0;
-    return double(width) / height;
-}
-
 /// From the first picture shown to the end of the last.
 double videoLength(const Probed& file)
 {
@@ -749,8 +734,12 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     if (test.outcome == Outcome::Refuses) {
         EXPECT_EQ(converted.exitCode, 1);
         EXPECT_THAT(converted.err, testing::MatchesRegex("zv-convert: [^\n]+\n"));
-        // It says what the destination cannot do.
+        // It says what the destination cannot do, and names the codec as ffprobe does.
         EXPECT_THAT(converted.err, testing::HasSubstr(test.target));
+        if (converted.err.find(" video codec of ") != std::string::npos) {
+            const std::string codec = probe(input, "v:0", "codec_name");
+            EXPECT_THAT(converted.err, testing::HasSubstr("(" + codec.substr(0, codec.find(',')) + ")"));
+        }
         EXPECT_FALSE(std::filesystem::exists(output));
         return;
     }
@@ -1061,6 +1050,13 @@ TEST_P(RtpConformance, TsharkFindsAStreamForEachMediumTimedByItsClock)
             pictureTimes.push_back(int32_t(packet.timestamp - video.front().timestamp));
     }
     EXPECT_GE(int(pictureTimes.size()), int(source.pictureTimes.size()) - test.source.heldBack);
+    // Each picture is stamped with the instant at which it is shown, not decoded (RFC 6184, 5.1): in the order sent,
+    // as the source's packets state it.
+    if (const auto shown = probedNumbers(input, "-select_streams v:0 -show_entries packet=pts_time");
+        shown.size() == pictureTimes.size()) {
+        for (size_t at = 0; at < shown.size(); ++at)
+            ASSERT_NEAR(pictureTimes[at], (shown[at] - shown.front()) * 90000, 1) << "picture " << at;
+    }
     std::ranges::sort(pictureTimes);
     const double frameTicks = source.frameLength * 90000;
     for (size_t at = 1; at < pictureTimes.size(); ++at)
@@ -1070,11 +1066,13 @@ TEST_P(RtpConformance, TsharkFindsAStreamForEachMediumTimedByItsClock)
         ASSERT_FALSE(sound.empty());
         EXPECT_EQ(sound.front().payloadType, test.audioPayloadType);
         // Each packet of sound begins where the one before it ends, by the count of its samples; a source's times
-        // of 90 kHz may round that by a tick.
+        // of 90 kHz may round that by a tick, FLV's of whole milliseconds by one of them.
         const bool isAac = test.audioCodec == StreamParser::EncodeType::Aac;
+        const double rounding = test.source.extension == "flv" ? test.sampleRate / 1000.0 : 1;
         for (size_t at = 1; at < sound.size(); ++at) {
             const size_t samples = isAac ? MediaBase::kAacSamplesPerFrame : sound[at - 1].payloadSize;
-            ASSERT_NEAR(double(sound[at].timestamp - sound[at - 1].timestamp), double(samples), 1) << "packet " << at;
+            ASSERT_NEAR(double(sound[at].timestamp - sound[at - 1].timestamp), double(samples), rounding)
+                << "packet " << at;
         }
         const double soundLength =
             double(sound.back().timestamp - sound.front().timestamp) / test.sampleRate +
@@ -1116,8 +1114,11 @@ TEST_P(RtpConformance, TsharkFindsAStreamForEachMediumTimedByItsClock)
     EXPECT_TRUE(std::ranges::mismatch(readPictures, sourcePictures).in1 == readPictures.end());
     if (test.audioPayloadType == 0)
         return;
-    const Bytes sourceSound = copyOf(asBytes(outputOf(kFfmpeg + "-i " + input + " -map 0:a -c copy -f data -")));
-    if (test.audioCodec == StreamParser::EncodeType::Aac) {
+    const bool isAac = test.audioCodec == StreamParser::EncodeType::Aac;
+    // Containers such as FLV hold AAC without its ADTS headers.
+    const Bytes sourceSound =
+        copyOf(asBytes(outputOf(kFfmpeg + "-i " + input + " -map 0:a -c copy -f " + (isAac ? "adts" : "data") + " -")));
+    if (isAac) {
         std::vector<Bytes> units;
         for (const Bytes& frame : sounds) {
             for (const ByteView unit : MediaBase::adtsAccessUnits(frame))
@@ -1138,6 +1139,8 @@ TEST_P(RtpConformance, TsharkFindsAStreamForEachMediumTimedByItsClock)
 INSTANTIATE_TEST_SUITE_P(, RtpConformance,
                          testing::Values(RtpCase{kAlaw, 8, StreamParser::EncodeType::G711A, 8000},
                                          RtpCase{kH264WithB, 97, StreamParser::EncodeType::Aac, 48000},
+                                         RtpCase{kFlv, 97, StreamParser::EncodeType::Aac, 48000},
+                                         RtpCase{kGStreamerFlv, 97, StreamParser::EncodeType::Aac, 48000},
                                          RtpCase{kGStreamerTs, 97, StreamParser::EncodeType::Aac, 48000},
                                          RtpCase{kBareH264}, RtpCase{kShapedByItsHeader}),
                          [](const auto& info) { return info.param.source.name; });
@@ -2993,6 +2996,12 @@ TEST_P(PackerConformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         expectPicturesOf(file, source, test.source.heldBack);
         // Each picture is shown after the one decoded before it, also where the pictures are decoded in another order.
         EXPECT_TRUE(std::ranges::is_sorted(file.pictureTimes));
+        // Pixels that are not square both show as ffprobe reads them in the source.
+        EXPECT_NEAR(displayAspect(output), displayAspect(input), 0.001);
+        if (const double pixelAspect = displayAspect(input) * source.height / source.width;
+            std::abs(pixelAspect - 1) > 0.001) {
+            EXPECT_NEAR(pixelAspectInGStreamer(output), pixelAspect, 0.001);
+        }
         if (test.type == StreamPackage::ContainerType::AsfFile || test.type == StreamPackage::ContainerType::AsfStream)
             expectPlayedFromTheStart(file);
     }
@@ -3149,6 +3158,11 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
         cases.push_back({kH265, type, Outcome::Refuses});
     }
     cases.push_back({kMpeg2, Matroska, Outcome::Refuses});
+    // Pixels whose shape AVI's video properties alone state, which Matroska states by the display's size.
+    Source shapedMpeg4 = copied(kMpeg4, "Mpeg4WithB_25_Mp2_AviCopiedShapedByItsHeader", "avi");
+    shapedMpeg4.copiedWith = " -aspect 16:9";
+    cases.push_back({kShapedByItsHeader, Matroska});
+    cases.push_back({shapedMpeg4, Matroska, Outcome::LeavesSoundOut});
     cases.push_back({kMpeg2, AsfStream, Outcome::LeavesSoundOut});
     cases.push_back({kMpeg2, FlvStream, Outcome::Refuses});
     // Sources from other muxers: ffmpeg's FLV, and GStreamer's TS, whose decode times do not show the reordering.

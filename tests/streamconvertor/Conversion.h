@@ -8,6 +8,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
+
 /// Driving the converter's components, and judging what they write.
 namespace Zarvo::Test {
 
@@ -53,6 +55,21 @@ inline std::string probe(const std::string& path, const std::string& stream, con
     const std::string line = outputOf("ffprobe -v error -of csv=p=0 -select_streams " + stream +
                                       " -show_entries stream=" + entries + " " + path);
     return line.substr(0, line.find('\n'));
+}
+
+/// A pixel's width by its height, as GStreamer's decoder gives out the pictures; 0 where it states none.
+inline double pixelAspectInGStreamer(const std::string& path)
+{
+    const std::string printed =
+        outputOf("timeout 120 gst-launch-1.0 -v filesrc location=" + path + " ! decodebin ! video/x-raw ! fakesink");
+    const std::string field = "pixel-aspect-ratio=(fraction)";
+    const size_t at = printed.rfind(field);
+    int width = 0;
+    int height = 0;
+    if (at == std::string::npos || std::sscanf(printed.c_str() + at + field.size(), "%d/%d", &width, &height) != 2 ||
+        height == 0)
+        return 0;
+    return double(width) / height;
 }
 
 /// The file's sound as ffmpeg decodes it, without an error line.

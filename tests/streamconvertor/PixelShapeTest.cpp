@@ -1,5 +1,7 @@
 #include "streamconvertor/formats/PixelShape.h"
+#include "Conversion.h"
 #include "mediabase/H264Headers.h"
+#include "mediabase/H265Headers.h"
 #include "mediabase/NalUnits.h"
 #include "support/Files.h"
 #include "support/Media.h"
@@ -51,6 +53,11 @@ bool isH264Sps(uint8_t header)
     return MediaBase::h264NalType(header) == MediaBase::H264Nal::kSps;
 }
 
+bool isH265Sps(uint8_t header)
+{
+    return MediaBase::h265NalType(header) == MediaBase::H265Nal::kSps;
+}
+
 std::string sampleAspectOf(ByteView stream, const std::string& demuxer)
 {
     const TempDir folder;
@@ -78,36 +85,53 @@ Bytes bitsOf(std::string_view text)
 
 } // namespace
 
-TEST(PixelShapeInHeaders, H264SpsGetsTheShapeBitForBitAsFfmpegsMetadataFilterWritesIt)
+TEST(PixelShapeInHeaders, SpsGetsTheShapeBitForBitAsFfmpegsMetadataFilterWritesIt)
 {
     struct Case {
+        VideoCodec codec;
         std::string encoder;
         std::string sampleAspect;
     };
-    // Cropped sizes, scaling matrices, 4:4:4, fields, HRD parameters in the VUI, and a shape that the SPS already
-    // states otherwise.
+    // Of H.264: cropped sizes, scaling matrices, 4:4:4, fields, HRD parameters in the VUI, and a shape that the SPS
+    // already states otherwise. Of H.265: a cropped size, a shape already stated, and HRD parameters.
+    const std::string x265 = "-x265-params log-level=none";
     const std::vector<Case> cases = {
-        {"-profile:v baseline", "4/3"},
-        {"-profile:v high -x264-params cqm=jvt", "64/45"},
-        {"-pix_fmt yuv444p -vf setsar=7/5", "4/3"},
-        {"-flags +ildct+ilme -x264-params interlaced=1", "40/33"},
-        {"-b:v 400k -maxrate 400k -bufsize 800k -x264-params nal-hrd=vbr", "16/11"},
+        {VideoCodec::H264, "-profile:v baseline", "4/3"},
+        {VideoCodec::H264, "-profile:v high -x264-params cqm=jvt", "64/45"},
+        {VideoCodec::H264, "-pix_fmt yuv444p -vf setsar=7/5", "4/3"},
+        {VideoCodec::H264, "-flags +ildct+ilme -x264-params interlaced=1", "40/33"},
+        {VideoCodec::H264, "-b:v 400k -maxrate 400k -bufsize 800k -x264-params nal-hrd=vbr", "16/11"},
+        {VideoCodec::H265, x265, "4/3"},
+        {VideoCodec::H265, x265 + " -vf setsar=7/5", "64/45"},
+        {VideoCodec::H265, "-b:v 400k " + x265 + ":hrd=1:vbv-bufsize=800:vbv-maxrate=400", "16/11"},
     };
-    for (const auto& [encoder, sampleAspect] : cases) {
+    for (const auto& [codec, encoder, sampleAspect] : cases) {
         SCOPED_TRACE(encoder + " as " + sampleAspect);
-        const std::string source =
-            videoFixture({.width = 322, .height = 180, .frames = 30, .keyInterval = 10, .encoderArguments = encoder});
-        const Bytes expected = readFile(fixture(
-            "-i " + source + " -c copy -bsf:v h264_metadata=sample_aspect_ratio=" + sampleAspect + " -f h264", "h264"));
+        const bool h264 = codec == VideoCodec::H264;
+        const std::string format = h264 ? "h264" : "hevc";
+        const auto isSps = h264 ? isH264Sps : isH265Sps;
+        const std::string source = videoFixture({.codec = codec,
+                                                 .width = 322,
+                                                 .height = 180,
+                                                 .frames = 30,
+                                                 .keyInterval = 10,
+                                                 .encoderArguments = encoder});
+        const Bytes expected = readFile(fixture("-i " + source + " -c copy -bsf:v " + format +
+                                                    "_metadata=sample_aspect_ratio=" + sampleAspect + " -f " + format,
+                                                format));
         const size_t slash = sampleAspect.find('/');
-        const Shaped result = shaped(readFile(source), EncodeType::H264, std::stoi(sampleAspect.substr(0, slash)),
-                                     std::stoi(sampleAspect.substr(slash + 1)));
+        const int width = std::stoi(sampleAspect.substr(0, slash));
+        const int height = std::stoi(sampleAspect.substr(slash + 1));
+        const Shaped result = shaped(readFile(source), h264 ? EncodeType::H264 : EncodeType::H265, width, height);
         EXPECT_FALSE(result.leftOut);
-        const std::vector<Bytes> parameterSets = unitsOf(result.stream, isH264Sps);
+        const std::vector<Bytes> parameterSets = unitsOf(result.stream, isSps);
         ASSERT_EQ(parameterSets.size(), 3u);
-        EXPECT_EQ(parameterSets, unitsOf(expected, isH264Sps));
-        EXPECT_EQ(pictureMd5s(result.stream, VideoCodec::H264), pictureMd5s(readFile(source), VideoCodec::H264));
-        EXPECT_EQ(sampleAspectOf(result.stream, "h264"), std::string(sampleAspect).replace(slash, 1, ":"));
+        EXPECT_EQ(parameterSets, unitsOf(expected, isSps));
+        EXPECT_EQ(pictureMd5s(result.stream, codec), pictureMd5s(readFile(source), codec));
+        EXPECT_EQ(sampleAspectOf(result.stream, format), std::string(sampleAspect).replace(slash, 1, ":"));
+        const TempDir folder;
+        EXPECT_NEAR(pixelAspectInGStreamer(folder.write("shaped." + format, result.stream)), double(width) / height,
+                    0.001);
     }
 }
 
@@ -174,7 +198,7 @@ TEST(PixelShapeInHeaders, Mpeg4AndMpeg2HeadersStateTheShapeThatFfprobeReads)
 TEST(PixelShapeInHeaders, TellsOfAShapeThatTheHeadersCannotState)
 {
     // MPEG-2 states the display's aspect, 4:3, 16:9 or 2.21:1 only, and MPEG-1 the pixels of 16:9 pictures of 625 and
-    // 525 lines; H.265's SPS is not rewritten.
+    // 525 lines.
     const Bytes mpeg2 = readFile(videoFixture({.codec = VideoCodec::Mpeg2, .width = 720, .height = 576, .frames = 2}));
     const Bytes mpeg1 = readFile(mpeg1Fixture());
     for (const auto& [stream, width, height] :
@@ -183,10 +207,6 @@ TEST(PixelShapeInHeaders, TellsOfAShapeThatTheHeadersCannotState)
         EXPECT_TRUE(odd.leftOut);
         EXPECT_EQ(odd.stream, stream);
     }
-    const Bytes h265 = readFile(
-        videoFixture({.codec = VideoCodec::H265, .frames = 2, .encoderArguments = "-x265-params log-level=none"}));
-    EXPECT_TRUE(shaped(h265, EncodeType::H265, 4, 3).leftOut);
-    EXPECT_FALSE(shaped(h265, EncodeType::H265, 1, 1).leftOut);
 }
 
 } // namespace Zarvo::Test

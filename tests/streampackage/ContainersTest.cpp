@@ -165,6 +165,26 @@ TEST(MkvPacket, LaysOutBlocksAndCues)
              "bb96 b384 00000050 b78e f78101 f184 000003e8 f083 011187");
 }
 
+TEST(MkvPacket, StatesPixelsThatAreNotSquareByTheDisplaySize)
+{
+    // 320 by 240 pixels of 4:3 are shown as 16:9: at 427 by 240 only to the nearest pixel, so at three times the size.
+    // A shape that whole pixels state keeps the height; square pixels state none.
+    const std::pair<uint32_t, std::string> cases[] = {
+        {3, "e096 b0820140 ba8200f0 54b0820500 54ba8202d0 54b28100 ec"},
+        {2, "e096 b0820140 ba8200f0 54b0820280 54ba8200f0 54b28100 ec"},
+        {4, "e088 b0820140 ba8200f0 ec"},
+    };
+    for (const auto& [height, expected] : cases) {
+        SCOPED_TRACE(height);
+        Packer packer(Matroska);
+        PackageFrameInfo picture = video();
+        picture.pixelAspectWidth = 4;
+        picture.pixelAspectHeight = height;
+        packer.input(picture, fromHex("00000001 6742001e 000001 68ce 000001 65"));
+        expectAt(packer.stop(), 705, expected);
+    }
+}
+
 TEST(FlvPacket, TimesSoundFromTheLastPictureAndGoesOnPastFiveHours)
 {
     PackageFrameInfo picture = video();

@@ -18,7 +18,7 @@ inline bool succeeded(ConvertResult result)
 }
 
 /// "pictureseen" and "soundseen": 1 when the source held pictures or sound; "videocodec" and "soundcodec": the
-/// StreamParser::EncodeType of the latest. Other keys read 0.
+/// StreamParser::EncodeType of the latest; "mpeg1": 1 when that video, filed as MPEG-2, is MPEG-1. Other keys read 0.
 inline int64_t sourceOption(const ConvertContext::SourceMedia& source, std::string_view key)
 {
     if (key == "pictureseen")
@@ -29,6 +29,8 @@ inline int64_t sourceOption(const ConvertContext::SourceMedia& source, std::stri
         return static_cast<int64_t>(source.videoCodec);
     if (key == "soundcodec")
         return static_cast<int64_t>(source.soundCodec);
+    if (key == "mpeg1")
+        return source.mpeg1;
     return 0;
 }
 

@@ -50,7 +50,7 @@ std::optional<ReshapedHeader> reshape(EncodeType codec, ByteView unit, PixelAspe
         return extensions.sequence ? reshapeMpeg2Sequence(unit, aspect, extensions.display)
                                    : reshapeMpeg1Sequence(unit, aspect);
     if (codec == EncodeType::H265 && h265NalType(code) == H265Nal::kSps)
-        return ReshapedHeader{};
+        return reshapeH265Sps(unit, aspect);
     return std::nullopt;
 }
 

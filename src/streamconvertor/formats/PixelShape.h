@@ -13,8 +13,9 @@ public:
     /// `frame`, or a copy whose headers state the shape. The copy's bytes last until the next call.
     StreamParser::ParserFrameInfo shaped(const StreamParser::ParserFrameInfo& frame);
 
-    /// Whether pictures went out whose shape their headers could not state, as of H.265, or a display aspect that
-    /// MPEG-2 or a pixels' shape that MPEG-1 has no value for: players show them as those headers say.
+    /// Whether pictures went out whose shape their headers could not state, as a display aspect that MPEG-2 or a
+    /// pixels' shape that MPEG-1 has no value for, or an SPS that could not be read: players show them as those
+    /// headers say.
     bool leftOut() const { return m_leftOut; }
 
 private:

@@ -1,5 +1,7 @@
 #include "streampackage/matroska/MkvElements.h"
 
+#include <numeric>
+
 namespace Zarvo::StreamPackage {
 
 namespace {
@@ -38,6 +40,9 @@ enum Id : EbmlId {
     kVideo = 0xE0,
     kPixelWidth = 0xB0,
     kPixelHeight = 0xBA,
+    kDisplayWidth = 0x54B0,
+    kDisplayHeight = 0x54BA,
+    kDisplayUnit = 0x54B2,
 
     kCluster = 0x1F43B675,
     kTimecode = 0xE7,
@@ -125,6 +130,12 @@ void writeTrackEntry(ByteWriter& out, const MkvTrack& track)
     const CEbmlMaster video(out, kVideo, 1);
     writeEbmlUnsigned(out, kPixelWidth, static_cast<uint16_t>(track.width), 2);
     writeEbmlUnsigned(out, kPixelHeight, static_cast<uint16_t>(track.height), 2);
+    if (track.displayWidth != 0) {
+        constexpr uint8_t kPixels = 0;
+        writeEbmlUnsigned(out, kDisplayWidth, track.displayWidth, 2);
+        writeEbmlUnsigned(out, kDisplayHeight, track.displayHeight, 2);
+        writeEbmlUnsigned(out, kDisplayUnit, kPixels);
+    }
 }
 
 void writeCuePoint(ByteWriter& out, const MkvCue& cue)
@@ -138,6 +149,28 @@ void writeCuePoint(ByteWriter& out, const MkvCue& cue)
 }
 
 } // namespace
+
+void MkvTrack::shapePixels(uint32_t pixelAspectWidth, uint32_t pixelAspectHeight)
+{
+    constexpr uint64_t kLargestSize = 0xFFFF;
+    displayWidth = 0;
+    displayHeight = 0;
+    if (pixelAspectWidth == 0 || pixelAspectHeight == 0 || pixelAspectWidth == pixelAspectHeight || width == 0 ||
+        height == 0)
+        return;
+    // The pictures keep their height where their width times the shape is a whole number of pixels. Else both grow by
+    // the least factor that makes it one, so that players read the shape exactly; where that is too large for the
+    // fields, the width is rounded to the nearest pixel.
+    const uint64_t stretched = uint64_t{width} * pixelAspectWidth;
+    uint64_t factor = pixelAspectHeight / std::gcd(stretched, uint64_t{pixelAspectHeight});
+    if (stretched * factor / pixelAspectHeight > kLargestSize || uint64_t{height} * factor > kLargestSize)
+        factor = 1;
+    const uint64_t wide = (stretched * factor * 2 + pixelAspectHeight) / (2 * uint64_t{pixelAspectHeight});
+    if (wide == 0 || wide > kLargestSize)
+        return;
+    displayWidth = static_cast<uint32_t>(wide);
+    displayHeight = static_cast<uint32_t>(uint64_t{height} * factor);
+}
 
 Bytes mkvFileStart(int64_t secondsSince1970)
 {

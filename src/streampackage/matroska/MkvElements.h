@@ -19,14 +19,22 @@ inline constexpr uint64_t kMkvFirstClusterPosition = 1000;
 inline constexpr size_t kMkvClusterHeaderSize = 4 + kEbmlWideSizeLength;
 
 struct MkvTrack {
-    /// What the track's region has room for.
+    /// What the track's region has room for, and the room that the display's size takes of it.
     static constexpr size_t kMaxCodecPrivateSize = 351;
+    static constexpr size_t kDisplaySizeSize = 14;
 
     EncodeType codec{};
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t frameRate = 0;
+    /// The size at which the pictures are shown, where their pixels are not square; 0 by 0 where they are.
+    uint32_t displayWidth = 0;
+    uint32_t displayHeight = 0;
     Bytes codecPrivate;
+
+    /// Sets the display's size from a pixel's width to its height; pixels of no stated shape are square.
+    void shapePixels(uint32_t pixelAspectWidth, uint32_t pixelAspectHeight);
+    size_t codecPrivateRoom() const { return kMaxCodecPrivateSize - (displayWidth != 0 ? kDisplaySizeSize : 0); }
 };
 
 struct MkvCue {

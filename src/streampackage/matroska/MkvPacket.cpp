@@ -105,16 +105,17 @@ void CMkvPacket::noteParameterSets(ByteView picture)
 ByteView CMkvPacket::beginTrack(const PackageFrameInfo& keyFrame)
 {
     m_track = {keyFrame.encodeType, keyFrame.width, keyFrame.height, keyFrame.frameRateOrDefault()};
+    m_track->shapePixels(keyFrame.pixelAspectWidth, keyFrame.pixelAspectHeight);
     ByteWriter out(m_track->codecPrivate);
     if (StreamParser::isH264(keyFrame.encodeType)) {
-        if (kEmptyAvcDecoderConfigurationSize + m_sps.size() + m_pps.size() <= MkvTrack::kMaxCodecPrivateSize)
+        if (kEmptyAvcDecoderConfigurationSize + m_sps.size() + m_pps.size() <= m_track->codecPrivateRoom())
             writeAvcDecoderConfiguration(out, m_sps, m_pps);
         else
             writeAvcDecoderConfiguration(out, {}, {});
     } else if (keyFrame.encodeType == EncodeType::Mpeg4) {
         using namespace MediaBase::Mpeg4Code;
         const auto parts = splitMpeg4KeyFrame(keyFrame.payload(), {kSequence, kVisualObject}, {kGroupOfVop, kVop});
-        if (parts.configuration.size() <= MkvTrack::kMaxCodecPrivateSize) {
+        if (parts.configuration.size() <= m_track->codecPrivateRoom()) {
             out.bytes(parts.configuration);
             return parts.picture;
         }
