@@ -479,6 +479,36 @@ Probed withSilenceAsGaps(const std::string& path, Probed file)
     return file;
 }
 
+/// When the tone of `path` sets in, as ffmpeg plays it.
+double toneSetsIn(const std::string& path)
+{
+    constexpr int kRate = 48000;
+    const std::string sound = outputOf(kFfmpeg + "-i " + path + " -map 0:a:0 -ac 1 -ar 48000 -f s16le -");
+    std::vector<int16_t> samples(sound.size() / 2);
+    std::ranges::copy(sound, reinterpret_cast<char*>(samples.data()));
+    const auto loud = std::ranges::find_if(samples, [](int sample) { return std::abs(sample) > 2000; });
+    const auto soundTimes = probedNumbers(path, "-select_streams a:0 -show_entries frame=best_effort_timestamp_time");
+    const double firstSound = soundTimes.empty() ? 0 : std::ranges::min(soundTimes);
+    return firstSound + double(loud - samples.begin()) / kRate;
+}
+
+/// Of an AVI file whose sound starts behind the pictures: players that start the sound with the pictures, whatever
+/// its header says, start it as late where silence leads it in. Its sound starts where the tone sets in, and lasts
+/// from there: its length is that of the source's sound, and the silence's is left out of it.
+Probed withLeadInAsStart(const std::string& path, Probed file)
+{
+    if (file.soundTimes.empty())
+        return file;
+    const double firstSound = std::ranges::min(file.soundTimes);
+    const double heard = toneSetsIn(path);
+    if (heard - firstSound <= kSoundTolerance)
+        return file;
+    std::erase_if(file.soundTimes, [&](double time) { return time < heard; });
+    file.soundTimes.push_back(heard);
+    file.soundLength -= heard - firstSound;
+    return file;
+}
+
 /// The sound of the source, as long and as far from the first picture, and as much of a piece.
 void expectSoundOf(const Probed& file, const Probed& source)
 {
@@ -569,7 +599,7 @@ bool decodesPictures(const std::string& path)
 
 /// Of the sound from the first picture, as GStreamer plays the two: its decode of both, put in a Matroska file at the
 /// times at which it would play them, as ffprobe reads that. None where it plays no picture or no sound.
-std::optional<double> soundStartInGStreamer(const std::string& path)
+std::optional<double> soundStartInGStreamer(const std::string& path, bool byTone = false)
 {
     const TempDir dir;
     const std::string played = dir.file("played.mkv");
@@ -578,7 +608,7 @@ std::optional<double> soundStartInGStreamer(const std::string& path)
     const Probed file = probed(played);
     if (file.pictureTimes.empty() || file.soundTimes.empty())
         return std::nullopt;
-    return soundStart(file);
+    return byTone ? toneSetsIn(played) - std::ranges::min(file.pictureTimes) : soundStart(file);
 }
 
 /// An FLV file states when each picture is shown, and GStreamer shows it then, as ffprobe reads it: GStreamer starts
@@ -656,20 +686,6 @@ void expectDecodedByGStreamer(const std::string& output, const Probed& file, boo
 bool playsSoundBeforeTheGapLateInGStreamer(const std::string& source, const std::string& target)
 {
     return source == "H264WithB_25_Aac_TsSoundDropsOut" && target == "flv";
-}
-
-/// AVI states where its sound starts in the stream's header, which ffmpeg reads and GStreamer does not: it plays the
-/// sound from the first picture. The same in the stream form.
-bool soundStartsWithThePicturesInGStreamer(const std::string& source, const std::string& target)
-{
-    static const std::set<std::string> pairs = {
-        "GStreamerH264WithB_25_Aac_FragmentedMp4_to_avi",      "GStreamerH264_25_Aac_TsSoundTrails_to_avi",
-        "GStreamerH264_25_Aac_TsSoundTrailsThroughZav_to_avi", "H264WithB_25_Aac_TsSoundTrails_to_avi",
-        "H264WithB_25_Aac_TsSoundTrailsThroughZav_to_avi",     "H264_25_Aac_TsSound3sTrails_to_avi",
-        "H264_25_Aac_TsSound3sTrailsThroughZav_to_avi",        "GStreamerH264_25_Aac_TsSound3sTrailsThroughZav_to_avi",
-        "GStreamerH264_25_Aac_TsSound3sTrails_to_avi",
-    };
-    return pairs.contains(source + "_to_" + target);
 }
 
 /// Program streams whose sound starts seconds behind the pictures: GStreamer's reader plays neither these nor ffmpeg's
@@ -789,7 +805,13 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
     } else if (!source.soundTimes.empty()) {
         EXPECT_EQ(unexplained, "");
         const bool silenceForGaps = !source.soundGaps.empty() && file.soundGaps.empty();
-        expectSoundOf(silenceForGaps ? withSilenceAsGaps(output, file) : file, source);
+        // AVI's sound that starts behind the pictures begins with silence as long.
+        const bool ledIn = test.target == "avi" && !source.pictureTimes.empty() && !source.soundTimes.empty() &&
+                           soundStart(source) > kSoundTolerance;
+        expectSoundOf(silenceForGaps ? withSilenceAsGaps(output, file)
+                      : ledIn        ? withLeadInAsStart(output, file)
+                                     : file,
+                      source);
         expectNoDriftOfSound(file, source);
         if (test.target == "wav")
             expectRateAndChannelsOf(output, input);
@@ -798,14 +820,13 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
         // in AVI with B frames, whose pictures ffmpeg shows later, ffprobe's reading alone judges the output.
         const bool edited = test.target.starts_with("mp4") || test.target.starts_with("mov");
         const bool checked = !file.pictureTimes.empty() && !source.pictureTimes.empty() &&
-                             !soundStartsWithThePicturesInGStreamer(test.source.name, test.target) &&
                              !unplayedByGStreamer(test.source.name, test.target);
         if (checked && (edited || std::abs(soundStart(source)) > kSoundTolerance)) {
             const std::optional<double> played = sourceUnplayedByGStreamer(test.source.name)
                                                      ? std::optional(soundStart(source))
                                                      : soundStartInGStreamer(input);
             if (played && std::abs(*played - soundStart(source)) <= kSoundTolerance) {
-                const std::optional<double> got = soundStartInGStreamer(output);
+                const std::optional<double> got = soundStartInGStreamer(output, ledIn);
                 ASSERT_TRUE(got.has_value()) << "GStreamer plays no picture or no sound of " << output;
                 EXPECT_NEAR(*got, *played, kSoundTolerance);
             }
@@ -2613,14 +2634,7 @@ std::pair<double, double> flashAndBeep(const std::string& path)
             flash = std::stod(line);
         }
     }
-    constexpr int kRate = 48000;
-    const std::string sound = outputOf(kFfmpeg + "-i " + path + " -map 0:a:0 -ac 1 -ar 48000 -f s16le -");
-    std::vector<int16_t> samples(sound.size() / 2);
-    std::ranges::copy(sound, reinterpret_cast<char*>(samples.data()));
-    const auto loud = std::ranges::find_if(samples, [](int sample) { return std::abs(sample) > 2000; });
-    const auto soundTimes = probedNumbers(path, "-select_streams a:0 -show_entries frame=best_effort_timestamp_time");
-    const double firstSound = soundTimes.empty() ? 0 : std::ranges::min(soundTimes);
-    return {flash, firstSound + double(loud - samples.begin()) / kRate};
+    return {flash, toneSetsIn(path)};
 }
 
 /// The same, as GStreamer plays it: what it decodes keeps its times in Matroska.

@@ -362,6 +362,51 @@ TEST(AviPacket, StreamLeavesOutSoundThatComesAfterItsHeader)
     EXPECT_EQ(asText(packer.file).find("01wb"), std::string_view::npos);
 }
 
+// AVI's sound has no times: where it starts is stated in its stream's header, which GStreamer does not read. Sound
+// that starts seconds behind the pictures begins with as much silence instead; sound that starts as near to them as
+// a camera's keeps its header's start and its bytes.
+TEST(AviPacket, LeadsInSoundThatStartsBehindThePicturesWithSilence)
+{
+    struct Case {
+        int64_t behind;       ///< In ticks of 90 kHz after the first picture is shown.
+        uint32_t silentBytes; ///< Of G.711 at 8 kHz ahead of the sound.
+        uint32_t statedStart; ///< In the stream's units, of two bytes of G.711 stated as 16 bits.
+    };
+    const Case cases[] = {{90000, 8000, 0}, {1800, 0, 80}, {0, 0, 0}};
+    const std::vector<MediaPacket> pictures = packetsOf(videoFixture());
+    for (const bool stream : {false, true}) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(testing::Message() << (stream ? "stream, " : "file, ") << test.behind);
+            std::optional<Packer> made;
+            if (stream)
+                made.emplace(aviStream);
+            else
+                made.emplace(Avi, std::nullopt);
+            Packer& packer = *made;
+            PackageFrameInfo sound = audio(EncodeType::G711A);
+            for (size_t index = 0; index < pictures.size(); ++index) {
+                PackageFrameInfo picture = video(pictures[index].key ? FrameSubType::I : FrameSubType::P);
+                picture.presentationTime = static_cast<int64_t>(index) * 3600;
+                ASSERT_EQ(packer.input(picture, pictures[index].data), kOk);
+                sound.presentationTime = test.behind + static_cast<int64_t>(index) * 3600;
+                ASSERT_EQ(packer.input(sound, Bytes(320, 0x55)), kOk);
+            }
+            packer.stop();
+            const std::string_view file = asText(packer.file);
+            const size_t header = file.find("auds");
+            ASSERT_NE(header, std::string_view::npos);
+            uint32_t start = 0;
+            for (size_t byte = 4; byte-- > 0;)
+                start = start << 8 | static_cast<uint8_t>(file[header + 28 + byte]);
+            EXPECT_EQ(start, test.statedStart);
+            const size_t chunk = file.find("01wb", file.find("movi"));
+            ASSERT_NE(chunk, std::string_view::npos);
+            const std::string_view first = file.substr(chunk + 8, test.silentBytes + 320);
+            EXPECT_EQ(first.find_first_not_of('\xD5'), test.silentBytes);
+        }
+    }
+}
+
 TEST(AviPacket, GoesOnAsOpenDmlPastOneGibibyte)
 {
     constexpr size_t kPaddedSize = 8 << 20;

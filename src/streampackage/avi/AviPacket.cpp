@@ -8,23 +8,18 @@ namespace {
 
 constexpr uint64_t kRiffSizeLimit = uint64_t{1} << 30;
 
-struct Silence {
-    uint8_t byte = 0;
-    uint32_t bytesPerSample = 0;
-};
-
 /// Of the codecs whose silence is one byte repeated.
-std::optional<Silence> silenceOf(EncodeType codec)
+std::optional<AviSilence> silenceOf(EncodeType codec)
 {
     switch (codec) {
     case EncodeType::Pcm16:
-        return Silence{0x00, 2};
+        return AviSilence{0x00, 2};
     case EncodeType::Pcm8:
-        return Silence{0x80, 1};
+        return AviSilence{0x80, 1};
     case EncodeType::G711A:
-        return Silence{0xD5, 1};
+        return AviSilence{0xD5, 1};
     case EncodeType::G711U:
-        return Silence{0xFF, 1};
+        return AviSilence{0xFF, 1};
     default:
         return std::nullopt;
     }
@@ -38,6 +33,7 @@ int CAviPacket::WriteHeader(const PackageStartInfo* startInfo)
     m_riff = CAviRiff();
     m_closedRiffs = 0;
     m_origin = -1;
+    m_firstShown.reset();
     m_soundGaps = CSoundGaps();
     m_unsent.reset();
     m_lateSoundLeftOut = false;
@@ -139,9 +135,10 @@ int CAviPacket::inputFrame(const PackageFrameInfo& frame)
         // as far after the first picture's decoding, and the empty chunks before it, as the source has it.
         if (stream == kAviVideo) {
             m_origin = frame.decodingBegins();
+            m_firstShown = frame.presentationTime >= 0 ? std::optional(frame.presentationTime) : std::nullopt;
             placeAfterSound(frame);
         } else {
-            m_headerList.delayAudio(frame.millisecondsAfter(m_origin));
+            startSound(frame);
         }
     }
 
@@ -162,9 +159,31 @@ int CAviPacket::inputFrame(const PackageFrameInfo& frame)
     return kOk;
 }
 
+void CAviPacket::startSound(const PackageFrameInfo& sound)
+{
+    // Some players take where the sound starts from its stream's header, others play it from the first picture, and
+    // show that picture when its chunk is decoded. Where the sound starts later than a picture's time, or 40 ms, after
+    // the first picture is shown, that much silence leads it in, where its codec has one, and it starts there in every
+    // player; the header states the rest, as long as the players that hold reordered pictures back show them later.
+    // Sound that starts closer to the pictures, as a camera's does, which follows the picture during which it begins,
+    // is placed by the header alone, nearer than a player shows it apart.
+    constexpr uint32_t kLeastLeadInMs = 40;
+    const uint32_t delay = sound.millisecondsAfter(m_origin);
+    const uint32_t behindShown = std::min(sound.millisecondsAfter(m_firstShown), delay);
+    const auto pictureMs = static_cast<uint32_t>(m_headerList.frameDuration() * 1000 / MediaBase::kMpegTicksPerSecond);
+    const std::optional<AviSilence> silence = silenceOf(sound.encodeType);
+    if (!silence || behindShown <= std::max(kLeastLeadInMs, pictureMs)) {
+        m_headerList.delayAudio(delay);
+        return;
+    }
+    m_headerList.delayAudio(delay - behindShown);
+    const uint64_t frameSize = uint64_t{silence->bytesPerSample} * std::max(sound.channels, 1u);
+    writeSilence(sound, *silence, uint64_t{behindShown} * sound.sampleRate / 1000 * frameSize);
+}
+
 void CAviPacket::fillGapBefore(const PackageFrameInfo& sound)
 {
-    const std::optional<Silence> silence = silenceOf(sound.encodeType);
+    const std::optional<AviSilence> silence = silenceOf(sound.encodeType);
     const uint64_t frameSize = uint64_t{silence ? silence->bytesPerSample : 0} * std::max(sound.channels, 1u);
     const uint64_t bytesPerSecond = frameSize * sound.sampleRate;
     if (bytesPerSecond == 0)
@@ -172,11 +191,17 @@ void CAviPacket::fillGapBefore(const PackageFrameInfo& sound)
     const uint64_t ticksPerSecond = MediaBase::kMpegTicksPerSecond;
     const auto ticks = static_cast<int64_t>(sound.dataLength * ticksPerSecond / bytesPerSecond);
     const auto gap = static_cast<uint64_t>(m_soundGaps.before(sound.presentationTime, ticks));
+    writeSilence(sound, *silence, gap * sound.sampleRate / ticksPerSecond * frameSize);
+}
+
+void CAviPacket::writeSilence(const PackageFrameInfo& sound, const AviSilence& silence, uint64_t bytes)
+{
     // In chunks of a second at most.
+    const uint64_t bytesPerSecond = uint64_t{silence.bytesPerSample} * std::max(sound.channels, 1u) * sound.sampleRate;
     PackageFrameInfo silent = sound;
-    for (uint64_t left = gap * sound.sampleRate / ticksPerSecond * frameSize; left > 0;) {
+    for (uint64_t left = bytes; left > 0 && bytesPerSecond > 0;) {
         const uint64_t size = std::min(left, bytesPerSecond);
-        m_silence.assign(size, silence->byte);
+        m_silence.assign(size, silence.byte);
         silent.setPayload(m_silence);
         writeChunk(kAviAudio, silent);
         left -= size;

@@ -18,6 +18,12 @@ enum class AviForm { File, Stream };
 /// waits for it. A stream has one RIFF with no index, and its header goes out once it can state both streams: with
 /// the first sound behind the first picture, or two seconds of pictures without (longer where it is told to wait
 /// longer). One thread at a time.
+/// The silence of a codec whose silence is one byte repeated.
+struct AviSilence {
+    uint8_t byte = 0;
+    uint32_t bytesPerSample = 0;
+};
+
 class CAviPacket : public CPackage {
 public:
     CAviPacket(ContainerType type, const PackageCallbacks& callbacks, AviForm form = AviForm::File)
@@ -49,8 +55,11 @@ private:
     void setUpStream(AviStream stream, const PackageFrameInfo& frame);
     int inputFrame(const PackageFrameInfo& frame);
     void writeChunk(AviStream stream, const PackageFrameInfo& frame);
+    /// Of the first sound, which the header or silence places behind the first picture.
+    void startSound(const PackageFrameInfo& sound);
     /// The sound has no times: a gap that the source keeps in it becomes as long a silence, where its codec has one.
     void fillGapBefore(const PackageFrameInfo& sound);
+    void writeSilence(const PackageFrameInfo& sound, const AviSilence& silence, uint64_t bytes);
     /// Of the first picture, once its time is known.
     void placeAfterSound(const PackageFrameInfo& picture);
     uint64_t picturesMissingBefore(const PackageFrameInfo& picture);
@@ -73,6 +82,7 @@ private:
     /// On the source's clock, where the file's time begins: the first picture's decoding, less the empty chunks ahead
     /// of it.
     std::optional<int64_t> m_origin;
+    std::optional<int64_t> m_firstShown; ///< On the source's clock, when the first picture is shown.
     CPictureClock m_pictureClock;
     CSoundGaps m_soundGaps;
     Bytes m_silence;
