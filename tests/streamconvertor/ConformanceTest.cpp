@@ -1918,7 +1918,7 @@ std::vector<Case> soundBesideThePictures()
          {ffmpegLeads, kMp2SoundLeads,
           gstreamerLeads("GStreamerH264WithB_25_Aac_FlvSoundLeads", "flv", "400000000", "flvmux"),
           gstreamerLeads("GStreamerH264WithB_25_Aac_TsSoundLeads", "ts", "500000000", "mpegtsmux")})
-        add(row(throughZav(source), movies));
+        add(row(throughZav(source), leading));
     for (const Source& source : {ffmpegFarAhead, gstreamerFarAhead})
         add(row(throughZav(source), leading));
     // Through ZVAV frames, whose readers place the sound by the frames' order and their stamps, sound that starts

@@ -123,6 +123,14 @@ public:
         return std::abs(stamped - length) <= kOneClock ? stamped : length;
     }
 
+    /// `stampedLead` before `firstPicture` where that picture has been timed by its place in the order shown: measured
+    /// against its stamp, as though it had come untimed.
+    int64_t stampedLeadOfTimed(StreamParser::ParserFrameInfo firstPicture) const
+    {
+        firstPicture.presentationTime = -1;
+        return stampedLead(firstPicture);
+    }
+
     /// A picture before the first one written.
     void passOver() { m_passedOver = true; }
 

@@ -99,10 +99,7 @@ int64_t CMP4StreamConv::leadAsShown(const ParserFrameInfo& firstPicture) const
 {
     if (!m_ownFrames || firstPicture.presentationTime < 0 || !m_stampsAsShown || m_shownOrder.soundTrails())
         return 0;
-    // The sound is measured against the picture's stamp, as though the picture had come untimed.
-    ParserFrameInfo stamped = firstPicture;
-    stamped.presentationTime = -1;
-    return m_earlySound.stampedLead(stamped);
+    return m_earlySound.stampedLeadOfTimed(firstPicture);
 }
 
 bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)

@@ -51,7 +51,7 @@ bool CMovieStreamConv::input(const ParserFrameInfo& source)
 {
     // The kit's own frames come in the order decoded: where their stream reorders pictures, these are timed by their
     // place in the order shown, and the first sound by its stamp on the same clock.
-    const ParserFrameInfo frame = m_shownOrder.shown(source);
+    ParserFrameInfo frame = m_shownOrder.shown(source);
     if (frame.frameType != FrameType::Video) {
         if (frame.frameType == FrameType::Audio && !m_started)
             m_earlySound.hold(frame);
@@ -79,11 +79,14 @@ bool CMovieStreamConv::input(const ParserFrameInfo& source)
     if (!m_started && !starts)
         m_earlySound.passOver();
     m_started = m_started || starts;
+    const bool beginsShownOrder = starts && isKitFrame(frame) && source.presentationTime < 0;
+    if (beginsShownOrder)
+        m_shownOrder.showAfterLead(frame, m_earlySound.stampedLeadOfTimed(frame));
     // The packer keeps the sound until the picture comes, and places it beside the picture as far ahead as it is.
     StreamPackage::PackageFrameInfo record = videoRecord(frame);
     if (starts && frame.presentationTime < 0)
         record.soundLead = static_cast<uint32_t>(m_earlySound.stampedLead(frame));
-    if (starts && isKitFrame(frame) && source.presentationTime < 0)
+    if (beginsShownOrder)
         m_shownOrder.begin(frame);
     if (starts)
         m_earlySound.release(

@@ -111,9 +111,12 @@ bool CMpegStreamConv::write(const ParserFrameInfo& source)
 {
     // The kit's own frames come in the order decoded: where their stream reorders pictures, these are timed by their
     // place in the order shown, once the first sound has told how.
-    const ParserFrameInfo frame = m_shownOrder.shown(source);
+    ParserFrameInfo frame = m_shownOrder.shown(source);
     const bool isVideo = frame.frameType == FrameType::Video;
     const bool starts = !m_started && isVideo && StreamParser::isKeyFrame(frame.frameSubType);
+    // The sound that leads the first of them by their stamps keeps its lead.
+    if (starts && isUntimedKitFrame(source))
+        m_shownOrder.showAfterLead(frame, m_earlySound.stampedLeadOfTimed(frame));
     m_started = m_started || starts;
     if (!m_started && frame.frameType == FrameType::Audio)
         m_earlySound.hold(frame);

@@ -116,9 +116,22 @@ public:
     StreamParser::ParserFrameInfo shown(const StreamParser::ParserFrameInfo& frame)
     {
         StreamParser::ParserFrameInfo timed = frame;
-        if (frame.frameType == StreamParser::FrameType::Video && isUntimedKitFrame(frame))
+        if (frame.frameType == StreamParser::FrameType::Video && isUntimedKitFrame(frame)) {
             time(timed);
+            showLate(timed);
+        }
         return timed.presentationTime >= 0 ? timed : frame;
+    }
+
+    /// Of the picture that begins the output, as `shown` timed it, where the sound that came before it starts `lead`
+    /// ticks of 90 kHz ahead of it: it and the pictures after it are shown as much later as that sound needs to start
+    /// at 0 or after, so that the sound keeps its lead on the pictures' clock.
+    void showAfterLead(StreamParser::ParserFrameInfo& picture, int64_t lead)
+    {
+        if (picture.presentationTime < 0 || m_soundTrails || m_shownLate != 0)
+            return;
+        m_shownLate = std::max<int64_t>(lead - picture.presentationTime, 0);
+        showLate(picture);
     }
 
     /// Whether `observeFirstSound` found the first sound more than a picture's length after the first picture.
@@ -151,12 +164,23 @@ public:
     }
 
 private:
+    void showLate(StreamParser::ParserFrameInfo& picture) const
+    {
+        if (picture.presentationTime < 0)
+            return;
+        picture.presentationTime += m_shownLate;
+        if (picture.decodeTime >= 0)
+            picture.decodeTime += m_shownLate;
+    }
+
     struct ShownStamp {
         uint16_t stamp = 0;
         int64_t presentationTime = 0;
     };
     std::optional<ShownStamp> m_firstShown;
     bool m_timedSound = false;
+    /// How much later than their place in the order shown the pictures are shown, for the sound that leads them.
+    int64_t m_shownLate = 0;
     /// The first sound starts well after the first picture, and `time` times the pictures that the stream shows in the
     /// order decoded by that order; `m_timedByOrder` counts them.
     bool m_soundTrails = false;

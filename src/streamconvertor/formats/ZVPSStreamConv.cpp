@@ -50,13 +50,16 @@ bool CZVPSStreamConv::input(const StreamParser::ParserFrameInfo& source)
 {
     // The kit's own frames come in the order decoded: where their stream reorders pictures, these are timed by their
     // place in the order shown.
-    const StreamParser::ParserFrameInfo frame = m_shownOrder.shown(source);
+    StreamParser::ParserFrameInfo frame = m_shownOrder.shown(source);
     if (frame.frameType == FrameType::Video && !StreamPackage::isMpegSystemsVideo(frame.encodeType)) {
         m_refused = true;
         return false;
     }
     if (frame.frameType == FrameType::Video) {
         const bool starts = m_pictures == Pictures::Awaited && beginsPictures(frame);
+        // The sound that leads the first of them by their stamps keeps its lead.
+        if (starts && isUntimedKitFrame(source))
+            m_shownOrder.showAfterLead(frame, m_earlySound.stampedLeadOfTimed(frame));
         if (starts && isKitFrame(frame))
             m_shownOrder.begin(frame);
         if (m_pictures == Pictures::Awaited && !starts)
