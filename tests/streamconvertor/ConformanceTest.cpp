@@ -1321,7 +1321,7 @@ std::vector<Case> writersTiming()
           kGStreamerMpeg2Ps})
         add(row(throughZav(source), pictureTargets, {"flv"}));
     add(row(throughZav(ffmpeg("Mpeg1WithB_25_Mp2_Avi", "avi", kPictures + "25" + mp2 + " -c:v mpeg1video -bf 2")),
-            except({"avi", "flv", "ps"})));
+            except({"ps"}), {"flv"}));
     for (const Source& source :
          {ffmpeg("Mpeg2WithB_25_Mp2_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2"),
           kMpeg4})
