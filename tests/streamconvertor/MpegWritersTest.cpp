@@ -122,6 +122,27 @@ TEST(ConvToPS, OpensThePeersStreamWithTheSoundOfAnAviWhosePicturesAreReordered)
                       "000001e0 0013 808005 2100011c21 0000000167 0000000165aa"));
 }
 
+// Sound that comes after the pictures have gone out without it, from a source whose tables named none ahead, finds
+// maps that named the sound guessed then: readers take the kind that the map names when its first packet comes.
+TEST(ConvToPS, NamesInTheMapSoundThatCameAfterThePicturesBegan)
+{
+    const Bytes adts = readFile(toneFixture("adts", 48000, 0.1));
+    const TempDir dir;
+    const std::string frames = std::to_string(packetsOf(dir.write("adts", adts)).size());
+    for (const ConvertType type : {ConvertType::Ps, ConvertType::GdPs, ConvertType::GaysPs}) {
+        Writer writer(type);
+        Bytes stream;
+        for (int i = 0; i < 50; ++i)
+            append(stream, writer.picture(kPicture, i ? FrameSubType::P : FrameSubType::I));
+        ASSERT_FALSE(stream.empty()) << int(type);
+        append(stream, writer.sound(adts, EncodeType::Aac, 48000));
+        append(stream, writer.picture(kPicture, FrameSubType::P));
+        const std::string path = dir.write("mpg", stream);
+        // ffprobe decodes every frame of it.
+        EXPECT_EQ(probe(path, "a", "codec_name,nb_read_frames -count_frames"), "aac," + frames) << int(type);
+    }
+}
+
 // GStreamer's parser of MPEG audio needs three frames in a row before a gap in the sound comes. Readers that cut the
 // sound into packs hand over pieces that begin anywhere in a frame: those must not wait for the end.
 TEST(ConvToPS, BeginsTheSoundWithThreeFramesOrThreePieces)

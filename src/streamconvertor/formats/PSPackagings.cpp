@@ -300,16 +300,19 @@ void CGDPSPackaging::packAudioFrame(const ParserFrameInfo& frame, ByteWriter& ou
         MediaBase::writePackHeader(out, m_writer.originPts() - kPtsLead, StreamPackage::kPsMuxRate, kPackStuffing);
     else
         m_writer.writePackHeader(out, kPackStuffing);
-    if (withMap && m_mapRequests++ % kRequestsPerMap == 0)
+    // Sound that comes later than the pictures wait for it, with no table of the source's to name it ahead, finds a map
+    // that named the kind of sound it guessed; readers take the kind that the map names when its first packet comes.
+    if ((withMap && m_mapRequests++ % kRequestsPerMap == 0) || m_mappedSound != m_sound.streamType())
         writeStreamMap(out);
     writeAudioPackets(out, sound->data, pts);
     if (!m_untimedSoundLeads)
         m_waiting.release(out);
 }
 
-void CGDPSPackaging::writeStreamMap(ByteWriter& out) const
+void CGDPSPackaging::writeStreamMap(ByteWriter& out)
 {
-    writeFixedStreamMap(out, m_writer.format(), peerVideoType(m_writer.format().codec), m_sound.streamType());
+    m_mappedSound = m_sound.streamType();
+    writeFixedStreamMap(out, m_writer.format(), peerVideoType(m_writer.format().codec), *m_mappedSound);
 }
 
 void CGDPSPackaging::writePicture(ByteView picture, ByteWriter& out) const

@@ -144,11 +144,13 @@ private:
     static constexpr uint8_t kPackStuffing = 2;
 
     void beginPicture(const StreamParser::ParserFrameInfo& frame, ByteWriter& out);
-    void writeStreamMap(ByteWriter& out) const;
+    void writeStreamMap(ByteWriter& out);
     void writePicture(ByteView picture, ByteWriter& out) const;
 
     StreamPackage::CPsWriter m_writer{kPtsLead, 0};
     uint64_t m_mapRequests = 0;
+    /// The kind of sound that the last map named.
+    std::optional<StreamPackage::MpegStreamType> m_mappedSound;
     StreamPackage::CSourcePictureTimes m_pictureTimes;
     std::optional<uint32_t> m_heldBack; ///< Ticks of pictures that a decoder holds back, for untimed pictures.
     CPeerSoundTrack m_sound;
