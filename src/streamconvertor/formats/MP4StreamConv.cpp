@@ -110,11 +110,14 @@ bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
                         StreamPackage::CMp4Packet::carriesVideo(record.encodeType);
     // The sound that leads the first picture plays before it: the pictures are shown late enough that it starts at 0
     // or after.
+    // Only their presentation times move: the decoding order keeps its times, and the composition offsets grow.
     const int64_t lead = begins ? leadAsShown(frame) : 0;
-    if (lead > 0)
-        m_shownLate = std::max<int64_t>(lead - frame.presentationTime, 0);
+    if (lead > 0) {
+        ParserFrameInfo first = frame;
+        m_shownOrder.showAfterLead(first, lead);
+    }
     if (m_ownFrames && record.presentationTime >= 0)
-        record.presentationTime += m_shownLate;
+        record.presentationTime += m_shownOrder.shownLate();
     if (!StreamPackage::isSyncPicture(record.frameSubtype)) {
         // Those of a stream cut within a group of pictures, whose codec is not told yet, are left out as though they
         // were not there.

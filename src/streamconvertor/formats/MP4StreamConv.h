@@ -84,9 +84,6 @@ private:
     std::optional<uint16_t> m_lastStamp; ///< Of the latest reordered picture.
     bool m_stampsAsShown = false;        ///< Some reordered picture was stamped before the one decoded before it.
     bool m_lengthTold = false;           ///< Whether reordered pictures are timed at the length their stamps tell.
-    /// How much later than their place in the order shown the kit's reordered pictures are shown, so that the sound
-    /// that leads the first of them keeps a time of 0 or after.
-    int64_t m_shownLate = 0;
     /// The time of the first sound that leads the first picture, while it is released.
     std::optional<int64_t> m_leadingSoundAt;
     /// Frames that wait until the reordered pictures' length is told, with their data.

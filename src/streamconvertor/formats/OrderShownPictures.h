@@ -134,6 +134,9 @@ public:
         showLate(picture);
     }
 
+    /// In ticks of 90 kHz, as `showAfterLead` set it: 0 before, and where no sound leads the pictures.
+    int64_t shownLate() const { return m_shownLate; }
+
     /// Whether `observeFirstSound` found the first sound more than a picture's length after the first picture.
     bool soundTrails() const { return m_soundTrails; }
 
