@@ -708,16 +708,36 @@ bool sourceUnplayedByGStreamer(const std::string& source)
 
 /// MPEG-2 in AVI without B pictures, whose sequence says that a decoder may hold one back: ffmpeg's decoder shows each
 /// picture a frame after its chunk, where GStreamer, and ffmpeg's own copy of the file into a container with times,
-/// show it at its chunk, beside the sound.
+/// show it at its chunk, beside the sound. So it does of the AVI file made of the kit's frames of it.
 bool shownLateByFfmpegAlone(const std::string& source)
 {
-    static const std::set<std::string> sources = {"Mpeg2_15_Mp2_Avi", "Mpeg2_Variable_Mp2_Avi"};
+    static const std::set<std::string> sources = {
+        "Mpeg2_15_Mp2_Avi",   "Mpeg2_15_Mp2_AviThroughZav",   "Mpeg2_10_Mp2_Avi",      "Mpeg2_10_Mp2_AviThroughZav",
+        "Mpeg2_12_5_Mp2_Avi", "Mpeg2_12_5_Mp2_AviThroughZav", "Mpeg2_Variable_Mp2_Avi"};
     return sources.contains(source);
 }
 
-/// What ffprobe reads of a file; of such an AVI file, what it reads of ffmpeg's copy of it into MOV.
+/// MPEG-1 with B pictures in AVI: ffmpeg stamps the first picture at its chunk, yet shows each later one a frame after
+/// its own, as it shows every picture of MPEG-2 and MPEG-4 with B pictures. It plays the first a frame before the
+/// second, beside the sound as it plays the rest.
+bool firstStampedAtItsChunkByFfmpeg(const std::string& source)
+{
+    static const std::set<std::string> sources = {"Mpeg1WithB_25_Mp2_Avi", "Mpeg1WithB_25_Mp2_AviThroughZav"};
+    return sources.contains(source);
+}
+
+/// What ffprobe reads of a file; of such an AVI file, what it reads of ffmpeg's copy of it into MOV, or with the first
+/// picture a frame before the second.
 Probed probedAsPlayed(const TempDir& dir, const std::string& path, const std::string& source)
 {
+    if (firstStampedAtItsChunkByFfmpeg(source) && path.ends_with(".avi")) {
+        Probed file = probed(path);
+        std::vector<double> times = file.pictureTimes;
+        std::ranges::sort(times);
+        if (times.size() > 1)
+            *std::ranges::min_element(file.pictureTimes) = times[1] - file.frameLength;
+        return file;
+    }
     if (!shownLateByFfmpegAlone(source) || !path.ends_with(".avi"))
         return probed(path);
     const std::string copy = dir.file(std::filesystem::path(path).stem().string() + "_copied.mov");
@@ -878,6 +898,9 @@ const Source kVariableAvi =
 const Source kH265 = ffmpeg("H265_25_Aac_Ts", "ts",
                             kPictures + "25" + kTone + "48000 -c:v libx265 -x265-params log-level=none -c:a aac");
 const Source kMpeg2 = ffmpeg("Mpeg2_25_Mp2_Ts", "ts", kPictures + "25" + kTone + "48000 -c:v mpeg2video -c:a mp2");
+/// MPEG-2 names rates such as 15 by one of its own and a fraction of it.
+const Source kMpeg2At15Avi =
+    ffmpeg("Mpeg2_15_Mp2_Avi", "avi", kPictures + "15" + kTone + "48000 -c:v mpeg2video -c:a mp2");
 const Source kMpeg4 =
     ffmpeg("Mpeg4WithB_25_Mp2_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v mpeg4 -bf 2 -c:a mp2");
 const Source kAdpcm =
@@ -1320,8 +1343,20 @@ std::vector<Case> writersTiming()
           ffmpeg("Mpeg1_25_Mp2_Mpg", "mpg", kPictures + "25" + mp2 + " -f mpeg -c:v mpeg1video"), kMpeg2,
           kGStreamerMpeg2Ps})
         add(row(throughZav(source), pictureTargets, {"flv"}));
-    add(row(throughZav(ffmpeg("Mpeg1WithB_25_Mp2_Avi", "avi", kPictures + "25" + mp2 + " -c:v mpeg1video -bf 2")),
-            except({"ps"}), {"flv"}));
+    const Source mpeg1WithB = ffmpeg("Mpeg1WithB_25_Mp2_Avi", "avi", kPictures + "25" + mp2 + " -c:v mpeg1video -bf 2");
+    for (const Source& source : {mpeg1WithB, throughZav(mpeg1WithB)})
+        add(row(source, pictureTargets, {"flv"}));
+    // MPEG-2 of such a sequence at low rates, at which ffmpeg's decoder, holding each picture of the AVI file back,
+    // shows it later than the sound by more than the sound may be apart: the sound starts with the first picture, as
+    // the file has it and GStreamer plays it.
+    const auto mpeg2Avi = [&](const std::string& rate, const std::string& name) {
+        return ffmpeg("Mpeg2_" + name + "_Mp2_Avi", "avi", kPictures + rate + kTone + "48000 -c:v mpeg2video -c:a mp2");
+    };
+    for (const Source& source : {mpeg2Avi("10", "10"), mpeg2Avi("12.5", "12_5")})
+        add(row(source, pictureTargets, {"flv"}));
+    for (const Source& source : {kMpeg2At15Avi, mpeg2Avi("10", "10"), mpeg2Avi("12.5", "12_5")})
+        add(row(throughZav(source), pictureTargets, {"flv"}));
+    add(row(kMpeg2At15Avi, {"gdps", "gaysps"}));
     for (const Source& source :
          {ffmpeg("Mpeg2WithB_25_Mp2_Avi", "avi", kPictures + "25" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2"),
           kMpeg4})
@@ -1450,9 +1485,7 @@ std::vector<Case> everyMuxersCodecsAndRates()
                  true},
                 everyTarget));
     }
-    // MPEG-2 names rates such as 15 by one of its own and a fraction of it.
-    add(row(ffmpeg("Mpeg2_15_Mp2_Avi", "avi", kPictures + "15" + kTone + "48000 -c:v mpeg2video -c:a mp2"), everyTarget,
-            noMpeg2));
+    add(row(kMpeg2At15Avi, everyTarget, noMpeg2));
     add(row(ffmpeg("Mpeg2WithB_15_Mp2_Ts", "ts", kPictures + "15" + kTone + "48000 -c:v mpeg2video -bf 2 -c:a mp2"),
             everyTarget, noMpeg2));
     // MPEG-2 with B pictures.
