@@ -2,6 +2,7 @@
 
 #include "CodecNames.h"
 #include "CommandLine.h"
+#include "mediabase/Mpeg2Headers.h"
 #include "streamparser/StreamParser.h"
 #include "streamparser/core/StreamTypeDetector.h"
 
@@ -82,15 +83,27 @@ private:
     std::string m_text;
 };
 
+/// The parser files MPEG-1 video as MPEG-2: its sequence headers, which key pictures carry, tell them apart.
+std::string videoCodecName(const ParserFrameInfo& frame)
+{
+    static bool mpeg1 = false;
+    if (frame.encodeType != EncodeType::Mpeg2)
+        return codecName(frame.frameType, frame.encodeType);
+    if (isKeyFrame(frame.frameSubType) && frame.payload)
+        mpeg1 = Zarvo::MediaBase::isMpeg1Sequence({frame.payload, size_t(frame.payloadLength)}).value_or(mpeg1);
+    return mpeg1 ? "mpeg1video" : codecName(frame.frameType, frame.encodeType);
+}
+
 void print(const ParserFrameInfo& frame)
 {
     constexpr const char* kTypeNames[] = {"other", "video", "audio", "data"};
 
     static Line line;
-    line << kTypeNames[int(frame.frameType)] << " subtype=" << int(frame.frameSubType)
-         << " codec=" << codecName(frame.frameType, frame.encodeType) << " stream=" << int(frame.streamType)
-         << " status=" << int(frame.frameStatus) << " seq=" << frame.sequence << " ts=" << frame.timestamp
-         << " bytes=" << frame.payloadLength;
+    const std::string codec =
+        frame.frameType == FrameType::Video ? videoCodecName(frame) : codecName(frame.frameType, frame.encodeType);
+    line << kTypeNames[int(frame.frameType)] << " subtype=" << int(frame.frameSubType) << " codec=" << codec
+         << " stream=" << int(frame.streamType) << " status=" << int(frame.frameStatus) << " seq=" << frame.sequence
+         << " ts=" << frame.timestamp << " bytes=" << frame.payloadLength;
     if (frame.frameType == FrameType::Video)
         line << " size=" << frame.width << "x" << frame.height << " fps=" << frame.frameRate;
     if (frame.frameType == FrameType::Audio)

@@ -196,6 +196,32 @@ TEST(ZvConvert, LeavesOutThePicturesOfACodecThatTheDestinationCannotCarryWithThe
     EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in", "out.asf", "out.avi", "out.flv", "out.mp4", "out_1.mp4"}));
 }
 
+// AVI has tags for G.721, G.729 and the like, but its players decode none of them as frames bring them: ffmpeg
+// takes them for G.726 without the bits of each sample, GStreamer has no decoder for them. Such sound is left out,
+// as that of codecs that AVI does not name, and the pictures are kept.
+TEST(ZvConvert, SaysSoOfSoundThatAviPlayersWouldNotDecode)
+{
+    const TempDir dir;
+    const Bytes g726 = readFile(fixture("-f lavfi -i sine=f=440:r=8000:d=1 -c:a g726le -b:a 32k -f g726le", "g726"));
+    const std::pair<uint8_t, std::string> codecs[] = {{11, "g721"}, {8, "g729"}, {28, "g726_32k"}};
+    for (const auto& [code, name] : codecs) {
+        ClipSound sound{.codec = code};
+        // A frame of 160 ms behind each fourth picture, from the second second on.
+        for (size_t at = 0; at < g726.size(); at += 640)
+            sound.frames.emplace_back(1000 + int(at / 4), Bytes(g726.begin() + at, g726.begin() + at + 640));
+        const std::string in = dir.write("in" + name, joined(zvavFrames({.sound = sound})));
+        for (const std::string form : {"", " --stream"}) {
+            const std::string out = dir.file("out" + name + ".avi");
+            const ProcessResult result = zvConvert("--to avi" + form + " " + in + " " + out);
+            EXPECT_EQ(result.exitCode, 0) << name << form;
+            EXPECT_EQ(result.err, "zv-convert: " + out + " has no sound: avi cannot carry the sound of " + in + " (" +
+                                      name + ")\n");
+            EXPECT_EQ(outputOf("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + out), "h264\n");
+            EXPECT_EQ(pictureMd5s(out), pictureMd5s(videoFixture())) << name << form;
+        }
+    }
+}
+
 TEST(ZvConvert, CreatesItsFilesAsTheUmaskSays)
 {
     const TempDir dir;

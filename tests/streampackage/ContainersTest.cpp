@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <sstream>
 
 namespace Zarvo::Test {
 
@@ -407,34 +408,65 @@ TEST(AviPacket, LeadsInSoundThatStartsBehindThePicturesWithSilence)
     }
 }
 
+/// An AVI file of pictures padded to 8 MiB, whose padding becomes holes in the file: the 128th takes its first RIFF
+/// past 1 GiB.
+class PaddedAvi {
+public:
+    static constexpr size_t kPaddedSize = 8 << 20;
+    static constexpr size_t kPicturesInFirstRiff = 128;
+
+    PaddedAvi() : m_file(path(), std::ios::binary) { StreamPackage_Start(m_packer.get(), nullptr); }
+
+    std::string path() const { return m_dir.file("out.avi"); }
+
+    /// The first 128 pictures padded, the others as they are.
+    int input(PackageFrameInfo frame, ByteView data)
+    {
+        std::fill(std::ranges::copy(data, m_padded.begin()).out, m_padded.begin() + kKept, 0);
+        frame.setPayload(m_pictures++ < kPicturesInFirstRiff ? ByteView(m_padded) : data);
+        return StreamPackage_InputFrame(m_packer.get(), &frame);
+    }
+
+    int inputSound(PackageFrameInfo frame)
+    {
+        frame.setPayload(ByteView(m_padded).first(100));
+        return StreamPackage_InputFrame(m_packer.get(), &frame);
+    }
+
+    int stop()
+    {
+        const int result = StreamPackage_Stop(m_packer.get());
+        m_file.close();
+        return result;
+    }
+
+private:
+    static constexpr uint32_t kKept = 30'000;
+
+    const TempDir m_dir;
+    std::ofstream m_file;
+    const PackageCallbacks m_callbacks{.user = &m_file, .output = [](PackageOutputInfo* written, void* user) {
+                                           const ByteView kept =
+                                               written->bytes().first(std::min(written->length, kKept));
+                                           static_cast<std::ofstream*>(user)->seekp(written->position) << asText(kept);
+                                       }};
+    const PackagePtr m_packer{StreamPackage_Create(Avi, &m_callbacks)};
+    Bytes m_padded = Bytes(kPaddedSize);
+    size_t m_pictures = 0;
+};
+
 TEST(AviPacket, GoesOnAsOpenDmlPastOneGibibyte)
 {
-    constexpr size_t kPaddedSize = 8 << 20;
-    const TempDir dir;
-    const std::string path = dir.file("out.avi");
-    std::ofstream file(path, std::ios::binary);
-    // The pictures' padding becomes holes in the file.
-    const PackageCallbacks callbacks{.user = &file, .output = [](PackageOutputInfo* piece, void* user) {
-                                         const ByteView kept = piece->bytes().first(std::min(piece->length, 30'000u));
-                                         static_cast<std::ofstream*>(user)->seekp(piece->position) << asText(kept);
-                                     }};
-    const PackagePtr packer(StreamPackage_Create(Avi, &callbacks));
-    ASSERT_EQ(StreamPackage_Start(packer.get(), nullptr), kOk);
-
+    constexpr size_t kPaddedSize = PaddedAvi::kPaddedSize;
+    PaddedAvi avi;
+    const std::string path = avi.path();
     const std::vector<MediaPacket> pictures = packetsOf(videoFixture());
-    Bytes padded(kPaddedSize);
     for (size_t i = 0; i < 150; ++i) {
         const MediaPacket& picture = pictures[i % pictures.size()];
-        PackageFrameInfo frame = video(picture.key ? FrameSubType::I : FrameSubType::P);
-        std::fill(std::ranges::copy(picture.data, padded.begin()).out, padded.begin() + 30'000, 0);
-        frame.setPayload(i < 128 ? padded : picture.data);
-        ASSERT_EQ(StreamPackage_InputFrame(packer.get(), &frame), kOk);
+        ASSERT_EQ(avi.input(video(picture.key ? FrameSubType::I : FrameSubType::P), picture.data), kOk);
     }
-    PackageFrameInfo lateSound = audio(EncodeType::G711A);
-    lateSound.setPayload(ByteView(padded).first(100));
-    StreamPackage_InputFrame(packer.get(), &lateSound);
-    ASSERT_EQ(StreamPackage_Stop(packer.get()), kOk);
-    file.close();
+    avi.inputSound(audio(EncodeType::G711A));
+    ASSERT_EQ(avi.stop(), kOk);
 
     // Seeking there takes the super index and the second RIFF's own.
     const auto source = pictureMd5s(videoFixture());
@@ -449,6 +481,56 @@ TEST(AviPacket, GoesOnAsOpenDmlPastOneGibibyte)
     EXPECT_EQ(
         outputOf("ffprobe -v error -of csv=p=0 -select_streams v -show_entries stream=nb_frames,duration " + path),
         "6.000000,150\n");
+}
+
+// An I picture that B pictures follow, which are shown before it, is no place to begin, also where it is the last
+// picture of a RIFF and the B pictures go into the next.
+TEST(AviPacket, TakesNoIPictureThatBPicturesFollowForAKeyFrameAcrossRiffs)
+{
+    const auto subtypeOf = [](size_t index) {
+        if (index == 51 || index == PaddedAvi::kPicturesInFirstRiff)
+            return FrameSubType::B;
+        if (index % 25 == 0 || index == PaddedAvi::kPicturesInFirstRiff - 1)
+            return FrameSubType::I;
+        return FrameSubType::P;
+    };
+    PaddedAvi avi;
+    const std::vector<MediaPacket> pictures = packetsOf(videoFixture());
+    for (size_t i = 0; i < 150; ++i)
+        ASSERT_EQ(avi.input(video(subtypeOf(i)), pictures[i % pictures.size()].data), kOk);
+    ASSERT_EQ(avi.stop(), kOk);
+
+    const std::vector<size_t> keys = {0, 25, 75, 100, 125};
+    // GStreamer takes the key frames from the OpenDML indexes; the others are its delta units.
+    std::vector<size_t> shownKeys;
+    std::istringstream buffers(outputOf("timeout 60 gst-launch-1.0 -v filesrc location=" + avi.path() +
+                                        " ! avidemux ! fakesink silent=false"));
+    size_t index = 0;
+    for (std::string line; std::getline(buffers, line);) {
+        if (line.find(" chain ") == std::string::npos)
+            continue;
+        if (line.find("delta-unit") == std::string::npos)
+            shownKeys.push_back(index);
+        ++index;
+    }
+    EXPECT_EQ(index, 150u);
+    EXPECT_EQ(shownKeys, keys);
+    // The first RIFF's "idx1", one entry for each of its pictures.
+    std::ifstream file(avi.path(), std::ios::binary);
+    const auto le32At = [&](uint64_t position) {
+        uint8_t bytes[4] = {};
+        file.seekg(static_cast<std::streamoff>(position)).read(reinterpret_cast<char*>(bytes), 4);
+        return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+    };
+    const uint64_t riffEnd = 8 + uint64_t{le32At(4)};
+    const uint64_t entries = riffEnd - 16 * PaddedAvi::kPicturesInFirstRiff;
+    ASSERT_EQ(le32At(entries - 4), 16 * PaddedAvi::kPicturesInFirstRiff);
+    std::vector<size_t> legacyKeys;
+    for (size_t entry = 0; entry < PaddedAvi::kPicturesInFirstRiff; ++entry) {
+        if (le32At(entries + 16 * entry + 4) & 0x10)
+            legacyKeys.push_back(entry);
+    }
+    EXPECT_EQ(legacyKeys, keys);
 }
 
 } // namespace

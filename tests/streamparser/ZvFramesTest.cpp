@@ -5,6 +5,9 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
+#include <sstream>
+
 using namespace Zarvo;
 using namespace Zarvo::Test;
 
@@ -60,5 +63,28 @@ TEST(ZvFrames, SaysInOneLineWhyItFailed)
         EXPECT_EQ(result.exitCode, 1) << arguments;
         EXPECT_THAT(result.err, testing::HasSubstr(reason));
         EXPECT_EQ(std::ranges::count(result.err, '\n'), 1);
+    }
+}
+
+// The parser files MPEG-1 video as MPEG-2; the listing names each as ffprobe does, on every picture.
+TEST(ZvFrames, NamesTheVideoCodecAsFfprobeDoes)
+{
+    const std::string pictures = "-f lavfi -i testsrc=d=2:s=320x240:r=25 -bf 2 -g 12 ";
+    for (const std::string& file :
+         {fixture(pictures + "-c:v mpeg1video -f mpeg", "mpg"), fixture(pictures + "-c:v mpeg2video -f vob", "vob")}) {
+        std::string name = outputOf(
+            "ffprobe -v error -select_streams v -show_entries stream=codec_name -of default=nw=1:nk=1 " + file);
+        name.erase(name.find_last_not_of("\n") + 1);
+        const ProcessResult result = zvFrames(file);
+        EXPECT_EQ(result.exitCode, 0) << file;
+        std::map<std::string, int> names;
+        std::istringstream lines(result.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("video ")) {
+                const size_t codec = line.find(" codec=") + 7;
+                ++names[line.substr(codec, line.find(' ', codec) - codec)];
+            }
+        }
+        EXPECT_EQ(names, (std::map<std::string, int>{{name, 50}})) << file;
     }
 }

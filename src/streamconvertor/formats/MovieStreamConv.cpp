@@ -1,6 +1,5 @@
 #include "streamconvertor/formats/MovieStreamConv.h"
 
-#include "streampackage/HeaderValues.h"
 #include "streampackage/avi/AviPacket.h"
 #include "streampackage/flv/FlvTags.h"
 
@@ -157,9 +156,10 @@ bool CAVIStreamConv::inputAudio(const ParserFrameInfo& frame)
 {
     using enum StreamParser::EncodeType;
     const auto codec = frame.encodeType;
-    // What AVI names passes as it is, but for MS ADPCM: its readers need the block size and coefficients in the
-    // format, which frames do not bring.
-    if (StreamPackage::audioFormatTag(codec) != 0 && codec != MsAdpcm)
+    // What AVI's players decode in the form in which frames bring it passes as it is. AVI names more: MS ADPCM, whose
+    // readers need the block size and coefficients in the format, and the ADPCM and speech codecs, which they take for
+    // G.726 of so many bits to a sample, a count that frames do not bring, or do not decode at all.
+    if (codec == Pcm16 || codec == G711A || codec == G711U)
         return pack(audioRecord(frame));
     if (codec != Pcm8 && !CCodecDecoder::decodes(codec))
         return false;

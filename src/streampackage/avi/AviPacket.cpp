@@ -32,6 +32,7 @@ int CAviPacket::WriteHeader(const PackageStartInfo* startInfo)
     m_headerList = {};
     m_riff = CAviRiff();
     m_closedRiffs = 0;
+    m_keyBeforeRiff.reset();
     m_origin = -1;
     m_firstShown.reset();
     m_soundGaps = CSoundGaps();
@@ -213,6 +214,8 @@ void CAviPacket::writeChunk(AviStream stream, const PackageFrameInfo& frame)
     m_chunk.clear();
     ByteWriter out(m_chunk);
     const uint64_t position = m_riff.end();
+    if (stream == kAviVideo)
+        decideKeyBeforeRiff(frame);
     m_riff.addChunk(out, stream, frame);
     if (m_unsent)
         append(*m_unsent, m_chunk);
@@ -223,9 +226,28 @@ void CAviPacket::writeChunk(AviStream stream, const PackageFrameInfo& frame)
     // A stream cannot go back to close a RIFF: its one RIFF has no end.
     if (!m_isStream && m_riff.end() - m_riff.position() > kRiffSizeLimit) {
         closeRiff(true);
+        m_keyBeforeRiff = m_riff.lastPictureKeyFlags();
         m_riff = CAviRiff(m_riff.end());
         writeRiffHeaders();
     }
+}
+
+void CAviPacket::decideKeyBeforeRiff(const PackageFrameInfo& picture)
+{
+    if (picture.payload().empty() || !m_keyBeforeRiff)
+        return;
+    const AviKeyFlags key = *std::exchange(m_keyBeforeRiff, std::nullopt);
+    if (picture.frameSubtype != FrameSubType::B)
+        return;
+    const auto word = [](uint32_t value) {
+        Bytes bytes;
+        ByteWriter(bytes).le32(value);
+        return bytes;
+    };
+    if (key.legacyFlags)
+        outputAt(*key.legacyFlags, word(0));
+    if (key.standardSize)
+        outputAt(*key.standardSize, word(key.deltaSize));
 }
 
 /// One rate times all pictures. Where the source's times leave a picture out, players count an empty chunk as a

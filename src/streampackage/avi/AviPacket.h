@@ -64,6 +64,8 @@ private:
     void placeAfterSound(const PackageFrameInfo& picture);
     uint64_t picturesMissingBefore(const PackageFrameInfo& picture);
     void closeRiff(bool openDml);
+    /// Of a picture in a new RIFF: the last one of the RIFF before is no key frame when this is shown before it.
+    void decideKeyBeforeRiff(const PackageFrameInfo& picture);
     void writeRiffHeaders();
     /// Of a stream. At the end, with whatever streams there are.
     void sendHeaderWhenReady(bool atEnd = false);
@@ -78,6 +80,8 @@ private:
     CAviHeaderList m_headerList;
     CAviRiff m_riff;
     size_t m_closedRiffs = 0;
+    /// Of the RIFF closed last, until the picture that follows its last one decides.
+    std::optional<AviKeyFlags> m_keyBeforeRiff;
     Bytes m_chunk;
     /// On the source's clock, where the file's time begins: the first picture's decoding, less the empty chunks ahead
     /// of it.

@@ -7,6 +7,8 @@ namespace Zarvo::StreamPackage {
 namespace {
 
 constexpr uint32_t kEndless = UINT32_MAX;
+/// Of a standard index entry's length: the chunk is no key frame.
+constexpr uint32_t kDeltaFrame = 0x8000'0000;
 
 Bytes listHeader(std::string_view id, uint32_t size, std::string_view type)
 {
@@ -88,11 +90,25 @@ void CAviRiff::markFollowedByEarlierPictures(const PackageFrameInfo& picture)
         before.followedByEarlierPictures = true;
 }
 
+const CAviRiff::Entry* CAviRiff::lastKeyPicture() const
+{
+    if (!m_lastPicture || (isFirst() && m_lastPicture == m_firstPicture))
+        return nullptr;
+    const Entry& last = m_entries[*m_lastPicture];
+    return isKey(last) ? &last : nullptr;
+}
+
+std::optional<AviKeyFlags> CAviRiff::lastPictureKeyFlags() const
+{
+    if (!lastKeyPicture() || (!m_lastPictureKeyFlags.legacyFlags && !m_lastPictureKeyFlags.standardSize))
+        return std::nullopt;
+    return m_lastPictureKeyFlags;
+}
+
 AviIndexLocation CAviRiff::addStandardIndex(ByteWriter& out, AviStream stream)
 {
     constexpr uint16_t kLongsPerEntry = 2;
     constexpr uint8_t kIndexOfChunks = 1;
-    constexpr uint32_t kDeltaFrame = 0x8000'0000;
 
     const auto count = static_cast<uint32_t>(std::ranges::count(m_entries, stream, &Entry::stream));
     if (count == 0)
@@ -110,6 +126,9 @@ AviIndexLocation CAviRiff::addStandardIndex(ByteWriter& out, AviStream stream)
         for (const Entry& entry : m_entries) {
             if (entry.stream != stream)
                 continue;
+            if (&entry == lastKeyPicture())
+                m_lastPictureKeyFlags = {m_lastPictureKeyFlags.legacyFlags, m_end + (out.position() - start) + 4,
+                                         entry.size | kDeltaFrame};
             out.le32(entry.offset + kAviChunkHeaderSize);
             out.le32(entry.size |
                      (isPredictedPicture(entry.subtype) || entry.followedByEarlierPictures ? kDeltaFrame : 0));
@@ -129,6 +148,9 @@ void CAviRiff::addLegacyIndex(ByteWriter& out)
         const CAviChunk chunk(out, "idx1");
         for (const Entry& entry : m_entries) {
             out.text(aviChunkId(entry.stream));
+            if (&entry == lastKeyPicture())
+                m_lastPictureKeyFlags = {m_end + (out.position() - start), m_lastPictureKeyFlags.standardSize,
+                                         entry.size | kDeltaFrame};
             out.le32(isKey(entry) ? kKeyFrame : 0);
             out.le32(entry.offset);
             out.le32(entry.size);
