@@ -1906,6 +1906,24 @@ std::vector<Case> soundBesideThePictures()
         add(row(throughZav(source), leading));
     for (const Source& source : {gstreamerTsFarBehind, throughZav(ffmpegFarBehind)})
         cases.push_back({.source = source, .target = "avi", .streamForm = true});
+    // From a pipe the kit's frames cannot be read ahead: their pictures wait two seconds, and the sound that comes
+    // after that keeps its distance from them all the same. A transport stream's tables, which went out before it
+    // came, do not name it: GStreamer takes the tables that do for a new program and plays no sound.
+    for (const Source& source : {ffmpegFarBehind, gstreamerTsFarBehind}) {
+        for (const std::string& target : leading) {
+            if (target != "ts")
+                cases.push_back({.source = throughZav(source), .target = target, .fromPipe = true});
+        }
+    }
+    // And into the stream forms: AVI's, whose header has gone out without the sound, says that it left it out.
+    const Source kitFramesFarBehind = throughZav(ffmpegFarBehind);
+    for (const char* target : {"flv", "asf", "zvps"})
+        cases.push_back({.source = kitFramesFarBehind, .target = target, .streamForm = true, .fromPipe = true});
+    cases.push_back({.source = kitFramesFarBehind,
+                     .target = "avi",
+                     .outcome = Outcome::LeavesLateSoundOut,
+                     .streamForm = true,
+                     .fromPipe = true});
     // From a pipe the pictures wait two seconds, and the tables that go out then name the sound that the source's own
     // tables name ahead of it.
     for (const char* target : {"ts", "ps", "gdps", "gaysps"})
@@ -1963,6 +1981,36 @@ std::vector<Case> soundBesideThePictures()
     add(row(ffmpeg("H264WithB_25_Mp2_TsCutWithinAGroup", "ts",
                    kPictures + "25" + kTone + "48000 -c:v libx264 -bf 2 -g 25 -c:a mp2 -bsf:v 'noise=drop=lt(n\\,1)'"),
             leading));
+    return cases;
+}
+
+/// The kit's frames of a low rate whose sound starts within the first picture, later than a player lets pass, from both
+/// muxers: the sound keeps its distance from that picture, read from a file or from a pipe.
+std::vector<Case> soundWithinTheFirstPicture()
+{
+    const std::vector<std::string> targets = {"mp4",  "mp464", "mp4noseek", "mov", "mov64", "ts", "ps",
+                                              "gdps", "zvps",  "gaysps",    "flv", "asf",   "avi"};
+    const Source sources[] = {
+        ffmpeg("H264_5_Aac_TsSoundWithinTheFirstPicture", "ts",
+               "-f lavfi -i testsrc2=size=320x240:duration=4:rate=5 -itsoffset 0.08" + kTone +
+                   "48000 -c:v libx264 -bf 0 -c:a aac"),
+        {"GStreamerH264_5_Aac_TsSoundWithinTheFirstPicture", "ts",
+         "videotestsrc num-buffers=20 ! video/x-raw,width=320,height=240,framerate=5/1 ! x264enc bframes=0 ! h264parse "
+         "! mux. audiotestsrc num-buffers=141 samplesperbuffer=1024 timestamp-offset=80000000 ! "
+         "audio/x-raw,rate=48000 ! voaacenc ! aacparse ! mux. mpegtsmux name=mux ! filesink location=",
+         true},
+    };
+    std::vector<Case> cases;
+    for (const Source& source : sources) {
+        for (const std::string& target : targets) {
+            // GStreamer starts the AAC of an AVI whose header delays it 80 ms some 47 ms early, as it does that of the
+            // AVI written from GStreamer's own file.
+            if (source.byGStreamer && target == "avi")
+                continue;
+            cases.push_back({.source = throughZav(source), .target = target});
+            cases.push_back({.source = throughZav(source), .target = target, .fromPipe = true});
+        }
+    }
     return cases;
 }
 
@@ -2306,6 +2354,7 @@ std::vector<Case> allCases()
     add(everyMuxersCodecsAndRates());
     add(fragmentedMp4());
     add(soundBesideThePictures());
+    add(soundWithinTheFirstPicture());
     add(soundLeftOut());
     add(soundDecodedOrToldOf());
     add(soundOfEveryFormat());

@@ -52,8 +52,9 @@ public:
     /// Of the frames that came before the first sound, and the first sound, before `time` sees them. Where the kit's
     /// pictures are shown in the order decoded, they are left untimed, and their writers start the sound with the first
     /// picture. Where the first sound's stamp comes more than a picture's length after the first key picture's, the
-    /// pictures are timed by their order, so that the sound, timed by `onPictureClock`, keeps its distance from them.
-    /// A camera's sound starts beside its first picture: its recordings stay untimed.
+    /// pictures are timed by their order, so that the sound, timed by `onPictureClock`, keeps its distance from them;
+    /// so too where it comes more than a player lets pass after it within that length, or where the wait ended before
+    /// any sound came. A camera's sound starts beside its first picture: its recordings stay untimed.
     template <class Held>
     void observeFirstSound(const std::vector<Held>& held)
     {
@@ -67,8 +68,12 @@ public:
         const auto sound = std::find_if(picture, held.end(), [](const Held& each) {
             return each.frame.frameType == FrameType::Audio && isUntimedKitFrame(each.frame);
         });
-        if (sound == held.end())
+        // The wait ended without sound: sound that comes later keeps its stamp's distance from the pictures, which are
+        // timed by their order for it.
+        if (sound == held.end()) {
+            m_soundTrails = true;
             return;
+        }
         constexpr int64_t kTicksPerMs = 90;
         const auto since = static_cast<int16_t>(static_cast<uint16_t>(sound->frame.timestamp) -
                                                 static_cast<uint16_t>(picture->frame.timestamp));
@@ -79,8 +84,11 @@ public:
         constexpr int64_t kLongestSoundAhead = 90000;
         const auto pictures =
             std::count_if(picture, sound, [](const Held& each) { return each.frame.frameType == FrameType::Video; });
+        // Within the first picture, sound that starts later than a player lets pass keeps its distance too.
+        constexpr int64_t kLeastHeardDistance = 40 * kTicksPerMs;
         const int64_t ticks = since * kTicksPerMs;
-        m_soundTrails = ticks > length && ticks <= pictures * length + kLongestSoundAhead;
+        m_soundTrails =
+            ticks > std::min(length, kLeastHeardDistance) && ticks <= pictures * length + kLongestSoundAhead;
     }
 
     /// Of the frames held before `time` sees them. An MPEG-1 or MPEG-2 stream whose sequence does not state a low
