@@ -234,18 +234,65 @@ TEST_P(KitRecordOfCloudPlay, HoldsEveryPicturePlayedAndItsSound)
     expectTheWholeOf(source, file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Segments, KitRecordOfCloudPlay,
-                         testing::Values(HlsRecording{"TsWithBFramesAndAac", "", "25", "2", "aac"},
-                                         HlsRecording{"TsWithoutBFramesAndAac", "", "25", "0", "aac"},
-                                         HlsRecording{"TsWithBFramesOfNtscRateAndMpegAudio", "", "30000/1001", "2",
-                                                      "mp2"},
-                                         HlsRecording{"GStreamersTsWithBFramesAndAac", "hlssink", "25", "2", "aac"},
-                                         HlsRecording{"TsOf20sInSegmentsThatCutItsGroups", "-hls_time 1.3", "25", "2",
-                                                      "aac -ar 44100", 20, "0", "-g 37"},
-                                         HlsRecording{"TsWithSoundHalfASecondLate", "", "25", "2", "aac", 3, "0.5"},
-                                         HlsRecording{"TsWithSoundHalfASecondEarly", "", "25", "2", "aac", 3, "-0.5"},
-                                         HlsRecording{"TsWithoutSound", "", "25", "2", ""}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Segments, KitRecordOfCloudPlay,
+    testing::Values(HlsRecording{"TsWithBFramesAndAac", "", "25", "2", "aac"},
+                    HlsRecording{"TsWithoutBFramesAndAac", "", "25", "0", "aac"},
+                    HlsRecording{"TsWithBFramesOfNtscRateAndMpegAudio", "", "30000/1001", "2", "mp2"},
+                    HlsRecording{"GStreamersTsWithBFramesAndAac", "hlssink", "25", "2", "aac"},
+                    HlsRecording{"TsOf20sInSegmentsThatCutItsGroups", "-hls_time 1.3", "25", "2", "aac -ar 44100", 20,
+                                 "0", "-g 37"},
+                    HlsRecording{"TsWithSoundHalfASecondLate", "", "25", "2", "aac", 3, "0.5"},
+                    HlsRecording{"TsWithSoundHalfASecondEarly", "", "25", "2", "aac", 3, "-0.5"},
+                    HlsRecording{"TsWithoutSound", "", "25", "2", ""},
+                    HlsRecording{"FragmentsWithBFramesAndAac", kFragments, "25", "2", "aac"},
+                    HlsRecording{"FragmentsOfNtscRateAndMpegAudio", kFragments, "30000/1001", "0", "mp2"},
+                    HlsRecording{"OneFileOfByteRanges", "-hls_flags single_file", "60", "2", "aac"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(KitDownload, JoinsRecordingsWhoseTimesStartAgainAfterADiscontinuity)
+{
+    const std::string source = sourceOf({"TsWithBFramesAndAac", "", "25", "2", "aac"});
+    Service service(cloudOf(clipOf(1)));
+    // Two recordings of the same source, one after the other, each with the times that ffmpeg starts its TS at.
+    std::string playlist;
+    for (const std::string run : {"first", "second"}) {
+        const TempDir folder;
+        outputOf(kFfmpeg + "-i " + source +
+                 " -c copy -f hls -hls_time 1 -hls_playlist_type vod -hls_base_url /hls/ -hls_segment_filename " +
+                 folder.file(run + "%d.ts") + " " + folder.file("index.m3u8"));
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            const std::string name = entry.path().filename().string();
+            const std::string text(asText(readFile(entry.path().string())));
+            if (name != "index.m3u8")
+                service.publish("/hls/" + name, text);
+            else if (playlist.empty())
+                playlist = text.substr(0, text.find("#EXT-X-ENDLIST"));
+            else
+                playlist += "#EXT-X-DISCONTINUITY\n" + text.substr(text.find("#EXTINF"));
+        }
+    }
+    service.publish("/recording/index.m3u8", playlist);
+    Downloads downloads;
+
+    ASSERT_EQ(downloads.start(1), 0);
+    ASSERT_TRUE(downloads.await("state 1 2 1"));
+
+    const std::string& file = downloads.file(1);
+    const std::vector<std::string> once = pictureMd5s(source);
+    std::vector<std::string> pictures = once;
+    pictures.insert(pictures.end(), once.begin(), once.end());
+    EXPECT_EQ(pictureMd5s(file), pictures);
+    // The sound of each recording as its segments hold it, its encoder's priming too.
+    const Timing one(fixture("-i " + source + " -c copy", "ts"));
+    const Timing timing(file);
+    EXPECT_NEAR(timing.videoLength(), 2 * one.videoLength(), one.frameLength + 0.001);
+    EXPECT_NEAR(timing.sound, 2 * one.sound, 0.04);
+    EXPECT_NEAR(timing.soundStart, one.soundStart, 0.04);
+    const auto [decoded, sound] = decodedByGStreamer(file);
+    EXPECT_EQ(decoded, pictures.size());
+    EXPECT_NEAR(sound, 2 * one.sound, 0.04);
+}
 
 TEST(KitDownload, FailsAtOnceWhereTheRecordingTurnsToH265AndKeepsWhatCameBefore)
 {
@@ -274,6 +321,11 @@ TEST(KitDownload, FailsAtOnceWhereTheRecordingTurnsToH265AndKeepsWhatCameBefore)
 TEST(KitDownload, FailsForARecordingOfSoundAlone)
 {
     expectAFailureWithoutAFile("-i " + toneFixture("adts", 16000), "", true);
+}
+
+TEST(KitDownload, FailsForARecordingOfSoundAloneInFragments)
+{
+    expectAFailureWithoutAFile("-i " + toneFixture("adts", 16000) + " -bsf:a aac_adtstoasc", kFragments, true);
 }
 
 TEST(KitDownload, AnIndexCanBeStoppedOncePastTheOpenApiAndStaysTakenUntilThen)
