@@ -81,14 +81,19 @@ void expectAFailureWithoutAFile(const std::string& input, const std::string& seg
     EXPECT_FALSE(std::filesystem::exists(downloads.file(1))) << "a file without a picture stays behind";
 }
 
-/// An HLS recording of 3 s of pictures of `rate` and sound of `sound` (ffmpeg's encoder), cut into segments by
-/// ffmpeg's muxer with `segments` (its segment arguments), or by GStreamer's where `segments` is "hlssink".
+/// An HLS recording of `seconds` of pictures of `rate` and sound of `sound` (ffmpeg's encoder and its arguments; none
+/// where empty), cut into segments by ffmpeg's muxer with `segments` (its segment arguments), or by GStreamer's where
+/// `segments` is "hlssink". The sound begins `soundDelay` seconds after the pictures (before them where negative), and
+/// `pictures` follows the pictures' encoder (a filter, say).
 struct HlsRecording {
     std::string name;
     std::string segments;
     std::string rate;
     std::string bFrames;
     std::string sound;
+    int seconds = 3;
+    std::string soundDelay = "0";
+    std::string pictures = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const HlsRecording& recording)
@@ -102,7 +107,8 @@ void publishGStreamerHls(Service& service, const std::string& source, const std:
     const std::string queue = "queue max-size-time=0 max-size-bytes=0 max-size-buffers=0 ! ";
     const TempDir folder;
     outputOf("timeout 60 gst-launch-1.0 -q filesrc location=" + source + " ! qtdemux name=file file.video_0 ! " +
-             queue + "h264parse ! mux. file.audio_0 ! " + queue + (sound == "aac" ? "aacparse" : "mpegaudioparse") +
+             queue + "h264parse ! mux. file.audio_0 ! " + queue +
+             (sound.starts_with("aac") ? "aacparse" : "mpegaudioparse") +
              " ! mux. mpegtsmux name=mux ! hlssink location=" + folder.file("segment%05d.ts") + " playlist-location=" +
              folder.file("part.m3u8") + " target-duration=1 playlist-root=/hls max-files=0 playlist-length=0");
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
@@ -113,14 +119,24 @@ void publishGStreamerHls(Service& service, const std::string& source, const std:
 }
 
 const std::string kFragments = "-hls_segment_type fmp4 -hls_fmp4_init_filename init.mp4";
+/// Pictures at a variable rate: those of 30 fps with one in seven left out.
+const std::string kOneInSevenDropped = "-vf 'select=not(eq(mod(n\\,7)\\,3))' -fps_mode vfr";
 
 /// The MP4 that `recording` is cut from.
 std::string sourceOf(const HlsRecording& recording)
 {
-    return fixture("-f lavfi -i testsrc=size=320x240:rate=" + recording.rate +
-                       ":duration=3 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 "
-                       "-pix_fmt yuv420p -c:v libx264 -bf " +
-                       recording.bFrames + " -g 25 -c:a " + recording.sound,
+    const std::string seconds = std::to_string(recording.seconds);
+    const bool early = recording.soundDelay.starts_with('-');
+    const std::string delay = "-itsoffset " + recording.soundDelay.substr(early ? 1 : 0) + " ";
+    const std::string sound =
+        recording.sound.empty()
+            ? std::string()
+            : (early ? "" : delay) + "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + seconds + " ";
+    // Without passing their times through, the first picture would be repeated back to the sound's start.
+    return fixture((early ? delay : "") + "-f lavfi -i testsrc=size=320x240:rate=" + recording.rate +
+                       ":duration=" + seconds + " " + sound + "-pix_fmt yuv420p -c:v libx264 -bf " + recording.bFrames +
+                       " -g 25 " + (early ? "-fps_mode passthrough " : "") + recording.pictures +
+                       (recording.sound.empty() ? " -an" : " -c:a " + recording.sound),
                    "mp4");
 }
 
@@ -185,7 +201,19 @@ INSTANTIATE_TEST_SUITE_P(
                     HlsRecording{"TsWithBFramesAndAac", "", "25", "2", "aac"},
                     HlsRecording{"TsWithBFramesOfNtscRateAndMpegAudio", "", "30000/1001", "2", "mp2"},
                     HlsRecording{"GStreamersTsWithBFramesAndAac", "hlssink", "25", "2", "aac"},
-                    HlsRecording{"GStreamersTsOfNtscRateAndMpegAudio", "hlssink", "30000/1001", "0", "mp2"}),
+                    HlsRecording{"GStreamersTsOfNtscRateAndMpegAudio", "hlssink", "30000/1001", "0", "mp2"},
+                    HlsRecording{"TsOfAVariableRate", "", "30", "2", "aac", 3, "0", kOneInSevenDropped},
+                    HlsRecording{"TsOf20sInSegmentsThatCutItsGroups", "-hls_time 1.3", "25", "2", "aac", 20, "0",
+                                 "-g 37"},
+                    HlsRecording{"FragmentsOf20sOfNtscRateAndMonoSoundAt44100Hz", kFragments + " -hls_time 1.3",
+                                 "30000/1001", "2", "aac -ar 44100", 20, "0", "-g 37"},
+                    HlsRecording{"GStreamersTsOf20sAndStereoSoundAt44100Hz", "hlssink", "25", "2",
+                                 "aac -ar 44100 -ac 2", 20, "0", "-g 37"},
+                    HlsRecording{"TsWithSoundHalfASecondLate", "", "25", "2", "aac", 3, "0.5"},
+                    HlsRecording{"TsWithSoundHalfASecondEarly", "", "25", "2", "aac", 3, "-0.5"},
+                    HlsRecording{"FragmentsWithSoundHalfASecondLate", kFragments, "25", "2", "aac", 3, "0.5"},
+                    HlsRecording{"TsWithoutSound", "", "25", "2", ""},
+                    HlsRecording{"OneFileOfByteRanges", "-hls_flags single_file", "60", "2", "aac"}),
     [](const auto& info) { return info.param.name; });
 
 class KitRecordOfCloudPlay : public testing::TestWithParam<HlsRecording> {};
@@ -206,13 +234,65 @@ TEST_P(KitRecordOfCloudPlay, HoldsEveryPicturePlayedAndItsSound)
     expectTheWholeOf(source, file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Segments, KitRecordOfCloudPlay,
-                         testing::Values(HlsRecording{"TsWithBFramesAndAac", "", "25", "2", "aac"},
-                                         HlsRecording{"TsWithoutBFramesAndAac", "", "25", "0", "aac"},
-                                         HlsRecording{"TsWithBFramesOfNtscRateAndMpegAudio", "", "30000/1001", "2",
-                                                      "mp2"},
-                                         HlsRecording{"GStreamersTsWithBFramesAndAac", "hlssink", "25", "2", "aac"}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Segments, KitRecordOfCloudPlay,
+    testing::Values(HlsRecording{"TsWithBFramesAndAac", "", "25", "2", "aac"},
+                    HlsRecording{"TsWithoutBFramesAndAac", "", "25", "0", "aac"},
+                    HlsRecording{"TsWithBFramesOfNtscRateAndMpegAudio", "", "30000/1001", "2", "mp2"},
+                    HlsRecording{"GStreamersTsWithBFramesAndAac", "hlssink", "25", "2", "aac"},
+                    HlsRecording{"TsOf20sInSegmentsThatCutItsGroups", "-hls_time 1.3", "25", "2", "aac -ar 44100", 20,
+                                 "0", "-g 37"},
+                    HlsRecording{"TsWithSoundHalfASecondLate", "", "25", "2", "aac", 3, "0.5"},
+                    HlsRecording{"TsWithSoundHalfASecondEarly", "", "25", "2", "aac", 3, "-0.5"},
+                    HlsRecording{"TsWithoutSound", "", "25", "2", ""},
+                    HlsRecording{"FragmentsWithBFramesAndAac", kFragments, "25", "2", "aac"},
+                    HlsRecording{"FragmentsOfNtscRateAndMpegAudio", kFragments, "30000/1001", "0", "mp2"},
+                    HlsRecording{"OneFileOfByteRanges", "-hls_flags single_file", "60", "2", "aac"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(KitDownload, JoinsRecordingsWhoseTimesStartAgainAfterADiscontinuity)
+{
+    const std::string source = sourceOf({"TsWithBFramesAndAac", "", "25", "2", "aac"});
+    Service service(cloudOf(clipOf(1)));
+    // Two recordings of the same source, one after the other, each with the times that ffmpeg starts its TS at.
+    std::string playlist;
+    for (const std::string run : {"first", "second"}) {
+        const TempDir folder;
+        outputOf(kFfmpeg + "-i " + source +
+                 " -c copy -f hls -hls_time 1 -hls_playlist_type vod -hls_base_url /hls/ -hls_segment_filename " +
+                 folder.file(run + "%d.ts") + " " + folder.file("index.m3u8"));
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            const std::string name = entry.path().filename().string();
+            const std::string text(asText(readFile(entry.path().string())));
+            if (name != "index.m3u8")
+                service.publish("/hls/" + name, text);
+            else if (playlist.empty())
+                playlist = text.substr(0, text.find("#EXT-X-ENDLIST"));
+            else
+                playlist += "#EXT-X-DISCONTINUITY\n" + text.substr(text.find("#EXTINF"));
+        }
+    }
+    service.publish("/recording/index.m3u8", playlist);
+    Downloads downloads;
+
+    ASSERT_EQ(downloads.start(1), 0);
+    ASSERT_TRUE(downloads.await("state 1 2 1"));
+
+    const std::string& file = downloads.file(1);
+    const std::vector<std::string> once = pictureMd5s(source);
+    std::vector<std::string> pictures = once;
+    pictures.insert(pictures.end(), once.begin(), once.end());
+    EXPECT_EQ(pictureMd5s(file), pictures);
+    // The sound of each recording as its segments hold it, its encoder's priming too.
+    const Timing one(fixture("-i " + source + " -c copy", "ts"));
+    const Timing timing(file);
+    EXPECT_NEAR(timing.videoLength(), 2 * one.videoLength(), one.frameLength + 0.001);
+    EXPECT_NEAR(timing.sound, 2 * one.sound, 0.04);
+    EXPECT_NEAR(timing.soundStart, one.soundStart, 0.04);
+    const auto [decoded, sound] = decodedByGStreamer(file);
+    EXPECT_EQ(decoded, pictures.size());
+    EXPECT_NEAR(sound, 2 * one.sound, 0.04);
+}
 
 TEST(KitDownload, FailsAtOnceWhereTheRecordingTurnsToH265AndKeepsWhatCameBefore)
 {
@@ -241,6 +321,11 @@ TEST(KitDownload, FailsAtOnceWhereTheRecordingTurnsToH265AndKeepsWhatCameBefore)
 TEST(KitDownload, FailsForARecordingOfSoundAlone)
 {
     expectAFailureWithoutAFile("-i " + toneFixture("adts", 16000), "", true);
+}
+
+TEST(KitDownload, FailsForARecordingOfSoundAloneInFragments)
+{
+    expectAFailureWithoutAFile("-i " + toneFixture("adts", 16000) + " -bsf:a aac_adtstoasc", kFragments, true);
 }
 
 TEST(KitDownload, AnIndexCanBeStoppedOncePastTheOpenApiAndStaysTakenUntilThen)

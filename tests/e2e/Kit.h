@@ -265,14 +265,20 @@ struct Timing {
 inline std::pair<size_t, double> decodedByGStreamer(const std::string& path)
 {
     const TempDir folder;
+    // A branch for sound that never comes would hold the pipeline back.
+    const bool sound =
+        !outputOf("ffprobe -v error -of csv=p=0 -select_streams a -show_entries stream=index " + path).empty();
     outputOf("timeout 120 gst-launch-1.0 -q filesrc location=" + path +
              " ! decodebin name=d d. ! queue ! videoconvert ! video/x-raw,format=I420 ! filesink location=" +
              folder.file("pictures") +
-             " d. ! queue ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=48000 ! "
-             "filesink location=" +
-             folder.file("sound"));
+             (sound ? " d. ! queue ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=48000 ! "
+                      "filesink location=" +
+                          folder.file("sound")
+                    : std::string()));
     return {std::filesystem::file_size(folder.file("pictures")) / (320 * 240 * 3 / 2),
-            double(std::filesystem::file_size(folder.file("sound"))) / (2 * 48000)};
+            std::filesystem::exists(folder.file("sound"))
+                ? double(std::filesystem::file_size(folder.file("sound"))) / (2 * 48000)
+                : 0};
 }
 
 /// A snapshot differs from ffmpeg's picture by less than this; JPEG costs a little more than `kSamePicture`.
