@@ -2128,6 +2128,27 @@ std::vector<Case> mpeg4InCopiedAvi()
     return cases;
 }
 
+/// H.265 that ffmpeg copies from a transport stream into AVI, with and without B frames: each chunk but the first
+/// begins with a short start code, whose zero in front ends the chunk before it. Into the targets that carry H.265, and
+/// on from the kit's own frames.
+std::vector<Case> h265CopiedToAvi()
+{
+    const std::vector<std::string> everyTarget = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "wav",  "asf",
+                                                  "avi", "flv",   "zvps",      "ts",  "ps",    "gdps", "gaysps"};
+    const std::vector<std::string> streams = {"ts", "ps", "zvps", "gdps", "gaysps"};
+    const std::vector<std::string> refusing = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "avi", "flv"};
+    const std::string h265 = kPictures + "25" + kTone + "48000 -c:a aac -c:v libx265 -x265-params log-level=none";
+    std::vector<Case> cases;
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    for (const Source& source :
+         {copied(kH265, "H265WithB_25_Aac_TsCopiedToAvi", "avi"),
+          copied(ffmpeg("H265_25_Aac_Ts_NoB", "ts", h265 + ":bframes=0"), "H265_25_Aac_TsCopiedToAvi", "avi")}) {
+        add(row(source, everyTarget, refusing));
+        add(row(throughZav(source), streams));
+    }
+    return cases;
+}
+
 /// Pictures out of the ordinary: pixels that are not square, fields, sizes of no whole number of macroblocks, rates of
 /// no whole number of pictures a second and of one every 2 s, and a codec that no target carries.
 std::vector<Case> picturesOutOfTheOrdinary()
@@ -2268,6 +2289,7 @@ std::vector<Case> allCases()
     add(movieStreams());
     add(aviCopiedAndCutShort());
     add(mpeg4InCopiedAvi());
+    add(h265CopiedToAvi());
     add(writersTiming());
     add(reorderedBareStreams());
     add(everyMuxersCodecsAndRates());
