@@ -2129,9 +2129,9 @@ std::vector<Case> mpeg4InCopiedAvi()
 }
 
 /// H.265 that ffmpeg copies from a transport stream into AVI, with and without B frames: each chunk but the first
-/// begins with a short start code, whose zero in front ends the chunk before it. Into the targets that carry H.265, and
-/// on from the kit's own frames.
-std::vector<Case> h265CopiedToAvi()
+/// begins with a short start code, whose zero in front ends the chunk before it, as each packet does where it copies
+/// the stream into another transport stream. Into the targets that carry H.265, and on from the kit's own frames.
+std::vector<Case> h265CopiedFromTs()
 {
     const std::vector<std::string> everyTarget = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "wav",  "asf",
                                                   "avi", "flv",   "zvps",      "ts",  "ps",    "gdps", "gaysps"};
@@ -2140,12 +2140,15 @@ std::vector<Case> h265CopiedToAvi()
     const std::string h265 = kPictures + "25" + kTone + "48000 -c:a aac -c:v libx265 -x265-params log-level=none";
     std::vector<Case> cases;
     const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
-    for (const Source& source :
-         {copied(kH265, "H265WithB_25_Aac_TsCopiedToAvi", "avi"),
-          copied(ffmpeg("H265_25_Aac_Ts_NoB", "ts", h265 + ":bframes=0"), "H265_25_Aac_TsCopiedToAvi", "avi")}) {
+    const Source withoutB = ffmpeg("H265_25_Aac_Ts_NoB", "ts", h265 + ":bframes=0");
+    for (const Source& source : {copied(kH265, "H265WithB_25_Aac_TsCopiedToAvi", "avi"),
+                                 copied(withoutB, "H265_25_Aac_TsCopiedToAvi", "avi")}) {
         add(row(source, everyTarget, refusing));
         add(row(throughZav(source), streams));
     }
+    for (const Source& source :
+         {copied(kH265, "H265WithB_25_Aac_TsCopiedToTs", "ts"), copied(withoutB, "H265_25_Aac_TsCopiedToTs", "ts")})
+        add(row(source, streams));
     return cases;
 }
 
@@ -2289,7 +2292,7 @@ std::vector<Case> allCases()
     add(movieStreams());
     add(aviCopiedAndCutShort());
     add(mpeg4InCopiedAvi());
-    add(h265CopiedToAvi());
+    add(h265CopiedFromTs());
     add(writersTiming());
     add(reorderedBareStreams());
     add(everyMuxersCodecsAndRates());
