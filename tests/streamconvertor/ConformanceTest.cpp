@@ -2206,6 +2206,10 @@ std::vector<Case> picturesOutOfTheOrdinary()
                {"ts", "ps"});
     const Source mpeg2 = ffmpeg("Mpeg2WithB_25_Mp2_Ts_576", "ts", pal + "-c:v mpeg2video -bf 2 -c:a mp2");
     withFrames(shapedByTheHeader(mpeg2, "Mpeg2WithB_25_Mp2_AviShapedByItsHeader"), {"ts", "ps", "zvps"});
+    // And H.265, whose shape AVI's video properties alone state.
+    withFrames(
+        shapedByTheHeader(ffmpeg("H265WithB_25_Aac_Ts_576", "ts", pal + h265), "H265WithB_25_Aac_AviShapedByItsHeader"),
+        {"ts", "ps", "zvps", "gdps", "gaysps"});
     // MPEG-1 states the pixels of 16:9 pictures of 720 by 576.
     add(row(shapedByTheHeader(ffmpeg("Mpeg1_25_Mp2_Mpg_576", "mpg", pal + "-c:v mpeg1video -c:a mp2"),
                               "Mpeg1_25_Mp2_AviShapedByItsHeader"),
