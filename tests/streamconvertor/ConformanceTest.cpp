@@ -2149,6 +2149,13 @@ std::vector<Case> h265CopiedFromTs()
     for (const Source& source :
          {copied(kH265, "H265WithB_25_Aac_TsCopiedToTs", "ts"), copied(withoutB, "H265_25_Aac_TsCopiedToTs", "ts")})
         add(row(source, streams));
+    // And into a bare stream, whose pictures begin with their delimiters: the last two stay in the parser.
+    for (Source source :
+         {copied(kH265, "H265WithB_25_TsCopiedToBare", "hevc"), copied(withoutB, "H265_25_TsCopiedToBare", "hevc")}) {
+        source.copiedWith = " -map 0:v -f hevc";
+        source.heldBack = 2;
+        add(row(source, {"ts", "ps", "zvps"}));
+    }
     return cases;
 }
 
