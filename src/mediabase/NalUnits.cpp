@@ -18,6 +18,14 @@ size_t findStartCode(ByteView data, size_t from)
     return data.size();
 }
 
+ByteView withoutTrailingZeros(ByteView annexB)
+{
+    size_t size = annexB.size();
+    while (size > 0 && annexB[size - 1] == 0)
+        --size;
+    return annexB.first(size);
+}
+
 std::optional<ByteView> NalReader::next()
 {
     while (m_startCode < m_data.size()) {

@@ -25,6 +25,10 @@ constexpr bool isStartCodeWord(uint32_t word)
 /// The offset of the first 00 00 01 that begins at or after `from`, or `data.size()` when there is none.
 size_t findStartCode(ByteView data, size_t from = 0);
 
+/// The units without the zeros behind the last of them: no unit ends in 00, so they belong to a start code that
+/// follows, as where a muxer splits the stream just before the 00 00 01 of the next picture.
+ByteView withoutTrailingZeros(ByteView annexB);
+
 /// Walks the NAL units of a buffer that it does not own. One thread at a time.
 class NalReader {
 public:

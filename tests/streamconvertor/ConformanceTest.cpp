@@ -2209,6 +2209,37 @@ std::vector<Case> mpeg4InCopiedAvi()
     return cases;
 }
 
+/// H.265 that ffmpeg copies from a transport stream into AVI, with and without B frames: each chunk but the first
+/// begins with a short start code, whose zero in front ends the chunk before it, as each packet does where it copies
+/// the stream into another transport stream. Into the targets that carry H.265, and on from the kit's own frames.
+std::vector<Case> h265CopiedFromTs()
+{
+    const std::vector<std::string> everyTarget = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "wav",  "asf",
+                                                  "avi", "flv",   "zvps",      "ts",  "ps",    "gdps", "gaysps"};
+    const std::vector<std::string> streams = {"ts", "ps", "zvps", "gdps", "gaysps"};
+    const std::vector<std::string> refusing = {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "avi", "flv"};
+    const std::string h265 = kPictures + "25" + kTone + "48000 -c:a aac -c:v libx265 -x265-params log-level=none";
+    std::vector<Case> cases;
+    const auto add = [&](std::vector<Case> more) { cases.insert(cases.end(), more.begin(), more.end()); };
+    const Source withoutB = ffmpeg("H265_25_Aac_Ts_NoB", "ts", h265 + ":bframes=0");
+    for (const Source& source : {copied(kH265, "H265WithB_25_Aac_TsCopiedToAvi", "avi"),
+                                 copied(withoutB, "H265_25_Aac_TsCopiedToAvi", "avi")}) {
+        add(row(source, everyTarget, refusing));
+        add(row(throughZav(source), streams));
+    }
+    for (const Source& source :
+         {copied(kH265, "H265WithB_25_Aac_TsCopiedToTs", "ts"), copied(withoutB, "H265_25_Aac_TsCopiedToTs", "ts")})
+        add(row(source, streams));
+    // And into a bare stream, whose pictures begin with their delimiters: the last two stay in the parser.
+    for (Source source :
+         {copied(kH265, "H265WithB_25_TsCopiedToBare", "hevc"), copied(withoutB, "H265_25_TsCopiedToBare", "hevc")}) {
+        source.copiedWith = " -map 0:v -f hevc";
+        source.heldBack = 2;
+        add(row(source, {"ts", "ps", "zvps"}));
+    }
+    return cases;
+}
+
 /// Pictures out of the ordinary: pixels that are not square, fields, sizes of no whole number of macroblocks, rates of
 /// no whole number of pictures a second and of one every 2 s, and a codec that no target carries.
 std::vector<Case> picturesOutOfTheOrdinary()
@@ -2263,6 +2294,10 @@ std::vector<Case> picturesOutOfTheOrdinary()
                {"ts", "ps"});
     const Source mpeg2 = ffmpeg("Mpeg2WithB_25_Mp2_Ts_576", "ts", pal + "-c:v mpeg2video -bf 2 -c:a mp2");
     withFrames(shapedByTheHeader(mpeg2, "Mpeg2WithB_25_Mp2_AviShapedByItsHeader"), {"ts", "ps", "zvps"});
+    // And H.265, whose shape AVI's video properties alone state.
+    withFrames(
+        shapedByTheHeader(ffmpeg("H265WithB_25_Aac_Ts_576", "ts", pal + h265), "H265WithB_25_Aac_AviShapedByItsHeader"),
+        {"ts", "ps", "zvps", "gdps", "gaysps"});
     // MPEG-1 states the pixels of 16:9 pictures of 720 by 576.
     add(row(shapedByTheHeader(ffmpeg("Mpeg1_25_Mp2_Mpg_576", "mpg", pal + "-c:v mpeg1video -c:a mp2"),
                               "Mpeg1_25_Mp2_AviShapedByItsHeader"),
@@ -2349,6 +2384,7 @@ std::vector<Case> allCases()
     add(movieStreams());
     add(aviCopiedAndCutShort());
     add(mpeg4InCopiedAvi());
+    add(h265CopiedFromTs());
     add(writersTiming());
     add(reorderedBareStreams());
     add(everyMuxersCodecsAndRates());

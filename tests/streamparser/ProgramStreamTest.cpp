@@ -105,6 +105,24 @@ TEST(PsStream, CutsPicturesThatBeginInsideAPacket)
     EXPECT_EQ(fieldOf(records, &Info::timestamp), (Numbers{100, 150, 190, 200}));
 }
 
+// H.265's access unit delimiter opens its picture: left on the end of the one before, it would begin the picture in
+// that one's packet, at that one's time, for whoever reads what the kit writes.
+TEST(PsStream, BeginsAnH265PictureWithItsDelimiter)
+{
+    const Bytes delimiter = fromHex("00000001 460150");
+    const Bytes key = concat({delimiter, fromHex("00000001 40010C01FF 00000001 2601AF1234")});
+    const Bytes next = concat({delimiter, fromHex("00000001 0201D01234")});
+    const auto records = parseInAnyPieces(
+        concat({kPack, streamMap("24 E0 0000"), pesPacket(0xE0, key, 9000), pesPacket(0xE0, next, 12600),
+                pesPacket(0xE0, next, 16200), pesPacket(0xE0, next, 19800), kLastPack}),
+        StreamType::Ps);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].payload, key);
+    EXPECT_EQ(records[1].payload, next);
+    EXPECT_EQ(records[2].payload, next);
+    EXPECT_EQ(fieldOf(records, &Info::timestamp), (Numbers{100, 140, 180}));
+}
+
 TEST(PsStream, DeliversTwoFieldsAsOneFrame)
 {
     const Bytes top = pesPacket(0xE0, kFirstTopField);

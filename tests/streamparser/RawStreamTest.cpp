@@ -110,6 +110,16 @@ TEST(RawH265Stream, KeepsAnSeiAndFurtherSlicesWithTheEarlierPicture)
     EXPECT_EQ(records[0].payload, fromHex(picture));
 }
 
+// As where a muxer copies the stream from TS, which gives every picture one.
+TEST(RawH265Stream, BeginsAPictureWithItsDelimiter)
+{
+    const std::string picture = "00000001 460150  00000001 0201 d0  000001 0201 50";
+    const auto records = parseHex(picture + picture + picture, StreamType::RawH265);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].payload, fromHex(picture));
+    EXPECT_EQ(records[1].payload, fromHex(picture));
+}
+
 TEST(RawMpeg2Stream, DeliversAFrameWithABadHeaderAsSuch)
 {
     Bytes stream = readFile(videoFixture(small(VideoCodec::Mpeg2)));

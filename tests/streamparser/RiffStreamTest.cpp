@@ -139,6 +139,23 @@ TEST(AviStream, ReadsChunksWithoutAHeaderAndMarksTheDamagedOnes)
               std::tuple(EncodeType::H264Device, FrameSubType::P, 160, 2));
 }
 
+// A muxer that copies the stream from TS ends a chunk with the first zero of the start code of the next one's
+// picture: the picture goes out without it, so that no writer puts it in front of the next.
+TEST(AviStream, LeavesTheNextStartCodesZeroOutOfAPicture)
+{
+    const auto& [sps, pps, idr, inter] = h264Units();
+    const Bytes zero(1, 0);
+    const ByteView shortInter = ByteView(inter).subspan(1); // behind 00 00 01
+    const auto records = parseInAnyPieces(
+        concat({chunk("00dc", concat({sps, pps, idr, zero})), chunk("00dc", concat({shortInter, zero, zero})),
+                chunk("00dc", inter), chunk("idx1", {})}),
+        StreamType::Avi);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].payload, concat({sps, pps, idr}));
+    EXPECT_EQ(records[1].payload, copyOf(shortInter));
+    EXPECT_EQ(records[2].payload, inter);
+}
+
 TEST(AviStream, GoesOnBehindTheOldIndexOfAnOpenDmlFile)
 {
     Bytes file = concat({readFile(tone("-c pcm_s16le", "avi")), chunk("RIFF", asBytes("AVIX")),

@@ -1,6 +1,7 @@
 #include "streamparser/containers/AVIStream.h"
 
 #include "mediabase/Mpeg4Headers.h"
+#include "mediabase/NalUnits.h"
 
 #include <algorithm>
 #include <utility>
@@ -183,6 +184,13 @@ void CAVIStream::describeVideoChunk(ParserFrameInfo& frame, ByteView following)
     const auto chunk = int64_t(m_videoChunks++);
     if (!m_codec)
         chooseCodec(picture);
+    // A muxer that copies H.264 or H.265 from a transport stream may end a chunk with the first zero of the next
+    // picture's start code. Written on as it is, that picture begins in this one's packet, and a player gives it this
+    // one's time.
+    if (isH264(m_header.videoCodec) || m_header.videoCodec == EncodeType::H265) {
+        picture = MediaBase::withoutTrailingZeros(picture);
+        frame.setPayload(picture);
+    }
     // Muxers that copy MPEG-4 from a container that keeps its layer headers apart put them in the stream's format
     // only: the first picture gets them, as a decoder of the bare stream needs them.
     if (m_header.videoCodec == EncodeType::Mpeg4 && !std::exchange(m_pictureGiven, true) &&

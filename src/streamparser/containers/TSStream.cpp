@@ -2,6 +2,7 @@
 
 #include "mediabase/Adts.h"
 #include "mediabase/MpegStreamType.h"
+#include "mediabase/NalUnits.h"
 #include "mediabase/Pes.h"
 #include "streamparser/elementary/PesPacket.h"
 
@@ -209,6 +210,10 @@ void CTSStream::deliverVideo()
     ParserFrameInfo frame;
     if (!takeFrame(m_video, frame))
         return;
+    // A muxer that copies H.264 or H.265 on as it came may end a packet with the first zero of the next picture's start
+    // code, which would begin that picture in this one's packet, at this one's time.
+    if (const EncodeType codec = m_videoCodec->encodeType(); isH264(codec) || codec == EncodeType::H265)
+        frame.setFrameAndPayload(MediaBase::withoutTrailingZeros(frame.payloadBytes()));
     frame.frameType = FrameType::Video;
     frame.sequence = nextVideoSequence();
     frame.deinterlace = kWholeFrame;

@@ -48,8 +48,11 @@ bool CH265ESParser::hasPicture(ByteView data) const
 
 bool CH265ESParser::startsPicture(ByteView data) const
 {
-    const auto start =
-        findCode(data, [](uint8_t code) { return isSlice(code) || H265Nal::isParameterSet(h265NalType(code)); });
+    // An access unit delimiter is the first unit of its picture wherever there is one.
+    const auto start = findCode(data, [](uint8_t code) {
+        const int type = h265NalType(code);
+        return isSlice(code) || H265Nal::isParameterSet(type) || type == H265Nal::kAccessUnitDelimiter;
+    });
     return start && (!isSlice(start->code) || isFirstSegment(*start));
 }
 

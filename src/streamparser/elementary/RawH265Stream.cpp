@@ -13,7 +13,8 @@ void CRawH265Stream::onUnitBoundary(ByteView previous, const StartCode& start)
 
     const int type = h265NalType(start.code);
     const bool newPicture = H265Nal::isSlice(type) && CH265ESParser::isFirstSegment(start);
-    if (!newPicture && !H265Nal::isParameterSet(type))
+    // An access unit delimiter, where there is one, is the first unit of the next picture.
+    if (!newPicture && !H265Nal::isParameterSet(type) && type != H265Nal::kAccessUnitDelimiter)
         return;
     if (!std::exchange(m_pictureSeen, newPicture))
         return;
