@@ -895,6 +895,15 @@ const Source kVariableAvi =
     ffmpeg("H264_Variable_Aac_Avi", "avi",
            kPictures + "50" + kTone +
                "48000 -vf 'select=lt(t\\,1)*not(mod(n\\,2))+gte(t\\,1)' -fps_mode vfr -c:v libx264 -bf 0 -c:a aac");
+/// 2 s at 25 pictures a second, then 2 s at 50: the rate changes after the first second, from which the kit's frames
+/// learn it, and the stream states the later one from the start.
+const std::string kLateFasterPictures =
+    "-f lavfi -i testsrc2=size=320x240:duration=4:rate=50 -f lavfi -i sine=frequency=440:duration=4:sample_rate=48000 "
+    "-vf 'select=lt(t\\,2)*not(mod(n\\,2))+gte(t\\,2)' -fps_mode vfr -c:a aac -c:v libx264";
+const Source kLateFaster = ffmpeg("H264WithB_25Then50_Aac_Flv", "flv", kLateFasterPictures + " -bf 2");
+const Source kLateFasterTs = ffmpeg("H264WithB_25Then50_Aac_Ts", "ts", kLateFasterPictures + " -bf 2");
+/// Without B frames, in AVI, whose empty chunks leave out every other frame of the first 2 s.
+const Source kLateFasterAvi = ffmpeg("H264_25Then50_Aac_Avi", "avi", kLateFasterPictures + " -bf 0");
 const Source kH265 = ffmpeg("H265_25_Aac_Ts", "ts",
                             kPictures + "25" + kTone + "48000 -c:v libx265 -x265-params log-level=none -c:a aac");
 const Source kMpeg2 = ffmpeg("Mpeg2_25_Mp2_Ts", "ts", kPictures + "25" + kTone + "48000 -c:v mpeg2video -c:a mp2");
@@ -1300,6 +1309,11 @@ std::vector<Case> writersTiming()
     // Where the rate changes, each picture is shown at its own stamp, and the B frames among them in their order.
     add(row(throughZav(kVariable), pictureTargets));
     add(row(throughZav(kVariableAvi), pictureTargets));
+    // Where it changes after the first second, and the stream states the later rate from the start, the same.
+    for (const Source& source : {kLateFaster, kLateFasterTs, kLateFasterAvi}) {
+        add(row(throughZav(source), pictureTargets));
+        add(row(source, pictureTargets));
+    }
     // At low rates a picture lasts longer than the sound may be apart from it: the first picture is shown beside the
     // sound that came with it, before it or just after it, not a picture's length after the sound's start.
     for (const Source& source :

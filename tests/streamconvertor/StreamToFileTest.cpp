@@ -56,9 +56,9 @@ TEST(StampedPictureLength, TakesTheRateThatTheRoundedStampsStandFor)
     }
 }
 
-/// The kit's own pictures, at 50 a second as their header states, with these stamps, in the order they come; what the
+/// The kit's own pictures, at the rate that their header states, with these stamps, in the order they come; what the
 /// start of a conversion gives out of them.
-std::vector<StreamParser::ParserFrameInfo> stampedStart(const std::vector<int>& stampsMs)
+std::vector<StreamParser::ParserFrameInfo> stampedStart(const std::vector<int>& stampsMs, int statedRate = 50)
 {
     StreamConvertor::CStampedStart start;
     std::vector<StreamParser::ParserFrameInfo> out;
@@ -69,7 +69,7 @@ std::vector<StreamParser::ParserFrameInfo> stampedStart(const std::vector<int>& 
                                               .encodeType = StreamParser::EncodeType::H264,
                                               .streamType = StreamParser::StreamType::ZVAV,
                                               .timestamp = stampsMs[i] & 0xFFFF,
-                                              .frameRate = 50};
+                                              .frameRate = statedRate};
         if (!start.hold(picture))
             out.push_back(picture);
         else if (start.settled())
@@ -100,16 +100,24 @@ TEST(StampedStart, TimesPicturesByTheirStampsOnlyWhereTheRateChanges)
         const char* name;
         std::vector<int> stamps;
         bool timed;
+        int statedRate = 50;
     };
     const Case cases[] = {
         {"25 a second, then 50", steps(1480, {{25, 40}, {30, 20}}), true},
         {"50 a second, then 25, across the wrap", steps(65000, {{30, 20}, {30, 40}}), true},
-        {"a camera's jitter", jittered, false},
-        {"a picture left out", steps(0, {{20, 40}, {1, 80}, {30, 40}}), false},
-        {"30000/1001", ntsc, false},
+        // The stamps of the first second are steady, but not at the rate stated, which is the one that comes later.
+        {"25 a second stated as 50, then 50 after the first second", steps(1480, {{50, 40}, {50, 20}}), true},
+        {"a camera that sends 15 a second of the 25 it states", steps(0, {{40, 66}}), true, 25},
+        {"25 a second stated as 50, a picture left out after the first", steps(0, {{1, 80}, {40, 40}}), true},
+        {"a camera's jitter", jittered, false, 25},
+        {"a picture left out", steps(0, {{20, 40}, {1, 80}, {30, 40}}), false, 25},
+        {"30000/1001", ntsc, false, 30},
+        {"30000/1001 stated as 29", ntsc, false, 29},
+        // As a live stream's first second: the header states no rate.
+        {"30000/1001 of a header that states no rate", ntsc, false, 0},
     };
     for (const Case& each : cases) {
-        const auto out = stampedStart(each.stamps);
+        const auto out = stampedStart(each.stamps, each.statedRate);
         ASSERT_EQ(out.size(), each.stamps.size()) << each.name;
         for (size_t i = 0; i < out.size(); ++i) {
             if (!each.timed) {

@@ -67,21 +67,41 @@ int statedReorderFrames(const StreamParser::ParserFrameInfo& picture)
     return 0;
 }
 
-/// Whether the pictures, by their stamps in the order shown, change their rate: three pictures in a row, or more, last
-/// a third longer or shorter than most do. A camera's stamps jitter around its rate, a picture's lengths longer and
-/// shorter by turns, and where it leaves out a picture, one lasts longer alone.
-bool changesRate(std::vector<int64_t> shown)
+/// Of pictures by their stamps in the order shown, how long each lasts.
+std::vector<int64_t> lengthsOf(std::vector<int64_t> shown)
 {
     const auto [from, to] = std::ranges::unique(shown);
     shown.erase(from, to);
-    if (shown.size() < 3)
-        return false;
-    std::vector<int64_t> lengths(shown.size() - 1);
+    std::vector<int64_t> lengths(shown.empty() ? 0 : shown.size() - 1);
     for (size_t each = 0; each < lengths.size(); ++each)
         lengths[each] = shown[each + 1] - shown[each];
-    std::vector<int64_t> sorted = lengths;
-    std::ranges::nth_element(sorted, sorted.begin() + sorted.size() / 2);
-    const int64_t usual = sorted[sorted.size() / 2];
+    return lengths;
+}
+
+/// How long most of the pictures last; 0 where fewer than two are known.
+int64_t usualLength(std::vector<int64_t> lengths)
+{
+    if (lengths.empty())
+        return 0;
+    std::ranges::nth_element(lengths, lengths.begin() + lengths.size() / 2);
+    return lengths[lengths.size() / 2];
+}
+
+/// Whether a picture lasts a third longer or shorter than `usual`.
+bool offByAThird(int64_t length, int64_t usual)
+{
+    return 3 * length > 4 * usual || 3 * length < 2 * usual;
+}
+
+/// Whether the pictures, by their stamps in the order shown, change their rate: three pictures in a row, or more, last
+/// a third longer or shorter than most do. A camera's stamps jitter around its rate, a picture's lengths longer and
+/// shorter by turns, and where it leaves out a picture, one lasts longer alone.
+bool changesRate(const std::vector<int64_t>& shown)
+{
+    const std::vector<int64_t> lengths = lengthsOf(shown);
+    if (lengths.size() < 2)
+        return false;
+    const int64_t usual = usualLength(lengths);
     constexpr int64_t kRunOfPictures = 3;
     int64_t longer = 0;
     int64_t shorter = 0;
@@ -255,11 +275,19 @@ void CStampedStart::settle()
     CStampedPictureLength fit;
     for (const int64_t stamp : fittedStamps())
         fit.add(static_cast<uint16_t>(stamp));
-    // Only where the header's whole rate stands for the stamps' one, as 29 or 30 does for 30000/1001, or 12 for 12.5:
-    // other rates that a header states stay as they are.
     const std::optional<uint32_t> stamped = fit.length();
     m_statedLength = statedLength(picture->frame);
-    m_changesRate = m_timesChangingRates && changesRate(fittedStamps());
+    const double stampedRate = stamped ? kTicksPerSecond / *stamped : 0;
+    // A header's rate a whole picture a second or more from the stamps' is not the pictures' rate: that of a stream
+    // whose rate changes later, which states the rate it reaches there, or of a camera that sends fewer pictures than
+    // it states. Its pictures are shown at their stamps, as those of a rate that changes. Where a picture left out
+    // keeps the stamps off one line, most of them still last a third longer or shorter than stated. A header that
+    // states no rate, as those of a live stream's first second, says nothing against the stamps.
+    const int64_t usualMs = usualLength(lengthsOf(fittedStamps()));
+    const bool statesAnotherRate =
+        picture->frame.frameRate != 0 && ((stamped && std::abs(stampedRate - kTicksPerSecond / m_statedLength) >= 1) ||
+                                          (usualMs > 0 && offByAThird(usualMs * int64_t{90}, m_statedLength)));
+    m_changesRate = m_timesChangingRates && (statesAnotherRate || changesRate(fittedStamps()));
     if (m_changesRate) {
         m_firstShownMs = *m_lowestStamp;
         // As many as the stream says a decoder holds back, where it says more than the first pictures show.
@@ -270,8 +298,8 @@ void CStampedStart::settle()
         m_firstLength = next != shown.end() ? (*next - m_firstShownMs) * int64_t{90} : int64_t{m_statedLength};
         return;
     }
-    const double stampedRate = stamped ? kTicksPerSecond / *stamped : 0;
-    if (stamped && *stamped != m_statedLength && std::abs(stampedRate - kTicksPerSecond / m_statedLength) < 1)
+    // Where the header's whole rate stands for the stamps' one, as 29 or 30 does for 30000/1001, or 12 for 12.5.
+    if (stamped && *stamped != m_statedLength && !statesAnotherRate)
         m_length = stamped;
 }
 
