@@ -572,17 +572,6 @@ void expectShownInOrderFromAStream(const std::string& path, const Probed& file)
         << "GStreamer shows the pictures of the stream at " << testing::PrintToString(shown);
 }
 
-/// Writes GStreamer's decode of the pictures and the sound of `path` into a Matroska file, at the times at which it
-/// would play them. False where it cannot decode them.
-bool playInMatroska(const std::string& path, const std::string& into)
-{
-    return run("timeout 120 gst-launch-1.0 -q filesrc location=" + path +
-               " ! decodebin name=d d. ! queue ! videoconvert ! video/x-raw,format=I420 ! m. d. ! queue ! audioconvert "
-               "! audio/x-raw,format=S16LE ! m. matroskamux name=m ! filesink location=" +
-               into)
-               .exitCode == 0;
-}
-
 /// Whether GStreamer decodes the pictures of a file. Where it reads no codec of theirs (H.265 in AVI), a decode of
 /// both pictures and sound into one file waits for them until it times out.
 bool decodesPictures(const std::string& path)
