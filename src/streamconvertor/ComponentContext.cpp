@@ -76,8 +76,10 @@ void ComponentContext::packAsMpegAudio(ByteView body, OptionMap& keys, Memory::C
                                         .bitsPerSample = static_cast<int32_t>(keys["bitspersample"]),
                                         .channels = static_cast<int32_t>(keys["channels"])};
     frame.setPayload(body);
-    if (!m_audio.isConfigured())
-        m_audio.configure(kMpegAudioRate, frame.channels);
+    // The application's packer is given no times: the sound is to be heard at its place by its samples alone, not
+    // later by the encoder's delay.
+    if (!m_audio.isConfigured() && m_audio.configure(kMpegAudioRate, frame.channels))
+        m_audio.startOnTime();
     const ByteView encoded = m_audio.encode(frame).value_or(ByteView());
     m_lastSoundKeys = keys;
     if (encoded.empty()) {

@@ -79,7 +79,7 @@ TEST(AudioToPCM, DecodesMixesAndResamples)
         {EncodeType::Pcm16, "0100 0200 0300", 8000, 3, 4, std::nullopt},
         // A count that no frame could hold, as a damaged header may state: not one whole frame to mix.
         {EncodeType::Pcm16, "0100 0200 0300", 8000, std::numeric_limits<int>::max(), 2, Pcm{}},
-        {EncodeType::G729, "0100", 8000, 1, 1, std::nullopt},
+        {EncodeType::G7221, "0100", 8000, 1, 1, std::nullopt},
     };
     for (const Case& c : cases) {
         CAudioToPCM stage;
@@ -95,6 +95,18 @@ TEST(AudioToPCM, DecodesMixesAndResamples)
     CAudioToPCM stage;
     stage.configure(8000, 1);
     EXPECT_EQ(copyOf(stage.convert(frameOf(EncodeType::G711A, fromHex("00"))).value()), fromHex("80ea"));
+}
+
+// G.729, which no encoder here makes: each of its frames is 10 bytes of 10 ms, and a camera sends several at once, all
+// of which are heard, whatever rate its header states.
+TEST(AudioToPCM, DecodesEachFrameOfG729)
+{
+    CAudioToPCM stage;
+    stage.configure(8000, 1);
+    const Bytes frames(30, 0x55);
+    const auto samples = stage.convertToSamples(frameOf(EncodeType::G729, frames, 16000));
+    ASSERT_TRUE(samples);
+    EXPECT_EQ(samples->size(), 240U);
 }
 
 TEST(AudioToG711A, CompressesAsTheStandardDoes)

@@ -572,17 +572,6 @@ void expectShownInOrderFromAStream(const std::string& path, const Probed& file)
         << "GStreamer shows the pictures of the stream at " << testing::PrintToString(shown);
 }
 
-/// Writes GStreamer's decode of the pictures and the sound of `path` into a Matroska file, at the times at which it
-/// would play them. False where it cannot decode them.
-bool playInMatroska(const std::string& path, const std::string& into)
-{
-    return run("timeout 120 gst-launch-1.0 -q filesrc location=" + path +
-               " ! decodebin name=d d. ! queue ! videoconvert ! video/x-raw,format=I420 ! m. d. ! queue ! audioconvert "
-               "! audio/x-raw,format=S16LE ! m. matroskamux name=m ! filesink location=" +
-               into)
-               .exitCode == 0;
-}
-
 /// Whether GStreamer decodes the pictures of a file. Where it reads no codec of theirs (H.265 in AVI), a decode of
 /// both pictures and sound into one file waits for them until it times out.
 bool decodesPictures(const std::string& path)
@@ -2833,29 +2822,47 @@ TEST(SoundAndPictures, MeetInBothPlayers)
 
 // The same, where the sound is encoded here as MPEG audio, whose filter banks delay it by 481 samples: the tone is
 // heard as far from the white picture as in the source, within 5 ms, whether the source times its sound (FLV), times it
-// by its length from the first picture (AVI) or is the kit's own frames.
+// by its length from the first picture (AVI) or is the kit's own frames, and also where the sound first comes three
+// seconds after the pictures, from a pipe, which the pictures do not wait that long for.
 TEST(SoundAndPictures, MeetWhereTheSoundIsEncodedHere)
 {
     const std::string alawAt8kHz =
         kFlash + " " + kToneFromOneSecond + ",aresample=8000 -c:v libx264 -bf 0 -c:a pcm_alaw";
     const TempDir dir;
-    std::vector<std::pair<std::string, std::string>> sources; // What is converted, and the file that players read.
+    struct Converted {
+        std::string input;
+        std::string played; ///< The file that players read of the source.
+        bool fromPipe = false;
+    };
+    std::vector<Converted> sources;
     for (const std::string extension : {"flv", "avi"}) {
         const std::string file = fixture(alawAt8kHz, extension);
         const std::string frames = dir.file(extension + ".zav");
         ASSERT_EQ(zvConvert("zav", file, frames).exitCode, 0);
-        sources.emplace_back(file, file);
-        sources.emplace_back(frames, file);
+        sources.push_back({file, file});
+        sources.push_back({frames, file});
     }
-    for (const auto& [input, played] : sources) {
+    const std::string flashAtFour =
+        "-f lavfi -i testsrc2=size=320x240:duration=5:rate=25,drawbox=enable='between(t\\,4\\,"
+        "4.039)':color=white:t=fill";
+    for (const std::string codec : {"pcm_alaw -ar 8000", "pcm_s16le -ar 16000"}) {
+        const std::string late =
+            fixture(flashAtFour + " -itsoffset 3 " + kToneFromOneSecond + " -c:v libx264 -bf 0 -c:a " + codec, "flv");
+        sources.push_back({late, late, true});
+    }
+    for (const auto& [input, played, fromPipe] : sources) {
         const auto [sourceFlash, sourceBeep] = flashAndBeep(played);
         for (const std::string target : {"ts", "ps", "zvps"}) {
-            SCOPED_TRACE(input + " to " + target);
+            SCOPED_TRACE(input + " to " + target + (fromPipe ? " from a pipe" : ""));
             const std::string output = dir.file("out." + target);
-            const ProcessResult converted = zvConvert(target, input, output);
+            const ProcessResult converted = zvConvert(target, input, output, false, fromPipe);
             ASSERT_EQ(converted.exitCode, 0) << converted.err;
             const auto [flash, beep] = flashAndBeep(output);
             EXPECT_NEAR(flash - beep, sourceFlash - sourceBeep, kSoundInStep) << "in ffmpeg";
+            // Where the sound is named only once it comes, GStreamer's decode of both into one file waits for it, at
+            // times for good: ffmpeg judges alone.
+            if (fromPipe)
+                continue;
             const auto [shownFlash, heardBeep] = flashAndBeepInGStreamer(dir, output);
             EXPECT_NEAR(shownFlash - heardBeep, sourceFlash - sourceBeep, kSoundInStep) << "in GStreamer";
         }

@@ -72,6 +72,17 @@ inline double pixelAspectInGStreamer(const std::string& path)
     return double(width) / height;
 }
 
+/// Writes GStreamer's decode of the pictures and the sound of `path` into a Matroska file, at the times at which it
+/// would play them. False where it cannot decode them.
+inline bool playInMatroska(const std::string& path, const std::string& into)
+{
+    return run("timeout 120 gst-launch-1.0 -q filesrc location=" + path +
+               " ! decodebin name=d d. ! queue ! videoconvert ! video/x-raw,format=I420 ! m. d. ! queue ! audioconvert "
+               "! audio/x-raw,format=S16LE ! m. matroskamux name=m ! filesink location=" +
+               into)
+               .exitCode == 0;
+}
+
 /// The file's sound as ffmpeg decodes it, without an error line.
 inline std::vector<int16_t> samplesOf(const std::string& path, const std::string& inputArguments = "")
 {

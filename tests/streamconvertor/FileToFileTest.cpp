@@ -1,5 +1,6 @@
 #include "Conversion.h"
 #include "infra/Thread.h"
+#include "support/Sound.h"
 
 #include <filesystem>
 
@@ -196,28 +197,81 @@ TEST(ZvConvert, LeavesOutThePicturesOfACodecThatTheDestinationCannotCarryWithThe
     EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in", "out.asf", "out.avi", "out.flv", "out.mp4", "out_1.mp4"}));
 }
 
-// AVI has tags for G.721, G.729 and the like, but its players decode none of them as frames bring them: ffmpeg
-// takes them for G.726 without the bits of each sample, GStreamer has no decoder for them. Such sound is left out,
-// as that of codecs that AVI does not name, and the pictures are kept.
-TEST(ZvConvert, SaysSoOfSoundThatAviPlayersWouldNotDecode)
+/// Where a tone sets in, from the first picture, for how long it is loud, and what it is, in seconds, as a player
+/// decodes the sound of a file.
+struct Heard {
+    double start = 0;
+    double length = 0;
+    Tone tone;
+};
+
+Heard heardByFfmpeg(const std::string& path)
+{
+    const auto firstOf = [&](const std::string& stream) {
+        const auto times =
+            probedNumbers(path, "-select_streams " + stream + " -show_entries frame=best_effort_timestamp_time");
+        return times.empty() ? 0 : std::ranges::min(times);
+    };
+    // None where it finds no sound.
+    const std::string sound = run(kFfmpeg + "-i " + path + " -map 0:a:0 -ac 1 -ar 8000 -f s16le -").out;
+    std::vector<int16_t> samples(sound.size() / 2);
+    std::ranges::copy(sound, reinterpret_cast<char*>(samples.data()));
+    const auto [loudFrom, loudTo] = loudSpanOf(samples);
+    return {firstOf("a:0") - firstOf("v:0") + loudFrom, loudTo - loudFrom, measureTone(asBytes(sound), 8000)};
+}
+
+Heard heardByGStreamer(const TempDir& dir, const std::string& path)
+{
+    // Its decode into one file waits for ever for sound that is not there.
+    const std::string played = dir.file("played.mkv");
+    return !probe(path, "a", "codec_name").empty() && playInMatroska(path, played) ? heardByFfmpeg(played) : Heard();
+}
+
+// The telephone's codecs, as a camera's frames bring them, go into every file and stream that transcodes sound: both
+// players hear the tone of the source, from the second second on, beside the pictures.
+TEST(ZvConvert, DecodesTheSoundOfTelephoneCodecs)
 {
     const TempDir dir;
-    const Bytes g726 = readFile(fixture("-f lavfi -i sine=f=440:r=8000:d=1 -c:a g726le -b:a 32k -f g726le", "g726"));
-    const std::pair<uint8_t, std::string> codecs[] = {{11, "g721"}, {8, "g729"}, {28, "g726_32k"}};
-    for (const auto& [code, name] : codecs) {
-        ClipSound sound{.codec = code};
-        // A frame of 160 ms behind each fourth picture, from the second second on.
-        for (size_t at = 0; at < g726.size(); at += 640)
-            sound.frames.emplace_back(1000 + int(at / 4), Bytes(g726.begin() + at, g726.begin() + at + 640));
-        const std::string in = dir.write("in" + name, joined(zvavFrames({.sound = sound})));
-        for (const std::string form : {"", " --stream"}) {
-            const std::string out = dir.file("out" + name + ".avi");
-            const ProcessResult result = zvConvert("--to avi" + form + " " + in + " " + out);
-            EXPECT_EQ(result.exitCode, 0) << name << form;
-            EXPECT_EQ(result.err, "zv-convert: " + out + " has no sound: avi cannot carry the sound of " + in + " (" +
-                                      name + ")\n");
-            EXPECT_EQ(outputOf("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " + out), "h264\n");
-            EXPECT_EQ(pictureMd5s(out), pictureMd5s(videoFixture())) << name << form;
+    const std::string tone = "-f lavfi -i sine=f=440:r=8000:d=1 ";
+    const Tone source = measureTone(readFile(fixture(tone + "-f s16le", "pcm")), 8000);
+    struct Codec {
+        uint8_t code;
+        std::string name;
+        std::string encoder;
+        size_t chunk;     ///< Bytes of each frame.
+        int milliseconds; ///< Those of each frame.
+    };
+    const Codec codecs[] = {
+        {11, "g721", "-c:a g726le -b:a 32k -f g726le", 640, 160},
+        {27, "g726_40k", "-c:a g726le -b:a 40k -f g726le", 800, 160},
+        {28, "g726_32k", "-c:a g726le -b:a 32k -f g726le", 640, 160},
+        {29, "g726_24k", "-c:a g726le -b:a 24k -f g726le", 480, 160},
+        {30, "g726_16k", "-c:a g726le -b:a 16k -f g726le", 320, 160},
+        {25, "g723_1", "-c:a g723_1 -b:a 6.3k -f g723_1", 24, 30},
+    };
+    const std::string targets[] = {"avi", "avi --stream", "asf", "flv", "mp4", "mov", "ts", "ps", "zvps"};
+    for (const Codec& codec : codecs) {
+        const Bytes encoded = readFile(fixture(tone + codec.encoder, codec.name));
+        ClipSound sound{.codec = codec.code};
+        for (size_t at = 0; at < encoded.size(); at += codec.chunk)
+            sound.frames.emplace_back(
+                1000 + int(at / codec.chunk) * codec.milliseconds,
+                Bytes(encoded.begin() + at, encoded.begin() + std::min(at + codec.chunk, encoded.size())));
+        const std::string in = dir.write("in" + codec.name, joined(zvavFrames({.sound = sound})));
+        for (const std::string& target : targets) {
+            const std::string out = dir.file("out" + codec.name);
+            const ProcessResult result = zvConvert("--to " + target + " " + in + " " + out);
+            EXPECT_EQ(result.exitCode, 0) << codec.name << " " << target;
+            EXPECT_EQ(result.err, "") << codec.name << " " << target;
+            EXPECT_EQ(pictureMd5s(out), pictureMd5s(videoFixture())) << codec.name << " " << target;
+            for (const auto& [player, heard] :
+                 {std::pair("ffmpeg", heardByFfmpeg(out)), std::pair("GStreamer", heardByGStreamer(dir, out))}) {
+                const std::string what = codec.name + " " + target + " in " + player;
+                EXPECT_NEAR(heard.start, 1, 0.04) << what;
+                EXPECT_NEAR(heard.length, 1, 0.04) << what;
+                EXPECT_NEAR(heard.tone.frequency, source.frequency, 5) << what;
+                EXPECT_NEAR(heard.tone.amplitude, source.amplitude, source.amplitude / 10) << what;
+            }
         }
     }
 }

@@ -61,29 +61,30 @@ TEST(ConvToPS, WritesEachFlavoursHeaders)
     const std::string map = "000001bc 001e e1ff 0000 0018 1be0000c 2a0a7fff 00000708 1ffe";
     const std::string gaysPack = "000001ba 440004000401 005f6b f8";
     const std::string gdPack = "000001ba 440004708401 00601b faffff";
-    const std::tuple<ConvertType, std::string, std::string> cases[] = {
-        {ConvertType::Ps,
+    const std::tuple<ConvertType, EncodeType, std::string, std::string> cases[] = {
+        // Sound that nothing here decodes stays out of the plain flavour's map.
+        {ConvertType::Ps, EncodeType::G7221,
          "000001ba 440004708401 00601b f8" + system + map + "281e 04c00000 00000000" +
              "000001ba 440004708401 00601b f8" +
              "000001e0 0012 80c00a 3100013841 1100011c21 0000000167 000001e0 000e 808005 2100013841 0000000165aa",
          ""},
         // The map names the sound seen before the first picture; sound of a length that its codec does not tell is
         // at the latest picture's time.
-        {ConvertType::GdPs,
+        {ConvertType::GdPs, EncodeType::G729,
          gdPack + map + "281e 99c00000 00000000" + gdPack +
              "000001e0 000e 808006 210003f0e1 ff 0000000167 000001e0 000a 800001 ff 0000000165aa",
          gdPack + "000001c0 0009 808005 210003f0e1 77"},
-        {ConvertType::GaysPs,
+        {ConvertType::GaysPs, EncodeType::G729,
          gaysPack + system + map + "1e28 99c00000 00000000" + gaysPack +
              "000001e0 0013 808005 2100010001 0000000167 0000000165aa",
          gaysPack + system + map + "1e28 99c00000 00000000 000001c0 0009 808005 2100010001 77"},
     };
-    for (const auto& [type, picture, sound] : cases) {
+    for (const auto& [type, codec, picture, sound] : cases) {
         Writer writer(type);
-        EXPECT_EQ(writer.sound(Bytes{0x77}, EncodeType::G729), Bytes());
+        EXPECT_EQ(writer.sound(Bytes{0x77}, codec), Bytes());
         EXPECT_EQ(writer.picture(kPicture, FrameSubType::P), Bytes());
         EXPECT_EQ(writer.picture(kPicture), fromHex(picture));
-        EXPECT_EQ(writer.sound(Bytes{0x77}, EncodeType::G729), fromHex(sound));
+        EXPECT_EQ(writer.sound(Bytes{0x77}, codec), fromHex(sound));
     }
 }
 
@@ -298,7 +299,7 @@ TEST(WritersThatWaitForTheSound, AnswerForTheSoundThatEndsTheWait)
     const Bytes second(8000, 0xd5);
     for (const ConvertType type :
          {ConvertType::AviFile, ConvertType::AsfFile, ConvertType::FlvFile, ConvertType::ZvPsFile}) {
-        for (const auto& [codec, taken] : {std::pair{EncodeType::G711A, true}, {EncodeType::G726At32, false}}) {
+        for (const auto& [codec, taken] : {std::pair{EncodeType::G711A, true}, {EncodeType::G7221, false}}) {
             Writer writer(type);
             StreamParser::ParserFrameInfo picture{FrameType::Video, FrameSubType::I, EncodeType::H264};
             picture.presentationTime = 9000;

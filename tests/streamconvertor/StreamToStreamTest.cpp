@@ -98,6 +98,8 @@ TEST(StreamToStream, RunsTheApplicationsComponentsAndGivesThemMpegAudio)
 
     EXPECT_EQ(convert("49 02", fromHex("aabb")), fromHex("02 aabb"));
     EXPECT_EQ(convert("41 21", fromHex("ccdd")), fromHex("21 ccdd"));
+    // The samples that the encoder would delay the sound by are left out: its first frame waits for a third input.
+    EXPECT_EQ(convert("41 1c", Bytes(320, 0xD5)), Bytes());
     EXPECT_EQ(convert("41 1c", Bytes(320, 0xD5)), Bytes());
     const Bytes mpegAudio = convert("41 1c", Bytes(320, 0xD5));
     ASSERT_EQ(mpegAudio.size(), 1 + 288);
@@ -156,12 +158,14 @@ class BarePacker : public TConvertorComponent<IStreamPackage> {
 
 // Nothing in these streams says where the sound ends within its last frame of 72 ms: it ends at the frame's border
 // nearest to the source's end. A last frame that is nearly empty, filled out with silence, would make the sound 70 ms
-// too long; one that is left out when nearly full, 70 ms too short.
+// too long; one that is left out when nearly full, 70 ms too short. Nor does anything say when the sound starts: the
+// tone that sets in after a second is heard then, not 30 ms later by the encoder's delay.
 TEST(StreamToStream, MpegAudioOfTheApplicationsComponentsLastsAsLongAsTheSoundInBothPlayers)
 {
     const Provided<IStreamParser, OneFrameParser> parser;
     const Provided<IStreamPackage, BarePacker> packer;
-    const Bytes alaw = readFile(toneFixture("alaw", 8000, 3));
+    Bytes alaw(8000, 0xD5);
+    append(alaw, readFile(toneFixture("alaw", 8000, 2)));
     // At 16 kHz their last frames hold 32, 570, 896 and 1140 of 1152 samples.
     for (const size_t samples : {15568, 15837, 16000, 16122}) {
         const auto converter = converterTo<IStreamToStream>("PS_NEW");
@@ -187,10 +191,15 @@ TEST(StreamToStream, MpegAudioOfTheApplicationsComponentsLastsAsLongAsTheSoundIn
         for (const double count : probedNumbers(path, "-show_entries frame=nb_samples"))
             probed += count / 16000;
         EXPECT_NEAR(probed, source, 0.04) << samples;
+        EXPECT_NEAR(loudSpanOf(samplesOf(path), 16000).first, 1, 0.005) << samples << " in ffmpeg";
         outputOf("gst-launch-1.0 -q filesrc location=" + path +
                  " ! decodebin ! audioconvert ! audio/x-raw,format=S16LE,channels=1,rate=16000 ! filesink location=" +
                  dir.file("decoded"));
         EXPECT_NEAR(double(std::filesystem::file_size(dir.file("decoded"))) / (2 * 16000), source, 0.04) << samples;
+        const Bytes decoded = readFile(dir.file("decoded"));
+        std::vector<int16_t> played(decoded.size() / 2);
+        std::ranges::copy(decoded, reinterpret_cast<uint8_t*>(played.data()));
+        EXPECT_NEAR(loudSpanOf(played, 16000).first, 1, 0.005) << samples << " in GStreamer";
     }
 }
 

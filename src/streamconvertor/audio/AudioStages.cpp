@@ -140,6 +140,10 @@ std::optional<ByteView> CAudioToMpeg2::encode(PcmView samples)
 {
     if (!isConfigured())
         return std::nullopt;
+    const size_t skipped = std::min(m_skipped, samples.size());
+    m_skipped -= skipped;
+    m_owed += static_cast<ptrdiff_t>(skipped);
+    samples = samples.subspan(skipped);
     m_pending.insert(m_pending.end(), samples.begin(), samples.end());
 
     const size_t ready = m_pending.empty() ? 0 : (m_pending.size() - 1) / m_blockSize * m_blockSize;

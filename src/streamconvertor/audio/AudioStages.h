@@ -99,6 +99,11 @@ public:
     std::optional<PcmView> decode(const StreamParser::ParserFrameInfo& frame);
     std::optional<ByteView> encode(PcmView samples);
 
+    /// For a writer that cannot start the pictures later by the encoder's delay: leaves out as many samples at the
+    /// start of the sound to come as the filter banks delay it, so that what follows is heard at its own time. They
+    /// count towards its length all the same.
+    void startOnTime() { m_skipped = CMp2Encoder::kDelaySamples * static_cast<size_t>(m_channels); }
+
     /// At the end of the sound: the frame that its last samples begin, filled out with silence, or nothing when they
     /// fill less than half of it, with what the ends before left out or filled in. Sound that comes after is encoded
     /// as before.
@@ -113,6 +118,7 @@ private:
     Pcm m_pending;
     /// Samples that the ends of the sound so far left out, less those of silence that they filled in.
     ptrdiff_t m_owed = 0;
+    size_t m_skipped = 0; ///< Of the samples to come, so many are left out for the encoder's delay.
     Bytes m_output;
 };
 

@@ -30,8 +30,37 @@ AVCodecID codecIdOf(EncodeType codec)
         return AV_CODEC_ID_ADPCM_SWF;
     case EncodeType::Ac3:
         return AV_CODEC_ID_AC3;
+    // G.721 is the 32 kbit/s G.726 of old. Frames bring them as RTP does, the first code word in the lowest bits.
+    case EncodeType::G721:
+    case EncodeType::G726At40:
+    case EncodeType::G726At32:
+    case EncodeType::G726At24:
+    case EncodeType::G726At16:
+        return AV_CODEC_ID_ADPCM_G726LE;
+    case EncodeType::G723:
+        return AV_CODEC_ID_G723_1;
+    case EncodeType::G729:
+        return AV_CODEC_ID_G729;
     default:
         return AV_CODEC_ID_NONE;
+    }
+}
+
+/// The bits of each code word of G.726 at its rate, 0 for other codecs.
+int g726Bits(EncodeType codec)
+{
+    switch (codec) {
+    case EncodeType::G726At40:
+        return 5;
+    case EncodeType::G721:
+    case EncodeType::G726At32:
+        return 4;
+    case EncodeType::G726At24:
+        return 3;
+    case EncodeType::G726At16:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -110,11 +139,21 @@ bool CCodecDecoder::open(const ParserFrameInfo& frame)
         context->bits_per_coded_sample = kBitsPerCodedSample;
         av_channel_layout_default(&context->ch_layout, std::max(frame.channels, 1));
     }
+    const bool speech = id == AV_CODEC_ID_ADPCM_G726LE || id == AV_CODEC_ID_G723_1 || id == AV_CODEC_ID_G729;
+    if (speech) {
+        // The telephone's codecs: one channel at 8 kHz, whatever a header says, and nothing in the data to tell.
+        constexpr int kSpeechRate = 8000;
+        context->sample_rate = kSpeechRate;
+        context->bits_per_coded_sample = g726Bits(frame.encodeType);
+        av_channel_layout_default(&context->ch_layout, 1);
+    }
     if (avcodec_open2(context.get(), decoder, nullptr) < 0)
         return false;
     // libavcodec's parser of AC-3 keeps each frame until the next one begins, and so the last one for good: the frames
     // are cut by their own headers.
-    m_parser.reset(inBlocks || id == AV_CODEC_ID_AC3 ? nullptr : av_parser_init(id));
+    // That of G.729 guesses the size of its frames from a bit rate that nothing states; its decoder takes a packet of
+    // as many frames as come.
+    m_parser.reset(inBlocks || id == AV_CODEC_ID_AC3 || id == AV_CODEC_ID_G729 ? nullptr : av_parser_init(id));
     m_unfinished.clear();
     m_context = std::move(context);
     m_codec = frame.encodeType;

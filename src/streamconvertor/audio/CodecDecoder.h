@@ -13,8 +13,8 @@ struct AVPacket;
 namespace Zarvo::StreamConvertor {
 
 /// One of libavcodec's decoders, for the codecs whose frames depend on those before them: AAC in ADTS, MPEG audio,
-/// AC-3, and IMA, MS and FLV's ADPCM in blocks. It opens for the first frame and again when the codec changes. One
-/// thread at a time.
+/// AC-3, IMA, MS and FLV's ADPCM in blocks, and the telephone's G.721, G.726, G.723.1 and G.729. It opens for the first
+/// frame and again when the codec changes. One thread at a time.
 class CCodecDecoder {
 public:
     static bool decodes(StreamParser::EncodeType codec);

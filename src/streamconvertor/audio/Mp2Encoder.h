@@ -10,6 +10,8 @@ enum class Mp2InitResult { Ok = 0, BadChannels = -1, BadSampleRate = -2, BadBitR
 class CMp2Encoder {
 public:
     static constexpr size_t kSamplesPerFrame = 1152;
+    /// The analysis and synthesis filter banks delay the sound by so many samples.
+    static constexpr size_t kDelaySamples = 481;
 
     Mp2InitResult init(int sampleRate, int bitRate, int channels);
 

@@ -115,9 +115,8 @@ std::optional<CMpegAudioTrack::Frames> CMpegAudioTrack::close()
 
 uint32_t CMpegAudioTrack::encoderDelay() const
 {
-    // The analysis and synthesis filter banks of Layer II delay the sound by 481 samples.
-    constexpr uint64_t kDelaySamples = 481;
-    return m_encodes ? static_cast<uint32_t>(kDelaySamples * MediaBase::kMpegTicksPerSecond / kSampleRate) : 0;
+    return m_encodes ? static_cast<uint32_t>(CMp2Encoder::kDelaySamples * MediaBase::kMpegTicksPerSecond / kSampleRate)
+                     : 0;
 }
 
 void CMpegAudioTrack::advanceAacClock(ByteView frames)

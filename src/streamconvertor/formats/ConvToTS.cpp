@@ -83,6 +83,8 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
         m_videoClock.advance(m_frameDuration, kMpegTicksPerSecond);
     if (first && untimed)
         m_untimedSoundLead = m_videoClock.now();
+    if (first)
+        m_delayAllowed = m_audio.encoderDelay();
     m_videoType = videoTypeOf(frame.encodeType);
 
     // Pictures that wait for later ones keep the distance between their two times. Timed pictures beside sound that is
@@ -128,11 +130,15 @@ void CConvToTS::writeAudioEnd(ByteWriter& out)
 
 void CConvToTS::writeSound(const CMpegAudioTrack::Frames& sound, int64_t presentationTime, ByteWriter& out)
 {
-    // The sound keeps its distance to the pictures where both have the source's times.
-    if (!m_audioOffset)
+    // The sound keeps its distance to the pictures where both have the source's times. Sound that first comes after
+    // pictures that went out without starting later for the encoder's delay starts as much earlier instead.
+    if (!m_audioOffset) {
+        const uint64_t delay = m_audio.encoderDelay();
+        const auto unallowed = static_cast<int64_t>(delay - std::min(m_delayAllowed.value_or(delay), delay));
         m_audioOffset = m_pictureTimes.origin() && presentationTime >= 0
-                            ? std::max<int64_t>(presentationTime - *m_pictureTimes.origin(), 0)
+                            ? std::max<int64_t>(presentationTime - *m_pictureTimes.origin() - unallowed, 0)
                             : 0;
+    }
     // Our peers look for the sound under the private stream's id, not under an audio stream's.
     const uint64_t ticks = sound.ticks + static_cast<uint64_t>(*m_audioOffset);
     assemblePes({.streamId = StreamId::kPrivate1, .pts = ticks}, {}, sound.data);

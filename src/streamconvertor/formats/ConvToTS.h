@@ -52,6 +52,8 @@ private:
     uint64_t m_untimedSoundLead = 0;            ///< Of the sound before the first picture without times is decoded.
     std::optional<uint64_t> m_stampedSoundLead; ///< Of the untimed sound before it, by the frames' stamps.
     uint64_t m_encoderDelay = 0; ///< How much later timed pictures start for the delay of the sound's encoder.
+    /// How much later the pictures started for that delay, once the first went out, timed or not.
+    std::optional<uint64_t> m_delayAllowed;
     StreamPackage::CMediaClock m_videoClock{MediaBase::kMpegTicksPerSecond};
     CMpegAudioTrack m_audio{CMpegAudioTrack::Ac3::Carried};
     Bytes m_pes;

@@ -158,7 +158,7 @@ bool CAVIStreamConv::inputAudio(const ParserFrameInfo& frame)
     const auto codec = frame.encodeType;
     // What AVI's players decode in the form in which frames bring it passes as it is. AVI names more: MS ADPCM, whose
     // readers need the block size and coefficients in the format, and the ADPCM and speech codecs, which they take for
-    // G.726 of so many bits to a sample, a count that frames do not bring, or do not decode at all.
+    // G.726 of so many bits to a sample, a count that frames do not bring, or do not decode at all: these are decoded.
     if (codec == Pcm16 || codec == G711A || codec == G711U)
         return pack(audioRecord(frame));
     if (codec != Pcm8 && !CCodecDecoder::decodes(codec))
