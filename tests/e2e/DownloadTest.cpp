@@ -245,6 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HlsRecording{"TsWithSoundHalfASecondLate", "", "25", "2", "aac", 3, "0.5"},
                     HlsRecording{"TsWithSoundHalfASecondEarly", "", "25", "2", "aac", 3, "-0.5"},
                     HlsRecording{"TsWithoutSound", "", "25", "2", ""},
+                    HlsRecording{"TsOfAVariableRate", "", "30", "2", "aac", 3, "0", kOneInSevenDropped},
                     HlsRecording{"FragmentsWithBFramesAndAac", kFragments, "25", "2", "aac"},
                     HlsRecording{"FragmentsOfNtscRateAndMpegAudio", kFragments, "30000/1001", "0", "mp2"},
                     HlsRecording{"OneFileOfByteRanges", "-hls_flags single_file", "60", "2", "aac"}),

@@ -1298,6 +1298,13 @@ std::vector<Case> writersTiming()
     // Where the rate changes, each picture is shown at its own stamp, and the B frames among them in their order.
     add(row(throughZav(kVariable), pictureTargets));
     add(row(throughZav(kVariableAvi), pictureTargets));
+    // Where pictures are left out at a steady rate, as a camera may, the gap each leaves stays.
+    for (const Source& source :
+         {ffmpeg("H264_30_OneInSevenLeftOut_Aac_Ts", "ts",
+                 kPictures + "30" + tone + " -vf 'select=mod(n\\,7)' -fps_mode vfr -c:v libx264 -bf 0"),
+          ffmpeg("H264_25_TwoInTenLeftOut_Aac_Ts", "ts",
+                 kPictures + "25" + tone + " -vf 'select=gt(mod(n\\,10)\\,1)' -fps_mode vfr -c:v libx264 -bf 0")})
+        add(row(throughZav(source), pictureTargets));
     // Where it changes after the first second, and the stream states the later rate from the start, the same.
     for (const Source& source : {kLateFaster, kLateFasterTs, kLateFasterAvi}) {
         add(row(throughZav(source), pictureTargets));

@@ -110,7 +110,9 @@ TEST(StampedStart, TimesPicturesByTheirStampsOnlyWhereTheRateChanges)
         {"a camera that sends 15 a second of the 25 it states", steps(0, {{40, 66}}), true, 25},
         {"25 a second stated as 50, a picture left out after the first", steps(0, {{1, 80}, {40, 40}}), true},
         {"a camera's jitter", jittered, false, 25},
-        {"a picture left out", steps(0, {{20, 40}, {1, 80}, {30, 40}}), false, 25},
+        // Timed by their count, the pictures after a gap would close it and run ahead of the sound.
+        {"a picture left out", steps(0, {{20, 40}, {1, 80}, {30, 40}}), true, 25},
+        {"two in ten left out", steps(0, {{8, 40}, {1, 120}, {7, 40}, {1, 120}, {7, 40}, {1, 120}}), true, 25},
         {"30000/1001", ntsc, false, 30},
         {"30000/1001 stated as 29", ntsc, false, 29},
         // As a live stream's first second: the header states no rate.

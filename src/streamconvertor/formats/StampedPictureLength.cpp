@@ -114,6 +114,19 @@ bool changesRate(const std::vector<int64_t>& shown)
     return false;
 }
 
+/// Whether the pictures, by their stamps in the order shown, leave room for one or more between two of them: one lasts
+/// half as long again as most do, or longer. A camera's jitter moves a stamp by less than half a picture's length. Of a
+/// stream that reorders its pictures by `reordered` places, the first ones shown may lack those that referred to
+/// pictures before the start: the lengths among them do not count.
+bool leavesOutPictures(const std::vector<int64_t>& shown, int reordered)
+{
+    const std::vector<int64_t> lengths = lengthsOf(shown);
+    const int64_t usual = usualLength(lengths);
+    const size_t settled = reordered > 0 ? std::min(lengths.size(), static_cast<size_t>(reordered) + 1) : 0;
+    return usual > 0 && std::any_of(lengths.begin() + static_cast<std::ptrdiff_t>(settled), lengths.end(),
+                                    [usual](int64_t length) { return 2 * length >= 3 * usual; });
+}
+
 } // namespace
 
 void CStampedPictureLength::add(uint16_t stampMs, int64_t place)
@@ -287,7 +300,10 @@ void CStampedStart::settle()
     const bool statesAnotherRate =
         picture->frame.frameRate != 0 && ((stamped && std::abs(stampedRate - kTicksPerSecond / m_statedLength) >= 1) ||
                                           (usualMs > 0 && offByAThird(usualMs * int64_t{90}, m_statedLength)));
-    m_changesRate = m_timesChangingRates && (statesAnotherRate || changesRate(fittedStamps()));
+    // Where pictures are left out, each of those after the gap is shown at its stamp too: timed by their count, they
+    // would close it, and the pictures would run ahead of the sound.
+    m_changesRate = m_timesChangingRates && (statesAnotherRate || changesRate(fittedStamps()) ||
+                                             leavesOutPictures(fittedStamps(), reorderedPlaces()));
     if (m_changesRate) {
         m_firstShownMs = *m_lowestStamp;
         // As many as the stream says a decoder holds back, where it says more than the first pictures show.

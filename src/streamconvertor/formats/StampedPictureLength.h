@@ -51,11 +51,11 @@ private:
 /// stamps of a second of pictures tell their length: their header states whole rates only, and the writers take the
 /// length of the first picture for all that follow. Where the stamps tell a rate of which the header's is the whole
 /// number, as 29 or 30 is of 30000/1001 or 12 of 12.5, every picture stated at that rate takes their length. Where the
-/// rate changes, or is a whole frame a second or more from the one stated, each picture is shown at its own stamp, and
-/// the sound from the stamp of its first frame; where the pictures come in another order than the one in which they are
-/// shown, each is decoded when the picture that many places before it in the order shown is shown, so that the writers
-/// time them as those of a container that states both times. Elsewhere the frames pass as they came. One thread at a
-/// time.
+/// rate changes, or is a whole frame a second or more from the one stated, or the stamps leave room for pictures left
+/// out, each picture is shown at its own stamp, and the sound from the stamp of its first frame; where the pictures
+/// come in another order than the one in which they are shown, each is decoded when the picture that many places
+/// before it in the order shown is shown, so that the writers time them as those of a container that states both
+/// times. Elsewhere the frames pass as they came. One thread at a time.
 class CStampedStart {
 public:
     struct Held {
