@@ -53,11 +53,22 @@ uint32_t statedLength(const StreamParser::ParserFrameInfo& picture)
     return CPackerStreamConv::videoRecord(picture).frameDurationOrDefault();
 }
 
+/// Of a frame held, where its copy keeps the payload: the source's bytes may be gone by the time it is read.
+ByteView heldPayload(const CStampedStart::Held& held)
+{
+    const ByteView payload = held.frame.payloadBytes();
+    if (payload.empty() || !held.payload.empty())
+        return held.payload;
+    const ByteView source = held.frame.frameBytes();
+    return ByteView(held.data).subspan(static_cast<size_t>(payload.data() - source.data()), payload.size());
+}
+
 /// How many pictures a decoder holds back to put them in order, as the parameter sets that the picture brings say.
-int statedReorderFrames(const StreamParser::ParserFrameInfo& picture)
+int statedReorderFrames(const CStampedStart::Held& held)
 {
     using StreamParser::EncodeType;
-    MediaBase::NalReader units(picture.payloadBytes());
+    const StreamParser::ParserFrameInfo& picture = held.frame;
+    MediaBase::NalReader units(heldPayload(held));
     while (const std::optional<ByteView> unit = units.next()) {
         if (picture.encodeType == EncodeType::H264 && MediaBase::h264NalType(unit->front()) == MediaBase::H264Nal::kSps)
             return MediaBase::parseH264Sps(*unit).value_or(MediaBase::H264Sps{}).reorderFrames;
@@ -267,10 +278,7 @@ std::vector<CStampedStart::Held> CStampedStart::release()
             if (*at)
                 *at = rebased(*at);
         }
-        const ByteView payload = each.frame.payloadBytes();
-        each.frame.setPayload(payload.empty() || !each.payload.empty()
-                                  ? ByteView(each.payload)
-                                  : ByteView(rebased(payload.data()), payload.size()));
+        each.frame.setPayload(heldPayload(each));
         each.frame.setFrame(whole);
         time(each.frame);
     }
@@ -307,7 +315,7 @@ void CStampedStart::settle()
     if (m_changesRate) {
         m_firstShownMs = *m_lowestStamp;
         // As many as the stream says a decoder holds back, where it says more than the first pictures show.
-        m_reorderedPlaces = std::max(reorderedPlaces(), statedReorderFrames(picture->frame));
+        m_reorderedPlaces = std::max(reorderedPlaces(), statedReorderFrames(*picture));
         std::vector<int64_t> shown = m_stamps;
         std::ranges::sort(shown);
         const auto next = std::ranges::upper_bound(shown, m_firstShownMs);
