@@ -2013,13 +2013,11 @@ std::vector<Case> soundWithinTheFirstPicture()
     std::vector<Case> cases;
     for (const Source& source : sources) {
         for (const std::string& target : targets) {
-            // GStreamer starts the AAC of an AVI whose header delays it 80 ms some 47 ms early, as it does that of the
-            // AVI written from GStreamer's own file.
-            if (source.byGStreamer && target == "avi")
-                continue;
             cases.push_back({.source = throughZav(source), .target = target});
             cases.push_back({.source = throughZav(source), .target = target, .fromPipe = true});
         }
+        // Straight from the transport stream too, where the sound's lead comes with its own time stamps.
+        cases.push_back({.source = source, .target = "avi"});
     }
     return cases;
 }
