@@ -837,7 +837,10 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
             if (played && std::abs(*played - soundStart(source)) <= kSoundTolerance) {
                 const std::optional<double> got = soundStartInGStreamer(output, ledIn);
                 ASSERT_TRUE(got.has_value()) << "GStreamer plays no picture or no sound of " << output;
-                EXPECT_NEAR(*got, *played, kSoundTolerance);
+                // Silence that leads the sound in is told from it by where the tone sets in, in the source as well:
+                // the encoder's delay comes before it in both.
+                EXPECT_NEAR(*got, ledIn ? toneSetsIn(input) - std::ranges::min(source.pictureTimes) : *played,
+                            kSoundTolerance);
             }
         }
     }
