@@ -2019,8 +2019,10 @@ std::vector<Case> soundWithinTheFirstPicture()
             cases.push_back({.source = throughZav(source), .target = target});
             cases.push_back({.source = throughZav(source), .target = target, .fromPipe = true});
         }
-        // Straight from the transport stream too, where the sound's lead comes with its own time stamps.
+        // Straight from the transport stream too, where the sound's lead comes with its own time stamps, into AVI's
+        // file and stream forms.
         cases.push_back({.source = source, .target = "avi"});
+        cases.push_back({.source = source, .target = "avi", .streamForm = true});
     }
     return cases;
 }
