@@ -837,7 +837,10 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
             if (played && std::abs(*played - soundStart(source)) <= kSoundTolerance) {
                 const std::optional<double> got = soundStartInGStreamer(output, ledIn);
                 ASSERT_TRUE(got.has_value()) << "GStreamer plays no picture or no sound of " << output;
-                EXPECT_NEAR(*got, *played, kSoundTolerance);
+                // Silence that leads the sound in is told from it by where the tone sets in, in the source as well:
+                // the encoder's delay comes before it in both.
+                EXPECT_NEAR(*got, ledIn ? toneSetsIn(input) - std::ranges::min(source.pictureTimes) : *played,
+                            kSoundTolerance);
             }
         }
     }
@@ -2013,13 +2016,13 @@ std::vector<Case> soundWithinTheFirstPicture()
     std::vector<Case> cases;
     for (const Source& source : sources) {
         for (const std::string& target : targets) {
-            // GStreamer starts the AAC of an AVI whose header delays it 80 ms some 47 ms early, as it does that of the
-            // AVI written from GStreamer's own file.
-            if (source.byGStreamer && target == "avi")
-                continue;
             cases.push_back({.source = throughZav(source), .target = target});
             cases.push_back({.source = throughZav(source), .target = target, .fromPipe = true});
         }
+        // Straight from the transport stream too, where the sound's lead comes with its own time stamps, into AVI's
+        // file and stream forms.
+        cases.push_back({.source = source, .target = "avi"});
+        cases.push_back({.source = source, .target = "avi", .streamForm = true});
     }
     return cases;
 }

@@ -364,20 +364,23 @@ TEST(AviPacket, StreamLeavesOutSoundThatComesAfterItsHeader)
 }
 
 // AVI's sound has no times: where it starts is stated in its stream's header, which GStreamer does not read. Sound
-// that starts seconds behind the pictures begins with as much silence instead; sound that starts as near to them as
-// a camera's keeps its header's start and its bytes.
+// that starts seconds behind the pictures, or 80 ms behind pictures of 5 a second, begins with as much silence
+// instead; sound that starts as near to them as a camera's keeps its header's start and its bytes.
 TEST(AviPacket, LeadsInSoundThatStartsBehindThePicturesWithSilence)
 {
     struct Case {
+        uint32_t rate;        ///< Pictures a second.
         int64_t behind;       ///< In ticks of 90 kHz after the first picture is shown.
         uint32_t silentBytes; ///< Of G.711 at 8 kHz ahead of the sound.
         uint32_t statedStart; ///< In the stream's units, of two bytes of G.711 stated as 16 bits.
     };
-    const Case cases[] = {{90000, 8000, 0}, {1800, 0, 80}, {0, 0, 0}};
+    const Case cases[] = {{25, 90000, 8000, 0}, {25, 1800, 0, 80}, {25, 0, 0, 0}, {5, 7200, 640, 0}, {5, 1800, 0, 80}};
     const std::vector<MediaPacket> pictures = packetsOf(videoFixture());
     for (const bool stream : {false, true}) {
         for (const Case& test : cases) {
-            SCOPED_TRACE(testing::Message() << (stream ? "stream, " : "file, ") << test.behind);
+            SCOPED_TRACE(testing::Message()
+                         << (stream ? "stream, " : "file, ") << test.rate << " a second, " << test.behind);
+            const int64_t step = 90000 / test.rate;
             std::optional<Packer> made;
             if (stream)
                 made.emplace(aviStream);
@@ -387,9 +390,10 @@ TEST(AviPacket, LeadsInSoundThatStartsBehindThePicturesWithSilence)
             PackageFrameInfo sound = audio(EncodeType::G711A);
             for (size_t index = 0; index < pictures.size(); ++index) {
                 PackageFrameInfo picture = video(pictures[index].key ? FrameSubType::I : FrameSubType::P);
-                picture.presentationTime = static_cast<int64_t>(index) * 3600;
+                picture.frameRate = test.rate;
+                picture.presentationTime = static_cast<int64_t>(index) * step;
                 ASSERT_EQ(packer.input(picture, pictures[index].data), kOk);
-                sound.presentationTime = test.behind + static_cast<int64_t>(index) * 3600;
+                sound.presentationTime = test.behind + static_cast<int64_t>(index) * step;
                 ASSERT_EQ(packer.input(sound, Bytes(320, 0x55)), kOk);
             }
             packer.stop();

@@ -163,17 +163,16 @@ int CAviPacket::inputFrame(const PackageFrameInfo& frame)
 void CAviPacket::startSound(const PackageFrameInfo& sound)
 {
     // Some players take where the sound starts from its stream's header, others play it from the first picture, and
-    // show that picture when its chunk is decoded. Where the sound starts later than a picture's time, or 40 ms, after
-    // the first picture is shown, that much silence leads it in, where its codec has one, and it starts there in every
-    // player; the header states the rest, as long as the players that hold reordered pictures back show them later.
-    // Sound that starts closer to the pictures, as a camera's does, which follows the picture during which it begins,
-    // is placed by the header alone, nearer than a player shows it apart.
+    // show that picture when its chunk is decoded. Where the sound starts more than 40 ms after the first picture is
+    // shown, that much silence leads it in, where its codec has one, and it starts there in every player, however long
+    // a picture lasts; the header states the rest, as long as the players that hold reordered pictures back show them
+    // later. Sound that starts closer to the pictures, as a camera's does, is placed by the header alone, nearer than a
+    // player shows it apart.
     constexpr uint32_t kLeastLeadInMs = 40;
     const uint32_t delay = sound.millisecondsAfter(m_origin);
     const uint32_t behindShown = std::min(sound.millisecondsAfter(m_firstShown), delay);
-    const auto pictureMs = static_cast<uint32_t>(m_headerList.frameDuration() * 1000 / MediaBase::kMpegTicksPerSecond);
     const std::optional<AviSilence> silence = silenceOf(sound.encodeType);
-    if (!silence || behindShown <= std::max(kLeastLeadInMs, pictureMs)) {
+    if (!silence || behindShown <= kLeastLeadInMs) {
         m_headerList.delayAudio(delay);
         return;
     }
