@@ -94,6 +94,9 @@ struct PackageFrameInfo {
     int64_t presentationTime = -1; ///< In ticks of 90 kHz on the source's clock; -1 for none.
     int64_t decodeTime = -1;       ///< The same, where the source states one apart from the presentation time.
     uint32_t reorderFrames = 0;    ///< How many pictures a decoder holds back to put them in order; 0 when none.
+    /// Of a picture without a time: how many pictures of its length were left out since the one before, which it is
+    /// shown as much later for.
+    uint32_t picturesLeftOut = 0;
     /// Of the first picture, where neither it nor the sound has times: how long the sound that comes before it in the
     /// stream plays before that picture is decoded, in ticks of 90 kHz.
     uint32_t soundLead = 0;

@@ -24,7 +24,10 @@ public:
             m_decodesByPresentation = picture.hidesReordering();
             m_origin = picture.decodingBegins();
         }
+        // Those left out before an untimed picture lasted as long as it does.
         int64_t time = m_next;
+        if (picture.presentationTime < 0)
+            time += int64_t{picture.picturesLeftOut} * picture.frameDurationOrDefault();
         if (picture.presentationTime >= 0 && m_origin) {
             const std::optional<int64_t> decoded = decodedAt(picture);
             const int64_t source = decoded.value_or(0) - *m_origin;

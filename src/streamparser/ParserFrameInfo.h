@@ -41,6 +41,9 @@ struct ParserFrameInfo {
     int64_t presentationTime = -1; ///< In ticks of 90 kHz on the container's clock; -1 where it has none.
     int64_t decodeTime = -1;       ///< The same, where the container states one apart from the presentation time.
     int32_t reorderFrames = 0;     ///< How many pictures a decoder holds back to put them in order, as the stream says.
+    /// Of a picture without a time, shown a picture's length after the one before: how many pictures of that length
+    /// were left out between the two, which it is shown as much later for.
+    int32_t picturesLeftOut = 0;
     int32_t width = 0;
     int32_t height = 0;
     /// The pixels' own shape, their width to their height, where the container states it apart from the stream; 0 by 0

@@ -1313,6 +1313,17 @@ std::vector<Case> writersTiming()
         add(row(throughZav(source), pictureTargets));
         add(row(source, pictureTargets));
     }
+    // Where pictures are left out only after the first second, from which the kit's frames learn their rate, or the
+    // rate halves there, the pictures after it keep their places in time too.
+    const std::string longer = "-f lavfi -i testsrc2=size=320x240:duration=5:rate=30 -f lavfi -i "
+                               "sine=frequency=440:duration=5:sample_rate=48000 -c:a aac";
+    for (const Source& source : {ffmpeg("H264_30_OneInSevenLeftOutFrom3s_Aac_Ts", "ts",
+                                        longer + " -vf 'select=lt(t\\,3)+mod(n\\,7)' -fps_mode vfr -c:v libx264 -bf 0"),
+                                 ffmpeg("H264_50Then25_Aac_Ts", "ts",
+                                        "-f lavfi -i testsrc2=size=320x240:duration=4:rate=50 -f lavfi -i "
+                                        "sine=frequency=440:duration=4:sample_rate=48000 -c:a aac "
+                                        "-vf 'select=lt(t\\,2)+not(mod(n\\,2))' -fps_mode vfr -c:v libx264 -bf 0")})
+        add(row(throughZav(source), pictureTargets));
     // At low rates a picture lasts longer than the sound may be apart from it: the first picture is shown beside the
     // sound that came with it, before it or just after it, not a picture's length after the sound's start.
     for (const Source& source :

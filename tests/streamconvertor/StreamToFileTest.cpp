@@ -134,6 +134,51 @@ TEST(StampedStart, TimesPicturesByTheirStampsOnlyWhereTheRateChanges)
     }
 }
 
+// The first second of pictures settles that they are timed by their count; those after it keep their places on the
+// rate's grid all the same: a camera's jitter moves none of them, and a gap or a rate that drops later skips slots.
+TEST(StampedStart, TellsThePicturesLeftOutAfterTheFirstSecond)
+{
+    const auto slots = [](std::vector<std::pair<int, int>> runs) {
+        std::vector<int> all{0};
+        for (const auto& [count, step] : runs)
+            for (int i = 0; i < count; ++i)
+                all.push_back(all.back() + step);
+        return all;
+    };
+    std::vector<int> oneInSevenFromTheThirdSecond;
+    for (int n = 0; n < 150; ++n) {
+        if (n < 90 || n % 7 != 0)
+            oneInSevenFromTheThirdSecond.push_back(n);
+    }
+    struct Case {
+        const char* name;
+        std::vector<int> slots;
+        int statedRate;
+        int firstMs = 500;
+        std::array<int, 6> jitterMs{};
+    };
+    const Case cases[] = {
+        {"a camera's jitter", slots({{80, 1}}), 25, 500, {3, -2, 1, -3, 0, 2}},
+        {"one in seven left out from the third second", oneInSevenFromTheThirdSecond, 30},
+        {"50 a second, then 25 after two seconds", slots({{100, 1}, {50, 2}}), 50},
+        {"three left out at once, across the wrap", slots({{40, 1}, {1, 4}, {20, 1}}), 25, 65000},
+        {"a gap beside a camera's jitter", slots({{40, 1}, {1, 2}, {20, 1}}), 25, 500, {3, -2, 1, -3, 0, 2}},
+    };
+    for (const Case& each : cases) {
+        std::vector<int> stamps;
+        for (size_t i = 0; i < each.slots.size(); ++i)
+            stamps.push_back(each.firstMs + each.slots[i] * 1000 / each.statedRate +
+                             (i == 0 ? 0 : each.jitterMs[i % 6]));
+        const auto out = stampedStart(stamps, each.statedRate);
+        ASSERT_EQ(out.size(), stamps.size()) << each.name;
+        for (size_t i = 0; i < out.size(); ++i) {
+            EXPECT_EQ(out[i].presentationTime, -1) << each.name;
+            EXPECT_EQ(out[i].picturesLeftOut, i == 0 ? 0 : each.slots[i] - each.slots[i - 1] - 1)
+                << each.name << ", picture " << i << " " << stamps[i] << " " << out[i].frameDuration;
+        }
+    }
+}
+
 TEST(StampedStart, DecodesReorderedPicturesOfARateThatChangesBeforeTheyAreShown)
 {
     // At 25 a second, then 50, two B pictures behind each reference one, in the order decoded.

@@ -80,7 +80,8 @@ void CConvToTS::writeVideo(const ParserFrameInfo& frame, ByteWriter& out)
     if (first && untimed && (m_audio.seen() || m_stampedSoundLead))
         m_videoClock.advance(m_stampedSoundLead.value_or(0) + m_audio.encoderDelay(), kMpegTicksPerSecond);
     else
-        m_videoClock.advance(m_frameDuration, kMpegTicksPerSecond);
+        m_videoClock.advance(uint64_t{m_frameDuration} * (uint64_t(std::max(frame.picturesLeftOut, 0)) + 1),
+                             kMpegTicksPerSecond);
     if (first && untimed)
         m_untimedSoundLead = m_videoClock.now();
     if (first)

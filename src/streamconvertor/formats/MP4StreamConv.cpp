@@ -212,7 +212,8 @@ void CMP4StreamConv::timeInOrderShown(ParserFrameInfo& picture)
     } else {
         // Those shown as they come take the length that their own times give, where these tell one: at 30000/1001 a
         // second the header states 30 or 29, or where the rate is not measured yet, a default.
-        m_stampedLength.add(static_cast<uint16_t>(picture.timestamp));
+        m_stampedLength.addAfter(static_cast<uint16_t>(picture.timestamp),
+                                 static_cast<uint32_t>(std::max(picture.picturesLeftOut, 0)));
         picture.frameDuration = static_cast<int32_t>(m_stampedLength.length().value_or(m_shownOrder.pictureLength()));
     }
     // The sound stamped beside the first picture is heard when that picture is shown, as where the pictures are left

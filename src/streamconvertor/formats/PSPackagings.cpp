@@ -55,6 +55,11 @@ uint32_t durationOf(const ParserFrameInfo& frame)
     return frame.frameDuration > 0 ? static_cast<uint32_t>(frame.frameDuration) : 0;
 }
 
+uint32_t leftOutBefore(const ParserFrameInfo& picture)
+{
+    return static_cast<uint32_t>(std::max(picture.picturesLeftOut, 0));
+}
+
 /// In ticks of 90 kHz: as the stream says, or one frame at its rate.
 uint32_t frameLengthOf(const ParserFrameInfo& picture)
 {
@@ -117,7 +122,7 @@ void CStdPSPackaging::beginPicture(const ParserFrameInfo& frame, ByteWriter& out
 {
     if (frame.presentationTime < 0) {
         m_heldBack = m_heldBack.value_or(heldBackOf(frame, kPtsLead));
-        m_writer.beginPicture(out, 0, durationOf(frame));
+        m_writer.beginPicture(out, 0, durationOf(frame), leftOutBefore(frame));
         return;
     }
     const auto times = timesOf(frame, m_pictureTimes);
@@ -271,7 +276,7 @@ void CGDPSPackaging::beginPicture(const ParserFrameInfo& frame, ByteWriter& out)
 {
     if (frame.presentationTime < 0) {
         m_heldBack = m_heldBack.value_or(heldBackOf(frame, kPtsLead));
-        return m_writer.beginPicture(out, kPackStuffing, durationOf(frame));
+        return m_writer.beginPicture(out, kPackStuffing, durationOf(frame), leftOutBefore(frame));
     }
     const auto times = timesOf(frame, m_pictureTimes);
     m_writer.delayClock(static_cast<uint64_t>(m_pictureTimes.lead()));
@@ -340,9 +345,15 @@ void CGAYSPackaging::nextPicture(const ParserFrameInfo& frame)
         // Each picture lasts as long as the stream says, or one frame at its rate; the first is decoded at 0, and
         // shown after the pictures that a decoder holds back, as the sound from 0 on is heard.
         m_heldBack = m_heldBack.value_or(heldBackOf(frame, kMpegTicksPerSecond));
+        const uint32_t duration = durationOf(frame);
+        // Those left out before it lasted as long as it does.
+        if (const uint32_t leftOut = leftOutBefore(frame); leftOut > 0 && duration > 0)
+            m_countedClock.advance(uint64_t{leftOut} * duration, kMpegTicksPerSecond);
+        else if (leftOut > 0)
+            m_countedClock.advance(leftOut, m_format.frameRate);
         m_decodeTime = m_countedClock.now();
         m_presentationTime = m_decodeTime + *m_heldBack;
-        if (const uint32_t duration = durationOf(frame); duration > 0)
+        if (duration > 0)
             m_countedClock.advance(duration, kMpegTicksPerSecond);
         else
             m_countedClock.advance(1, m_format.frameRate);

@@ -88,7 +88,8 @@ PackageFrameInfo CPackerStreamConv::videoRecord(const ParserFrameInfo& frame)
                             .frameDuration = static_cast<uint32_t>(std::max(frame.frameDuration, 0)),
                             .presentationTime = frame.presentationTime,
                             .decodeTime = frame.decodeTime,
-                            .reorderFrames = static_cast<uint32_t>(std::max(frame.reorderFrames, 0))};
+                            .reorderFrames = static_cast<uint32_t>(std::max(frame.reorderFrames, 0)),
+                            .picturesLeftOut = static_cast<uint32_t>(std::max(frame.picturesLeftOut, 0))};
     record.setPayload(frame.payloadBytes());
     return record;
 }

@@ -325,6 +325,11 @@ void CStampedStart::settle()
     // Where the header's whole rate stands for the stamps' one, as 29 or 30 does for 30000/1001, or 12 for 12.5.
     if (stamped && *stamped != m_statedLength && !statesAnotherRate)
         m_length = stamped;
+    // Pictures that come in the order shown keep their place on the rate's grid later on too, where pictures are left
+    // out or the rate drops after the first second.
+    if (m_timesChangingRates && isKitFrame(picture->frame) && isUntimedPicture(picture->frame) &&
+        reorderedPlaces() == 0)
+        m_grid = Grid{.length = m_length.value_or(m_statedLength)};
 }
 
 int CStampedStart::reorderedPlaces() const
@@ -345,8 +350,32 @@ void CStampedStart::time(StreamParser::ParserFrameInfo& frame)
         timeByStamp(frame);
         return;
     }
-    if (m_length && isKitFrame(frame) && isUntimedPicture(frame) && statedLength(frame) == m_statedLength)
+    if (!isKitFrame(frame) || !isUntimedPicture(frame))
+        return;
+    const bool statedAsTheFirst = statedLength(frame) == m_statedLength;
+    if (m_length && statedAsTheFirst)
         frame.frameDuration = static_cast<int32_t>(*m_length);
+    // A header that states another rate starts another grid, which nothing tells yet.
+    if (!statedAsTheFirst)
+        m_grid.reset();
+    if (m_grid)
+        placeOnGrid(frame);
+}
+
+void CStampedStart::placeOnGrid(StreamParser::ParserFrameInfo& picture)
+{
+    // The stamps are milliseconds of 16 bits: they wrap.
+    const auto stamp = static_cast<uint16_t>(picture.timestamp);
+    const std::optional<uint16_t> last = std::exchange(m_grid->lastStamp, stamp);
+    if (!last)
+        return;
+    // As many whole pictures as lie between the two stamps, to the nearest: a camera's jitter, a few milliseconds early
+    // and late by turns, leaves none out, and a gap of a picture or more leaves out as many. From one picture to the
+    // next, so that a length that the stamps told a little off does not add up over an hour.
+    const int64_t length = m_grid->length;
+    const int64_t ticks = static_cast<int16_t>(stamp - *last) * int64_t{90};
+    const int64_t pictures = (ticks + length / 2) / length;
+    picture.picturesLeftOut = static_cast<int32_t>(std::max<int64_t>(pictures - 1, 0));
 }
 
 void CStampedStart::timeByStamp(StreamParser::ParserFrameInfo& frame)

@@ -16,7 +16,13 @@ namespace Zarvo::StreamConvertor {
 class CStampedPictureLength {
 public:
     /// The 16-bit stamp of the next picture of the run; it wraps.
-    void add(uint16_t stampMs) { add(stampMs, m_pictures); }
+    void add(uint16_t stampMs) { add(stampMs, m_pictures + m_leftOut); }
+    /// Of the next picture, after `leftOut` pictures of the run that were left out: it comes as many places later.
+    void addAfter(uint16_t stampMs, uint32_t leftOut)
+    {
+        m_leftOut += leftOut;
+        add(stampMs);
+    }
     /// Of a picture at that place in the run, where the stamps follow another order than the one in which they come,
     /// as those of pictures stamped in the order shown and brought in the order decoded. Each stamp lies less than half
     /// the span of the stamps from the one before. Of pictures that come with the same stamp, only the last counts:
@@ -36,6 +42,7 @@ private:
     double m_earliestMs = 0;
     double m_latestMs = 0;
     int64_t m_pictures = 0; ///< Added so far.
+    int64_t m_leftOut = 0;  ///< Of the places that `add` gave, those that no picture took.
     uint64_t m_count = 0;   ///< Of those that count.
     int64_t m_lastPlace = 0;
     /// Of the pictures' places, of their squares, of the pictures' times, of their squares, and of each time by the
@@ -55,7 +62,8 @@ private:
 /// out, each picture is shown at its own stamp, and the sound from the stamp of its first frame; where the pictures
 /// come in another order than the one in which they are shown, each is decoded when the picture that many places
 /// before it in the order shown is shown, so that the writers time them as those of a container that states both
-/// times. Elsewhere the frames pass as they came. One thread at a time.
+/// times. Elsewhere the frames pass as they came, and each picture says how many pictures of its length its stamp
+/// leaves out after the one before, where pictures are left out or the rate drops later. One thread at a time.
 class CStampedStart {
 public:
     struct Held {
@@ -79,6 +87,8 @@ private:
     void time(StreamParser::ParserFrameInfo& frame);
     /// Of the kit's own frame of a rate that changes, by its stamp.
     void timeByStamp(StreamParser::ParserFrameInfo& frame);
+    /// Of the kit's own picture timed by its count: how many pictures of its length its stamp leaves out before it.
+    void placeOnGrid(StreamParser::ParserFrameInfo& picture);
     /// Of the pictures held, in the order they came, how many places at most one comes after a picture that is shown
     /// after it.
     int reorderedPlaces() const;
@@ -108,6 +118,13 @@ private:
     /// one more: the earliest of them is shown when the next picture is decoded.
     std::vector<int64_t> m_latestShown;
     int64_t m_lastDecodeTime = -1;
+
+    /// Of the kit's own pictures timed by their count, which keep their places on the grid of their length.
+    struct Grid {
+        uint32_t length = 0; ///< In ticks of 90 kHz.
+        std::optional<uint16_t> lastStamp;
+    };
+    std::optional<Grid> m_grid;
 };
 
 } // namespace Zarvo::StreamConvertor

@@ -173,6 +173,9 @@ void CMp4Packet::inputVideo(const PackageFrameInfo& frame)
     // Untimed pictures all last as long as the latest says: a source may learn their length only as they come.
     if (frame.presentationTime < 0 && frame.frameDuration != 0)
         track->sampleTable().setSampleDelta(frame.frameDuration);
+    // The picture before those left out is shown until this one is.
+    if (frame.presentationTime < 0 && frame.picturesLeftOut != 0)
+        track->sampleTable().lengthenLast(frame.picturesLeftOut * track->sampleTable().sampleDelta());
 
     // Players show the first of untimed pictures that they reorder as late as they hold it back, and the sound from
     // the start.

@@ -9,7 +9,7 @@ namespace Zarvo::StreamPackage {
 
 void CGaysPsPacket::PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out)
 {
-    m_writer.nextKeyPicture(PsVideoFormat::of(frame), frame.frameDuration);
+    m_writer.nextKeyPicture(PsVideoFormat::of(frame), frame.frameDuration, frame.picturesLeftOut);
     const bool first = !m_firstDecodeTime;
     nextTimes(frame);
     // Timed sound that leads the first picture keeps its place: the pictures are shown as much later, while the packs'
@@ -37,7 +37,7 @@ void CGaysPsPacket::PackKeyFrame(const PackageFrameInfo& frame, ByteWriter& out)
 
 void CGaysPsPacket::PackFrame(const PackageFrameInfo& frame, ByteWriter& out)
 {
-    m_writer.nextPicture(frame.frameDuration);
+    m_writer.nextPicture(frame.frameDuration, frame.picturesLeftOut);
     nextTimes(frame);
     writePicture(frame, out);
     releaseSound(out);

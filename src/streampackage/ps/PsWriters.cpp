@@ -18,10 +18,11 @@ void CPsWriter::openSoundAlone(ByteWriter& out) const
     writeSystemHeader(out);
 }
 
-void CPsWriter::beginPicture(ByteWriter& out, uint8_t stuffing, uint32_t duration)
+void CPsWriter::beginPicture(ByteWriter& out, uint8_t stuffing, uint32_t duration, uint32_t leftOut)
 {
     m_times.reset();
-    advance(duration);
+    for (uint64_t each = 0; each <= leftOut; ++each)
+        advance(duration);
     const bool first = !m_origin;
     m_origin = m_origin.value_or(clock());
     // The packs of the sound before it follow this one, from the time at which the pictures begin: readers take a leap
@@ -66,20 +67,20 @@ void CPsWriter::writePicture(ByteWriter& out, ByteView picture, bool cutsAtStart
     m_wroteDts = true;
 }
 
-void CGaysPsWriter::nextKeyPicture(const PsVideoFormat& format, uint32_t duration)
+void CGaysPsWriter::nextKeyPicture(const PsVideoFormat& format, uint32_t duration, uint32_t leftOut)
 {
     m_format = format;
-    nextPicture(duration);
+    nextPicture(duration, leftOut);
     m_running = true;
 }
 
-void CGaysPsWriter::nextPicture(uint32_t duration)
+void CGaysPsWriter::nextPicture(uint32_t duration, uint32_t leftOut)
 {
     // The clock moves on by the picture before this one.
     if (m_running && m_lastDuration != 0)
-        m_clock.advance(m_lastDuration, MediaBase::kMpegTicksPerSecond);
+        m_clock.advance(uint64_t{m_lastDuration} * (uint64_t{leftOut} + 1), MediaBase::kMpegTicksPerSecond);
     else if (m_running)
-        m_clock.advance(1, m_format.frameRate);
+        m_clock.advance(uint64_t{leftOut} + 1, m_format.frameRate);
     m_lastDuration = duration;
 }
 

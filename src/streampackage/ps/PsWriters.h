@@ -32,9 +32,9 @@ public:
     /// behind a system header, without which a pack that holds only the map leaves readers unsure of the stream.
     void openSoundAlone(ByteWriter& out) const;
 
-    /// Moves the clock on by one picture at the format's rate, or by `duration` ticks where it is known, and opens a
-    /// pack.
-    void beginPicture(ByteWriter& out, uint8_t stuffing = 0, uint32_t duration = 0);
+    /// Moves the clock on by one picture at the format's rate, or by `duration` ticks where it is known, and by as many
+    /// more as were left out before this one, and opens a pack.
+    void beginPicture(ByteWriter& out, uint8_t stuffing = 0, uint32_t duration = 0, uint32_t leftOut = 0);
 
     /// Opens a pack for a picture whose times are ticks after the first picture's decode time. The clock goes to
     /// the decode time, as far behind the first picture's as the source has it.
@@ -98,8 +98,9 @@ public:
 
     /// The first key picture is at time 0, and so is all that comes before it. A picture lasts `duration` ticks of
     /// 90 kHz where the stream states it, else one frame at the rate.
-    void nextKeyPicture(const PsVideoFormat& format, uint32_t duration = 0);
-    void nextPicture(uint32_t duration = 0);
+    void nextKeyPicture(const PsVideoFormat& format, uint32_t duration = 0, uint32_t leftOut = 0);
+    /// The pictures left out before this one last as long as the one before it.
+    void nextPicture(uint32_t duration = 0, uint32_t leftOut = 0);
 
     /// Of the latest picture, in ticks of 90 kHz.
     uint64_t ticks() const { return m_clock.now(); }

@@ -96,7 +96,7 @@ void CStdsPsPacket::writeStreamMap(const PackageFrameInfo& /*frame*/, ByteWriter
 void CStdsPsPacket::beginPicture(const PackageFrameInfo& frame, ByteWriter& out)
 {
     if (frame.presentationTime < 0)
-        return m_writer.beginPicture(out, 0, frame.frameDuration);
+        return m_writer.beginPicture(out, 0, frame.frameDuration, frame.picturesLeftOut);
     // Pictures decoded in another order than shown get both times.
     const auto times = m_pictureTimes.next(frame);
     m_writer.beginTimedPicture(out, static_cast<uint64_t>(std::max<int64_t>(times.decode, 0)),

@@ -175,7 +175,7 @@ void CZvPsPacket::beginPicture(const PackageFrameInfo& frame, ByteWriter& out)
     }
     // A stated frame length steps the clock, where a rate of whole pictures a second would drift.
     if (!m_pictureClock)
-        return writer().beginPicture(out, 0, static_cast<uint32_t>(frame.frameDuration));
+        return writer().beginPicture(out, 0, static_cast<uint32_t>(frame.frameDuration), frame.picturesLeftOut);
     const int64_t decoded = m_pictureClock->timeOf(frame) + m_lead;
     const int64_t shown = decoded + (frame.statesReordering() ? frame.shownAfterDecoding() : 0);
     writer().beginTimedPicture(out, static_cast<uint64_t>(decoded), static_cast<uint64_t>(shown));
