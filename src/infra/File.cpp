@@ -1,6 +1,7 @@
 #include "infra/File.h"
 
 #include "infra/Assert.h"
+#include "infra/Immortal.h"
 #include "infra/Print.h"
 
 #include <fcntl.h>
@@ -14,6 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <random>
 
 namespace Zarvo::Infra {
@@ -230,12 +234,103 @@ bool writeFile(const std::string& path, ByteView content)
     return static_cast<bool>(file << asText(content) << std::flush);
 }
 
-void removeWrittenFile(const std::string& path)
+namespace {
+
+constexpr mode_t kReadWriteForAll = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+
+/// Staged files that the kernel keeps without a name until they are placed, so that a process that dies before leaves
+/// nothing behind: each by the name through which its writer opens it, with the descriptor that keeps it.
+struct UnnamedFiles {
+    std::mutex mutex;
+    std::map<std::string, int, std::less<>> descriptors;
+};
+
+UnnamedFiles& unnamedFiles()
 {
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)))
-        std::filesystem::remove(path, ignored);
+    return immortal<UnnamedFiles>();
 }
+
+/// A file without a name in the folder of `target`, and the name by which it can be opened; nullopt where the
+/// folder's file system or the kernel makes none, or it could not be opened by that name.
+std::optional<std::string> unnamedFileBeside(const std::filesystem::path& target)
+{
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kReadWriteForAll);
+    if (descriptor < 0)
+        return std::nullopt;
+    std::string name = "/proc/self/fd/" + std::to_string(descriptor);
+    if (::access(name.c_str(), W_OK) != 0) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    UnnamedFiles& files = unnamedFiles();
+    const std::scoped_lock lock(files.mutex);
+    files.descriptors[name] = descriptor;
+    return name;
+}
+
+/// The descriptor of an unnamed staged file, which the caller then owns; -1 for any other name.
+int takeUnnamedFile(const std::string& staged)
+{
+    UnnamedFiles& files = unnamedFiles();
+    const std::scoped_lock lock(files.mutex);
+    const auto found = files.descriptors.find(staged);
+    if (found == files.descriptors.end())
+        return -1;
+    const int descriptor = found->second;
+    files.descriptors.erase(found);
+    return descriptor;
+}
+
+bool isUnnamedFile(const std::string& staged)
+{
+    UnnamedFiles& files = unnamedFiles();
+    const std::scoped_lock lock(files.mutex);
+    return files.descriptors.contains(staged);
+}
+
+/// Makes something under a new hidden name beside `target` with `make`, which fails with EEXIST where that name is
+/// taken, and answers the name.
+template <class Make>
+std::optional<std::filesystem::path> makeHiddenBeside(const std::filesystem::path& target, const Make& make)
+{
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(entropy()));
+        std::filesystem::path hidden = target.parent_path() / ("." + target.filename().string() + suffix);
+        if (make(hidden))
+            return hidden;
+        if (errno != EEXIST)
+            break;
+    }
+    return std::nullopt;
+}
+
+/// Gives an unnamed staged file the name `path`. Over a file that is there it goes by a hidden name, renamed over it,
+/// so that the path names the old file or the new one at every moment.
+bool nameUnnamedFile(const std::string& staged, const std::string& path)
+{
+    const auto linkTo = [&](const std::filesystem::path& name) {
+        return ::linkat(AT_FDCWD, staged.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    };
+    if (linkTo(path))
+        return true;
+    if (errno != EEXIST)
+        return false;
+    const std::optional<std::filesystem::path> hidden = makeHiddenBeside(path, linkTo);
+    if (!hidden)
+        return false;
+    std::error_code error;
+    std::filesystem::rename(*hidden, path, error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(*hidden, ignored);
+    }
+    return !error;
+}
+
+} // namespace
 
 std::string stagingFileFor(const std::string& path)
 {
@@ -245,21 +340,29 @@ std::string stagingFileFor(const std::string& path)
         fs::exists(status) && !fs::is_regular_file(status))
         return path;
     const fs::path target(path);
-    std::random_device entropy;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(entropy()));
-        const fs::path staged = target.parent_path() / ("." + target.filename().string() + suffix);
-        constexpr mode_t kReadWriteForAll = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
-        if (const int descriptor = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kReadWriteForAll);
-            descriptor >= 0) {
-            ::close(descriptor);
-            return staged.string();
-        }
-        if (errno != EEXIST)
-            break;
-    }
+    if (std::optional<std::string> unnamed = unnamedFileBeside(target))
+        return *std::move(unnamed);
+    const auto create = [](const fs::path& name) {
+        const int descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kReadWriteForAll);
+        if (descriptor < 0)
+            return false;
+        ::close(descriptor);
+        return true;
+    };
+    if (const std::optional<fs::path> hidden = makeHiddenBeside(target, create))
+        return hidden->string();
     return path;
+}
+
+void removeWrittenFile(const std::string& path)
+{
+    if (const int descriptor = takeUnnamedFile(path); descriptor >= 0) {
+        ::close(descriptor);
+        return;
+    }
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)))
+        std::filesystem::remove(path, ignored);
 }
 
 bool placeStagedFile(const std::string& staged, const std::string& path)
@@ -270,6 +373,12 @@ bool placeStagedFile(const std::string& staged, const std::string& path)
     std::error_code error;
     if (const fs::file_status old = fs::status(path, error); fs::is_regular_file(old))
         fs::permissions(staged, old.permissions(), error);
+    if (isUnnamedFile(staged)) {
+        if (!nameUnnamedFile(staged, path))
+            return false;
+        ::close(takeUnnamedFile(staged));
+        return true;
+    }
     fs::rename(staged, path, error);
     return !error;
 }

@@ -85,16 +85,19 @@ private:
 bool writeFile(const std::string& path, ByteView content);
 
 /// Removes what a failed write left at the path: a regular file only, never a device or a folder that was written
-/// into. Any thread may call it.
+/// into. Of a file from `stagingFileFor`, it ends it. Any thread may call it.
 void removeWrittenFile(const std::string& path);
 
 /// For a file that is to take the place of `path` only once it is complete, so that a failure leaves what was there:
-/// a new, empty, hidden file beside it, with the permissions that the umask gives a new file. `path` itself where it
-/// names something other than a regular file (a device, a link), or where nothing can be made beside it.
+/// the name of a new, empty file in the folder of `path`, with the permissions that the umask gives a new file. Where
+/// the system can, the file has no name in the folder until it is placed, so that a process killed before leaves
+/// nothing there; it is opened by the name answered, and lives until `placeStagedFile` or `removeWrittenFile`.
+/// Elsewhere it is a hidden file beside `path`. `path` itself where it names something other than a regular file (a
+/// device, a link), or where nothing can be made beside it.
 std::string stagingFileFor(const std::string& path);
 
-/// Puts a file from `stagingFileFor` in the place of `path`; the file that was there passes its permissions on, as
-/// when it was written over. False when it could not be put there.
+/// Puts a file from `stagingFileFor` in the place of `path`, replacing what was there at once; the file that was
+/// there passes its permissions on, as when it was written over. False when it could not be put there.
 bool placeStagedFile(const std::string& staged, const std::string& path);
 
 } // namespace Zarvo::Infra

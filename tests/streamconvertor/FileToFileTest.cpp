@@ -2,6 +2,10 @@
 #include "infra/Thread.h"
 #include "support/Sound.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace Zarvo::Test {
@@ -158,6 +162,43 @@ TEST(ZvConvert, ReplacesAFileThatWasThereOnlyWhenItSucceeds)
                   std::filesystem::perms(0640));
         EXPECT_EQ(namesIn(dir), before) << destination;
         writeFile(out, asBytes("a file of the user's"));
+    }
+}
+
+/// Whether the process has a file of the folder open, other than `except`.
+bool writesInto(pid_t id, const TempDir& dir, const std::string& except)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(id) + "/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (target.starts_with(dir.path() + "/") && target != except)
+            return true;
+    }
+    return false;
+}
+
+// A conversion killed before its end leaves nothing in the folder, neither at its path nor under another name.
+TEST(ZvConvert, LeavesNothingWhenItIsKilled)
+{
+    const TempDir dir;
+    const Bytes frames = joined(zvavFrames());
+    const std::string in = dir.file("in");
+    ASSERT_EQ(mkfifo(in.c_str(), 0600), 0);
+    for (const std::string destination : {"mp4", "avi", "ts"}) {
+        Process conversion(buildPath("bin/zv-convert") + " --to " + destination + " " + in + " " + dir.file("out"));
+        Platform::FileDescriptor input(-1);
+        ASSERT_TRUE(eventually([&] {
+            input = Platform::FileDescriptor(open(in.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+            return static_cast<bool>(input);
+        }));
+        ASSERT_EQ(fcntl(input.get(), F_SETFL, 0), 0);
+        // Half of the frames, and the input stays open: the conversion has begun its file and waits for the rest.
+        const size_t half = frames.size() / 2;
+        ASSERT_EQ(write(input.get(), frames.data(), half), ssize_t(half));
+        ASSERT_TRUE(eventually([&] { return writesInto(conversion.id(), dir, in); })) << destination;
+        conversion.signal(SIGKILL);
+        EXPECT_EQ(conversion.wait().exitCode, 128 + SIGKILL) << destination;
+        EXPECT_EQ(namesIn(dir), std::vector<std::string>{"in"}) << destination;
     }
 }
 

@@ -14,8 +14,8 @@ namespace {
 constexpr const char* kTag = "DownloadComponent";
 
 /// The file that a recorder created, which it removes when the download fails or leaves nothing to play. Until the
-/// download is complete it is written beside its path under a hidden name, so that a failure leaves a file that was at
-/// the path as it was. Only the recorder's own thread of control (start, stop, discard) touches it.
+/// download is complete it is written beside its path without a name, or under a hidden one, so that a failure leaves a
+/// file that was at the path as it was. Only the recorder's own thread of control (start, stop, discard) touches it.
 class CWrittenFile {
 public:
     explicit CWrittenFile(std::string path) : m_path(std::move(path)) {}
