@@ -10,6 +10,9 @@ constexpr uint16_t kPcm = 0x0001;
 constexpr uint16_t kAlaw = 0x0006;
 constexpr uint16_t kMulaw = 0x0007;
 constexpr uint16_t kImaAdpcm = 0x0011;
+/// ITU-T G.726 at any of its rates, which the format's bits tell; its code words are packed high bits first.
+constexpr uint16_t kG726 = 0x0045;
+constexpr uint16_t kG729 = 0x0083;
 /// The codec's own tag follows, as the first two bytes of the sub-format's GUID.
 constexpr uint16_t kExtensible = 0xFFFE;
 

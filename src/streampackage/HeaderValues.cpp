@@ -1,5 +1,6 @@
 #include "streampackage/HeaderValues.h"
 
+#include "mediabase/G726.h"
 #include "mediabase/Zvav.h"
 
 #include <bit>
@@ -30,9 +31,21 @@ uint16_t audioFormatTag(EncodeType codec)
     constexpr EncodeType kAudioCode15{15};
     constexpr EncodeType kG723Adpcm{23};
     static constexpr std::pair<EncodeType, uint16_t> kTags[] = {
-        {EncodeType::G729, 0x0044},    {kG711UAsInZvav, 0x0007},    {EncodeType::G721, 0x0040},
-        {EncodeType::MsAdpcm, 0x0002}, {EncodeType::G711A, 0x0006}, {kAudioCode15, 0x4201},
-        {EncodeType::Pcm16, 0x0001},   {EncodeType::G711U, 0x0007}, {kG723Adpcm, 0x0014},
+        // G.729 and G.726 under the tags that players read them by: those of the kit's first files (0x0044, 0x0040,
+        // 0x0014) name other codecs, or none, to them.
+        {EncodeType::G729, MediaBase::WaveFormatTag::kG729},
+        {kG711UAsInZvav, 0x0007},
+        {EncodeType::G721, MediaBase::WaveFormatTag::kG726},
+        {EncodeType::MsAdpcm, 0x0002},
+        {EncodeType::G711A, 0x0006},
+        {kAudioCode15, 0x4201},
+        {EncodeType::Pcm16, 0x0001},
+        {EncodeType::G711U, 0x0007},
+        {kG723Adpcm, MediaBase::WaveFormatTag::kG726},
+        {EncodeType::G726At40, MediaBase::WaveFormatTag::kG726},
+        {EncodeType::G726At32, MediaBase::WaveFormatTag::kG726},
+        {EncodeType::G726At24, MediaBase::WaveFormatTag::kG726},
+        {EncodeType::G726At16, MediaBase::WaveFormatTag::kG726},
     };
     for (const auto& [type, tag] : kTags) {
         if (type == codec)
@@ -41,9 +54,44 @@ uint16_t audioFormatTag(EncodeType codec)
     return 0;
 }
 
+uint32_t codedBitsPerSample(EncodeType codec)
+{
+    // G.723's ADPCM at 24 kbit/s, as G.726 took it over.
+    constexpr EncodeType kG723Adpcm{23};
+    constexpr uint32_t kG723AdpcmBits = 3;
+    constexpr uint32_t kG729Bits = 1; // 8 kbit/s at 8 kHz
+    if (codec == kG723Adpcm)
+        return kG723AdpcmBits;
+    return codec == EncodeType::G729 ? kG729Bits : static_cast<uint32_t>(StreamParser::g726Bits(codec));
+}
+
+std::optional<Bytes> filedSound(const PackageFrameInfo& frame)
+{
+    if (audioFormatTag(frame.encodeType) != MediaBase::WaveFormatTag::kG726)
+        return std::nullopt;
+    return MediaBase::repackG726(frame.payload(), static_cast<int>(codedBitsPerSample(frame.encodeType)),
+                                 MediaBase::G726Packing::LowBitsFirst);
+}
+
+WaveFormat WaveFormat::of(EncodeType codec, uint32_t channels, uint32_t sampleRate, uint32_t bitsPerSample,
+                          uint64_t speakers)
+{
+    // Frames of speech state the bits of the samples decoded; the header states those that are coded.
+    const uint32_t coded = codedBitsPerSample(codec);
+    return {audioFormatTag(codec), channels, sampleRate, coded != 0 ? coded : bitsPerSample, speakers};
+}
+
 WaveFormat WaveFormat::of(const PackageFrameInfo& frame)
 {
-    return {audioFormatTag(frame.encodeType), frame.channels, frame.sampleRate, frame.bitsPerSample, frame.speakers};
+    return of(frame.encodeType, frame.channels, frame.sampleRate, frame.bitsPerSample, frame.speakers);
+}
+
+uint32_t WaveFormat::speechBlockAlignment() const
+{
+    constexpr uint32_t kG729FrameBytes = 10;
+    if (tag == MediaBase::WaveFormatTag::kG729)
+        return kG729FrameBytes * channelCount();
+    return tag == MediaBase::WaveFormatTag::kG726 ? channelCount() : 0;
 }
 
 namespace {

@@ -24,6 +24,13 @@ constexpr bool isG711FormatTag(uint16_t tag)
     return tag == MediaBase::WaveFormatTag::kAlaw || tag == MediaBase::WaveFormatTag::kMulaw;
 }
 
+/// The bits of each sample of a codec of speech, at its rate, in a wave format header; 0 for other codecs.
+uint32_t codedBitsPerSample(EncodeType codec);
+
+/// The sound of a frame as AVI and ASF files hold it, where that differs from the frame's bytes: G.726 packs its code
+/// words the other way round. Nothing otherwise.
+std::optional<Bytes> filedSound(const PackageFrameInfo& frame);
+
 /// The audio of an AVI, ASF or WAV file.
 struct WaveFormat {
     uint16_t tag = MediaBase::WaveFormatTag::kPcm;
@@ -33,6 +40,12 @@ struct WaveFormat {
     uint64_t speakers = 0; ///< As the bits of the wave format's mask; 0 where none are named.
 
     static WaveFormat of(const PackageFrameInfo& frame);
+    static WaveFormat of(EncodeType codec, uint32_t channels, uint32_t sampleRate, uint32_t bitsPerSample,
+                         uint64_t speakers = 0);
+
+    /// The bytes of the smallest unit of a codec of speech: the frame of G.729, a byte of each channel of ADPCM. 0
+    /// for the other codecs.
+    uint32_t speechBlockAlignment() const;
 
     /// Some sources leave the count out for their one channel.
     uint32_t channelCount() const { return std::max(channels, 1u); }

@@ -117,6 +117,24 @@ constexpr bool isH264(EncodeType type)
     return type == EncodeType::H264 || type == EncodeType::H264Device;
 }
 
+/// The bits of each code word of G.726 at its rate, 0 for other codecs.
+constexpr int g726Bits(EncodeType codec)
+{
+    switch (codec) {
+    case EncodeType::G726At40:
+        return 5;
+    case EncodeType::G721:
+    case EncodeType::G726At32:
+        return 4;
+    case EncodeType::G726At24:
+        return 3;
+    case EncodeType::G726At16:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
 /// Any layer of MPEG-1 or MPEG-2 audio: each frame's header tells which.
 constexpr bool isMpegAudio(EncodeType type)
 {

@@ -334,5 +334,37 @@ TEST(ZvConvert, CreatesItsFilesAsTheUmaskSays)
     }
 }
 
+/// How long after the first picture the first sound is shown, as ffprobe reads a file.
+double soundAfterPictures(const std::string& path)
+{
+    const auto firstOf = [&](const std::string& stream) {
+        const auto times =
+            probedNumbers(path, "-select_streams " + stream + " -show_entries frame=best_effort_timestamp_time");
+        return times.empty() ? 0 : std::ranges::min(times);
+    };
+    return firstOf("a:0") - firstOf("v:0");
+}
+
+// A ZVAV frame's stamp holds milliseconds of 16 bits: sound that starts more than half of their span after the first
+// picture keeps its distance through a ZVAV recording all the same, as in the conversion of its source.
+TEST(ZvConvert, KeepsSoundThatStartsHalfAMinuteAfterThePicturesInPlaceThroughZvav)
+{
+    const TempDir dir;
+    const std::string stream = fixture("-f lavfi -i testsrc=d=40:s=160x120:r=10 -f lavfi -i sine=f=440:d=2:r=8000 "
+                                       "-c:v libx264 -preset ultrafast -bf 0 -g 10 -pix_fmt yuv420p -c:a aac",
+                                       "ts");
+    const std::string late =
+        fixture("-i " + stream + " -itsoffset 35 -i " + stream + " -map 0:v -map 1:a -c copy -copyts", "ts");
+    const double source = soundAfterPictures(late);
+    ASSERT_GT(source, 34);
+    const std::string zvav = dir.file("late.zav");
+    ASSERT_EQ(zvConvert("--to zav " + late + " " + zvav).exitCode, 0);
+    for (const std::string target : {"mp4", "flv", "ts"}) {
+        const std::string out = dir.file("out." + target);
+        ASSERT_EQ(zvConvert("--to " + target + " " + zvav + " " + out).exitCode, 0) << target;
+        EXPECT_NEAR(soundAfterPictures(out), source, 0.04) << target;
+    }
+}
+
 } // namespace
 } // namespace Zarvo::Test

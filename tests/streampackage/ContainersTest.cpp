@@ -3,11 +3,14 @@
 #include "support/Files.h"
 #include "support/PesPackets.h"
 #include "support/Process.h"
+#include "support/Sound.h"
 #include "support/ZvavClip.h"
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <sstream>
 
 namespace Zarvo::Test {
@@ -535,6 +538,89 @@ TEST(AviPacket, TakesNoIPictureThatBPicturesFollowForAKeyFrameAcrossRiffs)
             legacyKeys.push_back(entry);
     }
     EXPECT_EQ(legacyKeys, keys);
+}
+
+/// What ffprobe reads of the 8 kHz sound of a file: its codec, the length that its stream states and that of its
+/// decoded samples, in seconds.
+struct ProbedSound {
+    std::string codec;
+    double statedSeconds = 0;
+    double decodedSeconds = 0;
+};
+
+ProbedSound probeSound(const std::string& path)
+{
+    const std::string probe = "ffprobe -v error -select_streams a -of csv=p=0 ";
+    const ProcessResult stream = run(probe + "-show_entries stream=codec_name " + path);
+    EXPECT_EQ(stream.exitCode, 0) << stream.err;
+    ProbedSound sound{.codec = stream.out.substr(0, stream.out.find('\n'))};
+    // Until the end of the last packet.
+    const std::vector<double> starts = probedNumbers(path, "-select_streams a -show_entries packet=pts_time");
+    if (starts.size() > 1)
+        sound.statedSeconds = starts.back() + (starts.back() - starts.front()) / double(starts.size() - 1);
+    std::istringstream frames(run(probe + "-show_entries frame=nb_samples " + path).out);
+    for (double samples = 0; frames >> samples;)
+        sound.decodedSeconds += samples / 8000;
+    return sound;
+}
+
+/// How long the sound of a file lasts as GStreamer decodes it, in seconds.
+double gstreamerSoundSeconds(const std::string& path)
+{
+    const std::string pcm = path + ".pcm";
+    const ProcessResult played = run("timeout 20 gst-launch-1.0 -q filesrc location=" + path +
+                                     " ! decodebin name=d d. ! queue ! audio/x-raw ! audioconvert ! audioresample ! "
+                                     "audio/x-raw,format=S16LE,channels=1,rate=8000 ! filesink location=" +
+                                     pcm + " d. ! queue ! video/x-raw ! fakesink");
+    EXPECT_EQ(played.exitCode, 0) << played.out << played.err;
+    return std::filesystem::exists(pcm) ? static_cast<double>(std::filesystem::file_size(pcm)) / 2 / 8000 : 0;
+}
+
+TEST(Packers, NameAndTimeTheSpeechCodecsAsPlayersReadThem)
+{
+    const TempDir dir;
+    struct Case {
+        EncodeType codec;
+        std::string name; ///< ffmpeg's
+        uint32_t bytesPerSecond;
+        std::string bytes;          ///< Two seconds of them, made by ffmpeg; empty for bytes of any value.
+        bool gstreamerReads = true; ///< Its AVI reader names no G.729.
+    };
+    const Case cases[] = {
+        {EncodeType::G729, "g729", 1000, "", false},
+        {EncodeType::G726At32, "adpcm_g726", 4000,
+         fixture("-f lavfi -i sine=f=440:d=2:r=8000 -c:a g726le -b:a 32k -f g726le", "g726")},
+        {EncodeType::G726At24, "adpcm_g726", 3000,
+         fixture("-f lavfi -i sine=f=440:d=2:r=8000 -c:a g726le -b:a 24k -f g726le", "g723")},
+    };
+    for (const ContainerType type : {Avi, AsfFile}) {
+        for (const Case& sound : cases) {
+            SCOPED_TRACE(sound.name + " " + std::to_string(sound.bytesPerSecond) + " in " + std::to_string(int(type)));
+            Packer packer(type, std::nullopt);
+            packPictures(packer, {});
+            Bytes bytes(2 * sound.bytesPerSecond, 0x5A);
+            if (!sound.bytes.empty())
+                bytes = readFile(sound.bytes);
+            // In frames of 20 ms.
+            const size_t frameSize = sound.bytesPerSecond / 50;
+            for (size_t at = 0; at + frameSize <= bytes.size(); at += frameSize)
+                ASSERT_EQ(packer.input(audio(sound.codec), ByteView(bytes).subspan(at, frameSize)), kOk);
+            const std::string path = dir.write("out.avi", packer.stop());
+            const ProbedSound probed = probeSound(path);
+            EXPECT_EQ(probed.codec, sound.name);
+            EXPECT_NEAR(probed.statedSeconds, 2, 0.04);
+            EXPECT_NEAR(probed.decodedSeconds, 2, 0.04);
+            if (sound.gstreamerReads) {
+                EXPECT_NEAR(gstreamerSoundSeconds(path), 2, 0.04);
+            }
+            if (!sound.bytes.empty()) {
+                // The tone as it was coded, not one of code words taken in the wrong order.
+                const Tone tone = measureTone(asBytes(outputOf(kFfmpeg + "-i " + path + " -map 0:a -f s16le -")), 8000);
+                EXPECT_NEAR(tone.frequency, 440, 5);
+                EXPECT_NEAR(tone.amplitude, 4096, 200);
+            }
+        }
+    }
 }
 
 } // namespace

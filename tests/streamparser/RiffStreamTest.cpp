@@ -120,6 +120,28 @@ TEST(AviStream, GivesAacWithItsHeaders)
     }
 }
 
+// Files pack G.726's code words high bits first, the frames as RTP does. G.729 comes under its own tag, and under that
+// of the kit's first files.
+TEST(AviStream, GivesSpeechInTheFramesOrderAndNamesG729ByBothTags)
+{
+    for (const auto& [bitRate, codec] : {std::pair("32k", EncodeType::G726At32), {"24k", EncodeType::G726At24}}) {
+        const std::string sine = "-f lavfi -i sine=r=8000:d=0.5 -c:a ";
+        const auto records = Parser().parse(readFile(fixture(sine + "adpcm_g726 -b:a " + bitRate, "avi")));
+        EXPECT_EQ(std::get<0>(audioFormatOf(records)), int(codec)) << bitRate;
+        Bytes words;
+        for (const Record& record : only(records, FrameType::Audio))
+            words.insert(words.end(), record.payload.begin(), record.payload.end());
+        EXPECT_EQ(words, readFile(fixture(sine + "g726le -b:a " + bitRate + " -f g726le", "g726"))) << bitRate;
+    }
+    Bytes file = readFile(fixture("-f lavfi -i sine=r=8000:d=0.5 -c:a adpcm_g726", "avi"));
+    const size_t format = asText(file).find("strf", asText(file).find("auds")) + 8;
+    for (const uint16_t tag : {0x0083, 0x0044}) {
+        file[format] = uint8_t(tag);
+        file[format + 1] = uint8_t(tag >> 8);
+        EXPECT_EQ(std::get<0>(audioFormatOf(Parser().parse(file))), int(EncodeType::G729)) << tag;
+    }
+}
+
 TEST(AviStream, ReadsChunksWithoutAHeaderAndMarksTheDamagedOnes)
 {
     using enum FrameStatus;

@@ -46,24 +46,6 @@ AVCodecID codecIdOf(EncodeType codec)
     }
 }
 
-/// The bits of each code word of G.726 at its rate, 0 for other codecs.
-int g726Bits(EncodeType codec)
-{
-    switch (codec) {
-    case EncodeType::G726At40:
-        return 5;
-    case EncodeType::G721:
-    case EncodeType::G726At32:
-        return 4;
-    case EncodeType::G726At24:
-        return 3;
-    case EncodeType::G726At16:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
 int16_t sampleOf(const AVFrame& frame, int channel, int index)
 {
     const auto format = static_cast<AVSampleFormat>(frame.format);
@@ -144,7 +126,7 @@ bool CCodecDecoder::open(const ParserFrameInfo& frame)
         // The telephone's codecs: one channel at 8 kHz, whatever a header says, and nothing in the data to tell.
         constexpr int kSpeechRate = 8000;
         context->sample_rate = kSpeechRate;
-        context->bits_per_coded_sample = g726Bits(frame.encodeType);
+        context->bits_per_coded_sample = StreamParser::g726Bits(frame.encodeType);
         av_channel_layout_default(&context->ch_layout, 1);
     }
     if (avcodec_open2(context.get(), decoder, nullptr) < 0)

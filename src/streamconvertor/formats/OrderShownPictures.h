@@ -1,9 +1,11 @@
 #pragma once
 
 #include "streamconvertor/formats/PackerStreamConv.h"
+#include "streamparser/core/DateTime.h"
 #include "streamparser/core/PictureOrder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -75,8 +77,7 @@ public:
             return;
         }
         constexpr int64_t kTicksPerMs = 90;
-        const auto since = static_cast<int16_t>(static_cast<uint16_t>(sound->frame.timestamp) -
-                                                static_cast<uint16_t>(picture->frame.timestamp));
+        const int64_t since = stampDistance(ShownStamp::of(picture->frame), sound->frame);
         const auto length =
             static_cast<int64_t>(CPackerStreamConv::videoRecord(picture->frame).frameDurationOrDefault());
         // Muxers send sound up to a second ahead of the pictures beside it: a stamp further on than that from the
@@ -157,7 +158,7 @@ public:
     void begin(const StreamParser::ParserFrameInfo& picture)
     {
         if (picture.presentationTime >= 0)
-            m_firstShown = ShownStamp{static_cast<uint16_t>(picture.timestamp), picture.presentationTime};
+            m_firstShown = ShownStamp::of(picture);
     }
 
     /// The first sound after `begin`, which is as untimed as the pictures were, on their clock: by its stamp's distance
@@ -167,8 +168,7 @@ public:
         StreamParser::ParserFrameInfo timed = sound;
         if (!m_firstShown || sound.presentationTime >= 0 || std::exchange(m_timedSound, true))
             return timed;
-        // The stamps are milliseconds of 16 bits: they wrap.
-        const auto since = static_cast<int16_t>(static_cast<uint16_t>(sound.timestamp) - m_firstShown->stamp);
+        const int64_t since = stampDistance(*m_firstShown, sound);
         constexpr int64_t kTicksPerMs = 90;
         timed.presentationTime = std::max<int64_t>(m_firstShown->presentationTime + since * kTicksPerMs, 0);
         return timed;
@@ -187,7 +187,32 @@ private:
     struct ShownStamp {
         uint16_t stamp = 0;
         int64_t presentationTime = 0;
+        StreamParser::ParserDateTime date;
+
+        static ShownStamp of(const StreamParser::ParserFrameInfo& frame)
+        {
+            return {static_cast<uint16_t>(frame.timestamp), frame.presentationTime, frame.dateTime};
+        }
     };
+
+    /// The milliseconds from a picture's stamp to a later frame's. The stamps are milliseconds of 16 bits, which wrap
+    /// every 65.536 s: where the frames' dates, in whole seconds, lie further apart than half of that, they tell how
+    /// often in between. Otherwise, or without dates, the two are taken to lie within 32.768 s of each other.
+    static int64_t stampDistance(const ShownStamp& from, const StreamParser::ParserFrameInfo& to)
+    {
+        constexpr int64_t kWrap = 65536;
+        constexpr int64_t kNearSeconds = 30;
+        const auto wrapped = static_cast<uint16_t>(static_cast<uint16_t>(to.timestamp) - from.stamp);
+        const auto dated = [](const StreamParser::ParserDateTime& date) { return date.year >= 2000; };
+        const int64_t seconds = dated(from.date) && dated(to.dateTime)
+                                    ? StreamParser::makeTime(to.dateTime) - StreamParser::makeTime(from.date)
+                                    : 0;
+        if (std::abs(seconds) < kNearSeconds)
+            return static_cast<int16_t>(wrapped);
+        // The whole wraps that bring the stamps' distance nearest to the dates'.
+        const int64_t wraps = static_cast<int64_t>(std::llround(double(seconds * 1000 - wrapped) / double(kWrap)));
+        return wrapped + wraps * kWrap;
+    }
     std::optional<ShownStamp> m_firstShown;
     bool m_timedSound = false;
     /// How much later than their place in the order shown the pictures are shown, for the sound that leads them.

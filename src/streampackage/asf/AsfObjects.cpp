@@ -197,7 +197,8 @@ void writeAudioProperties(ByteWriter& out, const WaveFormat& format)
     constexpr uint16_t kExtraSize = 12;
     const Object object(out, kStreamPropertiesObject);
     writeStreamPropertiesHead(out, AsfStreamNumber::Audio, 18 + kExtraSize, 8);
-    format.write(out, 2 * format.channelCount());
+    const uint32_t speechBlock = format.speechBlockAlignment();
+    format.write(out, speechBlock != 0 ? speechBlock : 2 * format.channelCount());
     out.le16(kExtraSize);
     out.fill(kExtraSize);
 

@@ -19,7 +19,8 @@ uint64_t codedBytesPerSecond(const WaveFormat& format)
 {
     if (isG711FormatTag(format.tag))
         return uint64_t{format.sampleRate} * format.channelCount();
-    return format.tag == MediaBase::WaveFormatTag::kPcm ? format.bytesPerSecond() : 0;
+    return format.tag == MediaBase::WaveFormatTag::kPcm || format.speechBlockAlignment() != 0 ? format.bytesPerSecond()
+                                                                                              : 0;
 }
 
 } // namespace
@@ -243,8 +244,10 @@ void CAsfPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
             m_audioClock.advance(static_cast<uint64_t>(gap), ticksPerSecond);
     }
     const auto timeMs = static_cast<uint32_t>(m_audioClock.now());
-    writeObject(out, {AsfStreamNumber::Audio, true, ++m_audioObjects, timeMs, frame.payload(),
-                      m_headers.soundTimes ? std::optional(timeMs) : std::nullopt});
+    const std::optional<Bytes> filed = filedSound(frame);
+    writeObject(out,
+                {AsfStreamNumber::Audio, true, ++m_audioObjects, timeMs, filed ? ByteView(*filed) : frame.payload(),
+                 m_headers.soundTimes ? std::optional(timeMs) : std::nullopt});
     if (bytesPerSecond != 0)
         m_audioClock.advance(frame.dataLength, bytesPerSecond);
     else

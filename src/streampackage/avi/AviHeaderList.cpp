@@ -143,6 +143,10 @@ void CAviHeaderList::writeAudioStreamList(ByteWriter& out) const
         timing.rate = 2 * m_audio->sampleRate;
     else if (isG711FormatTag(m_audio->tag))
         timing.rate = m_audio->sampleRate;
+    // Speech is counted in its blocks, at the bytes of each second.
+    const uint32_t speechBlock = m_audio->speechBlockAlignment();
+    if (speechBlock != 0)
+        timing = {.scale = speechBlock, .rate = m_audio->bytesPerSecond(), .sampleSize = speechBlock};
     if (timing.rate != 0)
         timing.start = static_cast<uint32_t>(uint64_t{m_audioDelayMs} * timing.rate / timing.scale / 1000);
 
@@ -150,7 +154,8 @@ void CAviHeaderList::writeAudioStreamList(ByteWriter& out) const
     writeStreamHeader(out, kAviAudio, {"\1\0\0\0", 4}, timing);
     {
         const CAviChunk format(out, "strf");
-        m_audio->writeWithSpeakers(out, m_audio->bitsPerSample / 8 * m_audio->channelCount());
+        m_audio->writeWithSpeakers(out, speechBlock != 0 ? speechBlock
+                                                         : m_audio->bitsPerSample / 8 * m_audio->channelCount());
     }
     writeSuperIndex(out, kAviAudio);
 }

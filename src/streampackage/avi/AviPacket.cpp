@@ -215,7 +215,13 @@ void CAviPacket::writeChunk(AviStream stream, const PackageFrameInfo& frame)
     const uint64_t position = m_riff.end();
     if (stream == kAviVideo)
         decideKeyBeforeRiff(frame);
-    m_riff.addChunk(out, stream, frame);
+    if (const std::optional<Bytes> sound = stream == kAviAudio ? filedSound(frame) : std::nullopt) {
+        PackageFrameInfo filed = frame;
+        filed.setPayload(*sound);
+        m_riff.addChunk(out, stream, filed);
+    } else {
+        m_riff.addChunk(out, stream, frame);
+    }
     if (m_unsent)
         append(*m_unsent, m_chunk);
     else
@@ -287,8 +293,8 @@ void CAviPacket::setUpStreams(const PackageStartInfo& start)
     m_headerList.setUpVideo(video.encodeType, number(video.width), number(video.height),
                             rate != 0 ? kTicksPerSecond / rate : 0);
     if (const auto& audio = start.audioDescription; audio.present) {
-        m_headerList.setUpAudio({audioFormatTag(audio.encodeType), number(audio.channels), number(audio.sampleRate),
-                                 number(audio.bitsPerSample)});
+        m_headerList.setUpAudio(WaveFormat::of(audio.encodeType, number(audio.channels), number(audio.sampleRate),
+                                               number(audio.bitsPerSample)));
     }
 }
 

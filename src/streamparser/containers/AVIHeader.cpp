@@ -1,6 +1,7 @@
 #include "streamparser/containers/AVIHeader.h"
 
 #include "mediabase/Pes.h"
+#include "mediabase/WaveFormatTag.h"
 #include "streamparser/core/Words.h"
 
 #include <algorithm>
@@ -138,6 +139,13 @@ bool readStreamList(ByteReader list, AviHeader& header)
 
 } // namespace
 
+EncodeType g726AtBits(uint64_t bits)
+{
+    using enum EncodeType;
+    constexpr EncodeType kRates[] = {G726At16, G726At24, G726At32, G726At40};
+    return bits >= 2 && bits <= 5 ? kRates[bits - 2] : Unknown;
+}
+
 EncodeType codecOfFormatTag(uint16_t formatTag)
 {
     using enum EncodeType;
@@ -148,7 +156,9 @@ EncodeType codecOfFormatTag(uint16_t formatTag)
                                                            {0x11, Adpcm},
                                                            {0x14, G723},
                                                            {0x40, G721},
+                                                           // and under the tag of the kit's first files
                                                            {0x44, G729},
+                                                           {0x83, G729},
                                                            {0x50, MpegAudio},
                                                            {0x55, Mp3},
                                                            {0x2000, Ac3},
@@ -213,7 +223,8 @@ void AviHeader::describeAudio(ParserFrameInfo& frame) const
     const uint64_t samplesPerSec = uint64_t{format.samplesPerSec} * std::max<uint16_t>(format.channels, 1);
     const uint64_t bits = bitRate && samplesPerSec ? bitRate / samplesPerSec : format.bitsPerSample;
 
-    frame.encodeType = codecOfFormatTag(format.formatTag);
+    frame.encodeType =
+        format.formatTag == MediaBase::WaveFormatTag::kG726 ? g726AtBits(bits) : codecOfFormatTag(format.formatTag);
     frame.sampleRate = int32_t(format.samplesPerSec);
     frame.channels = format.channels;
     frame.channelMask = format.channelMask;

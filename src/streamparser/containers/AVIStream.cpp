@@ -1,7 +1,9 @@
 #include "streamparser/containers/AVIStream.h"
 
+#include "mediabase/G726.h"
 #include "mediabase/Mpeg4Headers.h"
 #include "mediabase/NalUnits.h"
+#include "mediabase/WaveFormatTag.h"
 
 #include <algorithm>
 #include <utility>
@@ -147,6 +149,10 @@ bool CAVIStream::parseFrameHeader(CLogicData& window, size_t pos, ParserFrameInf
                             ? MediaBase::makeAdtsFrame(*m_header.aacConfig, m_header.aacSpeakers, unit)
                             : std::nullopt)
             frame.setPayload(m_copies.adopt(std::move(*adts)));
+        // The file packs G.726 high bits first, the frames as RTP does.
+        if (m_header.audio.formatTag == MediaBase::WaveFormatTag::kG726 && frame.bitsPerSample > 0)
+            frame.setPayload(m_copies.adopt(
+                MediaBase::repackG726(unit, frame.bitsPerSample, MediaBase::G726Packing::HighBitsFirst)));
     } else {
         // The first MPEG-4 picture of a layer without a fixed rate lasts as long as the next few VOPs tell, which it
         // waits for, so that the pictures are timed alike however the input comes.

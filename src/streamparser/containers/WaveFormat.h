@@ -24,6 +24,9 @@ struct WaveFormat {
 /// The codec that a format tag names in AVI and WAV files; `Unknown` for one not known here.
 EncodeType codecOfFormatTag(uint16_t formatTag);
 
+/// G.726 of so many bits to a code word; `Unknown` for a number that it has no rate of.
+EncodeType g726AtBits(uint64_t bits);
+
 /// The extensible form gives the tag of its sub-format, and its container's bits per sample; it is read to its end.
 inline WaveFormat readWaveFormat(MediaBase::ByteReader& in)
 {
