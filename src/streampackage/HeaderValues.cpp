@@ -29,10 +29,10 @@ uint16_t audioFormatTag(EncodeType codec)
 {
     constexpr EncodeType kG711UAsInZvav{10};
     constexpr EncodeType kAudioCode15{15};
-    constexpr EncodeType kG723Adpcm{23};
+    constexpr EncodeType kCode23{23};
     static constexpr std::pair<EncodeType, uint16_t> kTags[] = {
-        // G.729 and G.726 under the tags that players read them by: those of the kit's first files (0x0044, 0x0040,
-        // 0x0014) name other codecs, or none, to them.
+        // G.729 and G.726 under the tags that players read them by: those of the kit's first files (0x0044, 0x0040)
+        // name other codecs to them. Code 23 names no codec that a frame tells; it keeps its first tag.
         {EncodeType::G729, MediaBase::WaveFormatTag::kG729},
         {kG711UAsInZvav, 0x0007},
         {EncodeType::G721, MediaBase::WaveFormatTag::kG726},
@@ -41,7 +41,7 @@ uint16_t audioFormatTag(EncodeType codec)
         {kAudioCode15, 0x4201},
         {EncodeType::Pcm16, 0x0001},
         {EncodeType::G711U, 0x0007},
-        {kG723Adpcm, MediaBase::WaveFormatTag::kG726},
+        {kCode23, 0x0014},
         {EncodeType::G726At40, MediaBase::WaveFormatTag::kG726},
         {EncodeType::G726At32, MediaBase::WaveFormatTag::kG726},
         {EncodeType::G726At24, MediaBase::WaveFormatTag::kG726},
@@ -56,12 +56,7 @@ uint16_t audioFormatTag(EncodeType codec)
 
 uint32_t codedBitsPerSample(EncodeType codec)
 {
-    // G.723's ADPCM at 24 kbit/s, as G.726 took it over.
-    constexpr EncodeType kG723Adpcm{23};
-    constexpr uint32_t kG723AdpcmBits = 3;
     constexpr uint32_t kG729Bits = 1; // 8 kbit/s at 8 kHz
-    if (codec == kG723Adpcm)
-        return kG723AdpcmBits;
     return codec == EncodeType::G729 ? kG729Bits : static_cast<uint32_t>(StreamParser::g726Bits(codec));
 }
 
