@@ -73,8 +73,9 @@ private:
     ConvertResult m_outcome = kOk;
 
     /// Times the pictures that the kit's own frames bring in the order decoded, so that those shown later keep their
-    /// composition offsets.
-    COrderShownPictures m_shownOrder;
+    /// composition offsets. Each of them is packed once every place in the order shown before it is filled, so they
+    /// keep the places that their count gives them: those that stamps leave out would never be filled.
+    COrderShownPictures m_shownOrder{false};
     /// The kit's own first frames, until the first sound.
     CWaitForSound m_soundAwaited;
     /// Of the kit's own frames, whose headers state whole rates only: of the pictures in the order decoded, and of

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -31,6 +33,10 @@ inline bool isUntimedKitFrame(const StreamParser::ParserFrameInfo& frame)
 /// would show it. One thread at a time.
 class COrderShownPictures {
 public:
+    /// Whether the places in the order shown that the pictures' stamps leave out, as where pictures are left out or
+    /// the rate drops after the first second, stay empty: not for writers that wait for every place to be filled.
+    explicit COrderShownPictures(bool keepsStampedPlaces = true) : m_keepsStampedPlaces(keepsStampedPlaces) {}
+
     /// Of the next picture: where its stream reorders pictures, its decode and presentation times, a picture's length
     /// apart in either order. The rate that such a stream states may change from one picture to the next: the pictures
     /// keep the length of the first that can begin a file, and are left as they are before it.
@@ -46,6 +52,8 @@ public:
         picture.frameDuration = m_pictureLength;
         m_order.timeDecodeOrdered(picture);
         m_orderTimes = m_orderTimes || picture.presentationTime >= 0;
+        if (m_keepsStampedPlaces && picture.presentationTime >= 0 && picture.decodeTime >= 0)
+            keepStampedPlace(picture);
         // Shown in the order decoded, each a picture's length after the one before.
         if (m_soundTrails && !m_orderTimes)
             picture.presentationTime = m_timedByOrder++ * m_pictureLength;
@@ -175,6 +183,46 @@ public:
     }
 
 private:
+    /// Of a picture that `m_order` timed by its place in the order shown: where its stamp lies whole pictures later
+    /// than that place, as where pictures are left out or the rate drops after the first second, it is shown that many
+    /// places later. Each picture is decoded when the picture shown at its place in the order decoded is shown, moved
+    /// on as far as that one, so that the decode times stay in order and before the times shown.
+    void keepStampedPlace(StreamParser::ParserFrameInfo& picture)
+    {
+        const int64_t length = m_pictureLength;
+        const int64_t shownSlot = picture.presentationTime / length;
+        // The stamps are milliseconds of 16 bits: they wrap.
+        const auto stamp = static_cast<uint16_t>(picture.timestamp);
+        const int64_t stampMs =
+            m_lastStampMs ? *m_lastStampMs + static_cast<int16_t>(stamp - static_cast<uint16_t>(*m_lastStampMs))
+                          : stamp;
+        m_lastStampMs = stampMs;
+        // As many whole places on from the picture shown before it as its stamp lies after that one's, to the nearest:
+        // a camera's jitter, a few milliseconds early and late by turns, moves nothing. From one picture to the next,
+        // so that a length that the stamps told a little off does not add up over an hour.
+        const auto after = m_placed.upper_bound(shownSlot);
+        int64_t later = 0;
+        if (after != m_placed.begin()) {
+            const auto& [slot, before] = *std::prev(after);
+            const int64_t ticks = (stampMs - before.stampMs) * int64_t{90};
+            const int64_t places = ticks >= 0 ? (ticks + length / 2) / length : -((-ticks + length / 2) / length);
+            // Moved on no less than the picture shown before it.
+            later = std::max(slot + before.later + places - shownSlot, before.later);
+        }
+        // And no further than those shown after it.
+        if (after != m_placed.end())
+            later = std::min(later, after->second.later);
+        m_placed[shownSlot] = Placed{later, stampMs};
+        // Of the pictures shown at or before the place at which this one is decoded, the latest.
+        const auto decodedAt = m_placed.upper_bound(picture.decodeTime / length);
+        const int64_t decodedLater = decodedAt != m_placed.begin() ? std::prev(decodedAt)->second.later : 0;
+        // Those before it are looked up no more.
+        if (decodedAt != m_placed.begin())
+            m_placed.erase(m_placed.begin(), std::prev(decodedAt));
+        picture.presentationTime += later * length;
+        picture.decodeTime += decodedLater * length;
+    }
+
     void showLate(StreamParser::ParserFrameInfo& picture) const
     {
         if (picture.presentationTime < 0)
@@ -224,6 +272,16 @@ private:
     int64_t m_timedByOrder = 0;
     StreamParser::CPictureOrder m_order;
     int32_t m_pictureLength = 0;
+
+    bool m_keepsStampedPlaces = true;
+    std::optional<int64_t> m_lastStampMs; ///< Of the latest picture timed, unwrapped.
+    /// Of a picture timed by its place in the order shown: how many places later its stamp shows it, and the stamp.
+    struct Placed {
+        int64_t later = 0;
+        int64_t stampMs = 0;
+    };
+    /// By their places in the order shown.
+    std::map<int64_t, Placed> m_placed;
 };
 
 } // namespace Zarvo::StreamConvertor
