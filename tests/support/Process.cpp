@@ -119,10 +119,12 @@ ProcessResult runGStreamer(const std::string& command, int seconds)
         const std::string said = result.out + result.err;
         const auto says = [&](const char* text) { return said.find(text) != std::string::npos; };
         // Where both links are made at the same moment, GLib warns that the builder let go of its handlers twice, or
-        // GStreamer that it looked for a pad to link beside one that had just been linked.
+        // GStreamer that it looked for a pad to link beside one that had just been linked, or, where the stream then
+        // stalls, that a pad that it was linking is gone.
         return result.exitCode == kTimedOut || says("Delayed linking failed") || says("reason not-linked") ||
                (result.exitCode != 0 && says("has no handler with id")) || says("gst_rtspsrc_pause ()") ||
-               says("gst_element_get_compatible_pad: assertion");
+               says("gst_element_get_compatible_pad: assertion") ||
+               (result.exitCode != 0 && says("gst_pad_get_parent_element: assertion"));
     };
     const std::string timed = "timeout " + std::to_string(seconds) + " " + command;
     ProcessResult result = run(timed);
