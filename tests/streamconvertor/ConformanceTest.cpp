@@ -3393,6 +3393,9 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
         cases.push_back({source, Avi});
     for (const Source& source : {kH264WithB, kNtsc, kGStreamerAacAvi})
         cases.push_back({source, Avi, Outcome::LeavesSoundOut});
+    // MS ADPCM as it is: its readers decode it by the blocks that its format states.
+    for (const StreamPackage::ContainerType type : {Avi, AsfFile})
+        cases.push_back({kMsAdpcm, type});
     // MP4 starts with the first picture, and the sound that came before it in the stream keeps its place beside it.
     cases.push_back({kGStreamerAacAvi, Mp4});
     // The program streams place the sound that leads the first picture ahead of it, whether it comes before that
