@@ -7,6 +7,7 @@
 namespace Zarvo::MediaBase::WaveFormatTag {
 
 constexpr uint16_t kPcm = 0x0001;
+constexpr uint16_t kMsAdpcm = 0x0002;
 constexpr uint16_t kAlaw = 0x0006;
 constexpr uint16_t kMulaw = 0x0007;
 constexpr uint16_t kImaAdpcm = 0x0011;

@@ -93,7 +93,34 @@ namespace {
 
 constexpr uint16_t kSpeakersExtensionSize = 22;
 
+/// The predictor's coefficient pairs of MS ADPCM, which every encoder uses and its format states.
+constexpr std::pair<int16_t, int16_t> kAdpcmCoefficients[] = {{256, 0}, {512, -256}, {0, 0},     {192, 64},
+                                                              {240, 0}, {460, -208}, {392, -232}};
+constexpr uint16_t kAdpcmExtensionSize = 4 + 4 * std::size(kAdpcmCoefficients);
+/// Each channel's predictor, delta and two first samples.
+constexpr uint32_t kAdpcmBlockHeaderSize = 7;
+constexpr uint32_t kAdpcmBits = 4;
+
 } // namespace
+
+uint32_t WaveFormat::bytesPerSecond() const
+{
+    if (statesAdpcmBlocks() && samplesPerBlock() != 0)
+        return static_cast<uint32_t>(uint64_t{sampleRate} * blockSize / samplesPerBlock());
+    return sampleRate * bitsPerSample / 8 * channelCount();
+}
+
+uint32_t WaveFormat::samplesPerBlock() const
+{
+    const uint32_t headers = kAdpcmBlockHeaderSize * channelCount();
+    return blockSize > headers ? (blockSize - headers) * (8 / kAdpcmBits) / channelCount() + 2 : 0;
+}
+
+void WaveFormat::takeBlockSize(uint32_t firstFrameSize)
+{
+    if (tag == MediaBase::WaveFormatTag::kMsAdpcm && blockSize == 0)
+        blockSize = firstFrameSize;
+}
 
 bool WaveFormat::namesSpeakers() const
 {
@@ -104,11 +131,17 @@ bool WaveFormat::namesSpeakers() const
 uint32_t WaveFormat::sizeWithSpeakers() const
 {
     constexpr uint32_t kPlainSize = 18;
+    if (statesAdpcmBlocks())
+        return kPlainSize + kAdpcmExtensionSize;
     return kPlainSize + (namesSpeakers() ? kSpeakersExtensionSize : 0);
 }
 
 void WaveFormat::writeWithSpeakers(MediaBase::ByteWriter& out, uint32_t blockAlignment) const
 {
+    if (statesAdpcmBlocks()) {
+        writeAdpcmBlocks(out);
+        return;
+    }
     if (!namesSpeakers()) {
         write(out, blockAlignment);
         out.le16(0); // extra size
@@ -125,6 +158,20 @@ void WaveFormat::writeWithSpeakers(MediaBase::ByteWriter& out, uint32_t blockAli
     out.le16(0x0000);
     out.le16(0x0010);
     out.be64(0x8000'00AA'0038'9B71);
+}
+
+void WaveFormat::writeAdpcmBlocks(MediaBase::ByteWriter& out) const
+{
+    WaveFormat coded = *this;
+    coded.bitsPerSample = kAdpcmBits;
+    coded.write(out, blockSize);
+    out.le16(kAdpcmExtensionSize);
+    out.le16(static_cast<uint16_t>(samplesPerBlock()));
+    out.le16(static_cast<uint16_t>(std::size(kAdpcmCoefficients)));
+    for (const auto& [first, second] : kAdpcmCoefficients) {
+        out.le16(static_cast<uint16_t>(first));
+        out.le16(static_cast<uint16_t>(second));
+    }
 }
 
 void WaveFormat::write(MediaBase::ByteWriter& out, uint32_t blockAlignment) const

@@ -38,6 +38,8 @@ struct WaveFormat {
     uint32_t sampleRate = 0;
     uint32_t bitsPerSample = 16;
     uint64_t speakers = 0; ///< As the bits of the wave format's mask; 0 where none are named.
+    /// Of MS ADPCM, whose frames are its blocks: the bytes of each; 0 until one is known.
+    uint32_t blockSize = 0;
 
     static WaveFormat of(const PackageFrameInfo& frame);
     static WaveFormat of(EncodeType codec, uint32_t channels, uint32_t sampleRate, uint32_t bitsPerSample,
@@ -49,7 +51,15 @@ struct WaveFormat {
 
     /// Some sources leave the count out for their one channel.
     uint32_t channelCount() const { return std::max(channels, 1u); }
-    uint32_t bytesPerSecond() const { return sampleRate * bitsPerSample / 8 * channelCount(); }
+    uint32_t bytesPerSecond() const;
+
+    /// Of MS ADPCM whose block size is known: readers decode it only by the block size, the samples of each block and
+    /// the predictor's coefficients that its format states.
+    bool statesAdpcmBlocks() const { return tag == MediaBase::WaveFormatTag::kMsAdpcm && blockSize != 0; }
+    /// Of MS ADPCM of that block size: two samples of each channel in its header, then two to each byte.
+    uint32_t samplesPerBlock() const;
+    /// Of MS ADPCM: the block size of its first frame, unless it is known.
+    void takeBlockSize(uint32_t firstFrameSize);
 
     /// The 16 bytes that every wave format header begins with.
     void write(MediaBase::ByteWriter& out, uint32_t blockAlignment) const;
@@ -57,10 +67,13 @@ struct WaveFormat {
     /// Whether it states which speaker each channel is for: PCM of more than two channels whose speakers are named, so
     /// that readers do not take another layout of as many channels.
     bool namesSpeakers() const;
-    /// The whole format, with its extra size and the extension that names the speakers.
+    /// The whole format, with its extra size and the extension that names the speakers, or MS ADPCM's blocks.
     void writeWithSpeakers(MediaBase::ByteWriter& out, uint32_t blockAlignment) const;
     /// How long that is.
     uint32_t sizeWithSpeakers() const;
+
+private:
+    void writeAdpcmBlocks(MediaBase::ByteWriter& out) const;
 };
 
 /// The video of an AVI or ASF file.

@@ -544,9 +544,12 @@ void expectNoDriftOfSound(const Probed& file, const Probed& source)
     EXPECT_NEAR(drift(file.soundSteps), drift(source.soundSteps), kSoundTolerance);
 }
 
-/// A WAV file keeps the rate and channels of the source's sound, as ffprobe and GStreamer read them.
-void expectRateAndChannelsOf(const std::string& output, const std::string& input)
+/// A WAV file keeps the rate, channels and loudness of the source's sound, as ffprobe and GStreamer read them.
+void expectRateChannelsAndLoudnessOf(const std::string& output, const std::string& input)
 {
+    // As loud: the tone, not noise of its length.
+    const double sourceLoudness = loudness("-i " + input);
+    EXPECT_NEAR(loudness("-i " + output), sourceLoudness, 0.1 * sourceLoudness);
     const std::string fields = probe(input, "a:0", "sample_rate,channels");
     EXPECT_EQ(probe(output, "a:0", "sample_rate,channels"), fields);
     // GStreamer's decode does not link to a sink that takes only the source's rate and channels where they differ.
@@ -823,7 +826,7 @@ TEST_P(Conformance, FfmpegAndGStreamerGetWhatTheSourceHad)
                       source);
         expectNoDriftOfSound(file, source);
         if (test.target == "wav")
-            expectRateAndChannelsOf(output, input);
+            expectRateChannelsAndLoudnessOf(output, input);
         // Where the sound starts apart from the pictures, and where an edit list tells where it starts, GStreamer
         // too starts it as far from them as in the source. Where the two players place the source's sound apart, as
         // in AVI with B frames, whose pictures ffmpeg shows later, ffprobe's reading alone judges the output.
@@ -1540,6 +1543,12 @@ std::vector<Case> everyMuxersCodecsAndRates()
           ffmpeg("BareMpeg2WithB_25", "m2v", kPictures + "25 -c:v mpeg2video -bf 2 -f mpeg2video", 1)})
         add(row(source, everyTarget, noBareMpeg2));
     add(row(ffmpeg("ImaAdpcm_Wav", "wav", kTone.substr(1) + "22050 -c:a adpcm_ima_wav"), {"wav", "zvps"}));
+    // G.726, whose rate only the bytes a second tell.
+    for (const std::string_view kbits : {"24", "32"}) {
+        const std::string rate(kbits);
+        add(row(ffmpeg("G726At" + rate + "_Wav", "wav", kTone.substr(1) + "8000 -c:a g726 -b:a " + rate + "k"),
+                {"wav", "zvps"}));
+    }
     const Source gstreamerMpeg2 = {
         "GStreamerMpeg2_25_Mp2_Ts", "ts",
         "videotestsrc num-buffers=50 ! " + pictures +
@@ -3384,6 +3393,9 @@ std::vector<PackerCase> packersOnlyAnApplicationReaches()
         cases.push_back({source, Avi});
     for (const Source& source : {kH264WithB, kNtsc, kGStreamerAacAvi})
         cases.push_back({source, Avi, Outcome::LeavesSoundOut});
+    // MS ADPCM as it is: its readers decode it by the blocks that its format states.
+    for (const StreamPackage::ContainerType type : {Avi, AsfFile})
+        cases.push_back({kMsAdpcm, type});
     // MP4 starts with the first picture, and the sound that came before it in the stream keeps its place beside it.
     cases.push_back({kGStreamerAacAvi, Mp4});
     // The program streams place the sound that leads the first picture ahead of it, whether it comes before that

@@ -585,13 +585,22 @@ TEST(Packers, NameAndTimeTheSpeechCodecsAsPlayersReadThem)
         uint32_t bytesPerSecond;
         std::string bytes;          ///< Two seconds of them, made by ffmpeg; empty for bytes of any value.
         bool gstreamerReads = true; ///< Its AVI reader names no G.729.
+        size_t frameSize = 0;       ///< The bytes of each frame; 0 for frames of 20 ms.
+        double seconds = 2;         ///< Of the sound decoded.
     };
+    // Two seconds of MS ADPCM in eight blocks, the last one padded, which come from a WAV file.
+    const Bytes msAdpcmWav = readFile(fixture("-f lavfi -i sine=f=440:d=2:r=8000 -c:a adpcm_ms -f wav", "wav"));
+    const TempDir blocks;
+    const std::string msAdpcm =
+        blocks.write("blocks", copyOf(ByteView(msAdpcmWav).subspan(asText(msAdpcmWav).find("data") + 8)));
     const Case cases[] = {
         {EncodeType::G729, "g729", 1000, "", false},
         {EncodeType::G726At32, "adpcm_g726", 4000,
          fixture("-f lavfi -i sine=f=440:d=2:r=8000 -c:a g726le -b:a 32k -f g726le", "g726")},
         {EncodeType::G726At24, "adpcm_g726", 3000,
          fixture("-f lavfi -i sine=f=440:d=2:r=8000 -c:a g726le -b:a 24k -f g726le", "g723")},
+        // Decoders read its blocks by the block size, samples to a block and coefficients that its format states.
+        {EncodeType::MsAdpcm, "adpcm_ms", 4023, msAdpcm, true, 1024, 16288.0 / 8000},
     };
     for (const ContainerType type : {Avi, AsfFile}) {
         for (const Case& sound : cases) {
@@ -601,17 +610,16 @@ TEST(Packers, NameAndTimeTheSpeechCodecsAsPlayersReadThem)
             Bytes bytes(2 * sound.bytesPerSecond, 0x5A);
             if (!sound.bytes.empty())
                 bytes = readFile(sound.bytes);
-            // In frames of 20 ms.
-            const size_t frameSize = sound.bytesPerSecond / 50;
+            const size_t frameSize = sound.frameSize != 0 ? sound.frameSize : sound.bytesPerSecond / 50;
             for (size_t at = 0; at + frameSize <= bytes.size(); at += frameSize)
                 ASSERT_EQ(packer.input(audio(sound.codec), ByteView(bytes).subspan(at, frameSize)), kOk);
             const std::string path = dir.write("out.avi", packer.stop());
             const ProbedSound probed = probeSound(path);
             EXPECT_EQ(probed.codec, sound.name);
-            EXPECT_NEAR(probed.statedSeconds, 2, 0.04);
-            EXPECT_NEAR(probed.decodedSeconds, 2, 0.04);
+            EXPECT_NEAR(probed.statedSeconds, sound.seconds, 0.04);
+            EXPECT_NEAR(probed.decodedSeconds, sound.seconds, 0.04);
             if (sound.gstreamerReads) {
-                EXPECT_NEAR(gstreamerSoundSeconds(path), 2, 0.04);
+                EXPECT_NEAR(gstreamerSoundSeconds(path), sound.seconds, 0.04);
             }
             if (!sound.bytes.empty()) {
                 // The tone as it was coded, not one of code words taken in the wrong order.

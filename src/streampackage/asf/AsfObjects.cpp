@@ -196,11 +196,17 @@ void writeAudioProperties(ByteWriter& out, const WaveFormat& format)
 {
     constexpr uint16_t kExtraSize = 12;
     const Object object(out, kStreamPropertiesObject);
-    writeStreamPropertiesHead(out, AsfStreamNumber::Audio, 18 + kExtraSize, 8);
-    const uint32_t speechBlock = format.speechBlockAlignment();
-    format.write(out, speechBlock != 0 ? speechBlock : 2 * format.channelCount());
-    out.le16(kExtraSize);
-    out.fill(kExtraSize);
+    if (format.statesAdpcmBlocks()) {
+        // Its decoders need the extension that states its blocks.
+        writeStreamPropertiesHead(out, AsfStreamNumber::Audio, format.sizeWithSpeakers(), 8);
+        format.writeWithSpeakers(out, format.blockSize);
+    } else {
+        writeStreamPropertiesHead(out, AsfStreamNumber::Audio, 18 + kExtraSize, 8);
+        const uint32_t speechBlock = format.speechBlockAlignment();
+        format.write(out, speechBlock != 0 ? speechBlock : 2 * format.channelCount());
+        out.le16(kExtraSize);
+        out.fill(kExtraSize);
+    }
 
     out.u8(1);                 // Span: nothing is spread
     out.le16(kAsfPayloadSize); // Virtual Packet Length

@@ -19,8 +19,8 @@ uint64_t codedBytesPerSecond(const WaveFormat& format)
 {
     if (isG711FormatTag(format.tag))
         return uint64_t{format.sampleRate} * format.channelCount();
-    return format.tag == MediaBase::WaveFormatTag::kPcm || format.speechBlockAlignment() != 0 ? format.bytesPerSecond()
-                                                                                              : 0;
+    const bool inBlocks = format.speechBlockAlignment() != 0 || format.statesAdpcmBlocks();
+    return format.tag == MediaBase::WaveFormatTag::kPcm || inBlocks ? format.bytesPerSecond() : 0;
 }
 
 } // namespace
@@ -217,7 +217,8 @@ void CAsfPacket::packVideo(const PackageFrameInfo& frame, ByteWriter& out)
 
 void CAsfPacket::packAudio(const PackageFrameInfo& frame, ByteWriter& out)
 {
-    const WaveFormat format = WaveFormat::of(frame);
+    WaveFormat format = WaveFormat::of(frame);
+    format.takeBlockSize(frame.dataLength);
     if (format.tag == 0)
         return;
     if (!m_headers.audio || m_headers.broadcast)

@@ -143,10 +143,14 @@ void CAviHeaderList::writeAudioStreamList(ByteWriter& out) const
         timing.rate = 2 * m_audio->sampleRate;
     else if (isG711FormatTag(m_audio->tag))
         timing.rate = m_audio->sampleRate;
-    // Speech is counted in its blocks, at the bytes of each second.
-    const uint32_t speechBlock = m_audio->speechBlockAlignment();
-    if (speechBlock != 0)
-        timing = {.scale = speechBlock, .rate = m_audio->bytesPerSecond(), .sampleSize = speechBlock};
+    // Speech is counted in its blocks, at the bytes of each second. MS ADPCM is counted in chunks, each a block that
+    // lasts its samples: readers that time it by its bytes a second take those of a block's header for samples.
+    const bool adpcmBlocks = m_audio->statesAdpcmBlocks();
+    const uint32_t block = adpcmBlocks ? m_audio->blockSize : m_audio->speechBlockAlignment();
+    if (adpcmBlocks)
+        timing = {.scale = m_audio->samplesPerBlock(), .rate = m_audio->sampleRate};
+    else if (block != 0)
+        timing = {.scale = block, .rate = m_audio->bytesPerSecond(), .sampleSize = block};
     if (timing.rate != 0)
         timing.start = static_cast<uint32_t>(uint64_t{m_audioDelayMs} * timing.rate / timing.scale / 1000);
 
@@ -154,8 +158,7 @@ void CAviHeaderList::writeAudioStreamList(ByteWriter& out) const
     writeStreamHeader(out, kAviAudio, {"\1\0\0\0", 4}, timing);
     {
         const CAviChunk format(out, "strf");
-        m_audio->writeWithSpeakers(out, speechBlock != 0 ? speechBlock
-                                                         : m_audio->bitsPerSample / 8 * m_audio->channelCount());
+        m_audio->writeWithSpeakers(out, block != 0 ? block : m_audio->bitsPerSample / 8 * m_audio->channelCount());
     }
     writeSuperIndex(out, kAviAudio);
 }

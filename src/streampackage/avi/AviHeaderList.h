@@ -29,6 +29,12 @@ public:
     void setUpAudio(const WaveFormat& format);
     /// The sound begins so long after the first picture.
     void delayAudio(uint32_t milliseconds) { m_audioDelayMs = milliseconds; }
+    /// Of sound in blocks, which the first chunk tells where the stream's set-up did not.
+    void takeAudioBlockSize(uint32_t firstChunkSize)
+    {
+        if (m_audio)
+            m_audio->takeBlockSize(firstChunkSize);
+    }
     bool has(AviStream stream) const { return stream == kAviVideo ? m_video.has_value() : m_audio.has_value(); }
 
     uint32_t chunks(AviStream stream) const { return m_streams[stream].chunks; }

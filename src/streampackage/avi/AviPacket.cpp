@@ -139,6 +139,7 @@ int CAviPacket::inputFrame(const PackageFrameInfo& frame)
             m_firstShown = frame.presentationTime >= 0 ? std::optional(frame.presentationTime) : std::nullopt;
             placeAfterSound(frame);
         } else {
+            m_headerList.takeAudioBlockSize(frame.dataLength);
             startSound(frame);
         }
     }

@@ -1,5 +1,7 @@
 #include "streamparser/containers/WavStream.h"
 
+#include "mediabase/G726.h"
+
 #include "streamparser/core/ScanCursor.h"
 #include "streamparser/core/Words.h"
 
@@ -7,6 +9,7 @@ namespace Zarvo::StreamParser {
 
 Result CWavStream::parse(CLogicData& window, IFrameCallBack& sink)
 {
+    m_copies.clear();
     if (!m_format && !readFormat(window))
         return window.keepFrom(0);
     const size_t pos = m_bytesLeft ? 0 : findData(window);
@@ -43,12 +46,17 @@ size_t CWavStream::deliverFrames(CLogicData& window, size_t pos, IFrameCallBack&
 {
     constexpr size_t kFrameSize = 4096;
 
-    const EncodeType codec = codecOfFormatTag(m_format->formatTag);
+    const EncodeType codec = this->codec();
     // ADPCM decodes block by block.
     const bool inBlocks = (codec == EncodeType::Adpcm || codec == EncodeType::MsAdpcm) && m_format->blockAlign != 0;
-    // Frames end between samples: those of 24 bits do not divide a power of two.
-    const size_t align = std::max<size_t>(m_format->blockAlign, 1);
-    const size_t frameSize = inBlocks ? align : std::max(kFrameSize / align, size_t{1}) * align;
+    // Frames end between samples: those of 24 bits do not divide a power of two. Those of G.726 end between groups of
+    // eight code words, as many bytes as a word has bits.
+    const int g726WordBits = g726Bits(codec);
+    const size_t align = std::max<size_t>(g726WordBits != 0 ? size_t(g726WordBits) : m_format->blockAlign, 1);
+    // G.726 in frames as long as those of 16-bit PCM at its rate of 8 kHz, not of seconds.
+    constexpr size_t kWordsInAGroup = 8;
+    const size_t most = g726WordBits != 0 ? kFrameSize / sizeof(int16_t) / kWordsInAGroup * align : kFrameSize;
+    const size_t frameSize = inBlocks ? align : std::max(most / align, size_t{1}) * align;
     while (const size_t size = std::min<uint64_t>(frameSize, *m_bytesLeft)) {
         if (!window.has(pos, size))
             return pos;
@@ -60,10 +68,19 @@ size_t CWavStream::deliverFrames(CLogicData& window, size_t pos, IFrameCallBack&
     return window.total();
 }
 
+EncodeType CWavStream::codec() const
+{
+    if (m_format->formatTag != MediaBase::WaveFormatTag::kG726)
+        return codecOfFormatTag(m_format->formatTag);
+    const uint64_t samplesPerSec = uint64_t{m_format->samplesPerSec} * std::max<uint16_t>(m_format->channels, 1);
+    return samplesPerSec != 0 ? g726AtBits(uint64_t{m_format->avgBytesPerSec} * 8 / samplesPerSec)
+                              : EncodeType::Unknown;
+}
+
 ParserFrameInfo CWavStream::describeFrame(ByteView samples)
 {
     ParserFrameInfo frame{.frameType = FrameType::Audio, .streamType = StreamType::Wav};
-    frame.encodeType = codecOfFormatTag(m_format->formatTag);
+    frame.encodeType = codec();
     frame.channels = m_format->channels;
     frame.channelMask = m_format->channelMask;
     frame.sampleRate = int32_t(m_format->samplesPerSec);
@@ -72,6 +89,12 @@ ParserFrameInfo CWavStream::describeFrame(ByteView samples)
                               : 16;
     frame.sequence = nextAudioSequence();
     frame.setFrameAndPayload(samples);
+    // The file packs G.726 high bits first, the frames as RTP does.
+    if (const int bits = g726Bits(frame.encodeType); bits != 0) {
+        frame.bitsPerSample = bits;
+        frame.setFrameAndPayload(
+            m_copies.adopt(MediaBase::repackG726(samples, bits, MediaBase::G726Packing::HighBitsFirst)));
+    }
     return frame;
 }
 
