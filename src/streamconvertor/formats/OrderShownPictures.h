@@ -21,6 +21,20 @@ inline bool isKitFrame(const StreamParser::ParserFrameInfo& frame)
            frame.streamType == StreamParser::StreamType::ZVAVLayered;
 }
 
+/// The kit's stamps are milliseconds of 16 bits, which wrap: a stamp unwrapped as the one within 32.768 s of the latest
+/// stamp unwrapped.
+inline int64_t unwrapStamp(int64_t latestMs, uint16_t stamp)
+{
+    return latestMs + static_cast<int16_t>(stamp - static_cast<uint16_t>(latestMs));
+}
+
+/// How many whole pictures of `length` lie in `ticks`, to the nearest, alike forwards and back: a camera's jitter, a
+/// few milliseconds early and late by turns, makes no whole picture.
+inline int64_t nearestPictures(int64_t ticks, int64_t length)
+{
+    return ticks >= 0 ? (ticks + length / 2) / length : -((-ticks + length / 2) / length);
+}
+
 /// Whether the frame is one of the kit's own that carries its stamp alone: those of a rate that varies come timed by
 /// their stamps, as a container's frames do.
 inline bool isUntimedKitFrame(const StreamParser::ParserFrameInfo& frame)
@@ -191,11 +205,8 @@ private:
     {
         const int64_t length = m_pictureLength;
         const int64_t shownSlot = picture.presentationTime / length;
-        // The stamps are milliseconds of 16 bits: they wrap.
         const auto stamp = static_cast<uint16_t>(picture.timestamp);
-        const int64_t stampMs =
-            m_lastStampMs ? *m_lastStampMs + static_cast<int16_t>(stamp - static_cast<uint16_t>(*m_lastStampMs))
-                          : stamp;
+        const int64_t stampMs = m_lastStampMs ? unwrapStamp(*m_lastStampMs, stamp) : stamp;
         m_lastStampMs = stampMs;
         // As many whole places on from the picture shown before it as its stamp lies after that one's, to the nearest:
         // a camera's jitter, a few milliseconds early and late by turns, moves nothing. From one picture to the next,
@@ -205,7 +216,7 @@ private:
         if (after != m_placed.begin()) {
             const auto& [slot, before] = *std::prev(after);
             const int64_t ticks = (stampMs - before.stampMs) * int64_t{90};
-            const int64_t places = ticks >= 0 ? (ticks + length / 2) / length : -((-ticks + length / 2) / length);
+            const int64_t places = nearestPictures(ticks, length);
             // Moved on no less than the picture shown before it.
             later = std::max(slot + before.later + places - shownSlot, before.later);
         }
