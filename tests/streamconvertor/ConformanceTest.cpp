@@ -3032,6 +3032,28 @@ TEST(CameraRecordings, SoundPlaysInOrderInBothPlayers)
     }
 }
 
+// A camera stamps its reordered pictures in the order decoded, a picture's length apart: the stamps say nothing of the
+// places in the order shown, and each picture keeps the place that its count gives it, in every writer.
+TEST(CameraRecordings, ShowReorderedPicturesAtTheirCountsPlaces)
+{
+    ClipOptions clip;
+    clip.video = {.frames = 100, .encoderArguments = "-bf 2"};
+    clip.alaw = readFile(toneFixture("alaw", 8000, 4));
+    const double length = double(clip.video.frames) / clip.video.frameRate;
+    const TempDir dir;
+    const std::string input = dir.write("camera.zav", joined(zvavFrames(clip)));
+    for (const std::string target : {"ts", "ps", "zvps", "gdps", "gaysps", "mp4", "mov", "asf", "avi", "flv"}) {
+        SCOPED_TRACE(target);
+        const std::string output = dir.file("out." + target);
+        const ProcessResult converted = zvConvert(target, input, output);
+        ASSERT_EQ(converted.exitCode, 0) << converted.err;
+        const Probed file = probed(output);
+        EXPECT_EQ(file.pictureTimes.size(), size_t(clip.video.frames));
+        EXPECT_NEAR(videoLength(file), length, 1.0 / clip.video.frameRate + 0.001);
+        expectDecodedByGStreamer(output, file);
+    }
+}
+
 // A player that seeks to the middle of a file plays on from near there to the end, pictures and sound alike, without
 // a critical line: as in ffmpeg's own file of each kind, not from the end, as where the packs' clock stands still.
 TEST(Seeks, PlayOnFromTheMiddleInGStreamer)

@@ -212,6 +212,12 @@ private:
         // a camera's jitter, a few milliseconds early and late by turns, moves nothing. From one picture to the next,
         // so that a length that the stamps told a little off does not add up over an hour.
         const auto after = m_placed.upper_bound(shownSlot);
+        // A picture stamped after one shown after it: the stamps follow the order decoded, as a camera's do, and tell
+        // nothing of the places in the order shown.
+        if (after != m_placed.end() && after->second.stampMs < stampMs)
+            m_stampsAsDecoded = true;
+        if (m_stampsAsDecoded)
+            return;
         int64_t later = 0;
         if (after != m_placed.begin()) {
             const auto& [slot, before] = *std::prev(after);
@@ -286,6 +292,7 @@ private:
 
     bool m_keepsStampedPlaces = true;
     std::optional<int64_t> m_lastStampMs; ///< Of the latest picture timed, unwrapped.
+    bool m_stampsAsDecoded = false;
     /// Of a picture timed by its place in the order shown: how many places later its stamp shows it, and the stamp.
     struct Placed {
         int64_t later = 0;
