@@ -1328,12 +1328,12 @@ std::vector<Case> writersTiming()
     // stamp gives it.
     add(row(throughZav(ffmpeg("H264WithB_30_OneInSevenLeftOutFrom3s_Aac_Ts", "ts",
                               longer + " -vf 'select=lt(t\\,3)+mod(n\\,7)' -fps_mode vfr -c:v libx264 -bf 2")),
-            {"asf", "avi", "flv", "zvps", "ts", "ps", "gdps", "gaysps"}));
+            pictureTargets));
     add(row(throughZav(ffmpeg("H264WithB_50Then25_Aac_Ts", "ts",
                               "-f lavfi -i testsrc2=size=320x240:duration=4:rate=50 -f lavfi -i "
                               "sine=frequency=440:duration=4:sample_rate=48000 -c:a aac "
                               "-vf 'select=lt(t\\,2)+not(mod(n\\,2))' -fps_mode vfr -c:v libx264 -bf 2")),
-            {"asf", "flv", "zvps", "ts", "ps", "gdps", "gaysps"}));
+            {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "flv", "zvps", "ts", "ps", "gdps", "gaysps"}));
     // At low rates a picture lasts longer than the sound may be apart from it: the first picture is shown beside the
     // sound that came with it, before it or just after it, not a picture's length after the sound's start.
     for (const Source& source :

@@ -48,7 +48,7 @@ inline bool isUntimedKitFrame(const StreamParser::ParserFrameInfo& frame)
 class COrderShownPictures {
 public:
     /// Whether the places in the order shown that the pictures' stamps leave out, as where pictures are left out or
-    /// the rate drops after the first second, stay empty: not for writers that wait for every place to be filled.
+    /// the rate drops after the first second, stay empty.
     explicit COrderShownPictures(bool keepsStampedPlaces = true) : m_keepsStampedPlaces(keepsStampedPlaces) {}
 
     /// Of the next picture: where its stream reorders pictures, its decode and presentation times, a picture's length
@@ -56,6 +56,7 @@ public:
     /// keep the length of the first that can begin a file, and are left as they are before it.
     void time(StreamParser::ParserFrameInfo& picture)
     {
+        m_placesOn = 0;
         if (m_pictureLength == 0) {
             const StreamPackage::PackageFrameInfo record = CPackerStreamConv::videoRecord(picture);
             if (StreamPackage::isSyncPicture(record.frameSubtype))
@@ -171,6 +172,11 @@ public:
     /// Whether `observeFirstSound` found the first sound more than a picture's length after the first picture.
     bool soundTrails() const { return m_soundTrails; }
 
+    /// Of the latest picture that `time` saw: by how many places it is shown later than its place in the order shown,
+    /// for the places that the stamps leave out before it. A writer that waits for the places before a picture to be
+    /// filled counts them without those, which no picture fills.
+    int64_t placesOn() const { return m_placesOn; }
+
     /// In ticks of 90 kHz; 0 before the first picture that can begin a file.
     int32_t pictureLength() const { return m_pictureLength; }
     /// The pictures after this one are timed at that length, where their own times tell it better than the rate.
@@ -238,6 +244,7 @@ private:
             m_placed.erase(m_placed.begin(), std::prev(decodedAt));
         picture.presentationTime += later * length;
         picture.decodeTime += decodedLater * length;
+        m_placesOn = later;
     }
 
     void showLate(StreamParser::ParserFrameInfo& picture) const
@@ -292,6 +299,7 @@ private:
 
     bool m_keepsStampedPlaces = true;
     std::optional<int64_t> m_lastStampMs; ///< Of the latest picture timed, unwrapped.
+    int64_t m_placesOn = 0;               ///< Of the latest picture timed.
     bool m_stampsAsDecoded = false;
     /// Of a picture timed by its place in the order shown: how many places later its stamp shows it, and the stamp.
     struct Placed {
