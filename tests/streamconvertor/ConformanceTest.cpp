@@ -1331,12 +1331,12 @@ std::vector<Case> writersTiming()
     // stamp gives it.
     add(row(throughZav(ffmpeg("H264WithB_30_OneInSevenLeftOutFrom3s_Aac_Ts", "ts",
                               longer + " -vf 'select=lt(t\\,3)+mod(n\\,7)' -fps_mode vfr -c:v libx264 -bf 2")),
-            {"asf", "avi", "flv", "zvps", "ts", "ps", "gdps", "gaysps"}));
+            pictureTargets));
     add(row(throughZav(ffmpeg("H264WithB_50Then25_Aac_Ts", "ts",
                               "-f lavfi -i testsrc2=size=320x240:duration=4:rate=50 -f lavfi -i "
                               "sine=frequency=440:duration=4:sample_rate=48000 -c:a aac "
                               "-vf 'select=lt(t\\,2)+not(mod(n\\,2))' -fps_mode vfr -c:v libx264 -bf 2")),
-            {"asf", "flv", "zvps", "ts", "ps", "gdps", "gaysps"}));
+            {"mp4", "mp464", "mp4noseek", "mov", "mov64", "asf", "flv", "zvps", "ts", "ps", "gdps", "gaysps"}));
     // At low rates a picture lasts longer than the sound may be apart from it: the first picture is shown beside the
     // sound that came with it, before it or just after it, not a picture's length after the sound's start.
     for (const Source& source :
@@ -3038,6 +3038,28 @@ TEST(CameraRecordings, SoundPlaysInOrderInBothPlayers)
             EXPECT_NEAR(heard.first - cameraHeard[target].first, -kJoinedLead, 0.01) << "in ffmpeg";
             EXPECT_NEAR(heard.second - cameraHeard[target].second, -kJoinedLead, 0.01) << "in GStreamer";
         }
+    }
+}
+
+// A camera stamps its reordered pictures in the order decoded, a picture's length apart: the stamps say nothing of the
+// places in the order shown, and each picture keeps the place that its count gives it, in every writer.
+TEST(CameraRecordings, ShowReorderedPicturesAtTheirCountsPlaces)
+{
+    ClipOptions clip;
+    clip.video = {.frames = 100, .encoderArguments = "-bf 2"};
+    clip.alaw = readFile(toneFixture("alaw", 8000, 4));
+    const double length = double(clip.video.frames) / clip.video.frameRate;
+    const TempDir dir;
+    const std::string input = dir.write("camera.zav", joined(zvavFrames(clip)));
+    for (const std::string target : {"ts", "ps", "zvps", "gdps", "gaysps", "mp4", "mov", "asf", "avi", "flv"}) {
+        SCOPED_TRACE(target);
+        const std::string output = dir.file("out." + target);
+        const ProcessResult converted = zvConvert(target, input, output);
+        ASSERT_EQ(converted.exitCode, 0) << converted.err;
+        const Probed file = probed(output);
+        EXPECT_EQ(file.pictureTimes.size(), size_t(clip.video.frames));
+        EXPECT_NEAR(videoLength(file), length, 1.0 / clip.video.frameRate + 0.001);
+        expectDecodedByGStreamer(output, file);
     }
 }
 

@@ -46,17 +46,20 @@ bool CMP4StreamConv::releaseAwaited()
 bool CMP4StreamConv::inputOwn(const ParserFrameInfo& source)
 {
     ParserFrameInfo frame = source;
-    if (m_ownFrames && frame.frameType == FrameType::Video)
+    int64_t placesOn = 0;
+    if (m_ownFrames && frame.frameType == FrameType::Video) {
         timeInOrderShown(frame);
-    if (m_ownFrames && waitsForPictureLength(frame))
+        placesOn = m_shownOrder.placesOn();
+    }
+    if (m_ownFrames && waitsForPictureLength(frame, placesOn))
         return true;
-    return inputTimed(frame);
+    return inputTimed(frame, placesOn);
 }
 
-bool CMP4StreamConv::inputTimed(const ParserFrameInfo& frame)
+bool CMP4StreamConv::inputTimed(const ParserFrameInfo& frame, int64_t placesOn)
 {
     if (frame.frameType == FrameType::Video)
-        return inputVideo(frame);
+        return inputVideo(frame, placesOn);
     // Sound from before the first picture would wait in the encoder, and then delay all the rest.
     if (frame.frameType == FrameType::Audio && (m_video == Video::Awaited || m_video == Video::Refused))
         m_earlySound.hold(frame);
@@ -102,7 +105,7 @@ int64_t CMP4StreamConv::leadAsShown(const ParserFrameInfo& firstPicture) const
     return m_earlySound.stampedLeadOfTimed(firstPicture);
 }
 
-bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
+bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame, int64_t placesOn)
 {
     PackageFrameInfo record = videoRecord(frame);
     const bool begins = StreamPackage::isSyncPicture(record.frameSubtype) &&
@@ -125,11 +128,11 @@ bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
             m_earlySound.passOver();
         else if (m_video != Video::Started)
             m_earlySound.leaveOut();
-        return m_video == Video::Started && packWhenWhole(record);
+        return m_video == Video::Started && packWhenWhole(record, placesOn);
     }
     packWaitingPictures();
     m_nextShown = record.presentationTime >= 0 && m_shownOrder.pictureLength() != 0
-                      ? record.presentationTime + m_shownOrder.pictureLength()
+                      ? placeShown(record, placesOn) + m_shownOrder.pictureLength()
                       : -1;
     m_shownAhead.clear();
 
@@ -168,13 +171,18 @@ bool CMP4StreamConv::inputVideo(const ParserFrameInfo& frame)
     return true;
 }
 
-bool CMP4StreamConv::packWhenWhole(const PackageFrameInfo& picture)
+int64_t CMP4StreamConv::placeShown(const PackageFrameInfo& picture, int64_t placesOn) const
 {
-    const int64_t shown = picture.presentationTime;
-    if (m_nextShown < 0 || shown < 0) {
+    return picture.presentationTime - placesOn * m_shownOrder.pictureLength();
+}
+
+bool CMP4StreamConv::packWhenWhole(const PackageFrameInfo& picture, int64_t placesOn)
+{
+    if (m_nextShown < 0 || picture.presentationTime < 0) {
         packWaitingPictures();
         return pack(picture);
     }
+    const int64_t shown = placeShown(picture, placesOn);
     if (shown >= m_nextShown)
         m_shownAhead.insert(std::ranges::upper_bound(m_shownAhead, shown), shown);
     while (!m_shownAhead.empty() && m_shownAhead.front() <= m_nextShown) {
@@ -222,13 +230,13 @@ void CMP4StreamConv::timeInOrderShown(ParserFrameInfo& picture)
     picture.reorderFrames = 0;
 }
 
-bool CMP4StreamConv::waitsForPictureLength(const ParserFrameInfo& frame)
+bool CMP4StreamConv::waitsForPictureLength(const ParserFrameInfo& frame, int64_t placesOn)
 {
     // The times of reordered pictures are written as they come: they wait for their length, and the sound with them.
     const bool reordered = frame.frameType == FrameType::Video && frame.presentationTime >= 0;
     if (m_lengthTold || (!reordered && m_untimed.empty()))
         return false;
-    UntimedFrame& held = m_untimed.emplace_back(UntimedFrame{frame, copyOf(frame.payloadBytes())});
+    UntimedFrame& held = m_untimed.emplace_back(UntimedFrame{frame, copyOf(frame.payloadBytes()), placesOn});
     held.frame.setFrameAndPayload(held.data);
     m_untimedBytes += held.data.size();
     // Where the stamps never fit a rate, as those of a variable one, the rate stated stands.
@@ -258,7 +266,7 @@ void CMP4StreamConv::releaseUntimed(std::optional<uint32_t> length)
             frame.presentationTime = frame.presentationTime / grid * told;
             frame.frameDuration = static_cast<int32_t>(told);
         }
-        inputTimed(frame);
+        inputTimed(frame, each.placesOn);
     }
 }
 

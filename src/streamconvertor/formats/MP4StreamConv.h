@@ -38,9 +38,10 @@ private:
     bool inputOwn(const StreamParser::ParserFrameInfo& source);
     /// Whether the last frame that waited was packed.
     bool releaseAwaited();
-    /// Of a frame whose picture, if it is one, has been timed.
-    bool inputTimed(const StreamParser::ParserFrameInfo& frame);
-    bool inputVideo(const StreamParser::ParserFrameInfo& frame);
+    /// Of a frame whose picture, if it is one, has been timed, and shown `placesOn` places later than its place in the
+    /// order shown for the places that its stamp leaves out before it.
+    bool inputTimed(const StreamParser::ParserFrameInfo& frame, int64_t placesOn = 0);
+    bool inputVideo(const StreamParser::ParserFrameInfo& frame, int64_t placesOn);
     bool inputAudio(const StreamParser::ParserFrameInfo& frame);
     /// Of the kit's own sound, timed on the pictures' clock where it starts well after them.
     StreamParser::ParserFrameInfo onPictureClock(const StreamParser::ParserFrameInfo& sound);
@@ -50,15 +51,18 @@ private:
     /// Of a picture of the kit's own frames, which come in the order decoded and are stamped so.
     void timeInOrderShown(StreamParser::ParserFrameInfo& picture);
     /// Keeps the frame while the stamps of reordered pictures do not tell their length yet.
-    bool waitsForPictureLength(const StreamParser::ParserFrameInfo& frame);
+    bool waitsForPictureLength(const StreamParser::ParserFrameInfo& frame, int64_t placesOn);
     std::optional<uint32_t> toldPictureLength() const
     {
         return (m_stampsAsShown ? m_stampedAsShown : m_stampedLength).length();
     }
     /// Times those kept at `length`, or at the rate stated where it is not known, and writes them.
     void releaseUntimed(std::optional<uint32_t> length);
-    /// Packs a picture that follows a key picture, once every picture shown before it has come.
-    bool packWhenWhole(const StreamPackage::PackageFrameInfo& picture);
+    /// Packs a picture that follows a key picture, once every picture shown before it has come. The places that the
+    /// stamps leave out, `placesOn` before it, stay empty: none is awaited.
+    bool packWhenWhole(const StreamPackage::PackageFrameInfo& picture, int64_t placesOn);
+    /// Of a picture timed by its place in the order shown: the time of that place, without the places left out.
+    int64_t placeShown(const StreamPackage::PackageFrameInfo& picture, int64_t placesOn) const;
     void packWaitingPictures();
     bool changesFormat(const StreamPackage::PackageFrameInfo& keyFrame) const;
     void split();
@@ -73,9 +77,8 @@ private:
     ConvertResult m_outcome = kOk;
 
     /// Times the pictures that the kit's own frames bring in the order decoded, so that those shown later keep their
-    /// composition offsets. Each of them is packed once every place in the order shown before it is filled, so they
-    /// keep the places that their count gives them: those that stamps leave out would never be filled.
-    COrderShownPictures m_shownOrder{false};
+    /// composition offsets, and the places that their stamps leave out stay empty.
+    COrderShownPictures m_shownOrder;
     /// The kit's own first frames, until the first sound.
     CWaitForSound m_soundAwaited;
     /// Of the kit's own frames, whose headers state whole rates only: of the pictures in the order decoded, and of
@@ -91,6 +94,7 @@ private:
     struct UntimedFrame {
         StreamParser::ParserFrameInfo frame;
         Bytes data;
+        int64_t placesOn = 0;
     };
     std::vector<UntimedFrame> m_untimed;
     size_t m_untimedBytes = 0;
@@ -101,8 +105,10 @@ private:
         Bytes data;
     };
     std::vector<WaitingPicture> m_waitingPictures;
-    int64_t m_nextShown = -1;          ///< When the next picture is shown that all before it have come for.
-    std::vector<int64_t> m_shownAhead; ///< Of the pictures that came, those shown after that.
+    /// Without the places left out, as `placeShown` tells them: when the next picture is shown that all before it have
+    /// come for, and of the pictures that came, those shown after that.
+    int64_t m_nextShown = -1;
+    std::vector<int64_t> m_shownAhead;
     CAudioToAAC m_aac;
     StreamPackage::PackageFrameInfo m_aacRecord;
     /// The source's time of the first sound that the encoder took since it was opened, or -1.

@@ -21,6 +21,20 @@ inline bool isKitFrame(const StreamParser::ParserFrameInfo& frame)
            frame.streamType == StreamParser::StreamType::ZVAVLayered;
 }
 
+/// The kit's stamps are milliseconds of 16 bits, which wrap: a stamp unwrapped as the one within 32.768 s of the latest
+/// stamp unwrapped.
+inline int64_t unwrapStamp(int64_t latestMs, uint16_t stamp)
+{
+    return latestMs + static_cast<int16_t>(stamp - static_cast<uint16_t>(latestMs));
+}
+
+/// How many whole pictures of `length` lie in `ticks`, to the nearest, alike forwards and back: a camera's jitter, a
+/// few milliseconds early and late by turns, makes no whole picture.
+inline int64_t nearestPictures(int64_t ticks, int64_t length)
+{
+    return ticks >= 0 ? (ticks + length / 2) / length : -((-ticks + length / 2) / length);
+}
+
 /// Whether the frame is one of the kit's own that carries its stamp alone: those of a rate that varies come timed by
 /// their stamps, as a container's frames do.
 inline bool isUntimedKitFrame(const StreamParser::ParserFrameInfo& frame)
@@ -34,7 +48,7 @@ inline bool isUntimedKitFrame(const StreamParser::ParserFrameInfo& frame)
 class COrderShownPictures {
 public:
     /// Whether the places in the order shown that the pictures' stamps leave out, as where pictures are left out or
-    /// the rate drops after the first second, stay empty: not for writers that wait for every place to be filled.
+    /// the rate drops after the first second, stay empty.
     explicit COrderShownPictures(bool keepsStampedPlaces = true) : m_keepsStampedPlaces(keepsStampedPlaces) {}
 
     /// Of the next picture: where its stream reorders pictures, its decode and presentation times, a picture's length
@@ -42,6 +56,7 @@ public:
     /// keep the length of the first that can begin a file, and are left as they are before it.
     void time(StreamParser::ParserFrameInfo& picture)
     {
+        m_placesOn = 0;
         if (m_pictureLength == 0) {
             const StreamPackage::PackageFrameInfo record = CPackerStreamConv::videoRecord(picture);
             if (StreamPackage::isSyncPicture(record.frameSubtype))
@@ -157,6 +172,11 @@ public:
     /// Whether `observeFirstSound` found the first sound more than a picture's length after the first picture.
     bool soundTrails() const { return m_soundTrails; }
 
+    /// Of the latest picture that `time` saw: by how many places it is shown later than its place in the order shown,
+    /// for the places that the stamps leave out before it. A writer that waits for the places before a picture to be
+    /// filled counts them without those, which no picture fills.
+    int64_t placesOn() const { return m_placesOn; }
+
     /// In ticks of 90 kHz; 0 before the first picture that can begin a file.
     int32_t pictureLength() const { return m_pictureLength; }
     /// The pictures after this one are timed at that length, where their own times tell it better than the rate.
@@ -191,21 +211,24 @@ private:
     {
         const int64_t length = m_pictureLength;
         const int64_t shownSlot = picture.presentationTime / length;
-        // The stamps are milliseconds of 16 bits: they wrap.
         const auto stamp = static_cast<uint16_t>(picture.timestamp);
-        const int64_t stampMs =
-            m_lastStampMs ? *m_lastStampMs + static_cast<int16_t>(stamp - static_cast<uint16_t>(*m_lastStampMs))
-                          : stamp;
+        const int64_t stampMs = m_lastStampMs ? unwrapStamp(*m_lastStampMs, stamp) : stamp;
         m_lastStampMs = stampMs;
         // As many whole places on from the picture shown before it as its stamp lies after that one's, to the nearest:
         // a camera's jitter, a few milliseconds early and late by turns, moves nothing. From one picture to the next,
         // so that a length that the stamps told a little off does not add up over an hour.
         const auto after = m_placed.upper_bound(shownSlot);
+        // A picture stamped after one shown after it: the stamps follow the order decoded, as a camera's do, and tell
+        // nothing of the places in the order shown.
+        if (after != m_placed.end() && after->second.stampMs < stampMs)
+            m_stampsAsDecoded = true;
+        if (m_stampsAsDecoded)
+            return;
         int64_t later = 0;
         if (after != m_placed.begin()) {
             const auto& [slot, before] = *std::prev(after);
             const int64_t ticks = (stampMs - before.stampMs) * int64_t{90};
-            const int64_t places = ticks >= 0 ? (ticks + length / 2) / length : -((-ticks + length / 2) / length);
+            const int64_t places = nearestPictures(ticks, length);
             // Moved on no less than the picture shown before it.
             later = std::max(slot + before.later + places - shownSlot, before.later);
         }
@@ -221,6 +244,7 @@ private:
             m_placed.erase(m_placed.begin(), std::prev(decodedAt));
         picture.presentationTime += later * length;
         picture.decodeTime += decodedLater * length;
+        m_placesOn = later;
     }
 
     void showLate(StreamParser::ParserFrameInfo& picture) const
@@ -275,6 +299,8 @@ private:
 
     bool m_keepsStampedPlaces = true;
     std::optional<int64_t> m_lastStampMs; ///< Of the latest picture timed, unwrapped.
+    int64_t m_placesOn = 0;               ///< Of the latest picture timed.
+    bool m_stampsAsDecoded = false;
     /// Of a picture timed by its place in the order shown: how many places later its stamp shows it, and the stamp.
     struct Placed {
         int64_t later = 0;

@@ -233,11 +233,8 @@ bool CStampedStart::hold(StreamParser::ParserFrameInfo& frame)
             *at = nullptr;
     }
     if (frame.frameType == StreamParser::FrameType::Video) {
-        // The stamps are milliseconds of 16 bits: they wrap.
         const auto stamp = static_cast<uint16_t>(frame.timestamp);
-        const int64_t unwrapped =
-            m_stamps.empty() ? stamp
-                             : m_stamps.back() + static_cast<int16_t>(stamp - static_cast<uint16_t>(m_stamps.back()));
+        const int64_t unwrapped = m_stamps.empty() ? stamp : unwrapStamp(m_stamps.back(), stamp);
         m_stamps.push_back(unwrapped);
         m_lowestStamp = std::min(m_lowestStamp.value_or(unwrapped), unwrapped);
         m_highestStamp = std::max(m_highestStamp.value_or(unwrapped), unwrapped);
@@ -364,7 +361,6 @@ void CStampedStart::time(StreamParser::ParserFrameInfo& frame)
 
 void CStampedStart::placeOnGrid(StreamParser::ParserFrameInfo& picture)
 {
-    // The stamps are milliseconds of 16 bits: they wrap.
     const auto stamp = static_cast<uint16_t>(picture.timestamp);
     const std::optional<uint16_t> last = std::exchange(m_grid->lastStamp, stamp);
     if (!last)
@@ -373,8 +369,8 @@ void CStampedStart::placeOnGrid(StreamParser::ParserFrameInfo& picture)
     // and late by turns, leaves none out, and a gap of a picture or more leaves out as many. From one picture to the
     // next, so that a length that the stamps told a little off does not add up over an hour.
     const int64_t length = m_grid->length;
-    const int64_t ticks = static_cast<int16_t>(stamp - *last) * int64_t{90};
-    const int64_t pictures = (ticks + length / 2) / length;
+    const int64_t ticks = (unwrapStamp(*last, stamp) - *last) * int64_t{90};
+    const int64_t pictures = nearestPictures(ticks, length);
     picture.picturesLeftOut = static_cast<int32_t>(std::max<int64_t>(pictures - 1, 0));
 }
 
@@ -384,11 +380,9 @@ void CStampedStart::timeByStamp(StreamParser::ParserFrameInfo& frame)
     if (!isKitFrame(frame) || frame.presentationTime >= 0 ||
         (frame.frameType != FrameType::Video && frame.frameType != FrameType::Audio))
         return;
-    // The stamps are milliseconds of 16 bits: they wrap. The clock starts well ahead of the first picture shown, so
-    // that sound sent up to a second ahead of it, and the pictures decoded before it, lie after its start.
-    const auto stamp = static_cast<uint16_t>(frame.timestamp);
-    const int64_t latest = m_latestStampMs.value_or(m_firstShownMs);
-    const int64_t ms = latest + static_cast<int16_t>(stamp - static_cast<uint16_t>(latest));
+    // The clock starts well ahead of the first picture shown, so that sound sent up to a second ahead of it, and the
+    // pictures decoded before it, lie after its start.
+    const int64_t ms = unwrapStamp(m_latestStampMs.value_or(m_firstShownMs), static_cast<uint16_t>(frame.timestamp));
     m_latestStampMs = ms;
     // The sound follows its first frame without a gap: its stamps may be those of the pictures beside it.
     if (frame.frameType == FrameType::Audio && std::exchange(m_soundTimed, true))
