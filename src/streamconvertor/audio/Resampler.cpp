@@ -31,10 +31,20 @@ bool CResampler::init(int inputRate, int outputRate, int channels)
     m_inputRate = inputRate;
     m_outputRate = outputRate;
     m_phase = 0;
+    m_fraction = {};
     m_channels.assign(static_cast<size_t>(channels), {});
     if (inputRate < outputRate)
         designFilter();
     return true;
+}
+
+/// Built for AVX2 as well: reading a whole block from its line, the filter takes a third less time with it.
+[[gnu::target_clones("avx2", "default")]] void CResampler::filterBlock(const Taps& taps, const int16_t* line,
+                                                                       size_t count, size_t stride, int16_t* filtered)
+{
+    const auto product = [](int tap, int sample) { return (tap * sample) >> 6; };
+    for (size_t i = 0; i < count; ++i, line++, filtered += stride)
+        *filtered = saturate(std::inner_product(taps.begin(), taps.end(), line, 0, std::plus<>(), product) >> 9);
 }
 
 void CResampler::process(PcmView input, Pcm& output)
@@ -48,18 +58,47 @@ void CResampler::process(PcmView input, Pcm& output)
         return;
     }
 
+    const bool filtering = m_inputRate < m_outputRate;
+    const size_t firstOutput = output.size();
+    // The fraction moves with the phase by a whole number and a remainder, which spares a division for each output.
+    const int64_t scaledStep = int64_t{m_inputRate} << kFractionBits;
+    const Fraction step = {scaledStep / m_outputRate, scaledStep % m_outputRate};
+    int phase = m_phase;
+    Fraction fraction = m_fraction;
     for (; input.size() >= channelCount; input = input.subspan(channelCount)) {
-        for (; m_phase < m_outputRate; m_phase += m_inputRate) {
+        for (; phase < m_outputRate; phase += m_inputRate) {
             for (size_t i = 0; i < channelCount; ++i) {
-                const int16_t value = interpolate(m_channels[i], input[i]);
-                output.push_back(m_inputRate < m_outputRate ? filter(m_channels[i], value) : value);
+                const int16_t value = interpolate(m_channels[i], input[i], fraction.whole);
+                if (filtering)
+                    m_channels[i].line.push_back(value);
+                else
+                    output.push_back(value);
+            }
+            fraction.whole += step.whole;
+            fraction.remainder += step.remainder;
+            if (fraction.remainder >= m_outputRate) {
+                fraction.remainder -= m_outputRate;
+                ++fraction.whole;
             }
         }
-        m_phase -= m_outputRate;
+        phase -= m_outputRate;
+        fraction.whole -= int64_t{1} << kFractionBits;
         for (size_t i = 0; i < channelCount; ++i) {
             m_channels[i].beforePrevious = m_channels[i].previous;
             m_channels[i].previous = input[i];
         }
+    }
+    m_phase = phase;
+    m_fraction = fraction;
+    if (!filtering)
+        return;
+    // The input is filtered once it is all interpolated, so that no value is read back just after it was stored.
+    const size_t count = m_channels.front().line.size() - kHistory;
+    output.resize(firstOutput + count * channelCount);
+    for (size_t i = 0; i < channelCount; ++i) {
+        Pcm& line = m_channels[i].line;
+        filterBlock(m_taps, line.data(), count, channelCount, output.data() + firstOutput + i);
+        line.erase(line.begin(), line.end() - kHistory);
     }
 }
 
@@ -78,27 +117,12 @@ void CResampler::designFilter()
     }
 }
 
-/// The parabola through the last three samples, at the current phase between the last two.
-int16_t CResampler::interpolate(const Channel& channel, int16_t current) const
+/// The parabola through the last three samples, at `fraction` (Q15) of the way between the last two.
+int16_t CResampler::interpolate(const Channel& channel, int16_t current, int64_t fraction)
 {
-    const int64_t fraction = (int64_t{m_phase} << 15) / m_outputRate;
     const int64_t squared = (fraction * fraction) >> 15;
     const int64_t outer = ((squared - fraction) * channel.beforePrevious + (fraction + squared) * current) >> 1;
     return saturate(channel.previous + ((outer - channel.previous * squared) >> 15));
-}
-
-int16_t CResampler::filter(Channel& channel, int16_t value) const
-{
-    const auto product = [](int tap, int sample) { return (tap * sample) >> 6; };
-    const size_t next = (channel.ringPosition + 1) % kTapCount;
-    const int16_t* const window = channel.ring.data() + next;
-    // The newest sample joins the sum from its register: stored in the ring and read back at once with the others, it
-    // held up the loads of the whole sum. What its slot held before is taken out again.
-    const int sum = std::inner_product(m_taps.begin(), m_taps.end(), window, 0, std::plus<>(), product) -
-                    product(m_taps.back(), window[kTapCount - 1]) + product(m_taps.back(), value);
-    channel.ring[channel.ringPosition] = channel.ring[channel.ringPosition + kTapCount] = value;
-    channel.ringPosition = next;
-    return saturate(sum >> 9);
 }
 
 } // namespace Zarvo::StreamConvertor

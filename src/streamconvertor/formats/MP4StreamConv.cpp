@@ -189,6 +189,11 @@ bool CMP4StreamConv::packWhenWhole(const PackageFrameInfo& picture, int64_t plac
         m_nextShown = std::max(m_nextShown, m_shownAhead.front() + m_shownOrder.pictureLength());
         m_shownAhead.erase(m_shownAhead.begin());
     }
+    // Pictures that come in the order shown wait for none: copying each would cost a copy of the whole stream.
+    if (m_shownAhead.empty() && m_waitingPictures.empty()) {
+        pack(picture);
+        return true;
+    }
     WaitingPicture& waiting = m_waitingPictures.emplace_back(WaitingPicture{picture, copyOf(picture.payload())});
     waiting.record.setPayload(waiting.data);
     if (m_shownAhead.empty())
