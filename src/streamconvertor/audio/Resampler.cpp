@@ -38,9 +38,13 @@ bool CResampler::init(int inputRate, int outputRate, int channels)
     return true;
 }
 
-/// Built for AVX2 as well: reading a whole block from its line, the filter takes a third less time with it.
-[[gnu::target_clones("avx2", "default")]] void CResampler::filterBlock(const Taps& taps, const int16_t* line,
-                                                                       size_t count, size_t stride, int16_t* filtered)
+/// Built for AVX2 as well where the processor may have it: reading a whole block from its line, the filter takes a
+/// third less time with it.
+#if defined(__x86_64__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void CResampler::filterBlock(const Taps& taps, const int16_t* line, size_t count, size_t stride,
+                                              int16_t* filtered)
 {
     const auto product = [](int tap, int sample) { return (tap * sample) >> 6; };
     for (size_t i = 0; i < count; ++i, line++, filtered += stride)
