@@ -1543,6 +1543,9 @@ std::vector<Case> everyMuxersCodecsAndRates()
           ffmpeg("BareMpeg2WithB_25", "m2v", kPictures + "25 -c:v mpeg2video -bf 2 -f mpeg2video", 1)})
         add(row(source, everyTarget, noBareMpeg2));
     add(row(ffmpeg("ImaAdpcm_Wav", "wav", kTone.substr(1) + "22050 -c:a adpcm_ima_wav"), {"wav", "zvps"}));
+    // Blocks of 4,096 bytes, each a second of sound at 8 kHz.
+    add(row(ffmpeg("ImaAdpcmInLongBlocks_Wav", "wav", kTone.substr(1) + "8000 -c:a adpcm_ima_wav -block_size 4096"),
+            {"wav", "zvps"}));
     // G.726, whose rate only the bytes a second tell.
     for (const std::string_view kbits : {"24", "32"}) {
         const std::string rate(kbits);

@@ -1,5 +1,8 @@
 #include "streamconvertor/formats/ZVPSStreamConv.h"
 
+#include "mediabase/Adts.h"
+#include "mediabase/MpegAudio.h"
+#include "streampackage/MediaClock.h"
 #include "streampackage/mp4/Movie.h"
 #include "streampackage/ps/ProgramStream.h"
 
@@ -15,6 +18,29 @@ namespace {
 bool beginsPictures(const StreamParser::ParserFrameInfo& picture)
 {
     return StreamParser::isKeyFrame(picture.frameSubType);
+}
+
+/// A whole frame of sound at the front of some bytes: its size, and how many samples of each channel it holds at
+/// which rate.
+struct SoundFrame {
+    size_t size = 0;
+    uint32_t samples = 0;
+    uint32_t sampleRate = 0;
+};
+
+std::optional<SoundFrame> frameAtFront(ByteView sound, bool isAac)
+{
+    std::optional<SoundFrame> frame;
+    if (isAac) {
+        if (const auto header = MediaBase::parseAdtsHeader(sound))
+            frame = SoundFrame{header->frameSize, MediaBase::kAacSamplesPerFrame,
+                               static_cast<uint32_t>(MediaBase::aacSampleRate(header->config.samplingFrequencyIndex))};
+    } else if (const auto header = MediaBase::parseMpegAudioHeader(sound)) {
+        frame = SoundFrame{header->frameSize, header->samples, header->sampleRate};
+    }
+    if (!frame || frame->size == 0 || frame->size > sound.size() || frame->sampleRate == 0)
+        return std::nullopt;
+    return frame;
 }
 
 } // namespace
@@ -163,6 +189,28 @@ bool CZVPSStreamConv::flush()
 }
 
 bool CZVPSStreamConv::packSound(StreamPackage::PackageFrameInfo record, const CMpegAudioTrack::Frames& sound)
+{
+    // A long frame of the source, a second of IMA ADPCM, comes out as many frames. Each goes in a packet of its own at
+    // the time that the samples before it tell: the packs' clock follows the sound where no pictures step it, and
+    // readers take a leap of a second in it for a break in the stream.
+    const bool isAac = record.encodeType == EncodeType::Aac;
+    StreamPackage::CMediaClock clock(MediaBase::kMpegTicksPerSecond);
+    ByteView rest = sound.data;
+    bool packed = false;
+    while (const auto frame = frameAtFront(rest, isAac)) {
+        // What follows the last whole frame, if anything, stays with it.
+        const bool last = !frameAtFront(rest.subspan(frame->size), isAac);
+        const ByteView one = last ? rest : rest.first(frame->size);
+        packed |= packOne(record, {one, sound.ticks + clock.now()});
+        clock.advance(frame->samples, frame->sampleRate);
+        rest = rest.subspan(one.size());
+    }
+    if (!rest.empty())
+        packed |= packOne(record, {rest, sound.ticks + clock.now()});
+    return packed;
+}
+
+bool CZVPSStreamConv::packOne(StreamPackage::PackageFrameInfo record, const CMpegAudioTrack::Frames& sound)
 {
     record.setPayload({});
     m_lastSound = record;

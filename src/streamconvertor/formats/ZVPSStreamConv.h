@@ -26,7 +26,9 @@ private:
     /// Whether the last frame that waited was packed.
     bool release();
     bool inputSound(const StreamParser::ParserFrameInfo& frame);
+    /// Packs each whole frame of `sound` on its own, at its own time.
     bool packSound(StreamPackage::PackageFrameInfo record, const CMpegAudioTrack::Frames& sound);
+    bool packOne(StreamPackage::PackageFrameInfo record, const CMpegAudioTrack::Frames& sound);
     /// The picture, as much later as the pictures start for the encoder's delay.
     StreamPackage::PackageFrameInfo delayed(StreamPackage::PackageFrameInfo picture) const;
 
