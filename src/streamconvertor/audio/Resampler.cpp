@@ -38,17 +38,45 @@ bool CResampler::init(int inputRate, int outputRate, int channels)
     return true;
 }
 
-/// Built for AVX2 as well where the processor may have it: reading a whole block from its line, the filter takes a
-/// third less time with it.
-#if defined(__x86_64__)
-[[gnu::target_clones("avx2", "default")]]
-#endif
-void CResampler::filterBlock(const Taps& taps, const int16_t* line, size_t count, size_t stride,
-                                              int16_t* filtered)
+namespace {
+
+/// Filters `count` values of `line` into every `stride`th of `filtered`, each from the 64 that end at it.
+[[gnu::always_inline]] inline void filterLine(const std::array<int16_t, 64>& taps, const int16_t* line, size_t count,
+                                              size_t stride, int16_t* filtered)
 {
     const auto product = [](int tap, int sample) { return (tap * sample) >> 6; };
     for (size_t i = 0; i < count; ++i, line++, filtered += stride)
         *filtered = saturate(std::inner_product(taps.begin(), taps.end(), line, 0, std::plus<>(), product) >> 9);
+}
+
+#if defined(__x86_64__)
+/// Reading a whole block from its line, the filter takes a third less time where the processor has AVX2. Chosen when
+/// the program runs, not while it is loaded: code run that early finds no sanitizer ready.
+[[gnu::target("avx2")]] void filterLineAvx2(const std::array<int16_t, 64>& taps, const int16_t* line, size_t count,
+                                            size_t stride, int16_t* filtered)
+{
+    filterLine(taps, line, count, stride, filtered);
+}
+
+bool hasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
+} // namespace
+
+void CResampler::filterBlock(const Taps& taps, const int16_t* line, size_t count, size_t stride, int16_t* filtered)
+{
+#if defined(__x86_64__)
+    if (hasAvx2())
+        return filterLineAvx2(taps, line, count, stride, filtered);
+#endif
+    filterLine(taps, line, count, stride, filtered);
 }
 
 void CResampler::process(PcmView input, Pcm& output)
