@@ -421,8 +421,9 @@ TEST(AviPacket, LeadsInSoundThatStartsBehindThePicturesWithSilence)
     }
 }
 
-// Sound of codecs that AVI carries as they come, which starts well behind the first picture: ffmpeg and GStreamer
-// both hear it set in where the source has it, and for as long, in a file and in a stream.
+// Sound of codecs that AVI carries as they come, which starts well behind the first picture and leaves out 400 ms in
+// its middle: ffmpeg and GStreamer both hear it set in where the source has it, and for as long, in a file and in a
+// stream.
 TEST(AviPacket, LeadsInLateSoundOfEveryCodecWithASilenceOfItsOwn)
 {
     const TempDir dir;
@@ -458,25 +459,32 @@ TEST(AviPacket, LeadsInLateSoundOfEveryCodecWithASilenceOfItsOwn)
                 std::optional<Packer> made;
                 Packer& packer = aviPacker(made, stream);
                 PackageFrameInfo frame = audio(sound.codec);
-                size_t at = 0;
+                const size_t frames = (sound.bytes.size() + sound.frameSize - 1) / sound.frameSize;
+                const auto timeOf = [&](size_t index) {
+                    constexpr int64_t kGap = 36000;
+                    return delay + static_cast<int64_t>(index) * sound.frameTicks + (index >= frames / 2 ? kGap : 0);
+                };
+                const auto inputSound = [&](size_t index) {
+                    frame.presentationTime = timeOf(index);
+                    const size_t at = index * sound.frameSize;
+                    return packer.input(
+                        frame, ByteView(sound.bytes).subspan(at, std::min(sound.frameSize, sound.bytes.size() - at)));
+                };
+                size_t next = 0;
                 for (size_t index = 0; index < pictures.size(); ++index) {
                     PackageFrameInfo picture = video(pictures[index].key ? FrameSubType::I : FrameSubType::P);
                     picture.presentationTime = static_cast<int64_t>(index) * 3600;
                     ASSERT_EQ(packer.input(picture, pictures[index].data), kOk);
-                    // Each frame of sound beside the picture that it starts with.
-                    for (; at < sound.bytes.size(); at += sound.frameSize) {
-                        frame.presentationTime = delay + static_cast<int64_t>(at / sound.frameSize) * sound.frameTicks;
-                        if (frame.presentationTime >= picture.presentationTime + 3600)
-                            break;
-                        const size_t size = std::min(sound.frameSize, sound.bytes.size() - at);
-                        ASSERT_EQ(packer.input(frame, ByteView(sound.bytes).subspan(at, size)), kOk);
-                    }
+                    // Each frame of sound beside the picture that it starts with, and the rest behind the last.
+                    const bool last = index + 1 == pictures.size();
+                    for (; next < frames && (last || timeOf(next) < picture.presentationTime + 3600); ++next)
+                        ASSERT_EQ(inputSound(next), kOk);
                 }
                 const std::string path = dir.write("late.avi", packer.stop());
                 for (const auto& [player, heard] :
                      {std::pair("ffmpeg", heardByFfmpeg(path)), std::pair("GStreamer", heardByGStreamer(dir, path))}) {
                     EXPECT_NEAR(heard.start, delay / 90000.0, 0.04) << player;
-                    EXPECT_NEAR(heard.length, 1, 0.04) << player;
+                    EXPECT_NEAR(heard.length, 1.4, 0.04) << player;
                 }
             }
         }

@@ -209,16 +209,17 @@ void CAviPacket::fillGapBefore(const PackageFrameInfo& sound)
 {
     const std::optional<WaveFormat>& format = m_headerList.audioFormat();
     const std::optional<AviSilence> silence = format ? silenceOf(sound.encodeType, *format) : std::nullopt;
-    // Of sound timed by its samples.
-    if (!silence || silence->unitSamples != 1)
-        return;
-    const uint64_t bytesPerSecond = uint64_t{silence->unitBytes} * format->sampleRate;
-    if (bytesPerSecond == 0)
+    // How long the frame lasts, by its whole units.
+    const uint64_t unitBytesBySampleRate = silence ? uint64_t{silence->unitBytes} * format->sampleRate : 0;
+    if (unitBytesBySampleRate == 0)
         return;
     const uint64_t ticksPerSecond = MediaBase::kMpegTicksPerSecond;
-    const auto ticks = static_cast<int64_t>(sound.dataLength * ticksPerSecond / bytesPerSecond);
+    const auto ticks = static_cast<int64_t>(uint64_t{sound.dataLength} * ticksPerSecond * silence->unitSamples /
+                                            unitBytesBySampleRate);
     const auto gap = static_cast<uint64_t>(m_soundGaps.before(sound.presentationTime, ticks));
-    writeSilence(sound, *silence, gap * format->sampleRate / ticksPerSecond);
+    // Samples fill it to the sample; codecs of longer units to the nearest unit.
+    const uint64_t samples = gap * format->sampleRate / ticksPerSecond;
+    writeSilence(sound, *silence, (samples + silence->unitSamples / 2) / silence->unitSamples);
 }
 
 void CAviPacket::writeSilence(const PackageFrameInfo& sound, const AviSilence& silence, uint64_t units)
