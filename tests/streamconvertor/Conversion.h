@@ -4,6 +4,7 @@
 #include "streamconvertor/StreamConvertor.h"
 #include "support/Files.h"
 #include "support/Process.h"
+#include "support/Sound.h"
 #include "support/ZvavClip.h"
 
 #include <gmock/gmock.h>
@@ -72,17 +73,6 @@ inline double pixelAspectInGStreamer(const std::string& path)
     return double(width) / height;
 }
 
-/// Writes GStreamer's decode of the pictures and the sound of `path` into a Matroska file, at the times at which it
-/// would play them. False where it cannot decode them.
-inline bool playInMatroska(const std::string& path, const std::string& into)
-{
-    return run("timeout 120 gst-launch-1.0 -q filesrc location=" + path +
-               " ! decodebin name=d d. ! queue ! videoconvert ! video/x-raw,format=I420 ! m. d. ! queue ! audioconvert "
-               "! audio/x-raw,format=S16LE ! m. matroskamux name=m ! filesink location=" +
-               into)
-               .exitCode == 0;
-}
-
 /// The file's sound as ffmpeg decodes it, without an error line.
 inline std::vector<int16_t> samplesOf(const std::string& path, const std::string& inputArguments = "")
 {
@@ -99,14 +89,6 @@ inline Bytes toneFromSecondOne()
     Bytes alaw(8000, 0xD5);
     append(alaw, readFile(toneFixture("alaw", 8000, 1)));
     return alaw;
-}
-
-/// The seconds at which sound of one channel becomes loud, and at which it last is.
-inline std::pair<double, double> loudSpanOf(const std::vector<int16_t>& samples, int sampleRate = 8000)
-{
-    const auto loud = [](int sample) { return std::abs(sample) > 2000; };
-    return {double(std::ranges::find_if(samples, loud) - samples.begin()) / sampleRate,
-            double(samples.rend() - std::find_if(samples.rbegin(), samples.rend(), loud)) / sampleRate};
 }
 
 } // namespace Zarvo::Test

@@ -238,36 +238,6 @@ TEST(ZvConvert, LeavesOutThePicturesOfACodecThatTheDestinationCannotCarryWithThe
     EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"in", "out.asf", "out.avi", "out.flv", "out.mp4", "out_1.mp4"}));
 }
 
-/// Where a tone sets in, from the first picture, for how long it is loud, and what it is, in seconds, as a player
-/// decodes the sound of a file.
-struct Heard {
-    double start = 0;
-    double length = 0;
-    Tone tone;
-};
-
-Heard heardByFfmpeg(const std::string& path)
-{
-    const auto firstOf = [&](const std::string& stream) {
-        const auto times =
-            probedNumbers(path, "-select_streams " + stream + " -show_entries frame=best_effort_timestamp_time");
-        return times.empty() ? 0 : std::ranges::min(times);
-    };
-    // None where it finds no sound.
-    const std::string sound = run(kFfmpeg + "-i " + path + " -map 0:a:0 -ac 1 -ar 8000 -f s16le -").out;
-    std::vector<int16_t> samples(sound.size() / 2);
-    std::ranges::copy(sound, reinterpret_cast<char*>(samples.data()));
-    const auto [loudFrom, loudTo] = loudSpanOf(samples);
-    return {firstOf("a:0") - firstOf("v:0") + loudFrom, loudTo - loudFrom, measureTone(asBytes(sound), 8000)};
-}
-
-Heard heardByGStreamer(const TempDir& dir, const std::string& path)
-{
-    // Its decode into one file waits for ever for sound that is not there.
-    const std::string played = dir.file("played.mkv");
-    return !probe(path, "a", "codec_name").empty() && playInMatroska(path, played) ? heardByFfmpeg(played) : Heard();
-}
-
 // The telephone's codecs, as a camera's frames bring them, go into every file and stream that transcodes sound: both
 // players hear the tone of the source, from the second second on, beside the pictures.
 TEST(ZvConvert, DecodesTheSoundOfTelephoneCodecs)

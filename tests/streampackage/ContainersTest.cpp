@@ -325,6 +325,16 @@ PackageHandle aviStream(const PackageCallbacks& callbacks)
     return new CAviPacket(Avi, callbacks, AviForm::Stream);
 }
 
+/// A file's AVI packer, or a stream's, made in `made`.
+Packer& aviPacker(std::optional<Packer>& made, bool stream)
+{
+    if (stream)
+        made.emplace(aviStream);
+    else
+        made.emplace(Avi, std::nullopt);
+    return *made;
+}
+
 TEST(AviPacket, StreamGoesOutInOrderOnceItCanStateBothStreams)
 {
     const TempDir dir;
@@ -385,11 +395,7 @@ TEST(AviPacket, LeadsInSoundThatStartsBehindThePicturesWithSilence)
                          << (stream ? "stream, " : "file, ") << test.rate << " a second, " << test.behind);
             const int64_t step = 90000 / test.rate;
             std::optional<Packer> made;
-            if (stream)
-                made.emplace(aviStream);
-            else
-                made.emplace(Avi, std::nullopt);
-            Packer& packer = *made;
+            Packer& packer = aviPacker(made, stream);
             PackageFrameInfo sound = audio(EncodeType::G711A);
             for (size_t index = 0; index < pictures.size(); ++index) {
                 PackageFrameInfo picture = video(pictures[index].key ? FrameSubType::I : FrameSubType::P);
@@ -411,6 +417,76 @@ TEST(AviPacket, LeadsInSoundThatStartsBehindThePicturesWithSilence)
             ASSERT_NE(chunk, std::string_view::npos);
             const std::string_view first = file.substr(chunk + 8, test.silentBytes + 320);
             EXPECT_EQ(first.find_first_not_of('\xD5'), test.silentBytes);
+        }
+    }
+}
+
+// Sound of codecs that AVI carries as they come, which starts well behind the first picture and leaves out 400 ms in
+// its middle: ffmpeg and GStreamer both hear it set in where the source has it, and for as long, in a file and in a
+// stream.
+TEST(AviPacket, LeadsInLateSoundOfEveryCodecWithASilenceOfItsOwn)
+{
+    const TempDir dir;
+    const std::string tone = "-f lavfi -i sine=f=440:d=1:r=8000 ";
+    const Bytes msAdpcmWav = readFile(fixture(tone + "-c:a adpcm_ms -block_size 256 -f wav", "wav"));
+    struct Case {
+        std::string name;
+        EncodeType codec;
+        Bytes bytes;
+        size_t frameSize;
+        int64_t frameTicks; ///< Of 90 kHz.
+    };
+    const auto g726 = [&](int kbits) {
+        return readFile(fixture(tone + "-c:a g726le -b:a " + std::to_string(kbits) + "k -f g726le", "g726"));
+    };
+    const Case cases[] = {
+        {"G.726 at 40 kbit/s", EncodeType::G726At40, g726(40), 100, 1800},
+        {"G.726 at 32 kbit/s", EncodeType::G726At32, g726(32), 80, 1800},
+        {"G.726 at 24 kbit/s", EncodeType::G726At24, g726(24), 60, 1800},
+        // Blocks of 500 samples, each a chunk of its own.
+        {"MS ADPCM", EncodeType::MsAdpcm, copyOf(ByteView(msAdpcmWav).subspan(asText(msAdpcmWav).find("data") + 8)),
+         256, 5625},
+        // The kit's first code for it.
+        {"mu-law", EncodeType{10}, readFile(toneFixture("mulaw", 8000, 1)), 160, 1800},
+    };
+    const std::vector<MediaPacket> pictures = packetsOf(videoFixture());
+    for (const bool stream : {false, true}) {
+        for (const Case& sound : cases) {
+            for (const int64_t delay : {18000, 90000}) {
+                const std::string what = sound.name + (stream ? " in a stream, " : " in a file, ") +
+                                         std::to_string(delay / 90) + " ms behind";
+                SCOPED_TRACE(what);
+                std::optional<Packer> made;
+                Packer& packer = aviPacker(made, stream);
+                PackageFrameInfo frame = audio(sound.codec);
+                const size_t frames = (sound.bytes.size() + sound.frameSize - 1) / sound.frameSize;
+                const auto timeOf = [&](size_t index) {
+                    constexpr int64_t kGap = 36000;
+                    return delay + static_cast<int64_t>(index) * sound.frameTicks + (index >= frames / 2 ? kGap : 0);
+                };
+                const auto inputSound = [&](size_t index) {
+                    frame.presentationTime = timeOf(index);
+                    const size_t at = index * sound.frameSize;
+                    return packer.input(
+                        frame, ByteView(sound.bytes).subspan(at, std::min(sound.frameSize, sound.bytes.size() - at)));
+                };
+                size_t next = 0;
+                for (size_t index = 0; index < pictures.size(); ++index) {
+                    PackageFrameInfo picture = video(pictures[index].key ? FrameSubType::I : FrameSubType::P);
+                    picture.presentationTime = static_cast<int64_t>(index) * 3600;
+                    ASSERT_EQ(packer.input(picture, pictures[index].data), kOk);
+                    // Each frame of sound beside the picture that it starts with, and the rest behind the last.
+                    const bool last = index + 1 == pictures.size();
+                    for (; next < frames && (last || timeOf(next) < picture.presentationTime + 3600); ++next)
+                        ASSERT_EQ(inputSound(next), kOk);
+                }
+                const std::string path = dir.write("late.avi", packer.stop());
+                for (const auto& [player, heard] :
+                     {std::pair("ffmpeg", heardByFfmpeg(path)), std::pair("GStreamer", heardByGStreamer(dir, path))}) {
+                    EXPECT_NEAR(heard.start, delay / 90000.0, 0.04) << player;
+                    EXPECT_NEAR(heard.length, 1.4, 0.04) << player;
+                }
+            }
         }
     }
 }

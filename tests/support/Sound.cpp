@@ -1,6 +1,8 @@
 #include "support/Sound.h"
 
 #include "mediabase/ByteReader.h"
+#include "support/Media.h"
+#include "support/Process.h"
 #include "zvplay/sound/Samples.h"
 
 #include <cmath>
@@ -60,6 +62,46 @@ Tone measureTone(ByteView pcm, int sampleRate, int channels)
     const auto alike =
         std::ranges::count_if(waves, [&](const Wave& wave) { return std::abs(wave.length / length - 1) < 0.05; });
     return {sampleRate / length, median(waves, &Wave::peak), static_cast<double>(alike) * length / sampleRate};
+}
+
+std::pair<double, double> loudSpanOf(const std::vector<int16_t>& samples, int sampleRate)
+{
+    const auto loud = [](int sample) { return std::abs(sample) > 2000; };
+    return {double(std::ranges::find_if(samples, loud) - samples.begin()) / sampleRate,
+            double(samples.rend() - std::find_if(samples.rbegin(), samples.rend(), loud)) / sampleRate};
+}
+
+bool playInMatroska(const std::string& path, const std::string& into)
+{
+    return run("timeout 120 gst-launch-1.0 -q filesrc location=" + path +
+               " ! decodebin name=d d. ! queue ! videoconvert ! video/x-raw,format=I420 ! m. d. ! queue ! audioconvert "
+               "! audio/x-raw,format=S16LE ! m. matroskamux name=m ! filesink location=" +
+               into)
+               .exitCode == 0;
+}
+
+Heard heardByFfmpeg(const std::string& path)
+{
+    const auto firstOf = [&](const std::string& stream) {
+        const auto times =
+            probedNumbers(path, "-select_streams " + stream + " -show_entries frame=best_effort_timestamp_time");
+        return times.empty() ? 0 : std::ranges::min(times);
+    };
+    // None where it finds no sound.
+    const std::string sound = run(kFfmpeg + "-i " + path + " -map 0:a:0 -ac 1 -ar 8000 -f s16le -").out;
+    std::vector<int16_t> samples(sound.size() / 2);
+    std::ranges::copy(sound, reinterpret_cast<char*>(samples.data()));
+    const auto [loudFrom, loudTo] = loudSpanOf(samples);
+    return {firstOf("a:0") - firstOf("v:0") + loudFrom, loudTo - loudFrom, measureTone(asBytes(sound), 8000)};
+}
+
+Heard heardByGStreamer(const TempDir& dir, const std::string& path)
+{
+    // Its decode into one file waits for ever for sound that is not there.
+    const std::string played = dir.file("played.mkv");
+    const bool hasSound =
+        !run("ffprobe -v error -of csv=p=0 -select_streams a -show_entries stream=codec_name " + path).out.empty();
+    return hasSound && playInMatroska(path, played) ? heardByFfmpeg(played) : Heard();
 }
 
 SoundCard::SoundCard(ByteView microphone, Microphone present)

@@ -36,6 +36,8 @@ public:
             m_audio->takeBlockSize(firstChunkSize);
     }
     bool has(AviStream stream) const { return stream == kAviVideo ? m_video.has_value() : m_audio.has_value(); }
+    /// Of the sound, once it is set up.
+    const std::optional<WaveFormat>& audioFormat() const { return m_audio; }
 
     uint32_t chunks(AviStream stream) const { return m_streams[stream].chunks; }
 

@@ -8,18 +8,34 @@ namespace {
 
 constexpr uint64_t kRiffSizeLimit = uint64_t{1} << 30;
 
-/// Of the codecs whose silence is one byte repeated.
-std::optional<AviSilence> silenceOf(EncodeType codec)
+/// Of the codecs whose silence is one byte repeated, in the format that the header states.
+std::optional<AviSilence> silenceOf(EncodeType codec, const WaveFormat& format)
 {
+    constexpr EncodeType kG711UAsInZvav{10};
+    const uint32_t channels = format.channelCount();
+    const auto samples = [&](uint8_t byte, uint32_t bytesPerSample) {
+        return AviSilence{byte, bytesPerSample * channels, 1, format.sampleRate};
+    };
+    // G.726's code word 0 adds nothing to the prediction, which stays at 0, at every rate but 16 kbit/s. Its bits in
+    // as many bytes make eight whole code words, so that the sound behind them keeps its words' places.
+    const uint32_t codeWordBits = codedBitsPerSample(codec);
+    if (format.tag == MediaBase::WaveFormatTag::kG726 && codeWordBits > 2) {
+        constexpr uint32_t kWordsInWholeBytes = 8;
+        return AviSilence{0x00, codeWordBits * channels, kWordsInWholeBytes, format.sampleRate / kWordsInWholeBytes};
+    }
+    // A block of zeros predicts from no samples by steps of nothing: each chunk is one block.
+    if (format.statesAdpcmBlocks() && format.samplesPerBlock() != 0)
+        return AviSilence{0x00, format.blockSize, format.samplesPerBlock(), 1};
     switch (codec) {
     case EncodeType::Pcm16:
-        return AviSilence{0x00, 2};
+        return samples(0x00, 2);
     case EncodeType::Pcm8:
-        return AviSilence{0x80, 1};
+        return samples(0x80, 1);
     case EncodeType::G711A:
-        return AviSilence{0xD5, 1};
+        return samples(0xD5, 1);
     case EncodeType::G711U:
-        return AviSilence{0xFF, 1};
+    case kG711UAsInZvav:
+        return samples(0xFF, 1);
     default:
         return std::nullopt;
     }
@@ -172,37 +188,47 @@ void CAviPacket::startSound(const PackageFrameInfo& sound)
     constexpr uint32_t kLeastLeadInMs = 40;
     const uint32_t delay = sound.millisecondsAfter(m_origin);
     const uint32_t behindShown = std::min(sound.millisecondsAfter(m_firstShown), delay);
-    const std::optional<AviSilence> silence = silenceOf(sound.encodeType);
-    if (!silence || behindShown <= kLeastLeadInMs) {
+    const std::optional<WaveFormat>& format = m_headerList.audioFormat();
+    const std::optional<AviSilence> silence = format ? silenceOf(sound.encodeType, *format) : std::nullopt;
+    if (!silence || behindShown <= kLeastLeadInMs || format->sampleRate == 0) {
         m_headerList.delayAudio(delay);
         return;
     }
-    m_headerList.delayAudio(delay - behindShown);
-    const uint64_t frameSize = uint64_t{silence->bytesPerSample} * std::max(sound.channels, 1u);
-    writeSilence(sound, *silence, uint64_t{behindShown} * sound.sampleRate / 1000 * frameSize);
+    // Samples fill it to the millisecond; codecs of longer units to the nearest unit.
+    const uint64_t samples = uint64_t{behindShown} * format->sampleRate / 1000;
+    const uint64_t units = (samples + silence->unitSamples / 2) / silence->unitSamples;
+    const auto silent = silence->unitSamples == 1
+                            ? behindShown
+                            : static_cast<uint32_t>((units * silence->unitSamples * 1000 + format->sampleRate / 2) /
+                                                    format->sampleRate);
+    m_headerList.delayAudio(delay - std::min(silent, delay));
+    writeSilence(sound, *silence, units);
 }
 
 void CAviPacket::fillGapBefore(const PackageFrameInfo& sound)
 {
-    const std::optional<AviSilence> silence = silenceOf(sound.encodeType);
-    const uint64_t frameSize = uint64_t{silence ? silence->bytesPerSample : 0} * std::max(sound.channels, 1u);
-    const uint64_t bytesPerSecond = frameSize * sound.sampleRate;
-    if (bytesPerSecond == 0)
+    const std::optional<WaveFormat>& format = m_headerList.audioFormat();
+    const std::optional<AviSilence> silence = format ? silenceOf(sound.encodeType, *format) : std::nullopt;
+    // How long the frame lasts, by its whole units.
+    const uint64_t unitBytesBySampleRate = silence ? uint64_t{silence->unitBytes} * format->sampleRate : 0;
+    if (unitBytesBySampleRate == 0)
         return;
     const uint64_t ticksPerSecond = MediaBase::kMpegTicksPerSecond;
-    const auto ticks = static_cast<int64_t>(sound.dataLength * ticksPerSecond / bytesPerSecond);
+    const auto ticks = static_cast<int64_t>(uint64_t{sound.dataLength} * ticksPerSecond * silence->unitSamples /
+                                            unitBytesBySampleRate);
     const auto gap = static_cast<uint64_t>(m_soundGaps.before(sound.presentationTime, ticks));
-    writeSilence(sound, *silence, gap * sound.sampleRate / ticksPerSecond * frameSize);
+    // Samples fill it to the sample; codecs of longer units to the nearest unit.
+    const uint64_t samples = gap * format->sampleRate / ticksPerSecond;
+    writeSilence(sound, *silence, (samples + silence->unitSamples / 2) / silence->unitSamples);
 }
 
-void CAviPacket::writeSilence(const PackageFrameInfo& sound, const AviSilence& silence, uint64_t bytes)
+void CAviPacket::writeSilence(const PackageFrameInfo& sound, const AviSilence& silence, uint64_t units)
 {
     // In chunks of a second at most.
-    const uint64_t bytesPerSecond = uint64_t{silence.bytesPerSample} * std::max(sound.channels, 1u) * sound.sampleRate;
     PackageFrameInfo silent = sound;
-    for (uint64_t left = bytes; left > 0 && bytesPerSecond > 0;) {
-        const uint64_t size = std::min(left, bytesPerSecond);
-        m_silence.assign(size, silence.byte);
+    for (uint64_t left = units; left > 0 && silence.unitsPerChunk > 0;) {
+        const uint64_t size = std::min(left, silence.unitsPerChunk);
+        m_silence.assign(size * silence.unitBytes, silence.byte);
         silent.setPayload(m_silence);
         writeChunk(kAviAudio, silent);
         left -= size;

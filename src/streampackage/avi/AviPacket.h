@@ -18,10 +18,13 @@ enum class AviForm { File, Stream };
 /// waits for it. A stream has one RIFF with no index, and its header goes out once it can state both streams: with
 /// the first sound behind the first picture, or two seconds of pictures without (longer where it is told to wait
 /// longer). One thread at a time.
-/// The silence of a codec whose silence is one byte repeated.
+/// The silence of a codec whose silence is one byte repeated, in whole units: a sample of each channel, code words
+/// that fill whole bytes, or a block that decodes on its own.
 struct AviSilence {
     uint8_t byte = 0;
-    uint32_t bytesPerSample = 0;
+    uint32_t unitBytes = 0;
+    uint32_t unitSamples = 1;   ///< Of each channel.
+    uint64_t unitsPerChunk = 0; ///< A second's, or one where each chunk is to be one unit.
 };
 
 class CAviPacket : public CPackage {
@@ -59,7 +62,7 @@ private:
     void startSound(const PackageFrameInfo& sound);
     /// The sound has no times: a gap that the source keeps in it becomes as long a silence, where its codec has one.
     void fillGapBefore(const PackageFrameInfo& sound);
-    void writeSilence(const PackageFrameInfo& sound, const AviSilence& silence, uint64_t bytes);
+    void writeSilence(const PackageFrameInfo& sound, const AviSilence& silence, uint64_t units);
     /// Of the first picture, once its time is known.
     void placeAfterSound(const PackageFrameInfo& picture);
     uint64_t picturesMissingBefore(const PackageFrameInfo& picture);
