@@ -126,6 +126,8 @@ void CResampler::process(PcmView input, Pcm& output)
         return;
     // The input is filtered once it is all interpolated, so that no value is read back just after it was stored.
     const size_t count = m_channels.front().line.size() - kHistory;
+    if (count == 0)
+        return;
     output.resize(firstOutput + count * channelCount);
     for (size_t i = 0; i < channelCount; ++i) {
         Pcm& line = m_channels[i].line;
